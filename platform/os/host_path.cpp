@@ -1,0 +1,186 @@
+#include "platform/os/host_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "platform/os/win_error.h"
+
+namespace platform {
+
+namespace {
+
+// Host limits: a component is at most NAME_MAX bytes, a whole path PATH_MAX.
+constexpr std::size_t kMaxComponent = 255;
+constexpr std::size_t kMaxPath = 4095;
+
+std::mutex g_rootMutex;
+std::string g_rootOverride;
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of `folder` that `name` stands for: the exact name when it exists,
+// else the first (byte order) entry equal to it ignoring case, else the name
+// as given. `found` tells whether an entry exists.
+std::string MatchEntry(const std::string& folder, const std::string& name, bool& found) {
+    found = true;
+    if (Exists(folder + "/" + name)) {
+        return name;
+    }
+    found = false;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return name;
+    }
+    const std::string folded = HostPath::Fold(name);
+    std::string best;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view candidate = entry->d_name;
+        if (candidate.size() != name.size() || HostPath::Fold(candidate) != folded) {
+            continue;
+        }
+        if (!found || candidate < best) {
+            best = candidate;
+            found = true;
+        }
+    }
+    ::closedir(dir);
+    return found ? best : name;
+}
+
+bool IsRefusedCharacter(unsigned char c) {
+    return c < 0x20 || c == 0x7F || c == '/' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+           c == '|';
+}
+
+// Splits a device path into its components; false (last error set) when the
+// path is refused.
+bool SplitComponents(std::string_view path, std::vector<std::string>& components, bool& deviceName) {
+    deviceName = false;
+    if (path.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    if (path.size() > kMaxPath) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('\\', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == ".." || std::any_of(part.begin(), part.end(), [](char c) {
+                return IsRefusedCharacter(static_cast<unsigned char>(c));
+            })) {
+            SetLastError(ERROR_INVALID_NAME);
+            return false;
+        }
+        if (part.size() > kMaxComponent) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return false;
+        }
+        components.emplace_back(part);
+    }
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const std::string& part = components[i];
+        const std::size_t colon = part.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        // Only a device name of its own ("FSH1:") may carry a colon, at its end.
+        if (components.size() != 1 || colon != part.size() - 1 || colon == 0) {
+            SetLastError(ERROR_INVALID_NAME);
+            return false;
+        }
+        deviceName = true;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string HostPath::Root() {
+    {
+        std::lock_guard lock(g_rootMutex);
+        if (!g_rootOverride.empty()) {
+            return g_rootOverride;
+        }
+    }
+    const char* fromEnvironment = std::getenv("QXCTOC_ROOT");
+    if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
+        return fromEnvironment;
+    }
+    return "./var";
+}
+
+void HostPath::SetRootForTesting(std::string root) {
+    std::lock_guard lock(g_rootMutex);
+    g_rootOverride = std::move(root);
+}
+
+std::optional<std::string> HostPath::Resolve(std::string_view devicePath) {
+    std::vector<std::string> components;
+    bool deviceName = false;
+    if (!SplitComponents(devicePath, components, deviceName)) {
+        return std::nullopt;
+    }
+    std::string path = Root();
+    if (deviceName) {
+        components[0].back() = '.';
+        components[0] += "img";
+    }
+    bool parentExists = true;
+    for (const std::string& component : components) {
+        bool found = false;
+        const std::string entry = parentExists ? MatchEntry(path, component, found) : component;
+        path += '/';
+        path += entry;
+        parentExists = found;
+    }
+    if (path.size() > kMaxPath) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return std::nullopt;
+    }
+    return path;
+}
+
+bool HostPath::IsTemporaryName(std::string_view name) {
+    // ".~<name>.tmp.<pid>.<n>" as the replacing writes of File create them.
+    if (name.substr(0, 2) != ".~") {
+        return false;
+    }
+    const std::size_t marker = name.rfind(".tmp.");
+    if (marker == std::string_view::npos || marker < 2) {
+        return false;
+    }
+    const std::string_view tail = name.substr(marker + 5);
+    const std::size_t dot = tail.find('.');
+    const auto allDigits = [](std::string_view text) {
+        return !text.empty() &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return dot != std::string_view::npos && allDigits(tail.substr(0, dot)) && allDigits(tail.substr(dot + 1));
+}
+
+std::string HostPath::Fold(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return folded;
+}
+
+} // namespace platform

@@ -1,0 +1,305 @@
+#include "platform/os/message_queue.h"
+
+#include "platform/os/thread.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using HostClock = std::chrono::steady_clock;
+using Deadline = std::optional<HostClock::time_point>;
+
+struct Timer {
+    WindowHandle window;
+    UINT id;
+    DWORD ms;
+    HostClock::time_point due;
+};
+
+class Queue {
+public:
+    void Post(Message message) {
+        Change([&] { m_posted.push_back(std::move(message)); });
+    }
+
+    void Quit(int exitCode) {
+        Change([&] {
+            m_quitPending = true;
+            m_quitCode = exitCode;
+        });
+    }
+
+    void SetTimer(WindowHandle window, UINT id, DWORD ms) {
+        Change([&] {
+            RemoveTimers(window, &id);
+            m_timers.push_back({window, id, ms, Clock::HostDeadline(ms)});
+        });
+    }
+
+    bool KillTimer(WindowHandle window, UINT id) {
+        std::lock_guard lock(m_mutex);
+        return RemoveTimers(window, &id);
+    }
+
+    void KillWindowTimers(WindowHandle window) {
+        std::lock_guard lock(m_mutex);
+        RemoveTimers(window, nullptr);
+    }
+
+    // Takes the next message, waiting until `deadline` (none: without limit).
+    std::optional<Message> Take(Deadline deadline) {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (auto message = TakeReady())
+                return message;
+            const Deadline wakeAt = Earliest(deadline, NextDueLocked());
+            if (!wakeAt) {
+                m_changed.wait(lock);
+            } else if (m_changed.wait_until(lock, *wakeAt) == std::cv_status::timeout && wakeAt == deadline) {
+                return TakeReady();
+            }
+        }
+    }
+
+    bool WaitReady(Deadline deadline) {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (IsReady())
+                return true;
+            const Deadline wakeAt = Earliest(deadline, NextDueLocked());
+            if (!wakeAt) {
+                m_changed.wait(lock);
+            } else if (m_changed.wait_until(lock, *wakeAt) == std::cv_status::timeout && wakeAt == deadline) {
+                return IsReady();
+            }
+        }
+    }
+
+    void SetHook(std::function<void()> hook) {
+        std::lock_guard lock(m_mutex);
+        m_hook = std::move(hook);
+    }
+
+    Deadline NextDue() {
+        std::lock_guard lock(m_mutex);
+        return NextDueLocked();
+    }
+
+private:
+    static Deadline Earliest(Deadline a, Deadline b) {
+        if (!a)
+            return b;
+        if (!b)
+            return a;
+        return std::min(*a, *b);
+    }
+
+    // Applies a change under the lock, then wakes the owner and its event loop.
+    template <typename ChangeFn> void Change(ChangeFn change) {
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(m_mutex);
+            change();
+            hook = m_hook;
+        }
+        m_changed.notify_all();
+        if (hook)
+            hook();
+    }
+
+    // Removes the window's timer `id`, or all its timers when id is null.
+    bool RemoveTimers(WindowHandle window, const UINT* id) {
+        return std::erase_if(m_timers, [&](const Timer& timer) {
+                   return timer.window == window && (id == nullptr || timer.id == *id);
+               }) > 0;
+    }
+
+    Deadline NextDueLocked() const {
+        Deadline next;
+        for (const Timer& timer : m_timers)
+            next = Earliest(next, timer.due);
+        return next;
+    }
+
+    Timer* DueTimer() {
+        const auto now = HostClock::now();
+        Timer* due = nullptr;
+        for (Timer& timer : m_timers) {
+            if (timer.due <= now && (due == nullptr || timer.due < due->due))
+                due = &timer;
+        }
+        return due;
+    }
+
+    bool IsReady() { return !m_posted.empty() || m_quitPending || DueTimer() != nullptr; }
+
+    // Posted messages first, then the quit request, then a due timer.
+    std::optional<Message> TakeReady() {
+        if (!m_posted.empty()) {
+            Message message = std::move(m_posted.front());
+            m_posted.pop_front();
+            return message;
+        }
+        if (m_quitPending) {
+            m_quitPending = false;
+            return Message{0, WM_QUIT, static_cast<WPARAM>(m_quitCode), 0, {}};
+        }
+        if (Timer* timer = DueTimer()) {
+            timer->due = Clock::HostDeadline(timer->ms);
+            return Message{timer->window, WM_TIMER, timer->id, 0, {}};
+        }
+        return std::nullopt;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Message> m_posted;
+    std::vector<Timer> m_timers;
+    bool m_quitPending = false;
+    int m_quitCode = 0;
+    std::function<void()> m_hook;
+};
+
+// The queues of the live threads by thread id. Never destroyed, so that
+// threads ending during the program's exit can still leave it.
+class Registry {
+public:
+    std::shared_ptr<Queue> Find(DWORD threadId) {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_queues.find(threadId);
+        return found == m_queues.end() ? nullptr : found->second;
+    }
+
+    void Add(DWORD threadId, std::shared_ptr<Queue> queue) {
+        std::lock_guard lock(m_mutex);
+        m_queues[threadId] = std::move(queue);
+    }
+
+    void Remove(DWORD threadId) {
+        std::shared_ptr<Queue> queue;
+        std::lock_guard lock(m_mutex);
+        const auto found = m_queues.find(threadId);
+        if (found != m_queues.end()) {
+            queue = std::move(found->second);
+            m_queues.erase(found);
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<DWORD, std::shared_ptr<Queue>> m_queues;
+};
+
+Registry& Queues() {
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+// Ties a queue to its thread: made on first use, gone when the thread ends.
+struct QueueHolder {
+    std::shared_ptr<Queue> queue;
+    DWORD threadId = 0;
+
+    void Release() {
+        if (queue)
+            Queues().Remove(threadId);
+        queue.reset();
+    }
+    ~QueueHolder() { Release(); }
+};
+
+thread_local QueueHolder t_queue;
+
+Queue& CurrentQueue() {
+    if (!t_queue.queue) {
+        t_queue.queue = std::make_shared<Queue>();
+        t_queue.threadId = CurrentThreadId();
+        Queues().Add(t_queue.threadId, t_queue.queue);
+    }
+    return *t_queue.queue;
+}
+
+Deadline DeadlineOf(DWORD ms) {
+    return ms == INFINITE ? Deadline() : Deadline(Clock::HostDeadline(ms));
+}
+
+} // namespace
+
+void EnsureMessageQueue() {
+    CurrentQueue();
+}
+
+bool PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam, std::any payload) {
+    return detail::PostToThread(threadId, Message{0, message, wParam, lParam, std::move(payload)});
+}
+
+void PostQuitMessage(int exitCode) {
+    CurrentQueue().Quit(exitCode);
+}
+
+bool GetMessage(Message& message) {
+    message = *CurrentQueue().Take(Deadline());
+    return message.message != WM_QUIT;
+}
+
+bool PeekMessage(Message& message) {
+    auto taken = CurrentQueue().Take(HostClock::now());
+    if (!taken)
+        return false;
+    message = std::move(*taken);
+    return true;
+}
+
+bool WaitForMessage(DWORD ms) {
+    return CurrentQueue().WaitReady(DeadlineOf(ms));
+}
+
+void SetMessageWakeHook(std::function<void()> hook) {
+    CurrentQueue().SetHook(std::move(hook));
+}
+
+std::optional<std::chrono::steady_clock::time_point> NextTimerDue() {
+    return CurrentQueue().NextDue();
+}
+
+namespace detail {
+
+bool PostToThread(DWORD threadId, Message message) {
+    const auto queue = Queues().Find(threadId);
+    if (!queue)
+        return false;
+    queue->Post(std::move(message));
+    return true;
+}
+
+bool SetThreadTimer(DWORD threadId, WindowHandle window, UINT id, DWORD ms) {
+    const auto queue = Queues().Find(threadId);
+    if (!queue)
+        return false;
+    queue->SetTimer(window, id, std::max<DWORD>(ms, 1));
+    return true;
+}
+
+bool KillThreadTimer(DWORD threadId, WindowHandle window, UINT id) {
+    const auto queue = Queues().Find(threadId);
+    return queue && queue->KillTimer(window, id);
+}
+
+void KillWindowTimers(DWORD threadId, WindowHandle window) {
+    if (const auto queue = Queues().Find(threadId))
+        queue->KillWindowTimers(window);
+}
+
+void ReleaseCurrentThreadQueue() {
+    t_queue.Release();
+}
+
+} // namespace detail
+} // namespace platform

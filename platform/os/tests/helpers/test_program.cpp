@@ -1,0 +1,81 @@
+// A small program that the OS layer's tests start, wait for and end.
+//   exit <code>                        ends with the code
+//   sleep <ms>                         sleeps, then ends with 0
+//   args <host file> <arguments...>    writes the arguments, one per line
+//   write <root> <device path> <host marker file>
+//                                      replaces the file with endless data,
+//                                      creating the marker once it has begun
+//   setdword <root> <key> <name> <number>
+//                                      sets a registry value (local machine)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/os/file.h"
+#include "platform/os/host_path.h"
+#include "platform/os/registry.h"
+
+namespace {
+
+int WriteForever(const char* root, const char* devicePath, const char* marker) {
+    platform::HostPath::SetRootForTesting(root);
+    platform::File file;
+    if (!file.Open(devicePath, platform::FileAccess::Write, platform::FileShare::Exclusive,
+                   platform::FileCreation::CreateAlways)) {
+        return 2;
+    }
+    const std::string block(64 * 1024, 'N');
+    for (int round = 0;; ++round) {
+        if (!file.Write(block.data(), block.size())) {
+            return 3;
+        }
+        if (round == 16) {
+            std::FILE* signal = std::fopen(marker, "w");
+            if (signal == nullptr) {
+                return 4;
+            }
+            std::fclose(signal);
+        }
+        if (round > 16) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "exit" && argc == 3) {
+        return std::atoi(argv[2]);
+    }
+    if (command == "sleep" && argc == 3) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
+        return 0;
+    }
+    if (command == "args" && argc >= 3) {
+        std::FILE* out = std::fopen(argv[2], "w");
+        if (out == nullptr) {
+            return 2;
+        }
+        for (int i = 3; i < argc; ++i) {
+            std::fprintf(out, "%s\n", argv[i]);
+        }
+        std::fclose(out);
+        return 0;
+    }
+    if (command == "setdword" && argc == 6) {
+        platform::HostPath::SetRootForTesting(argv[2]);
+        platform::RegistryKey key;
+        if (platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine, argv[3], key) != 0) {
+            return 2;
+        }
+        return key.SetDword(argv[4], static_cast<DWORD>(std::strtoul(argv[5], nullptr, 10))) == 0 ? 0 : 3;
+    }
+    if (command == "write" && argc == 5) {
+        return WriteForever(argv[2], argv[3], argv[4]);
+    }
+    return 100;
+}

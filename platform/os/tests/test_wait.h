@@ -1,0 +1,21 @@
+#pragma once
+
+// Polls a condition on the platform clock; for tests that wait for another
+// thread to get somewhere.
+#include "platform/os/clock.h"
+
+#include <functional>
+
+namespace platform::testing {
+
+inline bool WaitUntil(const std::function<bool()>& condition, DWORD ms = 5000) {
+    const DWORD start = Clock::GetTickCount();
+    while (!condition()) {
+        if (Clock::GetTickCount() - start >= ms)
+            return false;
+        Clock::Sleep(1);
+    }
+    return true;
+}
+
+} // namespace platform::testing

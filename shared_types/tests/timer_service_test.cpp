@@ -1,0 +1,179 @@
+// The timer service on the platform clock, run fast through the time scale.
+// Assertions are on platform time and counts, with slack for scheduling.
+#include "platform/os/clock.h"
+#include "platform/os/event.h"
+#include "shared_types/status/timer_ex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using platform::Clock;
+
+platform::SystemTime At(int year, int month, int day, int hour, int minute, int second) {
+    platform::SystemTime time;
+    time.wYear = static_cast<WORD>(year);
+    time.wMonth = static_cast<WORD>(month);
+    time.wDay = static_cast<WORD>(day);
+    time.wHour = static_cast<WORD>(hour);
+    time.wMinute = static_cast<WORD>(minute);
+    time.wSecond = static_cast<WORD>(second);
+    return time;
+}
+
+int SecondOfDay(const platform::SystemTime& time) {
+    return time.wHour * 3600 + time.wMinute * 60 + time.wSecond;
+}
+
+class TimerServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_scale = Clock::Scale();
+        m_localTime = Clock::GetLocalTime();
+        Clock::SetScaleForTesting(20);
+        timers = CTimerEx::GetInstance();
+    }
+    void TearDown() override {
+        CTimerEx::Release();
+        Clock::SetScaleForTesting(m_scale);
+        Clock::SetLocalTime(m_localTime);
+    }
+
+    // The platform times (seconds since 1970) at which the event fired until
+    // `until`.
+    static std::vector<std::int64_t> Firings(platform::Event& event, std::int64_t until) {
+        std::vector<std::int64_t> times;
+        while (Clock::UnixTime() < until) {
+            if (event.Wait(200)) {
+                times.push_back(Clock::UnixTime());
+            }
+        }
+        return times;
+    }
+
+    // Sets the local time a few seconds before hour:00:00 of the day and
+    // tells whether the event then fires within 30 s; when it does, checks
+    // that it did not fire before the set time.
+    static bool FiresAt(platform::Event& event, int year, int month, int day, int hour) {
+        event.Reset();
+        EXPECT_TRUE(Clock::SetLocalTime(At(year, month, day, hour - 1, 59, 55)));
+        if (!event.Wait(30000)) {
+            return false;
+        }
+        const platform::SystemTime now = Clock::GetLocalTime();
+        EXPECT_EQ(day, now.wDay);
+        EXPECT_GE(SecondOfDay(now), hour * 3600);
+        return true;
+    }
+
+    CTimerEx* timers = nullptr;
+    // The events outlive the timer service, which TearDown releases.
+    platform::Event fired{false, false};
+    platform::Event first{true, false};
+    platform::Event second{false, false};
+
+private:
+    double m_scale = 1;
+    platform::SystemTime m_localTime;
+};
+
+TEST_F(TimerServiceTest, ClockTimerFiresOncePerDayAndNotOnExcludedWeekendDays) {
+    ASSERT_EQ(0, timers->AddClockTimer(1, &fired, 8, 0, 0));
+
+    EXPECT_TRUE(FiresAt(fired, 2024, 1, 5, 8)); // Friday
+    // Once only: nothing more in the following seconds.
+    EXPECT_FALSE(fired.Wait(15000));
+    // The list lock is free right after a firing.
+    const DWORD start = Clock::GetTickCount();
+    EXPECT_EQ(TRUE, timers->IsValidTimer(1));
+    EXPECT_LT(Clock::GetTickCount() - start, 1500u);
+
+    EXPECT_TRUE(FiresAt(fired, 2024, 1, 6, 8)); // Saturday
+    ASSERT_EQ(0, timers->ExcludeWeekend(1));
+    EXPECT_FALSE(FiresAt(fired, 2024, 1, 7, 8));  // Sunday
+    EXPECT_FALSE(FiresAt(fired, 2024, 1, 13, 8)); // Saturday
+    EXPECT_TRUE(FiresAt(fired, 2024, 1, 8, 8));   // Monday
+    ASSERT_EQ(0, timers->IncludeWeekend(1));
+    EXPECT_TRUE(FiresAt(fired, 2024, 1, 14, 8)); // Sunday
+}
+
+TEST_F(TimerServiceTest, ClockTimerFiresAcrossMidnight) {
+    ASSERT_EQ(0, timers->AddClockTimer(1, &fired, 0, 0, 0));
+    EXPECT_TRUE(Clock::SetLocalTime(At(2024, 2, 29, 23, 59, 55)));
+    ASSERT_TRUE(fired.Wait(30000));
+    const platform::SystemTime now = Clock::GetLocalTime();
+    EXPECT_EQ(3, now.wMonth);
+    EXPECT_EQ(1, now.wDay);
+}
+
+TEST_F(TimerServiceTest, IntervalTimerKeepsItsCadence) {
+    const std::int64_t added = Clock::UnixTime();
+    ASSERT_EQ(0, timers->AddHMSTimer(2, &fired, 0, 0, 5));
+    const std::vector<std::int64_t> times = Firings(fired, added + 53);
+    ASSERT_EQ(10u, times.size());
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        // Due one interval after the previous due time, not after a late pass.
+        EXPECT_GE(times[k], added + 5 * static_cast<std::int64_t>(k + 1)) << k;
+        EXPECT_LE(times[k], added + 5 * static_cast<std::int64_t>(k + 1) + 3) << k;
+    }
+}
+
+TEST_F(TimerServiceTest, ResetAndRescheduleMoveTheIntervalStart) {
+    ASSERT_EQ(0, timers->AddHMSTimer(2, &fired, 0, 0, 5));
+    Clock::Sleep(3000);
+    const std::int64_t reset = Clock::UnixTime();
+    ASSERT_EQ(0, timers->ResetTimer(2));
+    ASSERT_TRUE(fired.Wait(20000));
+    EXPECT_GE(Clock::UnixTime(), reset + 5);
+
+    // An interval timer turned into a clock timer waits for its time of day.
+    ASSERT_EQ(0, timers->Reschedule(2, CTimerEx::CLOCK_TIMER, 9, 0, 0));
+    fired.Reset();
+    EXPECT_TRUE(Clock::SetLocalTime(At(2024, 1, 5, 8, 0, 0)));
+    EXPECT_FALSE(fired.Wait(8000));
+    EXPECT_TRUE(FiresAt(fired, 2024, 1, 5, 9));
+}
+
+TEST_F(TimerServiceTest, StopwatchTimerFiresEverySecond) {
+    const std::int64_t added = Clock::UnixTime();
+    ASSERT_EQ(0, timers->AddStopwatchTimer(3, &fired));
+    const std::vector<std::int64_t> times = Firings(fired, added + 20);
+    EXPECT_GE(times.size(), 17u);
+    EXPECT_LE(times.size(), 21u);
+}
+
+TEST_F(TimerServiceTest, UnknownAndDuplicateIds) {
+    EXPECT_EQ(-1, timers->ReleaseTimer(99));
+    EXPECT_EQ(-1, timers->ResetTimer(99));
+    EXPECT_EQ(-1, timers->Reschedule(99, CTimerEx::HMS_TIMER, 0, 0, 1));
+    EXPECT_EQ(-1, timers->ExcludeWeekend(99));
+    EXPECT_EQ(-1, timers->IncludeWeekend(99));
+    EXPECT_EQ(FALSE, timers->IsValidTimer(99));
+
+    // Two timers under one id: operations act on the first.
+    ASSERT_EQ(0, timers->AddStopwatchTimer(5, &first));
+    ASSERT_EQ(0, timers->AddStopwatchTimer(5, &second));
+    ASSERT_EQ(0, timers->ReleaseTimer(5));
+    EXPECT_EQ(TRUE, timers->IsValidTimer(5));
+    first.Reset();
+    second.Reset();
+    ASSERT_TRUE(second.Wait(5000));
+    ASSERT_TRUE(second.Wait(5000));
+    EXPECT_FALSE(first.Wait(0));
+    ASSERT_EQ(0, timers->ReleaseTimer(5));
+    EXPECT_EQ(FALSE, timers->IsValidTimer(5));
+    EXPECT_EQ(-1, timers->ReleaseTimer(5));
+}
+
+TEST_F(TimerServiceTest, ReleaseForgetsTheTimers) {
+    ASSERT_EQ(0, timers->AddStopwatchTimer(7, &fired));
+    CTimerEx::Release();
+    CTimerEx::Release();
+    timers = CTimerEx::GetInstance();
+    EXPECT_EQ(FALSE, timers->IsValidTimer(7));
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+// One open connection carrying whole messages.
+#include "platform/com/com_object.h"
+#include "socket_bridge/socket_bridge_interfaces.h"
+#include "socket_bridge/socket_handle.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace socket_bridge {
+
+class ClientSocket final : public platform::ComObject<IClientSocket, IID_IClientSocket> {
+public:
+    // Made by the class factory: no connection until one is attached.
+    explicit ClientSocket(platform::ComModule& module) : ComObject(module) {}
+    ClientSocket(platform::ComModule& module, SocketHandle connection)
+        : ComObject(module), socket_(std::move(connection)) {}
+
+    HRESULT Send(LPSTR Data, INT buflen) override;
+    HRESULT Receive(BYTE** Data, INT* buflen) override;
+    HRESULT Close() override;
+
+private:
+    // Makes sure at least `wanted` bytes are buffered from `start_` on.
+    bool Buffer(std::size_t wanted);
+
+    SocketHandle socket_;
+    // Received bytes [start_, end_) are pending: the beginning of the next
+    // frame, or more.
+    std::unique_ptr<unsigned char[]> received_;
+    std::size_t capacity_ = 0;
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+};
+
+} // namespace socket_bridge

@@ -1,0 +1,73 @@
+#include "socket_bridge/server_socket.h"
+
+#include "socket_bridge/address.h"
+#include "socket_bridge/client_socket.h"
+
+#include <new>
+
+namespace socket_bridge {
+
+namespace {
+
+// Connections wait to be accepted one at a time.
+constexpr int kListenBacklog = 1;
+
+} // namespace
+
+HRESULT ServerSocket::Instantiate(USHORT port, SHORT) {
+    // One listener per object: a second one would leave the first unreachable.
+    if (listener_.IsOpen()) {
+        return E_FAIL;
+    }
+    SocketHandle listener = SocketHandle::CreateTcp();
+    if (!listener.IsValid()) {
+        return E_FAIL;
+    }
+    std::optional<in_addr> address;
+    if (!addressSet_) {
+        address = OwnHostListenAddress();
+    } else if (bindAddress_) {
+        address = ParseDottedAddress(*bindAddress_);
+    }
+    if (!address || !listener.BindAndListen(*address, port, kListenBacklog)) {
+        return E_FAIL;
+    }
+    listener_ = std::move(listener);
+    return S_OK;
+}
+
+HRESULT ServerSocket::Accept(IID* iid, IUnknown** ppI) {
+    if (ppI == nullptr) {
+        return E_POINTER;
+    }
+    *ppI = nullptr;
+    if (iid == nullptr || *iid != IID_IClientSocket) {
+        return E_NOINTERFACE;
+    }
+    if (!listener_.IsOpen()) {
+        return E_FAIL;
+    }
+    SocketHandle connection = listener_.Accept();
+    if (!connection.IsValid()) {
+        return E_FAIL;
+    }
+    connection.DisableSendDelay();
+    auto* client = new (std::nothrow) ClientSocket(module(), std::move(connection));
+    if (client == nullptr) {
+        return E_FAIL;
+    }
+    *ppI = static_cast<IClientSocket*>(client);
+    return S_OK;
+}
+
+HRESULT ServerSocket::Close() {
+    return listener_.Shutdown() ? S_OK : E_FAIL;
+}
+
+HRESULT ServerSocket::SetServerIPAddress(LPWSTR szIPAddress) {
+    bindAddress_ = NarrowAddress(szIPAddress);
+    addressSet_ = true;
+    return S_OK;
+}
+
+} // namespace socket_bridge
