@@ -21,9 +21,11 @@ endfunction()
 
 # One test program per folder's tests/ subfolder, registered with CTest.
 # Call from the top-level file after GTest is found:
-#   qxctoc_add_tests_in(platform/core LINK platform_core)
+#   qxctoc_add_tests_in(uplink LINK uplink rsx_pc_sim DEPENDS socket_bridge)
+# LINK defaults to the folder's own library; DEPENDS names what the tests
+# load or start at run time (modules, helper programs).
 function(qxctoc_add_tests_in dir)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/tests/*.cpp)
   if(NOT sources)
     return()
@@ -34,6 +36,9 @@ function(qxctoc_add_tests_in dir)
     string(REPLACE "/" "_" ARG_LINK "${dir}")
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QXCTOC_BUILD_BIN=${CMAKE_BINARY_DIR}/bin")
 endfunction()

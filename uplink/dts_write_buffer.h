@@ -75,8 +75,8 @@ public:
     int WriteMethodStruct(TOCMethodStruct* method, int isMethod, CString& errorText);
     int WriteCalibAnaSummaryPacket(TOCMethodStruct* method, CString& errorText);
     int WriteCalibVerDateUpdate(CTOCCalibVerDateUpdate* update, CString& errorText);
-    int WriteSampleResultsSummaryAutoReportRequest(CString& text1, CString& text2, int isSolids, int orientation,
-                                                   CString& errorText);
+    int WriteSampleResultsSummaryAutoReportRequest(CString& text1, CString& text2, int isSolids,
+                                                   int orientation, CString& errorText);
 
 private:
     CTOCDTSWriteBuffer();
@@ -90,8 +90,8 @@ private:
     void PreparePacket(CTOCRSXRequestPacket& packet, CString subType, int dataType, CObject* payload) const;
     // Numbers, stores and writes one packet under the queue lock.
     int StorePacket(CTOCRSXRequestPacket& packet, LPCTSTR extension, CString& errorText);
-    int WriteLIMSOrCSV(CObject* buffer, int dataType, LPCTSTR extension, CString fileName, int flag1, int flag2,
-                       int flag3, CString text1, CString text2, CString text3, CString& errorText);
+    int WriteLIMSOrCSV(CObject* buffer, int dataType, LPCTSTR extension, CString fileName, int flag1,
+                       int flag2, int flag3, CString text1, CString text2, CString text3, CString& errorText);
 
     CString m_strBufferPath;
     CCriticalSection m_csQueue;

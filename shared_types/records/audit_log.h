@@ -20,7 +20,8 @@ public:
     // Log ID 0, empty texts, the current local time.
     void Initialize();
     // Sets the five fields; returns 0.
-    int CreateLog(LONG logID, CString instrumentID, COleDateTime dateTime, CString userID, CString description);
+    int CreateLog(LONG logID, CString instrumentID, COleDateTime dateTime, CString userID,
+                  CString description);
     // The entry owns nothing.
     void CleanUp() {}
     void Serialize(CArchive& ar) override;

@@ -62,7 +62,8 @@ TOCMthCalibPassFail& TOCMthCalibPassFail::operator=(const TOCMthCalibPassFail& o
 TOCMthCalibPassFail::~TOCMthCalibPassFail() = default;
 
 void TOCMthCalibPassFail::Initialize(TOCOxidationMode mode) {
-    const CalibFailure firstAction = mode == OXIDATION_MODE_SOLIDS ? CALIB_FAILURE_PROMPT : CALIB_FAILURE_RERUN;
+    const CalibFailure firstAction =
+        mode == OXIDATION_MODE_SOLIDS ? CALIB_FAILURE_PROMPT : CALIB_FAILURE_RERUN;
     bRF = 1;
     fRFLow = 0.1f;
     fRFHigh = 0.3f;
@@ -109,17 +110,17 @@ void TOCMthCalibPassFail::Serialize(CArchive& ar) {
 
 void TOCMthCalibPassFail::Exchange(RecordImage& image) {
     image(bRF, fRFLow, fRFHigh, cfRFFailure, bR2, fR2Low, fR2High, cfR2Failure, bOffsetArea, nOffsetAreaLow,
-          nOffsetAreaHigh, cfOffsetAreaFailure, bOffsetMass, fOffsetMassLow, fOffsetMassHigh, cfOffsetMassFailure,
-          bRgntBlank, nRgntBlankLow, nRgntBlankHigh, cfRgntBlankFailure);
+          nOffsetAreaHigh, cfOffsetAreaFailure, bOffsetMass, fOffsetMassLow, fOffsetMassHigh,
+          cfOffsetMassFailure, bRgntBlank, nRgntBlankLow, nRgntBlankHigh, cfRgntBlankFailure);
     image.Since(4, bQCBlank, 0).Since(4, nQCBlankLow, 0).Since(4, nQCBlankHigh, 500);
     image.Since(4, cfQCBlankFailure, CALIB_FAILURE_CONTINUE);
     nChkStdTargetSel = 0;
     INT selector = 0;
     image(selector, dChkStdThreshold, cfChkStd1stFailure, cfChkStd2ndFailure);
-    ExchangeBlock(image, kAlways, {dQC1Target, nQC1TargetSel, dQC1Threshold, cfQC11stFailure, cfQC12ndFailure},
-                  kQCDefaults);
-    ExchangeBlock(image, kAlways, {dQC2Target, nQC2TargetSel, dQC2Threshold, cfQC21stFailure, cfQC22ndFailure},
-                  kQCDefaults);
+    ExchangeBlock(image, kAlways,
+                  {dQC1Target, nQC1TargetSel, dQC1Threshold, cfQC11stFailure, cfQC12ndFailure}, kQCDefaults);
+    ExchangeBlock(image, kAlways,
+                  {dQC2Target, nQC2TargetSel, dQC2Threshold, cfQC21stFailure, cfQC22ndFailure}, kQCDefaults);
     ExchangeBlock(image, 5, {dQC3Target, nQC3TargetSel, dQC3Threshold, cfQC31stFailure, cfQC32ndFailure},
                   kQCDefaults);
     ExchangeBlock(image, 5, {dQC4Target, nQC4TargetSel, dQC4Threshold, cfQC41stFailure, cfQC42ndFailure},
@@ -134,7 +135,8 @@ TOCMthCalibAnaStdRepl::TOCMthCalibAnaStdRepl()
     : nReplNo(0), dArea(0.0), oleDtsRepl(COleDateTime::GetCurrentTime()), dReplValue1(0.0), dReplValue2(0.0),
       bExcluded(0), nReplInt1(0), nReplInt2(0), nReplInt3(0), bOutlierExcluded(0), nRunMark(0) {}
 
-TOCMthCalibAnaStdRepl::TOCMthCalibAnaStdRepl(const TOCMthCalibAnaStdRepl& other) : CObject(other), nRunMark(0) {
+TOCMthCalibAnaStdRepl::TOCMthCalibAnaStdRepl(const TOCMthCalibAnaStdRepl& other)
+    : CObject(other), nRunMark(0) {
     CopyArchivedFields(other);
 }
 
@@ -403,7 +405,8 @@ void TOCMthCalibSummary::Exchange(RecordImage& image) {
 
 CTOCCalibStruct::CTOCCalibStruct() = default;
 
-CTOCCalibStruct::CTOCCalibStruct(const CTOCCalibStruct& other) : CObject(other), strCalibName(other.strCalibName) {
+CTOCCalibStruct::CTOCCalibStruct(const CTOCCalibStruct& other)
+    : CObject(other), strCalibName(other.strCalibName) {
     owned_list::AppendCopies(lstCalibAna, other.lstCalibAna);
 }
 

@@ -46,7 +46,8 @@ struct TokenValueUnitStruct {
 };
 
 // Its element form inside Ringdown_Meas_ReadValues: the three strings.
-template <> void SerializeElements<TokenValueUnitStruct>(CArchive& ar, TokenValueUnitStruct* elements, INT_PTR count);
+template <>
+void SerializeElements<TokenValueUnitStruct>(CArchive& ar, TokenValueUnitStruct* elements, INT_PTR count);
 
 // The analyser's current error.
 class PulseInstr_GetErrorStruct : public CObject {

@@ -54,7 +54,7 @@ public:
     void Serialize(CArchive& ar) override;
 
     OwnedList<TokenValueWithLabelNumberStruct> lstConcentrations;
-    double dTargetConc; // ppmV of 12CO2
+    double dTargetConc;              // ppmV of 12CO2
     double dInitialSplitFraction;    // percent
     double dCalculatedSplitFraction; // percent
     CString strTimeStamp;

@@ -1,7 +1,7 @@
 #include "shared_types/records/maintenance.h"
 
 #include "shared_types/records/record_image.h"
-#include "shared_types/status/archive_field.h"
+#include "shared_types/archive/archive_field.h"
 
 #include <algorithm>
 
@@ -26,19 +26,25 @@ template <class T, std::size_t N> void ExchangeArray(RecordImage& image, T (&fie
 
 // Usage counters.
 
-CTOCCounterData::CTOCCounterData() { Initialize(); }
+CTOCCounterData::CTOCCounterData() {
+    Initialize();
+}
 CTOCCounterData::CTOCCounterData(const CTOCCounterData& other) = default;
 CTOCCounterData& CTOCCounterData::operator=(const CTOCCounterData& other) = default;
 CTOCCounterData::~CTOCCounterData() = default;
 
-void CTOCCounterData::Initialize() { std::fill(std::begin(m_adwCounter), std::end(m_adwCounter), 0); }
+void CTOCCounterData::Initialize() {
+    std::fill(std::begin(m_adwCounter), std::end(m_adwCounter), 0);
+}
 
 bool CTOCCounterData::IsValid(TOCCounterTypes type) {
     // Taken as unsigned, so every negative type is out of range too.
     return static_cast<UINT>(type) < CT_COUNTER_COUNT;
 }
 
-DWORD CTOCCounterData::GetCounterVal(TOCCounterTypes type) const { return IsValid(type) ? m_adwCounter[type] : 0; }
+DWORD CTOCCounterData::GetCounterVal(TOCCounterTypes type) const {
+    return IsValid(type) ? m_adwCounter[type] : 0;
+}
 
 void CTOCCounterData::SetCounterVal(TOCCounterTypes type, DWORD value) {
     if (IsValid(type)) {
@@ -52,7 +58,9 @@ void CTOCCounterData::IncrementCounterVal(TOCCounterTypes type) {
     }
 }
 
-void CTOCCounterData::ResetVal(TOCCounterTypes type) { SetCounterVal(type, 0); }
+void CTOCCounterData::ResetVal(TOCCounterTypes type) {
+    SetCounterVal(type, 0);
+}
 
 void CTOCCounterData::Serialize(CArchive& ar) {
     RecordImage image(ar);
@@ -91,9 +99,12 @@ void CTOCHeaterTemp::Exchange(RecordImage& image) {
 
 // Instrument-log size limits.
 
-CTOCInstrumentLogSetting::CTOCInstrumentLogSetting() { Initialize(); }
+CTOCInstrumentLogSetting::CTOCInstrumentLogSetting() {
+    Initialize();
+}
 CTOCInstrumentLogSetting::CTOCInstrumentLogSetting(const CTOCInstrumentLogSetting& other) = default;
-CTOCInstrumentLogSetting& CTOCInstrumentLogSetting::operator=(const CTOCInstrumentLogSetting& other) = default;
+CTOCInstrumentLogSetting&
+CTOCInstrumentLogSetting::operator=(const CTOCInstrumentLogSetting& other) = default;
 CTOCInstrumentLogSetting::~CTOCInstrumentLogSetting() = default;
 
 int CTOCInstrumentLogSetting::Initialize() {
@@ -104,12 +115,14 @@ int CTOCInstrumentLogSetting::Initialize() {
 }
 
 void CTOCInstrumentLogSetting::Serialize(CArchive& ar) {
-    status_archive::Fields(ar, nMaxMaintenanceLogCount, nMaxOperatorLogCount, nMaxServiceLogCount);
+    record_archive::Fields(ar, nMaxMaintenanceLogCount, nMaxOperatorLogCount, nMaxServiceLogCount);
 }
 
 // Instrument-log entry.
 
-CTOCInstrumentLogStruct::CTOCInstrumentLogStruct() { Initialize(); }
+CTOCInstrumentLogStruct::CTOCInstrumentLogStruct() {
+    Initialize();
+}
 CTOCInstrumentLogStruct::CTOCInstrumentLogStruct(const CTOCInstrumentLogStruct& other) = default;
 CTOCInstrumentLogStruct& CTOCInstrumentLogStruct::operator=(const CTOCInstrumentLogStruct& other) = default;
 CTOCInstrumentLogStruct::~CTOCInstrumentLogStruct() = default;
@@ -134,7 +147,9 @@ void CTOCInstrumentLogStruct::Exchange(RecordImage& image) {
 
 // Leak-test criteria.
 
-CTOCLeakTestSettings::CTOCLeakTestSettings() { Initialize(); }
+CTOCLeakTestSettings::CTOCLeakTestSettings() {
+    Initialize();
+}
 CTOCLeakTestSettings::CTOCLeakTestSettings(const CTOCLeakTestSettings& other) = default;
 CTOCLeakTestSettings& CTOCLeakTestSettings::operator=(const CTOCLeakTestSettings& other) = default;
 CTOCLeakTestSettings::~CTOCLeakTestSettings() = default;
@@ -164,13 +179,16 @@ void CTOCLeakTestSettings::Serialize(CArchive& ar) {
 
 void CTOCLeakTestSettings::Exchange(RecordImage& image) {
     image(fLossPassPct, fLossWarnPct, fLossFailPct, ctsLossDuration, fTestPressure, fR2Pass, fR2Warn, fR2Fail,
-          ctsCorrelationDuration, nCorrelationCycles, fRSD, fFlowDiffPassPct, fFlowDiffWarnPct, fFlowDiffFailPct);
+          ctsCorrelationDuration, nCorrelationCycles, fRSD, fFlowDiffPassPct, fFlowDiffWarnPct,
+          fFlowDiffFailPct);
     ExchangeArray(image, anReserved);
 }
 
 // Leak-test result.
 
-CTOCLeakTestStruct::CTOCLeakTestStruct() : dtTestDate(), strStatus() { Initialize(); }
+CTOCLeakTestStruct::CTOCLeakTestStruct() : dtTestDate(), strStatus() {
+    Initialize();
+}
 CTOCLeakTestStruct::CTOCLeakTestStruct(const CTOCLeakTestStruct& other) = default;
 CTOCLeakTestStruct& CTOCLeakTestStruct::operator=(const CTOCLeakTestStruct& other) = default;
 CTOCLeakTestStruct::~CTOCLeakTestStruct() = default;
@@ -184,14 +202,16 @@ void CTOCLeakTestStruct::Initialize() {
 
 void CTOCLeakTestStruct::Serialize(CArchive& ar) {
     for (int zone = 0; zone < kZoneCount; ++zone) {
-        status_archive::Fields(ar, astrZoneStatus[zone], aeZoneResult[zone]);
+        record_archive::Fields(ar, astrZoneStatus[zone], aeZoneResult[zone]);
     }
-    status_archive::Fields(ar, dtTestDate, strStatus);
+    record_archive::Fields(ar, dtTestDate, strStatus);
 }
 
 // Self-test result.
 
-CTOCSelfTest::CTOCSelfTest() { Initialize(); }
+CTOCSelfTest::CTOCSelfTest() {
+    Initialize();
+}
 CTOCSelfTest::CTOCSelfTest(const CTOCSelfTest& other) = default;
 CTOCSelfTest& CTOCSelfTest::operator=(const CTOCSelfTest& other) = default;
 CTOCSelfTest::~CTOCSelfTest() = default;
@@ -224,22 +244,34 @@ namespace {
 
 // The sixteen strings in archive order.
 constexpr CString CTOCSystemInfo::*kSystemInfoFields[] = {
-    &CTOCSystemInfo::m_strFirmwareVer,       &CTOCSystemInfo::m_strWinCEVer,
-    &CTOCSystemInfo::m_strTOCQ750Unit,       &CTOCSystemInfo::m_strADSBoard,
-    &CTOCSystemInfo::m_strProcBoard,         &CTOCSystemInfo::m_strTouchscreen,
-    &CTOCSystemInfo::m_strNDIR,              &CTOCSystemInfo::m_strSyringePump,
-    &CTOCSystemInfo::m_strValveManifold,     &CTOCSystemInfo::m_strFurnace,
-    &CTOCSystemInfo::m_strPOCModule,         &CTOCSystemInfo::m_strTNbModule,
-    &CTOCSystemInfo::m_strEPCEFCFirmwareVer, &CTOCSystemInfo::m_strCO2FirmwareVer,
-    &CTOCSystemInfo::m_strTNbFirmwareVer,    &CTOCSystemInfo::m_strSyringePumpFirmwareVer,
+    &CTOCSystemInfo::m_strFirmwareVer,
+    &CTOCSystemInfo::m_strWinCEVer,
+    &CTOCSystemInfo::m_strTOCQ750Unit,
+    &CTOCSystemInfo::m_strADSBoard,
+    &CTOCSystemInfo::m_strProcBoard,
+    &CTOCSystemInfo::m_strTouchscreen,
+    &CTOCSystemInfo::m_strNDIR,
+    &CTOCSystemInfo::m_strSyringePump,
+    &CTOCSystemInfo::m_strValveManifold,
+    &CTOCSystemInfo::m_strFurnace,
+    &CTOCSystemInfo::m_strPOCModule,
+    &CTOCSystemInfo::m_strTNbModule,
+    &CTOCSystemInfo::m_strEPCEFCFirmwareVer,
+    &CTOCSystemInfo::m_strCO2FirmwareVer,
+    &CTOCSystemInfo::m_strTNbFirmwareVer,
+    &CTOCSystemInfo::m_strSyringePumpFirmwareVer,
 };
 // Fields 1 to 12 are in every image.
 constexpr int kSystemInfoAlwaysStored = 12;
 
 } // namespace
 
-CTOCSystemInfo::CTOCSystemInfo() { Initialize(); }
-CTOCSystemInfo::CTOCSystemInfo(const CTOCSystemInfo& other) : CObject(other) { *this = other; }
+CTOCSystemInfo::CTOCSystemInfo() {
+    Initialize();
+}
+CTOCSystemInfo::CTOCSystemInfo(const CTOCSystemInfo& other) : CObject(other) {
+    *this = other;
+}
 
 void CTOCSystemInfo::operator=(const CTOCSystemInfo& other) {
     for (CString CTOCSystemInfo::*field : kSystemInfoFields) {

@@ -18,53 +18,8 @@
 
 class RecordImage;
 
-class TOCMethodStruct : public CObject {
-    DECLARE_SERIAL(TOCMethodStruct)
-public:
-    TOCMethodStruct();
-    TOCMethodStruct(const TOCMethodStruct& other);
-    TOCMethodStruct& operator=(const TOCMethodStruct& other);
-    ~TOCMethodStruct() override;
-
-    // The defaults of the oxidation mode, its temperatures and criteria; the
-    // lists stay.
-    void Initialize(TOCOxidationMode mode);
-    void SetTempDefault(TOCOxidationMode mode);
-    void InitializeForSolids();
-    // Initialize, then deletes every summary and calibration analysis.
-    void CleanUp(TOCOxidationMode mode);
-    // Deletes the summaries and clears the results of every calibration
-    // analysis; the analyses and their settings stay.
-    void CleanUpCalibData();
-
-    // The first calibration analysis of the mode, or null.
-    TOCMthCalibAnaStruct* GetMthCalibAnaStruct(PrimaryAnalysisMode mode) const;
-    void DeleteMthCalibAnaStruct(PrimaryAnalysisMode mode);
-    // The number of standards of the first calibration analysis of the mode.
-    int IsCalibrationStdDefined(PrimaryAnalysisMode mode) const;
-    // The summary with the latest valid calibration date (the earlier of
-    // equal ones); the first summary when no date is valid; null when none.
-    TOCMthCalibSummary* GetLatestMethodSummary() const;
-    int DoesMethodRequireEFC() const;
-    void SetFlowrateToCalibAnaStd(float flowrate);
-    // 1 when neither list holds a null element.
-    int ValidateData() const;
-
-    // The primary analysis bits that an analysis mode combines; 0 for modes
-    // without analyses and for values outside 0 to 33.
-    static DWORD GetAnalysisModeBitMask(AnalysisMode mode);
-    static int IsPAMPresentInAnalysisMode(PrimaryAnalysisMode primary, AnalysisMode mode);
-
-    // Storing and loading make the outlier criterion the relative standard
-    // deviation. A stored list with a null element fails the load.
-    void Serialize(CArchive& ar) override;
-    void Exchange(RecordImage& image);
-    // Reads the layout of release 1.23 (no solids fields, thresholds of QC
-    // and check standards possibly stored per mille). Returns 1, having read
-    // only the version, for a newer image; 0 otherwise. Storing writes the
-    // current layout.
-    int ReadFromV123(CArchive& ar);
-
+// The settings of a method: every field but its owned lists, copied as a whole.
+struct TOCMethodSettings {
     CString strName;
     AnalysisMode amActive;
     SpargeType spgType;
@@ -127,16 +82,64 @@ public:
     COleDateTime oleDtsLastModifiedDts;
     BOOL bUseModifiedOxidant;
     TOCMthCalibPassFail calibPassFail;
-    OwnedList<TOCMthCalibAnaStruct> lstCalibAna;
-    OwnedList<TOCMthCalibSummary> lstCalibSummary;
 
     // Held in memory only (copied, never stored).
     float fSignalToNoise;
     CTimeSpanExt ctspMinPeakWidth;
     WORD wPeakResolutionPct;
+};
+
+class TOCMethodStruct : public CObject, public TOCMethodSettings {
+    DECLARE_SERIAL(TOCMethodStruct)
+public:
+    TOCMethodStruct();
+    TOCMethodStruct(const TOCMethodStruct& other);
+    TOCMethodStruct& operator=(const TOCMethodStruct& other);
+    ~TOCMethodStruct() override;
+
+    // The defaults of the oxidation mode, its temperatures and criteria; the
+    // lists stay.
+    void Initialize(TOCOxidationMode mode);
+    void SetTempDefault(TOCOxidationMode mode);
+    void InitializeForSolids();
+    // Initialize, then deletes every summary and calibration analysis.
+    void CleanUp(TOCOxidationMode mode);
+    // Deletes the summaries and clears the results of every calibration
+    // analysis; the analyses and their settings stay.
+    void CleanUpCalibData();
+
+    // The first calibration analysis of the mode, or null.
+    TOCMthCalibAnaStruct* GetMthCalibAnaStruct(PrimaryAnalysisMode mode) const;
+    void DeleteMthCalibAnaStruct(PrimaryAnalysisMode mode);
+    // The number of standards of the first calibration analysis of the mode.
+    int IsCalibrationStdDefined(PrimaryAnalysisMode mode) const;
+    // The summary with the latest valid calibration date (the earlier of
+    // equal ones); the first summary when no date is valid; null when none.
+    TOCMthCalibSummary* GetLatestMethodSummary() const;
+    int DoesMethodRequireEFC() const;
+    void SetFlowrateToCalibAnaStd(float flowrate);
+    // 1 when neither list holds a null element.
+    int ValidateData() const;
+
+    // The primary analysis bits that an analysis mode combines; 0 for modes
+    // without analyses and for values outside 0 to 33.
+    static DWORD GetAnalysisModeBitMask(AnalysisMode mode);
+    static int IsPAMPresentInAnalysisMode(PrimaryAnalysisMode primary, AnalysisMode mode);
+
+    // Storing and loading make the outlier criterion the relative standard
+    // deviation. A stored list with a null element fails the load.
+    void Serialize(CArchive& ar) override;
+    void Exchange(RecordImage& image);
+    // Reads the layout of release 1.23 (no solids fields, thresholds of QC
+    // and check standards possibly stored per mille). Returns 1, having read
+    // only the version, for a newer image; 0 otherwise. Storing writes the
+    // current layout.
+    int ReadFromV123(CArchive& ar);
+
+    OwnedList<TOCMthCalibAnaStruct> lstCalibAna;
+    OwnedList<TOCMthCalibSummary> lstCalibSummary;
 
 private:
-    void CopyFields(const TOCMethodStruct& other);
     void ExchangeFields(RecordImage& image, bool release123);
 };
 

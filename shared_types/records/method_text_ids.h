@@ -3,7 +3,9 @@
 // Numbers of the texts that the method, sequence and result records read from
 // the host program's text module: device_host_text in the device programs,
 // panel_text in the panel (the build with PANEL_TYPES).
+#include "platform/core/cstring.h"
 #include "platform/os/wintypes.h"
+#include "shared_types/util/toc_gen_util.h"
 
 struct RecordTextIdSet {
     UINT sample;         // "Sample"
@@ -70,3 +72,11 @@ inline constexpr const RecordTextIdSet& kRecordTextIds = kPanelRecordTextIds;
 #else
 inline constexpr const RecordTextIdSet& kRecordTextIds = kDeviceRecordTextIds;
 #endif
+
+// A text of the module with one number in it ("Std#%d"). The text is our
+// own module's, never outside input, so it may serve as the format.
+inline CString FormatRecordText(UINT id, int number) {
+    CString text;
+    text.Format(TOCGenUtil::LoadStringW(id).GetString(), number);
+    return text;
+}

@@ -4,10 +4,9 @@
 // fields in archive order. A record lists its fields once, and the same list
 // stores and loads, so the two directions cannot drift apart. Fields added in
 // a later format version name the version they first appear in.
-#include <type_traits>
-
 #include "platform/core/archive.h"
 #include "platform/os/wintypes.h"
+#include "shared_types/archive/archive_field.h"
 
 class RecordImage {
 public:
@@ -52,18 +51,7 @@ public:
     CArchive& Archive() { return ar_; }
 
 private:
-    template <class T> void Value(T& field) {
-        if constexpr (std::is_enum_v<T>) {
-            static_assert(sizeof(std::underlying_type_t<T>) == 4, "enumerations are stored as 32 bits");
-            INT raw = static_cast<INT>(field);
-            Value(raw);
-            field = static_cast<T>(raw);
-        } else if (loading_) {
-            ar_ >> field;
-        } else {
-            ar_ << field;
-        }
-    }
+    template <class T> void Value(T& field) { record_archive::Field(ar_, field); }
 
     CArchive& ar_;
     bool loading_;

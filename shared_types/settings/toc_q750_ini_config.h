@@ -29,7 +29,7 @@ public:
     CTOCQ750IniConfig(const CTOCQ750IniConfig&) = delete;
     CTOCQ750IniConfig& operator=(const CTOCQ750IniConfig&) = delete;
 
-    // The settings, in declaration order.
+    // The settings. A member set by a key carries the key's name.
     int VlvSettingsWetTOCTCReactSmplTrnfDelay[4]{0, 1, 0, 1};
     int VlvSettingsWetTOCTCReactTime[4]{0, 1, 1, 0};
     int VlvSettingsWetTOCTCDetectDelay[4]{0, 1, 1, 0};

@@ -11,7 +11,9 @@ CActivityController* g_instance = nullptr;
 
 CActivityController::CActivityController() = default;
 
-CActivityController::CActivityController(const CActivityController& other) { *this = other; }
+CActivityController::CActivityController(const CActivityController& other) {
+    *this = other;
+}
 
 CActivityController& CActivityController::operator=(const CActivityController& other) {
     if (this == &other) {

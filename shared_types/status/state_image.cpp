@@ -1,13 +1,17 @@
 #include "shared_types/status/state_image.h"
 
-#include "shared_types/status/archive_field.h"
+#include "shared_types/archive/archive_field.h"
 #include "shared_types/util/toc_gen_util.h"
 
 IMPLEMENT_SERIAL(CStateImage, CObject, 1)
 
-CStateImage::CStateImage() { Initialize(); }
+CStateImage::CStateImage() {
+    Initialize();
+}
 
-CStateImage::CStateImage(const CStateImage& other) : CObject(other) { *this = other; }
+CStateImage::CStateImage(const CStateImage& other) : CObject(other) {
+    *this = other;
+}
 
 CStateImage& CStateImage::operator=(const CStateImage& other) {
     m_eIntro = other.m_eIntro;
@@ -41,17 +45,31 @@ template <class E> void CStateImage::Change(E& state, E value) {
     }
 }
 
-void CStateImage::SetImageIntro(StateImageIntro intro) { Change(m_eIntro, intro); }
-void CStateImage::SetImageSyringe(StateImageSyringe syringe) { Change(m_eSyringe, syringe); }
-void CStateImage::SetImageChamber(StateImageChamber chamber) { Change(m_eChamber, chamber); }
-void CStateImage::SetImageFurnace(StateImageFurnace furnace) { Change(m_eFurnace, furnace); }
-void CStateImage::SetImageEFC(StateImageEFC efc) { Change(m_eEFC, efc); }
-void CStateImage::SetImageNDIR(StateImageNDIR ndir) { Change(m_eNDIR, ndir); }
-void CStateImage::SetImageTNb(StateImageTNb tnb) { Change(m_eTNb, tnb); }
+void CStateImage::SetImageIntro(StateImageIntro intro) {
+    Change(m_eIntro, intro);
+}
+void CStateImage::SetImageSyringe(StateImageSyringe syringe) {
+    Change(m_eSyringe, syringe);
+}
+void CStateImage::SetImageChamber(StateImageChamber chamber) {
+    Change(m_eChamber, chamber);
+}
+void CStateImage::SetImageFurnace(StateImageFurnace furnace) {
+    Change(m_eFurnace, furnace);
+}
+void CStateImage::SetImageEFC(StateImageEFC efc) {
+    Change(m_eEFC, efc);
+}
+void CStateImage::SetImageNDIR(StateImageNDIR ndir) {
+    Change(m_eNDIR, ndir);
+}
+void CStateImage::SetImageTNb(StateImageTNb tnb) {
+    Change(m_eTNb, tnb);
+}
 
-void CStateImage::SetImageComponents(StateImageIntro intro, StateImageSyringe syringe, StateImageChamber chamber,
-                                     StateImageFurnace furnace, StateImageEFC efc, StateImageNDIR ndir,
-                                     StateImageTNb tnb) {
+void CStateImage::SetImageComponents(StateImageIntro intro, StateImageSyringe syringe,
+                                     StateImageChamber chamber, StateImageFurnace furnace, StateImageEFC efc,
+                                     StateImageNDIR ndir, StateImageTNb tnb) {
     SetImageIntro(intro);
     SetImageSyringe(syringe);
     SetImageChamber(chamber);
@@ -61,8 +79,11 @@ void CStateImage::SetImageComponents(StateImageIntro intro, StateImageSyringe sy
     SetImageTNb(tnb);
 }
 
-void CStateImage::UpdateImageChangeCtr() { m_dwChangeCtr = static_cast<DWORD>(TOCGenUtil::GetShortDTS()); }
+void CStateImage::UpdateImageChangeCtr() {
+    m_dwChangeCtr = static_cast<DWORD>(TOCGenUtil::GetShortDTS());
+}
 
 void CStateImage::Serialize(CArchive& ar) {
-    status_archive::Fields(ar, m_eIntro, m_eSyringe, m_eChamber, m_eFurnace, m_eEFC, m_eNDIR, m_eTNb, m_dwChangeCtr);
+    record_archive::Fields(ar, m_eIntro, m_eSyringe, m_eChamber, m_eFurnace, m_eEFC, m_eNDIR, m_eTNb,
+                           m_dwChangeCtr);
 }

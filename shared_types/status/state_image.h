@@ -62,7 +62,12 @@ public:
         FURNACE_FULL_FLOW_FROM_LEFT = 7
     };
     enum StateImageEFC : INT { EFC_UNCHANGED = 0, EFC_DEFAULT = 1, EFC_PRESENT = 2, EFC_NOT_PRESENT = 3 };
-    enum StateImageNDIR : INT { NDIR_UNCHANGED = 0, NDIR_DEFAULT = 1, NDIR_FLOW = 2, NDIR_FLOW_NDIR_AND_TNB = 3 };
+    enum StateImageNDIR : INT {
+        NDIR_UNCHANGED = 0,
+        NDIR_DEFAULT = 1,
+        NDIR_FLOW = 2,
+        NDIR_FLOW_NDIR_AND_TNB = 3
+    };
     enum StateImageTNb : INT {
         TNB_UNCHANGED = 0,
         TNB_DEFAULT = 1,
@@ -87,21 +92,27 @@ public:
     void SetImageNDIR(StateImageNDIR ndir);
     void SetImageTNb(StateImageTNb tnb);
     void SetImageComponents(StateImageIntro intro, StateImageSyringe syringe, StateImageChamber chamber,
-                            StateImageFurnace furnace, StateImageEFC efc, StateImageNDIR ndir, StateImageTNb tnb);
+                            StateImageFurnace furnace, StateImageEFC efc, StateImageNDIR ndir,
+                            StateImageTNb tnb);
 
-    StateImageIntro GetImageIntro() const { return m_eIntro; }
-    StateImageSyringe GetImageSyringe() const { return m_eSyringe; }
-    StateImageChamber GetImageChamber() const { return m_eChamber; }
-    StateImageFurnace GetImageFurnace() const { return m_eFurnace; }
-    StateImageEFC GetImageEFC() const { return m_eEFC; }
-    StateImageNDIR GetImageNDIR() const { return m_eNDIR; }
-    StateImageTNb GetImageTNb() const { return m_eTNb; }
+    // A state outside its list (a damaged or foreign image) reads as the
+    // default picture, which is how it is drawn, so a drawer may index its
+    // pictures by what these return.
+    StateImageIntro GetImageIntro() const { return Listed(m_eIntro, INTRO_ACID_PERSULFATE_SAMPLE_ACID); }
+    StateImageSyringe GetImageSyringe() const { return Listed(m_eSyringe, SYRINGE_DISPENSED_NO_FLOW); }
+    StateImageChamber GetImageChamber() const { return Listed(m_eChamber, CHAMBER_GREYED_FLOW); }
+    StateImageFurnace GetImageFurnace() const { return Listed(m_eFurnace, FURNACE_FULL_FLOW_FROM_LEFT); }
+    StateImageEFC GetImageEFC() const { return Listed(m_eEFC, EFC_NOT_PRESENT); }
+    StateImageNDIR GetImageNDIR() const { return Listed(m_eNDIR, NDIR_FLOW_NDIR_AND_TNB); }
+    StateImageTNb GetImageTNb() const { return Listed(m_eTNb, TNB_NOT_PRESENT); }
     DWORD GetImageChangeCtr() const { return m_dwChangeCtr; }
 
     // Seven 32-bit states, then the change counter; loading keeps the sender's counter.
     void Serialize(CArchive& ar) override;
 
 private:
+    // Every list runs from 1 (the default) to its last value.
+    template <class E> static E Listed(E state, E last) { return state >= 1 && state <= last ? state : E{1}; }
     template <class E> void Change(E& state, E value);
     void UpdateImageChangeCtr();
 

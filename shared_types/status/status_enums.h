@@ -11,7 +11,12 @@
 enum StateMachineID : INT { SM_NONE = 0, SM_FIRST = 1, SM_SECOND = 2 };
 
 // How the panel highlights a message: plain, yellow, red, orange.
-enum MessageType : INT { MSG_TYPE_TEXT = 0, MSG_TYPE_WARNING = 1, MSG_TYPE_ERROR = 2, MSG_TYPE_FLASH_WARNING = 3 };
+enum MessageType : INT {
+    MSG_TYPE_TEXT = 0,
+    MSG_TYPE_WARNING = 1,
+    MSG_TYPE_ERROR = 2,
+    MSG_TYPE_FLASH_WARNING = 3
+};
 
 // Progress of a file copy or removal for the panel.
 enum CopyRemoveCompleted : INT { COPY_REMOVE_RESET = 0, COPY_REMOVE_IN_PROGRESS = 2, COPY_REMOVE_FAILED = 3 };

@@ -34,25 +34,41 @@ void CTOCStatusStruct::IncreaseSelfTestCounter() {
     ++m_f.selfTestCounter;
 }
 
-WORD CTOCStatusStruct::GetSolidsModuleStatusMAsk() const { return Get(m_solidsModuleInfo.wStatusMask); }
+WORD CTOCStatusStruct::GetSolidsModuleStatusMAsk() const {
+    return Get(m_solidsModuleInfo.wStatusMask);
+}
 
-void CTOCStatusStruct::SetSolidsModuleStatusMask(WORD mask) { Put(m_solidsModuleInfo.wStatusMask, mask); }
+void CTOCStatusStruct::SetSolidsModuleStatusMask(WORD mask) {
+    Put(m_solidsModuleInfo.wStatusMask, mask);
+}
 
-WORD CTOCStatusStruct::GetSolidsModuleErrorMask() const { return Get(m_solidsModuleInfo.wErrorMask); }
+WORD CTOCStatusStruct::GetSolidsModuleErrorMask() const {
+    return Get(m_solidsModuleInfo.wErrorMask);
+}
 
-void CTOCStatusStruct::SetSolidsModuleErrorMask(WORD mask) { Put(m_solidsModuleInfo.wErrorMask, mask); }
+void CTOCStatusStruct::SetSolidsModuleErrorMask(WORD mask) {
+    Put(m_solidsModuleInfo.wErrorMask, mask);
+}
 
-int CTOCStatusStruct::GetSolidsModuleTCTemp() const { return Get(m_solidsModuleInfo.wTCTemp); }
+int CTOCStatusStruct::GetSolidsModuleTCTemp() const {
+    return Get(m_solidsModuleInfo.wTCTemp);
+}
 
-void CTOCStatusStruct::SetSolidsModuleTCTemp(int temp) { Put(m_solidsModuleInfo.wTCTemp, static_cast<WORD>(temp)); }
+void CTOCStatusStruct::SetSolidsModuleTCTemp(int temp) {
+    Put(m_solidsModuleInfo.wTCTemp, static_cast<WORD>(temp));
+}
 
-int CTOCStatusStruct::GetSolidsModuleAuxTemp() const { return Get(m_solidsModuleInfo.wAuxTemp); }
+int CTOCStatusStruct::GetSolidsModuleAuxTemp() const {
+    return Get(m_solidsModuleInfo.wAuxTemp);
+}
 
 void CTOCStatusStruct::SetSolidsModuleAuxTemp(int temp) {
     Put(m_solidsModuleInfo.wAuxTemp, static_cast<WORD>(temp));
 }
 
-int CTOCStatusStruct::Renew(int& stamp) { return Put(stamp, TOCGenUtil::GetShortDTS()); }
+int CTOCStatusStruct::Renew(int& stamp) {
+    return Put(stamp, TOCGenUtil::GetShortDTS());
+}
 
 int CTOCStatusStruct::UpdateSysErrChangeCtr(int cleared) {
     Put(m_f.sysErrChangeCtr, cleared != 0 ? 0 : TOCGenUtil::GetShortDTS());

@@ -1,16 +1,20 @@
 #include "shared_types/status/status_struct.h"
 
-#include "shared_types/status/archive_field.h"
+#include "shared_types/archive/archive_field.h"
 
 #include <utility>
 
 IMPLEMENT_SERIAL(CTOCStatusStruct, CObject, 1)
 
-using status_archive::Array;
+using record_archive::Array;
 
-CTOCStatusStruct::CTOCStatusStruct() { Initialize(); }
+CTOCStatusStruct::CTOCStatusStruct() {
+    Initialize();
+}
 
-CTOCStatusStruct::CTOCStatusStruct(const CTOCStatusStruct& other) : CObject(other) { CopyArchivedFrom(other); }
+CTOCStatusStruct::CTOCStatusStruct(const CTOCStatusStruct& other) : CObject(other) {
+    CopyArchivedFrom(other);
+}
 
 CTOCStatusStruct& CTOCStatusStruct::operator=(const CTOCStatusStruct& other) {
     CopyArchivedFrom(other);
@@ -52,20 +56,20 @@ void CTOCStatusStruct::Serialize(CArchive& ar) {
     // carried, which keeps every activity bit (all are below 63).
     DWORD maskHigh = static_cast<DWORD>(f.ongoingActivityMask >> 31);
     DWORD maskLow = static_cast<DWORD>(f.ongoingActivityMask);
-    status_archive::Fields(ar, maskHigh, maskLow);
+    record_archive::Fields(ar, maskHigh, maskLow);
     if (ar.IsLoading()) {
         f.ongoingActivityMask = (static_cast<ULONGLONG>(maskHigh) << 31) | maskLow;
     }
 
-    status_archive::Fields(ar, f.operationalMode, f.actvCnfgNm);
+    record_archive::Fields(ar, f.operationalMode, f.actvCnfgNm);
     Array(ar, f.actvSmplType);
-    status_archive::Field(ar, f.sampleIntroInUse);
+    record_archive::Field(ar, f.sampleIntroInUse);
     Array(ar, f.stateMsg);
     Array(ar, f.stateMsgType);
     Array(ar, f.dtldStateMsg);
-    status_archive::Fields(ar, f.statusMsg, f.dtldStatusMsg, f.statusMsgType);
+    record_archive::Fields(ar, f.statusMsg, f.dtldStatusMsg, f.statusMsgType);
     Array(ar, f.methodName);
-    status_archive::Field(ar, f.activeStateMachine);
+    record_archive::Field(ar, f.activeStateMachine);
     Array(ar, f.tmRemainingForSt);
     Array(ar, f.totTmForSt);
     Array(ar, f.tmRemainingForSmpl);
@@ -73,54 +77,54 @@ void CTOCStatusStruct::Serialize(CArchive& ar) {
     Array(ar, f.tmRemainingForRepl);
     Array(ar, f.totTmForRepl);
     Array(ar, f.curSmpl);
-    status_archive::Field(ar, f.totSmpl);
+    record_archive::Field(ar, f.totSmpl);
     Array(ar, f.curRepl);
     Array(ar, f.totRepl);
-    status_archive::Fields(ar, f.tmpChamber1, f.tmpChamber2, f.tmpTC, f.tmpPOC, f.tmpTNb, f.tmpIR);
-    status_archive::Fields(ar, f.usePOCModule, f.useCO2Trap, f.useTNbModule, f.keyboardInUse, f.epc, f.efc);
-    status_archive::Fields(ar, f.actvSeqChangeCnt, f.eoReplChangeCnt, f.eoSmplChangeCnt, f.runLogChangeCnt,
+    record_archive::Fields(ar, f.tmpChamber1, f.tmpChamber2, f.tmpTC, f.tmpPOC, f.tmpTNb, f.tmpIR);
+    record_archive::Fields(ar, f.usePOCModule, f.useCO2Trap, f.useTNbModule, f.keyboardInUse, f.epc, f.efc);
+    record_archive::Fields(ar, f.actvSeqChangeCnt, f.eoReplChangeCnt, f.eoSmplChangeCnt, f.runLogChangeCnt,
                            f.activeCalibChangeCnt, f.smplReplDataClearedChangeCnt, f.actvMthChangeCnt);
-    status_archive::Fields(ar, f.bitMaskFan, f.bitMaskVlvA, f.bitMaskVlvB, f.bitMaskHtr);
-    status_archive::Fields(ar, f.criticalMsgType, f.criticalMessage, f.co2DetectorSignal, f.nitrogenDetectorSignal,
-                           f.co2DetectorMode, f.nitrogenDetectorMode);
-    status_archive::Fields(ar, f.prefSeqRepl, f.prefCalibRepl, f.prefVialSize, f.actvAuditLevel,
+    record_archive::Fields(ar, f.bitMaskFan, f.bitMaskVlvA, f.bitMaskVlvB, f.bitMaskHtr);
+    record_archive::Fields(ar, f.criticalMsgType, f.criticalMessage, f.co2DetectorSignal,
+                           f.nitrogenDetectorSignal, f.co2DetectorMode, f.nitrogenDetectorMode);
+    record_archive::Fields(ar, f.prefSeqRepl, f.prefCalibRepl, f.prefVialSize, f.actvAuditLevel,
                            f.actvAuditBitMask);
-    status_archive::Fields(ar, f.selfTestCounter, f.lastSelfTestResultText, f.lastSelfTestStatus,
+    record_archive::Fields(ar, f.selfTestCounter, f.lastSelfTestResultText, f.lastSelfTestStatus,
                            f.selfTestRunning);
     Array(ar, f.currentState);
     Array(ar, f.currentAnaMode);
     Array(ar, f.currentStatePausable);
-    status_archive::Fields(ar, f.userNoticeEnabled, f.loggedInUserCount, f.lastSysErrMsg, f.sysErrChangeCtr);
+    record_archive::Fields(ar, f.userNoticeEnabled, f.loggedInUserCount, f.lastSysErrMsg, f.sysErrChangeCtr);
     Array(ar, f.stateType);
-    status_archive::Field(ar, f.useAttachedPrinter);
+    record_archive::Field(ar, f.useAttachedPrinter);
 
     EpcEfcCalibStatusData& calib = f.epcEfcCalib;
-    status_archive::Fields(ar, calib.nCalibStep, calib.nStepRunning, calib.nLastReading, calib.byReadingCount,
+    record_archive::Fields(ar, calib.nCalibStep, calib.nStepRunning, calib.nLastReading, calib.byReadingCount,
                            calib.fStepValue1, calib.fStepValue2, calib.nError, calib.nUpdateCounter);
     RotaryAsInfo& rotary = f.rotaryAs;
-    status_archive::Fields(ar, rotary.wRegister1, rotary.wRegister2, rotary.byRegister3, rotary.byStatus,
+    record_archive::Fields(ar, rotary.wRegister1, rotary.wRegister2, rotary.byRegister3, rotary.byStatus,
                            rotary.byUpdateCounter);
     LeakTestStatusStruct& leak = f.leakTestStatus;
     Array(ar, leak.anState);
-    status_archive::Fields(ar, leak.strTitle, leak.strInstruction, leak.nShowSystemPressure);
+    record_archive::Fields(ar, leak.strTitle, leak.strInstruction, leak.nShowSystemPressure);
 
-    status_archive::Fields(ar, f.availableMemory, f.activeSyringeSize, f.lastCalibratedMethodName,
+    record_archive::Fields(ar, f.availableMemory, f.activeSyringeSize, f.lastCalibratedMethodName,
                            f.lastCalibratedMethodChangeCtr, f.sampleIntroAddlDetails);
     Array(ar, f.chamberUsedBySM);
-    status_archive::Fields(ar, f.guiButton1SM, f.guiButton2SM, f.guiStatusScreenButton1, f.guiStatusScreenButton2,
-                           f.guiPrimarySM);
-    status_archive::Fields(ar, f.systemError, f.asStatusMessageBlinking, f.dtsEnableStatus, f.rsxConnectStatus,
-                           f.efcEnableStatus);
-    status_archive::Fields(ar, f.noOfFilesToCopy, f.noOfFilesCopied, f.noOfFilesToRemove, f.noOfFilesRemoved,
+    record_archive::Fields(ar, f.guiButton1SM, f.guiButton2SM, f.guiStatusScreenButton1,
+                           f.guiStatusScreenButton2, f.guiPrimarySM);
+    record_archive::Fields(ar, f.systemError, f.asStatusMessageBlinking, f.dtsEnableStatus,
+                           f.rsxConnectStatus, f.efcEnableStatus);
+    record_archive::Fields(ar, f.noOfFilesToCopy, f.noOfFilesCopied, f.noOfFilesToRemove, f.noOfFilesRemoved,
                            f.copyRemoveCompleted, f.copyRemoveErrorMessage);
 
     SolidsModuleInfo& solids = m_solidsModuleInfo;
-    status_archive::Fields(ar, solids.wStatusMask, solids.wErrorMask, solids.wTCTemp, solids.wAuxTemp);
+    record_archive::Fields(ar, solids.wStatusMask, solids.wErrorMask, solids.wTCTemp, solids.wAuxTemp);
     SkateOkapiDetectorInfo& detector = f.skateOkapi;
-    status_archive::Fields(ar, detector.wStatusMask, detector.fRelativeHumidity, detector.fCellPressure,
+    record_archive::Fields(ar, detector.wStatusMask, detector.fRelativeHumidity, detector.fCellPressure,
                            detector.fDetectorTemp, detector.fGasTemp);
 
-    status_archive::Fields(ar, f.flashWarning, f.manualRinseStatus, f.solidMacroErrMsg, f.withCRDSModule);
+    record_archive::Fields(ar, f.flashWarning, f.manualRinseStatus, f.solidMacroErrMsg, f.withCRDSModule);
     f.stateImage[0].Serialize(ar);
     f.stateImage[1].Serialize(ar);
     f.currentSelfTest.Serialize(ar);

@@ -270,7 +270,9 @@ public:
     CString GetStateMsg(StateMachineID id) const { return Get(m_f.stateMsg[AnySlot(id)]); }
     MessageType GetStateMsgType(StateMachineID id) const { return Get(m_f.stateMsgType[AnySlot(id)]); }
     int SetStateMsg(CString text, MessageType type, StateMachineID id);
-    CTimeSpanExt GetTmRemainingForSt(StateMachineID id) const { return Get(m_f.tmRemainingForSt[AnySlot(id)]); }
+    CTimeSpanExt GetTmRemainingForSt(StateMachineID id) const {
+        return Get(m_f.tmRemainingForSt[AnySlot(id)]);
+    }
     int SetTmRemainingForSt(CTimeSpanExt span, StateMachineID id) {
         return Put(m_f.tmRemainingForSt[AnySlot(id)], span);
     }
@@ -283,7 +285,9 @@ public:
         return Put(m_f.tmRemainingForSmpl[AnySlot(id)], span);
     }
     CTimeSpanExt GetTotTmForSmpl(StateMachineID id) const { return Get(m_f.totTmForSmpl[AnySlot(id)]); }
-    int SetTotTmForSmpl(CTimeSpanExt span, StateMachineID id) { return Put(m_f.totTmForSmpl[AnySlot(id)], span); }
+    int SetTotTmForSmpl(CTimeSpanExt span, StateMachineID id) {
+        return Put(m_f.totTmForSmpl[AnySlot(id)], span);
+    }
     CTimeSpanExt GetTmRemainingForRepl(StateMachineID id) const {
         return Get(m_f.tmRemainingForRepl[AnySlot(id)]);
     }
@@ -291,14 +295,20 @@ public:
         return Put(m_f.tmRemainingForRepl[AnySlot(id)], span);
     }
     CTimeSpanExt GetTotTmForRepl(StateMachineID id) const { return Get(m_f.totTmForRepl[AnySlot(id)]); }
-    int SetTotTmForRepl(CTimeSpanExt span, StateMachineID id) { return Put(m_f.totTmForRepl[AnySlot(id)], span); }
+    int SetTotTmForRepl(CTimeSpanExt span, StateMachineID id) {
+        return Put(m_f.totTmForRepl[AnySlot(id)], span);
+    }
     SmplType GetActvSmplType(StateMachineID id) const { return Get(m_f.actvSmplType[AnySlot(id)]); }
     int SetActvSmplType(SmplType type, StateMachineID id) { return Put(m_f.actvSmplType[AnySlot(id)], type); }
     STATES_ENUM GetCurrentState(StateMachineID id) const { return Get(m_f.currentState[AnySlot(id)]); }
     void SetCurrentState(STATES_ENUM state, StateMachineID id) { Put(m_f.currentState[AnySlot(id)], state); }
     AnalysisMode GetCurrentAnaMode(StateMachineID id) const { return Get(m_f.currentAnaMode[AnySlot(id)]); }
-    void SetCurrentAnaMode(AnalysisMode mode, StateMachineID id) { Put(m_f.currentAnaMode[AnySlot(id)], mode); }
-    BOOL IsCurrentStatePausable(StateMachineID id) const { return Get(m_f.currentStatePausable[AnySlot(id)]); }
+    void SetCurrentAnaMode(AnalysisMode mode, StateMachineID id) {
+        Put(m_f.currentAnaMode[AnySlot(id)], mode);
+    }
+    BOOL IsCurrentStatePausable(StateMachineID id) const {
+        return Get(m_f.currentStatePausable[AnySlot(id)]);
+    }
     void SetCurrentStatePausable(BOOL pausable, StateMachineID id) {
         Put(m_f.currentStatePausable[AnySlot(id)], pausable);
     }

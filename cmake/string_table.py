@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Compiles a text table (one "id<TAB>text" a line) into the C++ source of a
-text module: a sorted array of entries and the exported entry point."""
+"""Compiles the text tables of a module (files of "id<TAB>text" lines) into the
+C++ source of a text module: a sorted array of entries and the exported entry
+point. A number may stand in several files only with the same text."""
 import sys
 
-ESCAPES = {"n": "\n", "t": "\t", "\\": "\\", '"': '"'}
+ESCAPES = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"'}
 
 
 def unescape(text, where):
@@ -21,8 +22,7 @@ def unescape(text, where):
     return "".join(out)
 
 
-def read_table(path):
-    table = {}
+def read_table(path, table):
     with open(path, encoding="utf-8") as lines:
         for number, line in enumerate(lines, 1):
             line = line.rstrip("\r\n")
@@ -32,10 +32,10 @@ def read_table(path):
             ident, tab, text = line.partition("\t")
             if not tab or not ident.isdigit() or int(ident) > 0xFFFFFFFF:
                 sys.exit(f"{where}: expected id<TAB>text")
-            if int(ident) in table:
-                sys.exit(f"{where}: id {ident} appears twice")
-            table[int(ident)] = unescape(text, where)
-    return table
+            text = unescape(text, where)
+            if table.get(int(ident), text) != text:
+                sys.exit(f"{where}: id {ident} already has another text")
+            table[int(ident)] = text
 
 
 def c_literal(text):
@@ -50,11 +50,13 @@ def c_literal(text):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: string_table.py strings.txt out.cpp")
-    table = read_table(sys.argv[1])
+    if len(sys.argv) < 3:
+        sys.exit("usage: string_table.py out.cpp strings.txt...")
+    table = {}
+    for path in sys.argv[2:]:
+        read_table(path, table)
     rows = "\n".join(f"    {{{ident}u, {c_literal(text)}}}," for ident, text in sorted(table.items()))
-    source = f"""// Generated from {sys.argv[1]}; edit that file instead.
+    source = f"""// Generated from the strings*.txt tables; edit those instead.
 #include "shared_types/util/string_table_entry.h"
 
 namespace {{
@@ -68,7 +70,7 @@ extern "C" __attribute__((visibility("default"))) const StringTableEntry* Qxctoc
     return kTable;
 }}
 """
-    with open(sys.argv[2], "w", encoding="utf-8") as out:
+    with open(sys.argv[1], "w", encoding="utf-8") as out:
         out.write(source)
 
 

@@ -7,7 +7,7 @@
 
 #include <type_traits>
 
-namespace status_archive {
+namespace record_archive {
 
 template <class T> void Field(CArchive& ar, T& field) {
     if constexpr (std::is_enum_v<T>) {
@@ -22,7 +22,9 @@ template <class T> void Field(CArchive& ar, T& field) {
     }
 }
 
-template <class... T> void Fields(CArchive& ar, T&... fields) { (Field(ar, fields), ...); }
+template <class... T> void Fields(CArchive& ar, T&... fields) {
+    (Field(ar, fields), ...);
+}
 
 // Element by element, in index order.
 template <class T, std::size_t N> void Array(CArchive& ar, T (&fields)[N]) {
@@ -31,4 +33,4 @@ template <class T, std::size_t N> void Array(CArchive& ar, T (&fields)[N]) {
     }
 }
 
-} // namespace status_archive
+} // namespace record_archive

@@ -1,0 +1,2 @@
+// The result text cases against the panel build.
+#include "shared_types/tests/records_result_test.cpp"

@@ -1,0 +1,138 @@
+#pragma once
+
+// The sender's tests: a simulated RSX PC, and a window standing in for the
+// device host's data-transfer window (it collects the sender's messages and
+// on its timer reconnects and calls SendData, as the device host does).
+#include "platform/os/message_window.h"
+#include "shared_types/protocol/data_buffers.h"
+#include "sim/rsx_pc/rsx_pc_simulator.h"
+#include "uplink_test_support.h"
+
+#include <any>
+#include <functional>
+
+namespace uplink_test {
+
+struct PostedMessage {
+    WPARAM type;
+    CString text;
+};
+
+class DataTransferWindow : public platform::MessageWindow {
+public:
+    void OnMessage(const platform::Message& message) override {
+        if (message.message == kDTSMessage) {
+            const CString* text = std::any_cast<CString>(&message.payload);
+            messages.push_back({message.wParam, text != nullptr ? *text : CString()});
+        } else if (message.message == WM_TIMER && message.wParam == kDTSTimerId) {
+            ++timerTicks;
+            platform::KillTimer(Handle(), kDTSTimerId);
+            if (!CTOCDTSSender::IsConnected()) {
+                CString error;
+                CTOCDTSSender::ConnectToPC(_T("qxctoc"), error);
+            }
+            CTOCDTSSender::SendData(Handle());
+        }
+    }
+
+    std::vector<PostedMessage> messages;
+    int timerTicks = 0;
+};
+
+class SenderTest : public UplinkTest {
+protected:
+    void SetUp() override {
+        UplinkTest::SetUp();
+        platform::Clock::SetScaleForTesting(1000);
+        ASSERT_TRUE(simulator_.Start());
+        CTOCDTSConfiguration* configuration = CTOCDTSConfiguration::GetInstance();
+        configuration->SetRSXLPort(simulator_.Port());
+        configuration->SetDTSFailedRetryInterval(1);
+        configuration->SetDTSRetryPoolingTime(1);
+        configuration->SetDTSReCheckFileTime(3600);
+        // Long enough that a busy machine never times out an answer by mistake.
+        configuration->SetDTSResponseTimeout(3600);
+    }
+
+    void TearDown() override {
+        // Closing the peer first frees a worker that waits for an answer.
+        simulator_.Stop();
+        UplinkTest::TearDown();
+    }
+
+    // Queues raw-signal packets tagged "first" .. "first + count - 1".
+    void Queue(int count, int first = 1) {
+        CTOCDTSWriteBuffer* queue = CTOCDTSWriteBuffer::GetInstance();
+        CTOCRawSignalDataBuffer buffer;
+        buffer.AddData(7);
+        for (int i = first; i < first + count; ++i) {
+            CString tag;
+            tag.Format(_T("%d"), i);
+            CString error;
+            ASSERT_EQ(queue->WriteRawSignalData(&buffer, tag, error), 0) << error;
+        }
+    }
+
+    void Connect() {
+        CTOCDTSSender::GetInstance();
+        CString error;
+        ASSERT_EQ(CTOCDTSSender::ConnectToPC(_T("qxctoc"), error), 0) << error;
+    }
+
+    // Pumps the window's messages until the condition holds or ms of
+    // platform time have passed.
+    bool PumpUntil(const std::function<bool()>& condition, DWORD ms = 600000) {
+        const DWORD start = platform::Clock::GetTickCount();
+        bool met = false;
+        while (!(met = condition()) && platform::Clock::GetTickCount() - start < ms) {
+            platform::WaitForMessage(50);
+            DispatchWaiting();
+        }
+        // The sender posts before it reports itself idle: take in what came.
+        DispatchWaiting();
+        return met;
+    }
+
+    static void DispatchWaiting() {
+        platform::Message message;
+        while (platform::PeekMessage(message)) {
+            platform::DispatchMessage(message);
+        }
+    }
+
+    bool Drained() { return NamesIn(kQueuePath).empty() && CTOCDTSSender::IsBusySending() == 0; }
+
+    // The tags of the packets the RSX PC received, in order.
+    std::vector<CString> ReceivedTags() const {
+        std::vector<CString> tags;
+        for (const rsx_pc::ReceivedPacket& packet : simulator_.Received()) {
+            tags.push_back(packet.arguments[0]);
+        }
+        return tags;
+    }
+
+    static std::vector<CString> Tags(std::initializer_list<int> numbers) {
+        std::vector<CString> tags;
+        for (const int number : numbers) {
+            CString tag;
+            tag.Format(_T("%d"), number);
+            tags.push_back(tag);
+        }
+        return tags;
+    }
+
+    std::vector<PostedMessage> MessagesOfType(DTSMessageType type) const {
+        std::vector<PostedMessage> found;
+        for (const PostedMessage& message : window_.messages) {
+            if (message.type == static_cast<WPARAM>(type)) {
+                found.push_back(message);
+            }
+        }
+        return found;
+    }
+
+    rsx_pc::RsxPcSimulator simulator_;
+    DataTransferWindow window_;
+};
+
+} // namespace uplink_test

@@ -1,0 +1,95 @@
+#pragma once
+
+// Shared by the uplink's tests: a fresh device root with its own registry and
+// the socket module registered in it, the uplink's texts loaded, a database
+// folder with its queue and bad-files folders, the configuration pointed at
+// it, and the uplink's singletons released after each test.
+#include "platform/com/registration.h"
+#include "platform/core/cstring.h"
+#include "platform/os/clock.h"
+#include "platform/os/directory.h"
+#include "platform/os/host_path.h"
+#include "platform/os/registry.h"
+#include "shared_types/util/toc_gen_util.h"
+#include "uplink/dts_command_sender.h"
+#include "uplink/dts_configuration.h"
+#include "uplink/dts_sender.h"
+#include "uplink/dts_write_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace uplink_test {
+
+inline const CString kDatabasePath = _T("\\NAND_FLASH\\qxctoc\\Database\\W");
+inline const CString kQueuePath = _T("\\NAND_FLASH\\qxctoc\\Database\\W\\DTSBuffer\\");
+inline const CString kBadFilesPath = _T("\\NAND_FLASH\\qxctoc\\Database\\W\\DTSBuffer\\BadFiles\\");
+
+inline std::string BuildBin() {
+    const char* bin = std::getenv("QXCTOC_BUILD_BIN");
+    return bin != nullptr ? bin : ".";
+}
+
+// The names in a device folder (files and folders), sorted.
+inline std::vector<std::string> NamesIn(const CString& folder) {
+    std::vector<std::string> names;
+    for (const platform::FindData& entry : platform::FindFiles((folder + _T("*.*")).ToUtf8())) {
+        if ((entry.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            names.push_back(entry.name);
+        }
+    }
+    return names;
+}
+
+class UplinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Memory-backed when the host has it: the queue flushes every file,
+        // and a thousand flushes to a disk would dominate the run.
+        std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/uplink_test.XXXXXX"
+                                                                        : "/tmp/uplink_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        platform::HostPath::SetRootForTesting(root_);
+        platform::Registry::ReloadForTesting();
+        ASSERT_EQ(platform::RegisterServer(BuildBin() + "/libsocket_bridge.so"), S_OK);
+        ASSERT_EQ(TOCGenUtil::SetResourceModule("device_host_text"), 0);
+        for (const char* folder :
+             {"\\NAND_FLASH", "\\NAND_FLASH\\qxctoc", "\\NAND_FLASH\\qxctoc\\Database",
+              "\\NAND_FLASH\\qxctoc\\Database\\W", "\\NAND_FLASH\\qxctoc\\Database\\W\\DTSBuffer",
+              "\\NAND_FLASH\\qxctoc\\Database\\W\\DTSBuffer\\BadFiles"}) {
+            ASSERT_TRUE(platform::CreateDirectory(folder)) << folder;
+        }
+        CTOCDTSConfiguration* configuration = CTOCDTSConfiguration::GetInstance();
+        *configuration = CTOCDTSConfiguration();
+        configuration->SetDBPath(kDatabasePath);
+        configuration->SetInstrumentID(_T("TOC-0042"));
+        configuration->SetOxidationMode(OXIDATION_MODE_WET_CHEMISTRY);
+        configuration->SetDTSEnabled(1);
+        configuration->SetRSXIPAddress(_T("127.0.0.1"));
+    }
+
+    void TearDown() override {
+        CTOCDTSCommandSender::Release();
+        CTOCDTSSender::Disconnect();
+        platform::Clock::SetScaleForTesting(1000);
+        for (int i = 0; i < 10000 && CTOCDTSSender::IsBusySending() != 0; ++i) {
+            platform::Clock::Sleep(10);
+        }
+        platform::Clock::SetScaleForTesting(1);
+        CTOCDTSSender::Release();
+        CTOCDTSWriteBuffer::Release();
+        platform::HostPath::SetRootForTesting("");
+        platform::Registry::ReloadForTesting();
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    std::string root_;
+};
+
+} // namespace uplink_test
