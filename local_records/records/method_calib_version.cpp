@@ -72,7 +72,8 @@ float TakeAnalyses(TOCMethodStruct& method, TOCMthCalibSummary& summary,
 
 // Brings the caller's summaries in step with the stored method's: a first
 // version is appended, a later one replaces the caller's first summary.
-void SyncSummaries(CMethodService::CalibSummaryList& summaries, const TOCMthCalibSummary& summary, bool first) {
+void SyncSummaries(CMethodService::CalibSummaryList& summaries, const TOCMthCalibSummary& summary,
+                   bool first) {
     if (first || summaries.IsEmpty()) {
         summaries.AddTail(new TOCMthCalibSummary(summary));
     } else if (TOCMthCalibSummary* head = summaries.GetHead(); head != nullptr) {
@@ -109,7 +110,8 @@ int CMethodService::SetMethodCalibVer(const WCHAR* user, const WCHAR* name, Cali
                                       CalibSummaryList& summaries, int minor, int auditLevel, CString reason,
                                       CTOCCnfgCO2Detector* co2Detector, CTOCCnfgTNbModule* tnbModule,
                                       CTOCCnfgPeakSettings* peakSettings, CTOCCnfgRWRBSettings* rwrbSettings,
-                                      CTOCLinearizationInfo* linearization, COleDateTime& time, CString& error) {
+                                      CTOCLinearizationInfo* linearization, COleDateTime& time,
+                                      CString& error) {
     const bool major = minor == 0;
     if (name == nullptr || name[0] == 0) {
         error = record_text::Format(record_text::kNameBlank, MethodWord());
@@ -129,7 +131,7 @@ int CMethodService::SetMethodCalibVer(const WCHAR* user, const WCHAR* name, Cali
     const bool firstVersion = method.lstCalibSummary.IsEmpty();
     if (firstVersion && !major) {
         error = record_text::Load(methods_text::kMinorNotCalibrated);
-        return method_result::kDuplicate;
+        return method_result::kNotCalibrated;
     }
     if (firstVersion) {
         auto fresh = std::make_unique<TOCMthCalibSummary>();
@@ -169,7 +171,8 @@ int CMethodService::SetMethodCalibVer(const WCHAR* user, const WCHAR* name, Cali
         return result;
     }
     SyncSummaries(summaries, *method.lstCalibSummary.GetHead(), firstVersion);
-    if (CTOCDTSWriteBuffer* queue = CTOCDTSWriteBuffer::GetInstance(); queue != nullptr && queue->IsEnabled() == 1) {
+    if (CTOCDTSWriteBuffer* queue = CTOCDTSWriteBuffer::GetInstance();
+        queue != nullptr && queue->IsEnabled() == 1) {
         result = queue->WriteMethodStruct(&method, firstVersion ? 1 : 0, error);
     }
     if (!major && (auditLevel == 2 || auditLevel == 3)) {
@@ -188,7 +191,8 @@ int CMethodService::SetMethodCalibVer(const WCHAR* user, const WCHAR* name, Cali
 int CMethodService::SetMethodCalibVerAndGet(const WCHAR* user, const WCHAR* name, TOCMethodStruct* method,
                                             int minor, int auditLevel, CString reason,
                                             CTOCCnfgCO2Detector* co2Detector, CTOCCnfgTNbModule* tnbModule,
-                                            CTOCCnfgPeakSettings* peakSettings, CTOCCnfgRWRBSettings* rwrbSettings,
+                                            CTOCCnfgPeakSettings* peakSettings,
+                                            CTOCCnfgRWRBSettings* rwrbSettings,
                                             CTOCLinearizationInfo* linearization, int step, CString& error) {
     if (name == nullptr || name[0] == 0) {
         error = record_text::Format(record_text::kNameBlank, MethodWord());
@@ -206,8 +210,9 @@ int CMethodService::SetMethodCalibVerAndGet(const WCHAR* user, const WCHAR* name
         return result;
     }
     COleDateTime time;
-    result = SetMethodCalibVer(user, name, method->lstCalibAna, method->lstCalibSummary, minor, auditLevel, reason,
-                               co2Detector, tnbModule, peakSettings, rwrbSettings, linearization, time, error);
+    result =
+        SetMethodCalibVer(user, name, method->lstCalibAna, method->lstCalibSummary, minor, auditLevel, reason,
+                          co2Detector, tnbModule, peakSettings, rwrbSettings, linearization, time, error);
     if (result != record_result::kSuccess) {
         return result;
     }

@@ -17,8 +17,8 @@ constexpr DWORD ALL = kAllAnalyses;
 constexpr int kTableModes = 21;
 
 constexpr DWORD kWetChemistry[kTableModes] = {
-    TIC | TOC, TIC, POC, TOC, TC, ALL, ALL, TIC | POC, TIC | TOC, TIC | TOC | POC, ALL,
-    TOC | POC, ALL, ALL, ALL, ALL, ALL, ALL, ALL, ALL, ALL,
+    TIC | TOC, TIC, POC, TOC, TC,  ALL, ALL, TIC | POC, TIC | TOC, TIC | TOC | POC, ALL, TOC | POC,
+    ALL,       ALL, ALL, ALL, ALL, ALL, ALL, ALL,       ALL,
 };
 
 constexpr DWORD kCombustion[kTableModes] = {
@@ -69,7 +69,8 @@ CString StandardLines(const TOCMthCalibAnaStd& before, const TOCMthCalibAnaStd& 
         const TOCMthCalibAnaStdRepl* was = before.lstReplicates.GetNext(beforePos);
         const TOCMthCalibAnaStdRepl* now = after.lstReplicates.GetNext(afterPos);
         if (was != nullptr && now != nullptr && (was->bExcluded != 0) != (now->bExcluded != 0)) {
-            lines.AppendFormat(format.GetString(), replicateNo, standardNo, now->bExcluded != 0 ? excluded : included);
+            lines.AppendFormat(format.GetString(), replicateNo, standardNo,
+                               now->bExcluded != 0 ? excluded : included);
         }
     }
     const auto count = [](const TOCMthCalibAnaStd& standard, int& excludedCount) {

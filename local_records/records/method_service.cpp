@@ -147,7 +147,8 @@ int CMethodService::FindAllMethodKeyInfo(CString, MethodKeyInfoList& list, FindM
             continue;
         }
         const bool calibrated = !method.lstCalibSummary.IsEmpty();
-        const bool listed = mode == METHOD_KEY_INFO_ALL || (mode == METHOD_KEY_INFO_CALIBRATED && calibrated) ||
+        const bool listed = mode == METHOD_KEY_INFO_ALL ||
+                            (mode == METHOD_KEY_INFO_CALIBRATED && calibrated) ||
                             (mode == METHOD_KEY_INFO_UNCALIBRATED && !calibrated);
         if (listed) {
             auto* info = new CTOCMethodKeyInfo();
@@ -224,16 +225,19 @@ int CMethodService::CreateMethod(const WCHAR* user, TOCMethodStruct* method, CSt
     }
     const CString userName(user);
     CSingleLock held(&m_lock, TRUE);
-    return record_store::Replace(MethodPath(name), update != 0, *method, [&] {
-        const COleDateTime now = COleDateTime::GetCurrentTime();
-        if (update == 0) {
-            method->strCreatedBy = userName;
-            method->oleDtsCreatedDts = now;
-        }
-        method->strLastModifiedBy = userName;
-        method->oleDtsLastModifiedDts = now;
-        DeleteAnaModeRecords(method);
-    }, error);
+    return record_store::Replace(
+        MethodPath(name), update != 0, *method,
+        [&] {
+            const COleDateTime now = COleDateTime::GetCurrentTime();
+            if (update == 0) {
+                method->strCreatedBy = userName;
+                method->oleDtsCreatedDts = now;
+            }
+            method->strLastModifiedBy = userName;
+            method->oleDtsLastModifiedDts = now;
+            DeleteAnaModeRecords(method);
+        },
+        error);
 }
 
 int CMethodService::CreateMethodAndGet(const WCHAR* user, TOCMethodStruct* method, CString& error) {
@@ -253,7 +257,8 @@ int CMethodService::CreateMethodAndGet(const WCHAR* user, TOCMethodStruct* metho
     return FindMethodByName(stored.GetString(), method, error);
 }
 
-int CMethodService::UpdateMethod(const WCHAR* user, const WCHAR* name, TOCMethodStruct* method, CString& error) {
+int CMethodService::UpdateMethod(const WCHAR* user, const WCHAR* name, TOCMethodStruct* method,
+                                 CString& error) {
     if (FolderMissing(m_strMethodFolder) != 0) {
         error = record_text::Format(record_text::kInvalidPath, MethodWord());
         return record_result::kInvalidFolder;

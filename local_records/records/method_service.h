@@ -12,12 +12,12 @@
 // A method is replaced in place (the new file takes the old one's place only
 // once it is complete), never deleted first. Deleting the active method or a
 // method of the running sequence is refused.
+#include "local_records/settings/service_singleton.h"
 #include "platform/core/collections.h"
 #include "platform/core/cstring.h"
 #include "platform/core/datetime.h"
 #include "platform/os/critical_section.h"
 #include "platform/os/wintypes.h"
-#include "local_records/settings/service_singleton.h"
 #include "shared_types/records/enums.h"
 #include "shared_types/records/method.h"
 
@@ -34,6 +34,8 @@ inline constexpr int kActiveRecord = -6;
 // The active selections could not be read, so a deletion cannot be checked.
 inline constexpr int kActiveUnknown = -5;
 inline constexpr int kDuplicate = -3;
+// A minor calibration version of a method that was never calibrated.
+inline constexpr int kNotCalibrated = -3;
 inline constexpr int kInsufficientData = -4;
 inline constexpr int kNoRecords = -13;
 inline constexpr int kInconsistent = -18;
@@ -62,7 +64,8 @@ public:
     int FindAllMethodKey(CArray<CString>& names, CString& error);
     // Appends the key information of the methods the mode selects; the
     // caller owns the entries. 0, or -13 when no method is stored.
-    int FindAllMethodKeyInfo(CString user, MethodKeyInfoList& list, FindMethodKeyInfoMode mode, CString& error);
+    int FindAllMethodKeyInfo(CString user, MethodKeyInfoList& list, FindMethodKeyInfoMode mode,
+                             CString& error);
 
     // Creates a method; its name gets the stamp of its creation time.
     int CreateMethod(const WCHAR* user, TOCMethodStruct* method, CString& error);
@@ -84,19 +87,19 @@ public:
     // method is stored first and then queued for the RSX PC; the caller's
     // summaries are brought in step only when the store succeeded. `time`
     // receives the version's date.
-    int SetMethodCalibVer(const WCHAR* user, const WCHAR* name, CalibAnaList& analyses, CalibSummaryList& summaries,
-                          int minor, int auditLevel, CString reason, CTOCCnfgCO2Detector* co2Detector,
-                          CTOCCnfgTNbModule* tnbModule, CTOCCnfgPeakSettings* peakSettings,
-                          CTOCCnfgRWRBSettings* rwrbSettings, CTOCLinearizationInfo* linearization,
-                          COleDateTime& time, CString& error);
+    int SetMethodCalibVer(const WCHAR* user, const WCHAR* name, CalibAnaList& analyses,
+                          CalibSummaryList& summaries, int minor, int auditLevel, CString reason,
+                          CTOCCnfgCO2Detector* co2Detector, CTOCCnfgTNbModule* tnbModule,
+                          CTOCCnfgPeakSettings* peakSettings, CTOCCnfgRWRBSettings* rwrbSettings,
+                          CTOCLinearizationInfo* linearization, COleDateTime& time, CString& error);
     // Step 0: UpdateMethodAndGet. Step 1: UpdateMethodAndGet, then a
     // calibration version from the record's own lists, then a reload. Any
     // other step does nothing (0).
     int SetMethodCalibVerAndGet(const WCHAR* user, const WCHAR* name, TOCMethodStruct* method, int minor,
                                 int auditLevel, CString reason, CTOCCnfgCO2Detector* co2Detector,
                                 CTOCCnfgTNbModule* tnbModule, CTOCCnfgPeakSettings* peakSettings,
-                                CTOCCnfgRWRBSettings* rwrbSettings, CTOCLinearizationInfo* linearization, int step,
-                                CString& error);
+                                CTOCCnfgRWRBSettings* rwrbSettings, CTOCLinearizationInfo* linearization,
+                                int step, CString& error);
 
     // The method folder, ending in "\".
     const CString& GetMethodFolder() const { return m_strMethodFolder; }

@@ -19,15 +19,16 @@ CSampleIDService::CSampleIDService()
 
 int CSampleIDService::GetCnfgSampleID(const WCHAR*, CTOCSampleID* table, CString& error) {
     if (table == nullptr) {
-        error = record_text::Format(record_text::kEmptyStructure, record_text::Load(methods_text::kSampleIDs));
+        error =
+            record_text::Format(record_text::kEmptyStructure, record_text::Load(methods_text::kSampleIDs));
         return record_result::kNoRecord;
     }
     // The existence check first: only a missing file (not a missing folder)
     // is -15.
     const int result = LoadChecked(*table, error, record_file::CheckLock::Separate);
     if (result == record_result::kOpenFailed) {
-        error.Format(record_text::Load(record_text::kUnableToOpen).GetString(), record_text::Load(record_text::kOpen),
-                     record_text::Load(methods_text::kReading));
+        error.Format(record_text::Load(record_text::kUnableToOpen).GetString(),
+                     record_text::Load(record_text::kOpen), record_text::Load(methods_text::kReading));
     }
     return result;
 }
@@ -35,7 +36,8 @@ int CSampleIDService::GetCnfgSampleID(const WCHAR*, CTOCSampleID* table, CString
 int CSampleIDService::UpdateSampleID(const WCHAR* user, CTOCSampleID* table, int auditLevel, CString reason,
                                      CString& error) {
     if (table == nullptr) {
-        error = record_text::Format(record_text::kEmptyStructure, record_text::Load(methods_text::kSampleIDs));
+        error =
+            record_text::Format(record_text::kEmptyStructure, record_text::Load(methods_text::kSampleIDs));
         return record_result::kNoRecord;
     }
     const int result = StoreChecked(*table, error);

@@ -6,10 +6,10 @@
 // previous table.
 //
 // Beside it, the date and time texts of the result exports.
-#include "platform/core/cstring.h"
-#include "platform/os/wintypes.h"
 #include "local_records/settings/page_service.h"
 #include "local_records/settings/service_singleton.h"
+#include "platform/core/cstring.h"
+#include "platform/os/wintypes.h"
 #include "shared_types/records/sequence.h"
 
 class CSampleIDService : public ModeGatedSingleton<CSampleIDService>, private PageService {
@@ -17,7 +17,8 @@ public:
     // Reads the table: 0, -2 (no record), -15 (none stored yet), -17, -21.
     int GetCnfgSampleID(const WCHAR* user, CTOCSampleID* table, CString& error);
     // Replaces the table: 0, -2, -8, -21.
-    int UpdateSampleID(const WCHAR* user, CTOCSampleID* table, int auditLevel, CString reason, CString& error);
+    int UpdateSampleID(const WCHAR* user, CTOCSampleID* table, int auditLevel, CString reason,
+                       CString& error);
 
     using PageService::GetRecordFilePath;
 

@@ -142,7 +142,8 @@ int CSequenceService::VarifyAnalysisModeOfMethods(CString user, CTOCSequence* se
         }
         const std::optional<AnalysisMode> primary = ModeOf(methods, row->strPrimaryMthNm);
         const bool firstDiffers = ModeOf(methods, row->strAltMthNm1) != primary;
-        const bool secondDiffers = !row->strAltMthNm2.IsEmpty() && ModeOf(methods, row->strAltMthNm2) != primary;
+        const bool secondDiffers =
+            !row->strAltMthNm2.IsEmpty() && ModeOf(methods, row->strAltMthNm2) != primary;
         if (firstDiffers || secondDiffers) {
             error = record_text::Load(methods_text::kModeMismatch);
             return sequence_result::kModeMismatch;
@@ -151,8 +152,8 @@ int CSequenceService::VarifyAnalysisModeOfMethods(CString user, CTOCSequence* se
     return record_result::kSuccess;
 }
 
-int CSequenceService::CreateSequence(const WCHAR* user, CTOCSequence* sequence, int auditLevel, CString reason,
-                                     CString& error) {
+int CSequenceService::CreateSequence(const WCHAR* user, CTOCSequence* sequence, int auditLevel,
+                                     CString reason, CString& error) {
     if (const int checked = VarifyAnalysisModeOfMethods(CString(user), sequence, error);
         checked != record_result::kSuccess) {
         return checked;
@@ -160,8 +161,8 @@ int CSequenceService::CreateSequence(const WCHAR* user, CTOCSequence* sequence, 
     return CreateSequence(user, sequence, auditLevel, reason, error, 0);
 }
 
-int CSequenceService::CreateSequence(const WCHAR* user, CTOCSequence* sequence, int auditLevel, CString reason,
-                                     CString& error, int update) {
+int CSequenceService::CreateSequence(const WCHAR* user, CTOCSequence* sequence, int auditLevel,
+                                     CString reason, CString& error, int update) {
     if (FolderMissing(m_strSequenceFolder) != 0) {
         error = record_text::Format(record_text::kInvalidPath, SequenceWord());
         return record_result::kInvalidFolder;
@@ -181,23 +182,26 @@ int CSequenceService::CreateSequence(const WCHAR* user, CTOCSequence* sequence, 
         return sequence_result::kDuplicate;
     }
     const CString userName(user);
-    const int result = record_store::Replace(SequencePath(name), update != 0, *sequence, [&] {
-        const COleDateTime now = COleDateTime::GetCurrentTime();
-        if (update == 0) {
-            sequence->strCreatedBy = userName;
-            sequence->oleDtsCreatedDts = now;
-        }
-        sequence->strLastModifiedBy = userName;
-        sequence->oleDtsLastModifiedDts = now;
-    }, error);
+    const int result = record_store::Replace(
+        SequencePath(name), update != 0, *sequence,
+        [&] {
+            const COleDateTime now = COleDateTime::GetCurrentTime();
+            if (update == 0) {
+                sequence->strCreatedBy = userName;
+                sequence->oleDtsCreatedDts = now;
+            }
+            sequence->strLastModifiedBy = userName;
+            sequence->oleDtsLastModifiedDts = now;
+        },
+        error);
     if (result == record_result::kSuccess) {
         AuditChange(user, auditLevel, reason, methods_text::kSequenceCreated, name, error);
     }
     return result;
 }
 
-int CSequenceService::UpdateSequence(const WCHAR* user, const WCHAR* name, CTOCSequence* sequence, int auditLevel,
-                                     CString reason, CString& error) {
+int CSequenceService::UpdateSequence(const WCHAR* user, const WCHAR* name, CTOCSequence* sequence,
+                                     int auditLevel, CString reason, CString& error) {
     const CString given(name);
     if (const int checked = CheckFolderAndName(given, error); checked != record_result::kSuccess) {
         return checked;

@@ -8,11 +8,11 @@
 //
 // A sequence is replaced in place (the new file takes the old one's place
 // only once it is complete), never deleted first.
+#include "local_records/settings/service_singleton.h"
 #include "platform/core/collections.h"
 #include "platform/core/cstring.h"
 #include "platform/os/critical_section.h"
 #include "platform/os/wintypes.h"
-#include "local_records/settings/service_singleton.h"
 #include "shared_types/records/sequence.h"
 
 namespace sequence_result {
@@ -32,7 +32,8 @@ public:
     int FindAllSequenceKey(CArray<CString>& names, CString& error);
     // Checks the rows' methods, then creates the sequence (-3 when one of
     // that name exists, in any letter case).
-    int CreateSequence(const WCHAR* user, CTOCSequence* sequence, int auditLevel, CString reason, CString& error);
+    int CreateSequence(const WCHAR* user, CTOCSequence* sequence, int auditLevel, CString reason,
+                       CString& error);
     // Replaces the stored sequence of that name; the record must carry the
     // same name (letter case aside). A failed write keeps the stored sequence.
     int UpdateSequence(const WCHAR* user, const WCHAR* name, CTOCSequence* sequence, int auditLevel,
@@ -51,8 +52,8 @@ private:
     CSequenceService();
 
     // update 0 creates, 1 replaces the existing file.
-    int CreateSequence(const WCHAR* user, CTOCSequence* sequence, int auditLevel, CString reason, CString& error,
-                       int update);
+    int CreateSequence(const WCHAR* user, CTOCSequence* sequence, int auditLevel, CString reason,
+                       CString& error, int update);
     // -1 when the sequence file (or its folder) does not exist; else 0.
     int IsSequenceExists(CString& name);
     // 0 when every row's alternate methods have its primary method's analysis

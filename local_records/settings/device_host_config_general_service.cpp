@@ -17,9 +17,9 @@
 namespace {
 
 constexpr int kArchiveBufferSize = 4096;
-constexpr UINT kNoRegistry = 125;   // "Registry service is not avialable!"
-constexpr UINT kWriteFailed = 100;  // "Error updating key %s to Registry"
-constexpr UINT kMachineName = 102;  // "Machine Name"
+constexpr UINT kNoRegistry = 125;  // "Registry service is not avialable!"
+constexpr UINT kWriteFailed = 100; // "Error updating key %s to Registry"
+constexpr UINT kMachineName = 102; // "Machine Name"
 constexpr int kNotAssigned = -999;
 
 const CString& IdentSubkey() {
@@ -33,7 +33,8 @@ class DeviceNameSnapshot {
 public:
     DeviceNameSnapshot() {
         platform::RegistryKey key;
-        if (platform::Registry::OpenKey(platform::RegistryRoot::LocalMachine, IdentSubkey().ToUtf8(), key) != 0) {
+        if (platform::Registry::OpenKey(platform::RegistryRoot::LocalMachine, IdentSubkey().ToUtf8(), key) !=
+            0) {
             return;
         }
         DWORD type = 0;
@@ -51,7 +52,8 @@ public:
     // True when the old value (or its absence) is back.
     bool Restore() const {
         platform::RegistryKey key;
-        if (platform::Registry::OpenKey(platform::RegistryRoot::LocalMachine, IdentSubkey().ToUtf8(), key) != 0) {
+        if (platform::Registry::OpenKey(platform::RegistryRoot::LocalMachine, IdentSubkey().ToUtf8(), key) !=
+            0) {
             return !m_value;
         }
         if (!m_value) {
@@ -76,7 +78,8 @@ CDeviceHostConfigGeneralService::CDeviceHostConfigGeneralService()
     : PageService(_T("\\DeviceHostIniConfigGeneral.cnf"), Folder::DatabaseRoot, Locking::Unlocked),
       m_strInstrumentIdPath(FolderPath(Folder::DatabaseRoot) + _T("\\DeviceHostInstrumentID.cnf")) {}
 
-int CDeviceHostConfigGeneralService::WriteInstrumentIdFile(const CString& instrumentId, CString& error) const {
+int CDeviceHostConfigGeneralService::WriteInstrumentIdFile(const CString& instrumentId,
+                                                           CString& error) const {
     CFile file;
     if (!file.Open(m_strInstrumentIdPath.GetString(), CFile::modeCreate | CFile::modeWrite)) {
         error = record_text::OpenFailure(true);
@@ -111,7 +114,8 @@ int CDeviceHostConfigGeneralService::SetDeviceInstrumentID(CString, CString inst
     const DeviceNameSnapshot previous;
     if (CRegistryServices::UpdateRegistry(CNetworkService::ms_hkLocalMachine, IdentSubkey(), _T("Name"),
                                           instrumentId, 1) != 0) {
-        error.Format(TOCGenUtil::LoadStringW(kWriteFailed).GetString(), TOCGenUtil::LoadStringW(kMachineName));
+        error.Format(TOCGenUtil::LoadStringW(kWriteFailed).GetString(),
+                     TOCGenUtil::LoadStringW(kMachineName));
         return -1;
     }
     const int written = WriteInstrumentIdFile(instrumentId, error);
@@ -170,8 +174,9 @@ int CDeviceHostConfigGeneralService::GetDeviceInstrumentID(CString, CString& ins
         return -1;
     }
     if (registered != stored) {
-        error = _T("Inconsistent Instrument ID. The Instrument ID might have been tampered. Contact QX Service ")
-                _T("personnel.");
+        error =
+            _T("Inconsistent Instrument ID. The Instrument ID might have been tampered. Contact QX Service ")
+            _T("personnel.");
         return -1;
     }
     instrumentId = stored;

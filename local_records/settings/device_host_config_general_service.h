@@ -17,8 +17,7 @@ public:
     int GetDeviceConfigGeneralSettings(CString, CDeviceConfigGeneralSettings* settings, CString& error) {
         return Load(*settings, error);
     }
-    int UpdateDeviceConfigGeneralSettings(CString, CDeviceConfigGeneralSettings* settings,
-                                          CString& error) {
+    int UpdateDeviceConfigGeneralSettings(CString, CDeviceConfigGeneralSettings* settings, CString& error) {
         return Store(*settings, error);
     }
 

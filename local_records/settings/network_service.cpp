@@ -118,13 +118,14 @@ int CNetworkService::GetNetworkSettings(LPCTSTR, CNetworkSettings* settings, CSt
         {{ms_strComm90001TcpIPSubkey, _T("WINS"), 119, 119, _T("Getting WINS ......\n"),
           _T("WINS read successfully.\n")},
          &read.m_strWINS},
-        {{ms_strIdentificationSubkey, _T("Name"), 2677, kMachineName, _T("Getting Identification name ......\n"),
-          _T("Identification name read successfully.\n")},
+        {{ms_strIdentificationSubkey, _T("Name"), 2677, kMachineName,
+          _T("Getting Identification name ......\n"), _T("Identification name read successfully.\n")},
          &read.m_strDeviceName},
     }};
     for (const auto& [value, member] : values) {
         Trace(value.getting);
-        if (CRegistryServices::QueryFromRegistry(ms_hkLocalMachine, value.subKey, value.valueName, *member) != 0) {
+        if (CRegistryServices::QueryFromRegistry(ms_hkLocalMachine, value.subKey, value.valueName, *member) !=
+            0) {
             error = Filled(kReadFailed, Text(value.readName));
             if (member == &read.m_strIPAddress) {
                 Trace(error.GetString());
@@ -139,11 +140,12 @@ int CNetworkService::GetNetworkSettings(LPCTSTR, CNetworkSettings* settings, CSt
 
     Trace(_T("Getting CRSL and LLSL ports ......\n"));
     // A port that cannot be read keeps the text last read or written.
-    const bool crsl =
-        CRegistryServices::QueryFromRegistry(ms_hkLocalMachine, ms_strQXCTOCSubkey, _T("CRSL"), read.m_strCRSLPort) == 0;
-    const bool llsl =
-        CRegistryServices::QueryFromRegistry(ms_hkLocalMachine, ms_strQXCTOCSubkey, _T("LLSL"), read.m_strLLSLPort) == 0;
-    Trace(crsl && llsl ? _T("CRSL and LLSL ports read successfully.\n") : _T("Failed to retrieve from Registry.\n"));
+    const bool crsl = CRegistryServices::QueryFromRegistry(ms_hkLocalMachine, ms_strQXCTOCSubkey, _T("CRSL"),
+                                                           read.m_strCRSLPort) == 0;
+    const bool llsl = CRegistryServices::QueryFromRegistry(ms_hkLocalMachine, ms_strQXCTOCSubkey, _T("LLSL"),
+                                                           read.m_strLLSLPort) == 0;
+    Trace(crsl && llsl ? _T("CRSL and LLSL ports read successfully.\n")
+                       : _T("Failed to retrieve from Registry.\n"));
 
     *this = read;
     error = Text(kReadSucceeded);
@@ -152,7 +154,8 @@ int CNetworkService::GetNetworkSettings(LPCTSTR, CNetworkSettings* settings, CSt
     return 0;
 }
 
-int CNetworkService::PrepareUpdate(const CNetworkSettings& settings, CNetworkService& values, CString& error) {
+int CNetworkService::PrepareUpdate(const CNetworkSettings& settings, CNetworkService& values,
+                                   CString& error) {
     values.ParseNetworkInfo(settings);
     // Only 1 means DHCP here; the adapter must not read another value as on.
     values.m_dwEnableDHCP = settings.dwEnableDHCP == 1 ? 1 : 0;
@@ -184,7 +187,8 @@ int CNetworkService::PrepareUpdate(const CNetworkSettings& settings, CNetworkSer
             return -1;
         }
     }
-    for (const auto& [port, name] : {std::pair{settings.nCRSLPort, 120u}, std::pair{settings.nLLSLPort, 121u}}) {
+    for (const auto& [port, name] :
+         {std::pair{settings.nCRSLPort, 120u}, std::pair{settings.nLLSLPort, 121u}}) {
         if (!IsPort(port)) {
             error.Format(_T("Invalid %s port %d: a port is a number from 1 to 65535."), Text(name), port);
             return -1;
@@ -204,10 +208,12 @@ int CNetworkService::UpdateNetworkSettings(LPCTSTR, CNetworkSettings* settings, 
         return -2;
     }
     const std::array<std::pair<TextValue, CString*>, 9> writes{{
-        {{ms_strIdentificationSubkey, _T("Name"), 0, kMachineName, nullptr, nullptr}, &values.m_strDeviceName},
+        {{ms_strIdentificationSubkey, _T("Name"), 0, kMachineName, nullptr, nullptr},
+         &values.m_strDeviceName},
         {{ms_strComm90001TcpIPSubkey, _T("EnableDHCP"), 0, kEnableDHCP, nullptr, nullptr}, nullptr},
         {{ms_strComm90001TcpIPSubkey, _T("IpAddress"), 0, 115, nullptr, nullptr}, &values.m_strIPAddress},
-        {{ms_strComm90001TcpIPSubkey, _T("DefaultGateway"), 0, 116, nullptr, nullptr}, &values.m_strDefaultGateway},
+        {{ms_strComm90001TcpIPSubkey, _T("DefaultGateway"), 0, 116, nullptr, nullptr},
+         &values.m_strDefaultGateway},
         {{ms_strComm90001TcpIPSubkey, _T("Subnetmask"), 0, 117, nullptr, nullptr}, &values.m_strSubnetMask},
         {{ms_strComm90001TcpIPSubkey, _T("DNS"), 0, 118, nullptr, nullptr}, &values.m_strDNS},
         {{ms_strComm90001TcpIPSubkey, _T("WINS"), 0, 119, nullptr, nullptr}, &values.m_strWINS},
@@ -221,7 +227,8 @@ int CNetworkService::UpdateNetworkSettings(LPCTSTR, CNetworkSettings* settings, 
             member == nullptr
                 ? CRegistryServices::UpdateRegistry(ms_hkLocalMachine, value.subKey, value.valueName,
                                                     values.m_dwEnableDHCP, create)
-                : CRegistryServices::UpdateRegistry(ms_hkLocalMachine, value.subKey, value.valueName, *member, create);
+                : CRegistryServices::UpdateRegistry(ms_hkLocalMachine, value.subKey, value.valueName, *member,
+                                                    create);
         if (written != 0) {
             error = Filled(kWriteFailed, Text(value.writeName));
             return -1;

@@ -4,12 +4,18 @@
 #include "platform/os/directory.h"
 #include "shared_types/util/toc_gen_util.h"
 
+#include <mutex>
+
 CString CResourceValidator::m_strFileToValidate;
 CString CResourceValidator::m_strFolderToValidate;
 short CResourceValidator::m_sCRSLPortToValidate = 0;
 short CResourceValidator::m_sLLSLPortToValidate = 0;
 
 namespace {
+
+// The recorded file, folder and ports are shared by every thread that runs a
+// check; this lock keeps a text from reading one half-written.
+std::mutex recordedLock;
 
 // Texts of the device string table, by result bit.
 constexpr UINT kSettingsMissingText = 55;
@@ -51,6 +57,7 @@ CString RecordFolder(CString path) {
     if (!path.IsEmpty() && path.Right(1) == CString(_T("\\"))) {
         path = path.Left(path.GetLength() - 1);
     }
+    std::lock_guard lock(recordedLock);
     CResourceValidator::m_strFolderToValidate = path;
     return path;
 }
@@ -125,6 +132,7 @@ unsigned int CResourceValidator::ValidateMandatoryResources() {
         return 0;
     }
     unsigned int mask = 0;
+    std::unique_lock lock(recordedLock);
     const unsigned short commandResponse = settings->GetCRSLPort();
     const unsigned short lifeLine = settings->GetLLSLPort();
     if (commandResponse == 0) {
@@ -140,6 +148,7 @@ unsigned int CResourceValidator::ValidateMandatoryResources() {
     if (commandResponse != 0 && commandResponse == lifeLine) {
         mask |= kSamePorts;
     }
+    lock.unlock();
     if (ValidateFolderExistence(settings->GetDBPath()) != 0) {
         mask |= kDatabasePathInvalid;
     }
@@ -150,11 +159,15 @@ CString CResourceValidator::ProcessValidationResult(unsigned int mask) {
     constexpr unsigned int kSingleTextBits = kSettingsMissing | kSettingsMalformed | kDatabasePathInvalid |
                                              kLogPathInvalid | kFileMissing | kFolderMissing |
                                              kFileFormatInvalid;
+    std::lock_guard lock(recordedLock);
     return (mask & kSingleTextBits) != 0 ? SingleText(mask) : LinesText(mask);
 }
 
 unsigned int CResourceValidator::ValidateFileExistence(CString path) {
-    m_strFileToValidate = path;
+    {
+        std::lock_guard lock(recordedLock);
+        m_strFileToValidate = path;
+    }
     const DWORD attributes = AttributesOf(path);
     return attributes == platform::INVALID_FILE_ATTRIBUTES || IsFolder(attributes) ? kFileMissing : 0;
 }

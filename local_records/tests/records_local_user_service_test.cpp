@@ -101,7 +101,7 @@ TEST_F(LocalUserServiceTest, LoginMatrix) {
         unsigned int rights = 0;
         CString error;
         EXPECT_EQ(c.result, Login(c.name, c.password, &rights, &error))
-            << CString(c.name) << " " << c.password;
+            << CString(c.name) << " " << CString(c.password);
         EXPECT_EQ(Text(c.text), error.ToUtf8()) << CString(c.name);
         EXPECT_EQ(0xDEADu, rights) << "rights are set only on success";
     }
