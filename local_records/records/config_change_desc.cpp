@@ -13,8 +13,7 @@ enum class ValueKind {
     SequenceRunType,
     Bool,
     Short,
-    Float,
-    Double,
+    Decimal, // the float widened, or a double
     TimeSpan,
     RelayPurpose,
     RelayFreq,
@@ -68,7 +67,7 @@ constexpr Field kGeneralFields[] = {
     {2013, ValueKind::TimeSpan, &Span<&C::ctspAutoRepeatSeq>},
     {2021, ValueKind::Short, &Integer<&C::wTOCTCStandbyTemp>},
     {2020, ValueKind::Short, &Integer<&C::wTICStandbyTemp>},
-    {2018, ValueKind::Float, &Real<&C::m_fStandBySystemPressure>},
+    {2018, ValueKind::Decimal, &Real<&C::m_fStandBySystemPressure>},
 };
 
 constexpr Field kRelayFields[] = {
@@ -88,50 +87,46 @@ constexpr Field kRelayFields[] = {
     {1891, ValueKind::OutputFreq, &Integer<&C::outputFrequencyOutput>},
     {1997, ValueKind::Bool, &Integer<&C::bAnalogOutputLine1>},
     {1989, ValueKind::OutputDataFormat, &Integer<&C::outputDataFormatLine1>},
-    {1985, ValueKind::Double, &Real<&C::dMinRenge1>},
-    {1981, ValueKind::Double, &Real<&C::dMaxRenge1>},
+    {1985, ValueKind::Decimal, &Real<&C::dMinRenge1>},
+    {1981, ValueKind::Decimal, &Real<&C::dMaxRenge1>},
     {1998, ValueKind::Bool, &Integer<&C::bAnalogOutputLine2>},
     {1990, ValueKind::OutputDataFormat, &Integer<&C::outputDataFormatLine2>},
-    {1986, ValueKind::Double, &Real<&C::dMinRenge2>},
-    {1982, ValueKind::Double, &Real<&C::dMaxRenge2>},
+    {1986, ValueKind::Decimal, &Real<&C::dMinRenge2>},
+    {1982, ValueKind::Decimal, &Real<&C::dMaxRenge2>},
     {1999, ValueKind::Bool, &Integer<&C::bAnalogOutputLine3>},
     {1991, ValueKind::OutputDataFormat, &Integer<&C::outputDataFormatLine3>},
-    {1987, ValueKind::Double, &Real<&C::dMinRenge3>},
-    {1983, ValueKind::Double, &Real<&C::dMaxRenge3>},
+    {1987, ValueKind::Decimal, &Real<&C::dMinRenge3>},
+    {1983, ValueKind::Decimal, &Real<&C::dMaxRenge3>},
     {2000, ValueKind::Bool, &Integer<&C::bAnalogOutputLine4>},
     {1992, ValueKind::OutputDataFormat, &Integer<&C::outputDataFormatLine4>},
-    {1988, ValueKind::Double, &Real<&C::dMinRenge4>},
-    {1984, ValueKind::Double, &Real<&C::dMaxRenge4>},
+    {1988, ValueKind::Decimal, &Real<&C::dMinRenge4>},
+    {1984, ValueKind::Decimal, &Real<&C::dMaxRenge4>},
     // The expansion board's relays 1 to 4 are the device's relays 3 to 6.
     {2001, ValueKind::Bool, &Integer<&C::bExpansionOutputExternalRelay3>},
     {1892, ValueKind::RelayPurpose, &Integer<&C::ExpansionOutputExternalRelay3Purpose>},
-    {1975, ValueKind::Double, &Real<&C::dExpansionOutputExternalRelay3Low>},
-    {1896, ValueKind::Double, &Real<&C::dExpansionOutputExternalRelay3High>},
+    {1975, ValueKind::Decimal, &Real<&C::dExpansionOutputExternalRelay3Low>},
+    {1896, ValueKind::Decimal, &Real<&C::dExpansionOutputExternalRelay3High>},
     {1885, ValueKind::RelayAction, &Integer<&C::ExpansionOutputExternalRelay3Action>},
     {2002, ValueKind::Bool, &Integer<&C::bExpansionOutputExternalRelay4>},
     {1893, ValueKind::RelayPurpose, &Integer<&C::ExpansionOutputExternalRelay4Purpose>},
-    {1976, ValueKind::Double, &Real<&C::dExpansionOutputExternalRelay4Low>},
-    {1897, ValueKind::Double, &Real<&C::dExpansionOutputExternalRelay4High>},
+    {1976, ValueKind::Decimal, &Real<&C::dExpansionOutputExternalRelay4Low>},
+    {1897, ValueKind::Decimal, &Real<&C::dExpansionOutputExternalRelay4High>},
     {1886, ValueKind::RelayAction, &Integer<&C::ExpansionOutputExternalRelay4Action>},
     {2003, ValueKind::Bool, &Integer<&C::bExpansionOutputExternalRelay5>},
     {1894, ValueKind::RelayPurpose, &Integer<&C::ExpansionOutputExternalRelay5Purpose>},
-    {1977, ValueKind::Double, &Real<&C::dExpansionOutputExternalRelay5Low>},
-    {1898, ValueKind::Double, &Real<&C::dExpansionOutputExternalRelay5High>},
+    {1977, ValueKind::Decimal, &Real<&C::dExpansionOutputExternalRelay5Low>},
+    {1898, ValueKind::Decimal, &Real<&C::dExpansionOutputExternalRelay5High>},
     {1887, ValueKind::RelayAction, &Integer<&C::ExpansionOutputExternalRelay5Action>},
     {2004, ValueKind::Bool, &Integer<&C::bExpansionOutputExternalRelay6>},
     {1895, ValueKind::RelayPurpose, &Integer<&C::ExpansionOutputExternalRelay6Purpose>},
-    {1978, ValueKind::Double, &Real<&C::dExpansionOutputExternalRelay6Low>},
-    {1899, ValueKind::Double, &Real<&C::dExpansionOutputExternalRelay6High>},
+    {1978, ValueKind::Decimal, &Real<&C::dExpansionOutputExternalRelay6Low>},
+    {1899, ValueKind::Decimal, &Real<&C::dExpansionOutputExternalRelay6High>},
     {1888, ValueKind::RelayAction, &Integer<&C::ExpansionOutputExternalRelay6Action>},
     {1995, ValueKind::ResetAlarm, &Integer<&C::ResetExpansionAlarmsAfter>},
 };
 
-bool IsReal(ValueKind kind) {
-    return kind == ValueKind::Float || kind == ValueKind::Double;
-}
-
 bool Differ(ValueKind kind, const FieldValue& a, const FieldValue& b) {
-    return IsReal(kind) ? a.real != b.real : a.integer != b.integer;
+    return kind == ValueKind::Decimal ? a.real != b.real : a.integer != b.integer;
 }
 
 CString ValueText(ValueKind kind, const FieldValue& value) {
@@ -147,8 +142,7 @@ CString ValueText(ValueKind kind, const FieldValue& value) {
         return CConfigService::GetBoolText(integer);
     case ValueKind::Short:
         return CConfigService::GetShortText(static_cast<unsigned short>(integer));
-    case ValueKind::Float:
-    case ValueKind::Double:
+    case ValueKind::Decimal:
         return CConfigService::GetDoubleText(value.real);
     case ValueKind::TimeSpan: {
         CTimeSpan span(value.integer);
@@ -172,7 +166,8 @@ CString ValueText(ValueKind kind, const FieldValue& value) {
 
 } // namespace
 
-CString CConfigService::GetModifiedDesc(TOCConfigStruct& oldConfig, TOCConfigStruct& newConfig, int relayGroup) {
+CString CConfigService::GetModifiedDesc(TOCConfigStruct& oldConfig, TOCConfigStruct& newConfig,
+                                        int relayGroup) {
     const std::span<const Field> fields =
         relayGroup == 0 ? std::span<const Field>(kGeneralFields) : std::span<const Field>(kRelayFields);
     CString lines;

@@ -31,9 +31,8 @@ constexpr std::pair<INT, UINT> kInputFrequencies[] = {{1, 182}, {2, 181}, {3, 18
 constexpr std::pair<INT, UINT> kRelayActions[] = {{1, 189}, {2, 190}, {3, 191}};
 constexpr std::pair<INT, UINT> kAlarmResets[] = {{1, 185}, {2, 4042}, {3, 4043}};
 constexpr std::pair<INT, UINT> kOutputFrequencies[] = {{1, 182}, {2, 184}};
-constexpr std::pair<INT, UINT> kOutputDataFormats[] = {{1, 171},  {2, 172},  {3, 173},  {4, 174},
-                                                       {5, 175},  {10, 176}, {11, 177}, {12, 178},
-                                                       {13, 179}, {14, 180}};
+constexpr std::pair<INT, UINT> kOutputDataFormats[] = {{1, 171},  {2, 172},  {3, 173},  {4, 174},  {5, 175},
+                                                       {10, 176}, {11, 177}, {12, 178}, {13, 179}, {14, 180}};
 
 } // namespace
 
@@ -83,8 +82,8 @@ CString CConfigService::GetTimeSpanText(CTimeSpan& span) {
     } else if (days > 1) {
         text.AppendFormat(_T("%lld days "), days);
     }
-    text.AppendFormat(_T("%02d:%02d:%02d"), static_cast<int>(seconds / 3600 % 24), static_cast<int>(seconds / 60 % 60),
-                      static_cast<int>(seconds % 60));
+    text.AppendFormat(_T("%02d:%02d:%02d"), static_cast<int>(seconds / 3600 % 24),
+                      static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
     return text;
 }
 

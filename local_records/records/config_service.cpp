@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr UINT kConfigurationWord = 2361;    // "Configuration"
-constexpr UINT kEmptyConfiguration = 454;    // "Empty configuration structure"
+constexpr UINT kConfigurationWord = 2361;     // "Configuration"
+constexpr UINT kEmptyConfiguration = 454;     // "Empty configuration structure"
 constexpr UINT kConfigurationNameBlank = 455; // "Configuration name cannot be blank"
 
 CString ConfigWord() {
@@ -32,10 +32,6 @@ CString EmptyStructure() {
 
 bool IsBlank(const WCHAR* name) {
     return name == nullptr || name[0] == 0;
-}
-
-CString UserText(const WCHAR* user) {
-    return CString(user != nullptr ? user : _T(""));
 }
 
 // Only these levels write audit entries.
@@ -174,7 +170,7 @@ int CConfigService::CreateConfig(const WCHAR* user, TOCConfigStruct* config, int
         error = record_text::Load(methods_text::kDuplicateEntry);
         return config_result::kDuplicate;
     }
-    const CString userName = UserText(user);
+    const CString userName(user);
     const int result = record_store::Replace(
         ConfigPath(name), update != 0, *config,
         [&] {
@@ -294,9 +290,10 @@ int CConfigService::UpdateConfig(const WCHAR* user, const WCHAR* name, int audit
     return result;
 }
 
-void CConfigService::LogNamedConfig(const WCHAR* user, ConfigLogType type, int auditLevel, int secondAuditLevel,
-                                    TOCConfigStruct& oldConfig, TOCConfigStruct& newConfig, CString& reason) {
-    if (type != CONFIG_LOG_MODIFIED || (auditLevel == 0 && secondAuditLevel == 0) || !Audits(auditLevel)) {
+void CConfigService::LogNamedConfig(const WCHAR* user, ConfigLogType type, int auditLevel,
+                                    int /*secondAuditLevel*/, TOCConfigStruct& oldConfig,
+                                    TOCConfigStruct& newConfig, CString& reason) {
+    if (type != CONFIG_LOG_MODIFIED || !Audits(auditLevel)) {
         return;
     }
     const CString lines = GetModifiedDesc(oldConfig, newConfig, 0) + GetModifiedDesc(oldConfig, newConfig, 1);

@@ -13,7 +13,6 @@
 #include "platform/core/collections.h"
 #include "platform/core/cstring.h"
 #include "platform/core/time_span.h"
-#include "platform/os/critical_section.h"
 #include "platform/os/wintypes.h"
 #include "shared_types/records/enums.h"
 #include "shared_types/records/named_config.h"
@@ -50,14 +49,16 @@ public:
 
     // Stores a new configuration under its trimmed name; the creator and the
     // modifier become `user`. 0, -1, -2, -3, -8, -19, -21, -23.
-    int CreateConfig(const WCHAR* user, TOCConfigStruct* config, int auditLevel, CString reason, CString& error);
+    int CreateConfig(const WCHAR* user, TOCConfigStruct* config, int auditLevel, CString reason,
+                     CString& error);
     // Replaces the configuration `name` by `config` (same name, letter case
     // aside); the creator and creation time come from the caller's record, an
     // empty creator becoming `user`. -15 when there is none, -16 for another
     // name, -20 when its file is read-only. A failed write keeps the stored
-    // configuration. `secondAuditLevel` only matters when both levels are 0.
-    int UpdateConfig(const WCHAR* user, const WCHAR* name, int auditLevel, int secondAuditLevel, CString reason,
-                     TOCConfigStruct* config, CString& error);
+    // configuration. Only `auditLevel` decides the audit entry (levels 1 to
+    // 3); `secondAuditLevel`, another item's level of the policy, does not.
+    int UpdateConfig(const WCHAR* user, const WCHAR* name, int auditLevel, int secondAuditLevel,
+                     CString reason, TOCConfigStruct* config, CString& error);
     // Deletes a configuration unless it is the active one: 0, -1, -5, -6,
     // -10, -15, -19, -23.
     int DeleteConfig(const WCHAR* user, const WCHAR* name, int auditLevel, CString reason, CString& error);
@@ -84,9 +85,6 @@ public:
     static CString GetOutputFreqText(OutputFrequency frequency);
     static CString GetOutputDataFormatText(OutputDataFormat format);
 
-    // The configuration folder, ending in "\".
-    const CString& GetConfigFolder() const { return m_strConfigFolder; }
-
     virtual ~CConfigService();
     CConfigService(const CConfigService&) = delete;
     CConfigService& operator=(const CConfigService&) = delete;
@@ -96,8 +94,8 @@ private:
     CConfigService();
 
     // update 0 creates (refuses a taken name), 1 replaces the stored file.
-    int CreateConfig(const WCHAR* user, TOCConfigStruct* config, int auditLevel, CString reason, CString& error,
-                     int update);
+    int CreateConfig(const WCHAR* user, TOCConfigStruct* config, int auditLevel, CString reason,
+                     CString& error, int update);
     // The audit entry of a modification (only CONFIG_LOG_MODIFIED is written).
     void LogNamedConfig(const WCHAR* user, ConfigLogType type, int auditLevel, int secondAuditLevel,
                         TOCConfigStruct& oldConfig, TOCConfigStruct& newConfig, CString& reason);
@@ -107,7 +105,6 @@ private:
     int CheckFolder(CString& error) const;
     CString ConfigPath(const CString& name) const;
 
+    // No lock: changes reach the service one request at a time.
     CString m_strConfigFolder;
-    // Taken by no operation: requests reach the service one at a time.
-    CCriticalSection m_lock;
 };

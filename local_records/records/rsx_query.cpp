@@ -7,7 +7,7 @@ namespace rsx_query {
 Outcome Ask(LPCTSTR command, const CString& argument1, const CString& argument2, Answer& answer, int& code,
             CString& error) {
     CTOCDTSCommandSender* channel = CTOCDTSCommandSender::GetInstance();
-    code = channel->ConnectToPC(CString(kChannelUserId), error);
+    code = channel->ConnectToPC(ChannelUserId(), error);
     if (code != 0) {
         return Outcome::NotConnected;
     }

@@ -3,6 +3,7 @@
 // One question to the RSX PC over the command channel: connect, send one
 // "COMMAND" request without payload, read the answer, disconnect. Shared by
 // the global login and the global audit policy.
+#include "local_records/settings/builtin_ids.h"
 #include "platform/core/cstring.h"
 
 #include <array>
@@ -22,8 +23,11 @@ enum class Outcome {
     ExchangeFailed // the request or the answer failed; `code` holds the channel's result
 };
 
-// The user id the device connects the command channel under.
-inline constexpr LPCTSTR kChannelUserId = _T("vuq");
+// The user id the device connects the command channel under: the built-in
+// user, a setting (local_records/settings/builtin_ids.h).
+inline CString ChannelUserId() {
+    return builtin_ids::UserId();
+}
 
 Outcome Ask(LPCTSTR command, const CString& argument1, const CString& argument2, Answer& answer, int& code,
             CString& error);

@@ -60,9 +60,6 @@ public:
     // Passes the text to the debug file (TOCGenUtil::WriteToDebugFile).
     static int WriteToDebugFile(CString text);
 
-    // The selection folder, ending in "\".
-    const CString& GetFolder() const { return m_strFolder; }
-
     virtual ~CActiveService();
     CActiveService(const CActiveService&) = delete;
     CActiveService& operator=(const CActiveService&) = delete;

@@ -156,7 +156,6 @@ void CTOCAutoStartupScheduler::ProgramShutdownTimer(UINT id, platform::Event* ev
 int CTOCAutoStartupScheduler::ScheduleShutdown(CTOCCnfgAutoStartup& settings) {
     CSingleLock serial(&m_scheduleLock, TRUE);
     Trace(_T("ScheduleShutdown"), _T("BEGIN"));
-    CTimerEx::GetInstance();
     m_bShutdownClockEnabled = settings.bShutdownAtTime != 0 ? 1 : 0;
     m_bShutdownTimerEnabled = settings.bShutdownOnInactivity != 0 ? 1 : 0;
     const ClockTime at = ClockTimeOf(settings.ctspShutdownTime, settings.nShutdownAMPM);

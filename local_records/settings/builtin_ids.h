@@ -1,8 +1,9 @@
 #pragma once
 
 // The built-in identities of the device, kept as settings so that a site can
-// change them: registry values below HKEY_LOCAL_MACHINE\Software\QXC\QXCTOC\
-// BuiltInIds, each with the device's original value as its default.
+// change them: registry values below the local-machine key
+// "Software\QXC\QXCTOC\BuiltInIds", each with the device's original value as
+// its default.
 #include "platform/core/cstring.h"
 
 namespace builtin_ids {

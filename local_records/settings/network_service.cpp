@@ -32,15 +32,24 @@ void Trace(LPCTSTR text) {
     CRegistryServices::WriteToDebugFile(text);
 }
 
-// One text value of the settings: where it lives, its names in the failure
-// texts, its member and its read traces.
-struct TextValue {
+// A text value read into a member, with its name in the failure text and
+// the traces around the read.
+struct ReadValue {
     const CString& subKey;
     LPCTSTR valueName;
     UINT readName;
-    UINT writeName;
     LPCTSTR getting;
     LPCTSTR got;
+    CString* member;
+};
+
+// A value written from a member (the DHCP flag when there is none), with
+// its name in the failure text.
+struct WriteValue {
+    const CString& subKey;
+    LPCTSTR valueName;
+    UINT writeName;
+    CString* member;
 };
 
 // Four decimal numbers of 0 to 255 joined by dots, without leading zeros
@@ -102,32 +111,26 @@ int CNetworkService::GetNetworkSettings(LPCTSTR, CNetworkSettings* settings, CSt
     }
     Trace(_T("DHCP read successfully.\n"));
 
-    const std::array<std::pair<TextValue, CString*>, 6> values{{
-        {{ms_strComm90001TcpIPSubkey, _T("IpAddress"), 2735, 115, _T("Getting IP Address ......\n"),
-          _T("IP Address read successfully.\n")},
-         &read.m_strIPAddress},
-        {{ms_strComm90001TcpIPSubkey, _T("DefaultGateway"), 116, 116, _T("Getting Default Gateway ......\n"),
-          _T("Default Gateway read successfully.\n")},
-         &read.m_strDefaultGateway},
-        {{ms_strComm90001TcpIPSubkey, _T("Subnetmask"), 2411, 117, _T("Getting Subnetmask ......\n"),
-          _T("Subnetmask read successfully.\n")},
-         &read.m_strSubnetMask},
-        {{ms_strComm90001TcpIPSubkey, _T("DNS"), 118, 118, _T("Getting DNS ......\n"),
-          _T("DNS read successfully.\n")},
-         &read.m_strDNS},
-        {{ms_strComm90001TcpIPSubkey, _T("WINS"), 119, 119, _T("Getting WINS ......\n"),
-          _T("WINS read successfully.\n")},
-         &read.m_strWINS},
-        {{ms_strIdentificationSubkey, _T("Name"), 2677, kMachineName,
-          _T("Getting Identification name ......\n"), _T("Identification name read successfully.\n")},
-         &read.m_strDeviceName},
+    const std::array<ReadValue, 6> values{{
+        {ms_strComm90001TcpIPSubkey, _T("IpAddress"), 2735, _T("Getting IP Address ......\n"),
+         _T("IP Address read successfully.\n"), &read.m_strIPAddress},
+        {ms_strComm90001TcpIPSubkey, _T("DefaultGateway"), 116, _T("Getting Default Gateway ......\n"),
+         _T("Default Gateway read successfully.\n"), &read.m_strDefaultGateway},
+        {ms_strComm90001TcpIPSubkey, _T("Subnetmask"), 2411, _T("Getting Subnetmask ......\n"),
+         _T("Subnetmask read successfully.\n"), &read.m_strSubnetMask},
+        {ms_strComm90001TcpIPSubkey, _T("DNS"), 118, _T("Getting DNS ......\n"),
+         _T("DNS read successfully.\n"), &read.m_strDNS},
+        {ms_strComm90001TcpIPSubkey, _T("WINS"), 119, _T("Getting WINS ......\n"),
+         _T("WINS read successfully.\n"), &read.m_strWINS},
+        {ms_strIdentificationSubkey, _T("Name"), 2677, _T("Getting Identification name ......\n"),
+         _T("Identification name read successfully.\n"), &read.m_strDeviceName},
     }};
-    for (const auto& [value, member] : values) {
+    for (const ReadValue& value : values) {
         Trace(value.getting);
-        if (CRegistryServices::QueryFromRegistry(ms_hkLocalMachine, value.subKey, value.valueName, *member) !=
-            0) {
+        if (CRegistryServices::QueryFromRegistry(ms_hkLocalMachine, value.subKey, value.valueName,
+                                                 *value.member) != 0) {
             error = Filled(kReadFailed, Text(value.readName));
-            if (member == &read.m_strIPAddress) {
+            if (value.member == &read.m_strIPAddress) {
                 Trace(error.GetString());
                 CString lastError;
                 lastError.Format(_T("Last Error Value is %d."), static_cast<int>(platform::GetLastError()));
@@ -207,28 +210,26 @@ int CNetworkService::UpdateNetworkSettings(LPCTSTR, CNetworkSettings* settings, 
         error = Text(kNoRegistry);
         return -2;
     }
-    const std::array<std::pair<TextValue, CString*>, 9> writes{{
-        {{ms_strIdentificationSubkey, _T("Name"), 0, kMachineName, nullptr, nullptr},
-         &values.m_strDeviceName},
-        {{ms_strComm90001TcpIPSubkey, _T("EnableDHCP"), 0, kEnableDHCP, nullptr, nullptr}, nullptr},
-        {{ms_strComm90001TcpIPSubkey, _T("IpAddress"), 0, 115, nullptr, nullptr}, &values.m_strIPAddress},
-        {{ms_strComm90001TcpIPSubkey, _T("DefaultGateway"), 0, 116, nullptr, nullptr},
-         &values.m_strDefaultGateway},
-        {{ms_strComm90001TcpIPSubkey, _T("Subnetmask"), 0, 117, nullptr, nullptr}, &values.m_strSubnetMask},
-        {{ms_strComm90001TcpIPSubkey, _T("DNS"), 0, 118, nullptr, nullptr}, &values.m_strDNS},
-        {{ms_strComm90001TcpIPSubkey, _T("WINS"), 0, 119, nullptr, nullptr}, &values.m_strWINS},
-        {{ms_strQXCTOCSubkey, _T("CRSL"), 0, 120, nullptr, nullptr}, &values.m_strCRSLPort},
-        {{ms_strQXCTOCSubkey, _T("LLSL"), 0, 121, nullptr, nullptr}, &values.m_strLLSLPort},
+    const std::array<WriteValue, 9> writes{{
+        {ms_strIdentificationSubkey, _T("Name"), kMachineName, &values.m_strDeviceName},
+        {ms_strComm90001TcpIPSubkey, _T("EnableDHCP"), kEnableDHCP, nullptr},
+        {ms_strComm90001TcpIPSubkey, _T("IpAddress"), 115, &values.m_strIPAddress},
+        {ms_strComm90001TcpIPSubkey, _T("DefaultGateway"), 116, &values.m_strDefaultGateway},
+        {ms_strComm90001TcpIPSubkey, _T("Subnetmask"), 117, &values.m_strSubnetMask},
+        {ms_strComm90001TcpIPSubkey, _T("DNS"), 118, &values.m_strDNS},
+        {ms_strComm90001TcpIPSubkey, _T("WINS"), 119, &values.m_strWINS},
+        {ms_strQXCTOCSubkey, _T("CRSL"), 120, &values.m_strCRSLPort},
+        {ms_strQXCTOCSubkey, _T("LLSL"), 121, &values.m_strLLSLPort},
     }};
-    for (const auto& [value, member] : writes) {
+    for (const WriteValue& value : writes) {
         // The ports' key and values are made when missing; the adapter's must exist.
         const int create = &value.subKey == &ms_strQXCTOCSubkey ? 1 : 0;
         const int written =
-            member == nullptr
+            value.member == nullptr
                 ? CRegistryServices::UpdateRegistry(ms_hkLocalMachine, value.subKey, value.valueName,
                                                     values.m_dwEnableDHCP, create)
-                : CRegistryServices::UpdateRegistry(ms_hkLocalMachine, value.subKey, value.valueName, *member,
-                                                    create);
+                : CRegistryServices::UpdateRegistry(ms_hkLocalMachine, value.subKey, value.valueName,
+                                                    *value.member, create);
         if (written != 0) {
             error = Filled(kWriteFailed, Text(value.writeName));
             return -1;

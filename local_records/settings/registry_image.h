@@ -14,6 +14,7 @@
 #include "platform/core/cstring.h"
 #include "platform/os/wintypes.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 

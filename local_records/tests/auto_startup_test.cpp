@@ -17,10 +17,13 @@ using Scheduler = CTOCAutoStartupScheduler;
 constexpr UINT kStartup = Scheduler::kStartupMessage;
 constexpr UINT kShutdown = Scheduler::kShutdownMessage;
 
-// Each scheduled time is approached from a minute before and watched until
-// this long after it: the margin for the threads' scheduling on the host.
-constexpr double kLead = 60;
-constexpr double kWatch = 150;
+// Each scheduled time is approached from kLead seconds before on a slow
+// clock, so that the timer service takes in the jump before the time comes,
+// and crossed on a fast one; a message may come up to kWatch seconds late
+// (0.3 s on the host): the margin for the threads' scheduling.
+constexpr double kLead = 10;
+constexpr double kWatch = 30;
+constexpr double kCrossingScale = 100;
 constexpr double kSecond = 1.0 / (24 * 60 * 60);
 
 struct Posted {
@@ -46,6 +49,7 @@ protected:
         m_savedTick = platform::Clock::GetTickCount();
         platform::EnsureMessageQueue();
         Scheduler::SetApplicationThreadId(platform::CurrentThreadId());
+        platform::Clock::SetScaleForTesting(kCrossingScale);
     }
 
     void TearDown() override {
@@ -90,11 +94,13 @@ protected:
         Instance().ScheduleStartup(page);
     }
 
-    // Takes the thread's messages until the device clock reaches `until`.
-    void PumpUntil(const COleDateTime& until, const std::function<void(UINT)>& react = {}) {
+    // Takes the thread's messages until the device clock reaches `until`, or
+    // until `enough` messages came.
+    void PumpUntil(const COleDateTime& until, const std::function<void(UINT)>& react = {},
+                   std::size_t enough = SIZE_MAX) {
         // About a host millisecond per wait, whatever the scale.
         const DWORD wait = static_cast<DWORD>(platform::Clock::Scale());
-        while (DeviceNow() < until) {
+        while (DeviceNow() < until && m_posted.size() < enough) {
             if (!platform::WaitForMessage(wait)) {
                 continue;
             }
@@ -108,18 +114,23 @@ protected:
         }
     }
 
-    // Jumps to a minute before the time and watches it pass.
-    void Around(const COleDateTime& time, const std::function<void(UINT)>& react = {}) {
+    // Jumps to shortly before the time and watches it pass; a window that
+    // expects a message ends with it.
+    void Around(const COleDateTime& time, bool expectMessage, const std::function<void(UINT)>& react = {}) {
+        platform::Clock::SetScaleForTesting(1);
         SetDeviceTime(COleDateTime(time.m_dt - kLead * kSecond));
-        PumpUntil(COleDateTime(time.m_dt + kWatch * kSecond), react);
+        platform::Clock::Sleep(20);
+        platform::Clock::SetScaleForTesting(kCrossingScale);
+        PumpUntil(COleDateTime(time.m_dt + kWatch * kSecond), react,
+                  expectMessage ? m_posted.size() + 1 : SIZE_MAX);
     }
 
     // The messages came in this order, each at or shortly after its time.
     void ExpectPosted(const std::vector<std::pair<UINT, COleDateTime>>& expected) const {
         std::string seen;
         for (const Posted& posted : m_posted) {
-            seen += std::to_string(posted.message) + " at " + TOCGenUtil::GetSTDDateTimeString(posted.local).ToUtf8() +
-                    "\n";
+            seen += std::to_string(posted.message) + " at " +
+                    TOCGenUtil::GetSTDDateTimeString(posted.local).ToUtf8() + "\n";
         }
         ASSERT_EQ(expected.size(), m_posted.size()) << seen;
         for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -158,7 +169,6 @@ TEST(AutoStartupClockTest, TwelveHourTimesBecomeTimesOfDay) {
 }
 
 TEST_F(AutoStartupTest, WeekOfWeekdayStartupsAndShutdownsAtTheClock) {
-    platform::Clock::SetScaleForTesting(1000);
     CTOCCnfgAutoStartup page = Page();
     SetStartup(page, OCCURS_WEEKDAYS_ONLY, 7, 15, AMPM_PM);
     page.bEnableShutdown = TRUE;
@@ -178,45 +188,44 @@ TEST_F(AutoStartupTest, WeekOfWeekdayStartupsAndShutdownsAtTheClock) {
         }
         Program(page);
     };
-    for (int day = 0; day < 7; ++day) {
-        Around(Day(day, 8, 0), core);
-        Around(Day(day, 19, 15), core);
-    }
-    // Saturday shuts down; nothing wakes the instrument over the weekend, and
-    // Sunday's and Monday's shut-down times find it shut down already.
+    // Monday to Saturday shut down at 08:00 and Monday to Friday start up at
+    // 19:15; Sunday's shut-down time finds the instrument shut down already.
     std::vector<std::pair<UINT, COleDateTime>> expected;
-    for (int day = 0; day < 5; ++day) {
-        expected.emplace_back(kShutdown, Day(day, 8, 0));
-        expected.emplace_back(kStartup, Day(day, 19, 15));
+    for (int day = 0; day < 7; ++day) {
+        for (const auto& [time, message] : {std::pair{Day(day, 8, 0), day < 6 ? kShutdown : 0},
+                                            std::pair{Day(day, 19, 15), day < 5 ? kStartup : 0}}) {
+            Around(time, message != 0, core);
+            if (message != 0) {
+                expected.emplace_back(message, time);
+            }
+        }
     }
-    expected.emplace_back(kShutdown, Day(5, 8, 0));
     ExpectPosted(expected);
 }
 
 TEST_F(AutoStartupTest, StartupDaysTimeAndModeDecideTheStartups) {
-    platform::Clock::SetScaleForTesting(1000);
     CTOCCnfgAutoStartup page = Page();
     SetStartup(page, OCCURS_EVERY_DAY, 7, 15, AMPM_PM);
     Instance().SetShutdownMode(1);
     SetDeviceTime(Day(5, 0, 0));
     Program(page);
-    Around(Day(5, 19, 15)); // Saturday
+    Around(Day(5, 19, 15), true); // Saturday
     // A new time moves the running timer.
     SetStartup(page, OCCURS_EVERY_DAY, 6, 30, AMPM_AM);
     Program(page);
-    Around(Day(6, 6, 30));
-    Around(Day(6, 19, 15));
+    Around(Day(6, 6, 30), true);
+    Around(Day(6, 19, 15), false);
     // While the instrument runs, the start-up time passes silently.
     Instance().SetShutdownMode(0);
-    Around(Day(7, 6, 30));
+    Around(Day(7, 6, 30), false);
     Instance().SetShutdownMode(1);
     SetStartup(page, OCCURS_NEVER, 6, 30, AMPM_AM);
     Program(page);
-    Around(Day(8, 6, 30));
+    Around(Day(8, 6, 30), false);
     SetStartup(page, OCCURS_EVERY_DAY, 6, 30, AMPM_AM);
     page.bEnableStartup = FALSE;
     Program(page);
-    Around(Day(9, 6, 30));
+    Around(Day(9, 6, 30), false);
     ExpectPosted({{kStartup, Day(5, 19, 15)}, {kStartup, Day(6, 6, 30)}});
 }
 
@@ -231,7 +240,7 @@ TEST_F(AutoStartupTest, InactivityShutsDownAfterTheHoursSinceTheLastProgramming)
                             static_cast<double>(unix - platform::Clock::UnixTime()) * kSecond);
     };
     // A tolerance for the host's scheduling at this scale.
-    constexpr std::int64_t kLate = 600;
+    constexpr std::int64_t kLate = 1500;
 
     const std::int64_t first = platform::Clock::UnixTime();
     Instance().ScheduleShutdown(page);
@@ -289,7 +298,6 @@ TEST_F(AutoStartupTest, StoppingTracesItsStepsAndTouchesOnlyRunningThreads) {
 }
 
 TEST_F(AutoStartupTest, CallsFromSeveralThreadsAndReleaseWhileRunning) {
-    platform::Clock::SetScaleForTesting(1000);
     Instance();
     std::vector<std::thread> callers;
     for (int t = 0; t < 4; ++t) {
@@ -324,7 +332,7 @@ TEST_F(AutoStartupTest, CallsFromSeveralThreadsAndReleaseWhileRunning) {
     SetDeviceTime(Day(1, 0, 0));
     Instance().SetShutdownMode(1);
     Program(page);
-    Around(Day(1, 6, 0));
+    Around(Day(1, 6, 0), true);
     ExpectPosted({{kStartup, Day(1, 6, 0)}});
 }
 

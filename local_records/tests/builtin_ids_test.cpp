@@ -1,0 +1,23 @@
+#include "local_records/records/rsx_query.h"
+#include "local_records/settings/builtin_ids.h"
+#include "settings_test_support.h"
+
+namespace {
+
+using BuiltInIdsTest = settings_test::SettingsTest;
+
+TEST_F(BuiltInIdsTest, TheBuiltInUserIsASettingWithTheDevicesDefault) {
+    EXPECT_EQ(CString(_T("vuq")), builtin_ids::UserId());
+
+    platform::RegistryKey key;
+    ASSERT_EQ(0, platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine,
+                                               "Software\\QXC\\QXCTOC\\BuiltInIds", key));
+    ASSERT_EQ(0, key.SetString("UserId", ""));
+    EXPECT_EQ(CString(_T("vuq")), builtin_ids::UserId());
+
+    ASSERT_EQ(0, key.SetString("UserId", "site-user"));
+    EXPECT_EQ(CString(_T("site-user")), builtin_ids::UserId());
+    EXPECT_EQ(CString(_T("site-user")), rsx_query::ChannelUserId());
+}
+
+} // namespace
