@@ -1,6 +1,16 @@
 // Round trip of a 200-byte message through the socket module (objects made
 // by class id) against a plain blocking TCP echo, both over loop-back in one
 // run; the last line gives how many times slower the module is.
+//
+// The plain echo is a fair baseline: the same frame on the wire (4-byte
+// big-endian length counting itself, then the message), the same framing
+// work on both ends (one send of the whole frame, reads of whatever is
+// there until a whole frame is in, the message copied out), the same socket
+// options (no send delay on both ends), the same threads (the caller and
+// one echo thread), and both connections warmed up before timing. Each
+// benchmark is repeated in random interleaving and the ratio is taken from
+// the medians, so a burst of load on a shared machine does not land on one
+// side only.
 #include "platform/com/creation.h"
 #include "platform/com/registration.h"
 #include "platform/com/task_memory.h"
@@ -17,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -26,39 +37,145 @@
 namespace {
 
 constexpr int kMessageBytes = 200;
+// Round trips on a fresh connection before the clock runs.
+constexpr int kWarmUpRoundTrips = 200;
+constexpr int kRepetitions = 7;
+constexpr std::size_t kHeaderBytes = 4;
+// Reads take what the socket has, as the module's do.
+constexpr std::size_t kReadBytes = 64 * 1024;
 
-// Each side of the plain echo writes and reads whole messages.
-bool WriteAll(int descriptor, const char* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t sent = send(descriptor, data, length, MSG_NOSIGNAL);
-        if (sent <= 0) {
+// One end of the plain echo: the module's frame, written and read with
+// plain blocking socket calls.
+class PlainFramedSocket {
+public:
+    explicit PlainFramedSocket(int descriptor) : descriptor_(descriptor), received_(kReadBytes) {
+        const int on = 1;
+        setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    ~PlainFramedSocket() { close(descriptor_); }
+    PlainFramedSocket(const PlainFramedSocket&) = delete;
+    PlainFramedSocket& operator=(const PlainFramedSocket&) = delete;
+
+    bool Send(const char* data, std::size_t length) {
+        const std::size_t frameLength = length + kHeaderBytes;
+        frame_.resize(frameLength);
+        for (std::size_t i = 0; i < kHeaderBytes; ++i) {
+            frame_[i] = static_cast<char>(frameLength >> (8 * (kHeaderBytes - 1 - i)));
+        }
+        std::memcpy(frame_.data() + kHeaderBytes, data, length);
+        for (std::size_t done = 0; done < frameLength;) {
+            const ssize_t sent = send(descriptor_, frame_.data() + done, frameLength - done, MSG_NOSIGNAL);
+            if (sent <= 0) {
+                return false;
+            }
+            done += static_cast<std::size_t>(sent);
+        }
+        return true;
+    }
+
+    bool Receive(std::vector<char>& message) {
+        if (!Buffer(kHeaderBytes)) {
             return false;
         }
-        data += sent;
-        length -= static_cast<std::size_t>(sent);
-    }
-    return true;
-}
-
-bool ReadAll(int descriptor, char* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t got = recv(descriptor, data, length, 0);
-        if (got <= 0) {
+        std::size_t frameLength = 0;
+        for (std::size_t i = 0; i < kHeaderBytes; ++i) {
+            frameLength = (frameLength << 8) | static_cast<unsigned char>(received_[start_ + i]);
+        }
+        if (frameLength < kHeaderBytes || frameLength > kReadBytes || !Buffer(frameLength)) {
             return false;
         }
-        data += got;
-        length -= static_cast<std::size_t>(got);
+        message.assign(received_.data() + start_ + kHeaderBytes, received_.data() + start_ + frameLength);
+        start_ += frameLength;
+        return true;
     }
-    return true;
+
+private:
+    // At least `wanted` bytes held from start_ on.
+    bool Buffer(std::size_t wanted) {
+        if (end_ - start_ >= wanted) {
+            return true;
+        }
+        std::memmove(received_.data(), received_.data() + start_, end_ - start_);
+        end_ -= start_;
+        start_ = 0;
+        while (end_ < wanted) {
+            const ssize_t got = recv(descriptor_, received_.data() + end_, received_.size() - end_, 0);
+            if (got <= 0) {
+                return false;
+            }
+            end_ += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    int descriptor_;
+    std::vector<char> frame_;
+    std::vector<char> received_;
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+};
+
+// One end of the module's connection, with the plain end's shape.
+class ModuleSocket {
+public:
+    explicit ModuleSocket(IClientSocket* connection) : connection_(connection) {}
+    ~ModuleSocket() {
+        connection_->Close();
+        connection_->Release();
+    }
+    ModuleSocket(const ModuleSocket&) = delete;
+    ModuleSocket& operator=(const ModuleSocket&) = delete;
+
+    bool Send(const char* data, std::size_t length) {
+        return SUCCEEDED(connection_->Send(const_cast<char*>(data), static_cast<INT>(length)));
+    }
+
+    bool Receive(std::vector<char>& message) {
+        BYTE* data = nullptr;
+        INT length = 0;
+        if (FAILED(connection_->Receive(&data, &length))) {
+            return false;
+        }
+        message.assign(data, data + length);
+        CoTaskMemFree(data);
+        return true;
+    }
+
+private:
+    IClientSocket* connection_;
+};
+
+// The echo thread's loop, until the caller's end closes.
+template <class Socket> void Echo(Socket& connection) {
+    std::vector<char> message;
+    while (connection.Receive(message) && connection.Send(message.data(), message.size())) {
+    }
 }
 
-void NoDelay(int descriptor) {
-    const int on = 1;
-    setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+// The timed loop, after warming the connection up.
+template <class Socket> void TimeRoundTrips(benchmark::State& state, Socket& client) {
+    const std::vector<char> message(kMessageBytes, 'x');
+    std::vector<char> answer;
+    const auto roundTrip = [&] {
+        return client.Send(message.data(), message.size()) && client.Receive(answer) &&
+               answer.size() == message.size();
+    };
+    for (int i = 0; i < kWarmUpRoundTrips; ++i) {
+        if (!roundTrip()) {
+            state.SkipWithError("warm-up failed");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        if (!roundTrip()) {
+            state.SkipWithError("round trip failed");
+            break;
+        }
+    }
 }
 
 void BM_PlainTcpRoundTrip(benchmark::State& state) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -71,26 +188,21 @@ void BM_PlainTcpRoundTrip(benchmark::State& state) {
         return;
     }
     std::thread echo([listener] {
-        const int connection = accept(listener, nullptr, nullptr);
-        NoDelay(connection);
-        char buffer[kMessageBytes];
-        while (ReadAll(connection, buffer, sizeof buffer) && WriteAll(connection, buffer, sizeof buffer)) {
+        const int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (accepted >= 0) {
+            PlainFramedSocket connection(accepted);
+            Echo(connection);
         }
-        close(connection);
     });
-    const int client = socket(AF_INET, SOCK_STREAM, 0);
-    connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    NoDelay(client);
-    std::vector<char> message(kMessageBytes, 'x');
-    std::vector<char> answer(kMessageBytes);
-    for (auto _ : state) {
-        if (!WriteAll(client, message.data(), message.size()) ||
-            !ReadAll(client, answer.data(), answer.size())) {
-            state.SkipWithError("echo failed");
-            break;
-        }
+    const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        state.SkipWithError("no connection");
+        shutdown(listener, SHUT_RDWR);
+        close(descriptor);
+    } else {
+        PlainFramedSocket client(descriptor);
+        TimeRoundTrips(state, client);
     }
-    close(client);
     echo.join();
     close(listener);
 }
@@ -155,39 +267,20 @@ void BM_SocketBridgeRoundTrip(benchmark::State& state) {
     }
     std::thread echo([server] {
         IID iid = IID_IClientSocket;
-        IClientSocket* connection = nullptr;
-        if (FAILED(server->Accept(&iid, reinterpret_cast<IUnknown**>(&connection)))) {
-            return;
+        IClientSocket* accepted = nullptr;
+        if (SUCCEEDED(server->Accept(&iid, reinterpret_cast<IUnknown**>(&accepted)))) {
+            ModuleSocket connection(accepted);
+            Echo(connection);
         }
-        BYTE* data = nullptr;
-        INT length = 0;
-        while (SUCCEEDED(connection->Receive(&data, &length)) &&
-               SUCCEEDED(connection->Send(reinterpret_cast<LPSTR>(data), length))) {
-            CoTaskMemFree(data);
-        }
-        CoTaskMemFree(data);
-        connection->Close();
-        connection->Release();
     });
     IID iid = IID_IClientSocket;
-    IClientSocket* client = nullptr;
+    IClientSocket* connection = nullptr;
     char16_t loopBack[] = u"127.0.0.1";
-    if (FAILED(connector->Instantiate(loopBack, port, 0, &iid, reinterpret_cast<IUnknown**>(&client)))) {
+    if (FAILED(connector->Instantiate(loopBack, port, 0, &iid, reinterpret_cast<IUnknown**>(&connection)))) {
         state.SkipWithError("no connection");
     } else {
-        std::vector<char> message(kMessageBytes, 'x');
-        for (auto _ : state) {
-            BYTE* answer = nullptr;
-            INT length = 0;
-            if (FAILED(client->Send(message.data(), kMessageBytes)) ||
-                FAILED(client->Receive(&answer, &length))) {
-                state.SkipWithError("round trip failed");
-                break;
-            }
-            CoTaskMemFree(answer);
-        }
-        client->Close();
-        client->Release();
+        ModuleSocket client(connection);
+        TimeRoundTrips(state, client);
     }
     server->Close();
     echo.join();
@@ -195,15 +288,22 @@ void BM_SocketBridgeRoundTrip(benchmark::State& state) {
     connector->Release();
 }
 
-BENCHMARK(BM_PlainTcpRoundTrip);
-BENCHMARK(BM_SocketBridgeRoundTrip);
+// A blocking round trip: the caller's processor time says nothing, the
+// clock on the wall does.
+BENCHMARK(BM_PlainTcpRoundTrip)->UseRealTime()->Repetitions(kRepetitions)->DisplayAggregatesOnly();
+BENCHMARK(BM_SocketBridgeRoundTrip)->UseRealTime()->Repetitions(kRepetitions)->DisplayAggregatesOnly();
 
-// Keeps the time per round trip of each benchmark for the closing ratio.
+// Keeps the median time per round trip of each benchmark for the closing ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only for a terminal: the figures often end up in a log.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (!run.error_occurred) {
+            // A median when there are repetitions, else the single run.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!run.error_occurred && (median || run.repetitions <= 1)) {
                 nanoseconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
@@ -226,7 +326,12 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Interleave the repetitions of both benchmarks unless told otherwise.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio();

@@ -16,6 +16,16 @@ constexpr std::size_t kMinReadBytes = 64 * 1024;
 
 } // namespace
 
+HRESULT ClientSocket::HandOut(platform::ComModule& module, SocketHandle connection, IUnknown** ppI) {
+    connection.DisableSendDelay();
+    auto* client = new (std::nothrow) ClientSocket(module, std::move(connection));
+    if (client == nullptr) {
+        return E_FAIL;
+    }
+    *ppI = static_cast<IClientSocket*>(client);
+    return S_OK;
+}
+
 HRESULT ClientSocket::Send(LPSTR Data, INT buflen) {
     if (buflen < 0 || (Data == nullptr && buflen > 0) ||
         static_cast<std::size_t>(buflen) > kMaxMessageBytes || !socket_.IsOpen()) {

@@ -17,6 +17,10 @@ public:
     ClientSocket(platform::ComModule& module, SocketHandle connection)
         : ComObject(module), socket_(std::move(connection)) {}
 
+    // A new connection object for an open socket, handed out through `ppI`
+    // holding the caller's only reference; E_FAIL when memory runs out.
+    static HRESULT HandOut(platform::ComModule& module, SocketHandle connection, IUnknown** ppI);
+
     HRESULT Send(LPSTR Data, INT buflen) override;
     HRESULT Receive(BYTE** Data, INT* buflen) override;
     HRESULT Close() override;

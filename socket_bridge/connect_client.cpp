@@ -3,8 +3,6 @@
 #include "socket_bridge/address.h"
 #include "socket_bridge/client_socket.h"
 
-#include <new>
-
 namespace socket_bridge {
 
 HRESULT ConnectClient::Instantiate(LPWSTR IPAddress, USHORT port, SHORT Timeout, IID* iid, IUnknown** ppI) {
@@ -24,13 +22,7 @@ HRESULT ConnectClient::Instantiate(LPWSTR IPAddress, USHORT port, SHORT Timeout,
     if (!address || !connection.Connect(*address, port, Timeout)) {
         return E_FAIL;
     }
-    connection.DisableSendDelay();
-    auto* client = new (std::nothrow) ClientSocket(module(), std::move(connection));
-    if (client == nullptr) {
-        return E_FAIL;
-    }
-    *ppI = static_cast<IClientSocket*>(client);
-    return S_OK;
+    return ClientSocket::HandOut(module(), std::move(connection), ppI);
 }
 
 } // namespace socket_bridge

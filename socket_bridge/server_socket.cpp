@@ -3,8 +3,6 @@
 #include "socket_bridge/address.h"
 #include "socket_bridge/client_socket.h"
 
-#include <new>
-
 namespace socket_bridge {
 
 namespace {
@@ -51,13 +49,7 @@ HRESULT ServerSocket::Accept(IID* iid, IUnknown** ppI) {
     if (!connection.IsValid()) {
         return E_FAIL;
     }
-    connection.DisableSendDelay();
-    auto* client = new (std::nothrow) ClientSocket(module(), std::move(connection));
-    if (client == nullptr) {
-        return E_FAIL;
-    }
-    *ppI = static_cast<IClientSocket*>(client);
-    return S_OK;
+    return ClientSocket::HandOut(module(), std::move(connection), ppI);
 }
 
 HRESULT ServerSocket::Close() {

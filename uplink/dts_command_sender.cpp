@@ -75,9 +75,9 @@ int CTOCDTSCommandSender::ConnectToPC(CString userId, CString& errorText) {
                          m_strRSXIPAddress);
         return -3;
     }
-    const int result = uplink::OpenRsxConnection(m_strRSXIPAddress, m_usRSXLPort,
-                                                 _T("DTS: Failed to communicate with the communication dll."),
-                                                 m_pRSXLSocket, errorText);
+    const int result = uplink::OpenRsxConnection(
+        m_strRSXIPAddress, m_usRSXLPort, CTOCDTSConfiguration::GetInstance()->GetDTSResponseTimeout(),
+        _T("DTS: Failed to communicate with the communication dll."), m_pRSXLSocket, errorText);
     m_bConnected = result == 0 ? 1 : 0;
     return result;
 }

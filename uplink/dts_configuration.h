@@ -14,8 +14,8 @@ class CTOCDTSConfiguration {
 public:
     static constexpr UINT kDefaultRSXLPort = 2000;
     static constexpr UINT kDefaultIntervalSeconds = 300;
-    // How long the RSX PC may take to answer one packet or command before the
-    // link is given up and tried again later.
+    // How long the RSX PC may take to take a connection, or to answer one
+    // packet or command, before the link is given up and tried again later.
     static constexpr UINT kDefaultResponseTimeoutSeconds = 60;
 
     CTOCDTSConfiguration();

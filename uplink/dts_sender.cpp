@@ -94,7 +94,7 @@ int CTOCDTSSender::ConnectToPC(CString userId, CString& errorText) {
                          m_strDBPCIPAddress);
         return -3;
     }
-    const int result = uplink::OpenRsxConnection(m_strDBPCIPAddress, m_usRSXLPort,
+    const int result = uplink::OpenRsxConnection(m_strDBPCIPAddress, m_usRSXLPort, m_uiDTSResponseTimeout,
                                                  CDTSHelper::LoadStringW(uplink_text::kCommunicationDll),
                                                  m_pRSXLSocket, errorText);
     m_bConnected = result == 0;
@@ -132,8 +132,11 @@ void CTOCDTSSender::ArmTimer(platform::WindowHandle window, UINT intervalSeconds
 }
 
 void CTOCDTSSender::StopWorker(platform::WindowHandle window, UINT intervalSeconds) {
-    ArmTimer(window, intervalSeconds);
+    // Idle before the timer is armed: a tick that came while the flag was
+    // still set would find a worker, start none and arm nothing, and the
+    // queue would wait for good.
     m_bKeepRunning = 0;
+    ArmTimer(window, intervalSeconds);
 }
 
 int CTOCDTSSender::SendData(platform::WindowHandle window) {

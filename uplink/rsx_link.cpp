@@ -60,8 +60,8 @@ CString ConnectFailureText(const CString& address, USHORT port) {
 
 } // namespace
 
-int OpenRsxConnection(const CString& address, USHORT port, const CString& connectorFailureText,
-                      IClientSocket*& socket, CString& errorText) {
+int OpenRsxConnection(const CString& address, USHORT port, UINT timeoutSeconds,
+                      const CString& connectorFailureText, IClientSocket*& socket, CString& errorText) {
     socket = nullptr;
     if (address.GetLength() >= kMaxAddressChars) {
         errorText = ConnectFailureText(address, port);
@@ -79,7 +79,10 @@ int OpenRsxConnection(const CString& address, USHORT port, const CString& connec
     }
     IID iid = IID_IClientSocket;
     IUnknown* connection = nullptr;
-    const HRESULT hr = connector->Instantiate(buffer.data(), port, 0, &iid, &connection);
+    // The connector takes the time-out in 16 bits.
+    constexpr UINT kLongestConnectSeconds = 32767;
+    const auto timeout = static_cast<SHORT>(std::min(timeoutSeconds, kLongestConnectSeconds));
+    const HRESULT hr = connector->Instantiate(buffer.data(), port, timeout, &iid, &connection);
     connector->Release();
     if (FAILED(hr) || connection == nullptr) {
         errorText = ConnectFailureText(address, port);

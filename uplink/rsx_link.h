@@ -17,11 +17,12 @@ namespace uplink {
 // The longest address the connector takes, in characters with the final zero.
 inline constexpr int kMaxAddressChars = 1024;
 
-// Opens a connection. 0 with the socket, or -4 with the error text: the
+// Opens a connection, giving up on a peer that does not answer within
+// timeoutSeconds. 0 with the socket, or -4 with the error text: the
 // connector could not be created (connectorFailureText), or the connection
 // failed or the address is too long (text 443 with address and port).
-int OpenRsxConnection(const CString& address, USHORT port, const CString& connectorFailureText,
-                      IClientSocket*& socket, CString& errorText);
+int OpenRsxConnection(const CString& address, USHORT port, UINT timeoutSeconds,
+                      const CString& connectorFailureText, IClientSocket*& socket, CString& errorText);
 
 // Closes and releases the socket; the pointer becomes null.
 void CloseRsxConnection(IClientSocket*& socket);

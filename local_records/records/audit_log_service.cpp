@@ -4,6 +4,7 @@
 #include "local_records/records/log_list.h"
 #include "local_records/records/log_text_ids.h"
 #include "local_records/records/run_log_service.h"
+#include "local_records/settings/builtin_ids.h"
 #include "local_records/settings/device_ini_configs.h"
 #include "local_records/settings/record_file_frame.h"
 #include "platform/os/directory.h"
@@ -11,9 +12,6 @@
 #include "uplink/dts_write_buffer.h"
 
 namespace {
-
-// The sender is connected under the device's own id, not the entry's user.
-constexpr LPCTSTR kConnectUserId = _T("qxctoc");
 
 CString UserText(const WCHAR* user) {
     return CString(user != nullptr ? user : _T(""));
@@ -46,7 +44,7 @@ int CTOCAuditLogService::CreateAuditLog(const WCHAR* user, CTOCAuditLog* entry, 
     int result = record_result::kSuccess;
     bool recorded = false;
     if (enabled) {
-        const int connected = CTOCDTSSender::ConnectToPC(CString(kConnectUserId), error);
+        const int connected = CTOCDTSSender::ConnectToPC(builtin_ids::SenderUserId(), error);
         result = queue->WriteAuditLog(entry, error);
         recorded = result >= 0;
         if (!recorded) {
@@ -92,10 +90,7 @@ int CTOCAuditLogService::AddLog(const WCHAR*, CTOCAuditLog& entry, CString& erro
     Load(list, error);
     entry.m_lLogID = log_list::NextLogId(
         list, [](const CTOCAuditLog& stored) { return stored.m_lLogID; }, kMaxLogId);
-    list.AddTail(new CTOCAuditLog(entry));
-    if (list.GetCount() > kMaxEntries) {
-        delete list.RemoveHead();
-    }
+    log_list::AppendToRing(list, entry, kMaxEntries);
     const int result = Store(list, error);
     if (result != record_result::kSuccess) {
         error = record_text::Load(log_text::kSaveLogFailed);
@@ -128,11 +123,20 @@ void CTOCAuditLogService::DeleteContent(AuditLogList& list) {
     log_list::DeleteAll(list);
 }
 
-void CTOCAuditLogService::AuditOperation(int result, const WCHAR* user, int auditLevel, const CString& reason,
-                                         const CString& headline, const CString& changeLines) {
-    if (result != 0 || auditLevel <= 0) {
-        return;
+CString CTOCAuditLogService::DescribeOperation(int auditLevel, const CString& reason, const CString& headline,
+                                               const CString& changeLines, EmptyReason emptyReason) {
+    CString description = headline;
+    if (auditLevel == 2 || auditLevel == 3) {
+        description += changeLines;
     }
+    if (auditLevel == 3 && (!reason.IsEmpty() || emptyReason == EmptyReason::Shown)) {
+        // The format is our own table's text; the reason is only an argument.
+        description.AppendFormat(record_text::Load(log_text::kReasons).GetString(), reason);
+    }
+    return description;
+}
+
+void CTOCAuditLogService::SubmitEntry(const WCHAR* user, const CString& description, CString& error) {
     CTOCAuditLogService* service = GetInstance();
     if (service == nullptr) {
         return;
@@ -142,13 +146,16 @@ void CTOCAuditLogService::AuditOperation(int result, const WCHAR* user, int audi
     if (const CTOCDeviceIniConfigs* settings = CTOCDeviceIniConfigs::GetInstance(); settings != nullptr) {
         entry.m_strInstrumentID = settings->GetInstrumentId();
     }
-    entry.m_strDescription = headline;
-    if (auditLevel >= 2) {
-        entry.m_strDescription += changeLines;
-    }
-    if (auditLevel >= 3 && !reason.IsEmpty()) {
-        entry.m_strDescription.AppendFormat(record_text::Load(log_text::kReasons), reason);
+    entry.m_strDescription = description;
+    service->CreateAuditLog(user, &entry, error);
+}
+
+void CTOCAuditLogService::AuditOperation(int result, const WCHAR* user, int auditLevel, const CString& reason,
+                                         const CString& headline, const CString& changeLines,
+                                         EmptyReason emptyReason) {
+    if (result != 0 || auditLevel <= 0) {
+        return;
     }
     CString error;
-    service->CreateAuditLog(user, &entry, error);
+    SubmitEntry(user, DescribeOperation(auditLevel, reason, headline, changeLines, emptyReason), error);
 }

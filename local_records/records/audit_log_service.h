@@ -36,12 +36,25 @@ public:
     int ClearLog();
     static void DeleteContent(AuditLogList& list);
 
+    // Whether an empty reason still gets the reasons block at level 3: the
+    // sample ID list and a method's calibration version write it always.
+    enum class EmptyReason { Omitted, Shown };
+
     // The record services' convention: for an operation that succeeded
     // (result 0) at an audit level above 0, writes an entry made of the
     // headline, the change lines (levels 2 and 3) and, at level 3, the
-    // reasons block. The outcome never changes the operation's result.
+    // reasons block. A service whose levels differ tests them before it
+    // calls. The outcome never changes the operation's result or text.
     static void AuditOperation(int result, const WCHAR* user, int auditLevel, const CString& reason,
-                               const CString& headline, const CString& changeLines = CString());
+                               const CString& headline, const CString& changeLines = CString(),
+                               EmptyReason emptyReason = EmptyReason::Omitted);
+    // The description those rules give.
+    static CString DescribeOperation(int auditLevel, const CString& reason, const CString& headline,
+                                     const CString& changeLines, EmptyReason emptyReason);
+    // Hands an entry (the user, the instrument identifier and the
+    // description) to the service when it exists. A delivery failure leaves
+    // its text in `error`.
+    static void SubmitEntry(const WCHAR* user, const CString& description, CString& error);
 
 private:
     friend class ModeGatedSingleton<CTOCAuditLogService>;

@@ -63,18 +63,21 @@ int CTOCInstrumentLogService::CheckFolder(CString& error) const {
     return record_result::kSuccess;
 }
 
+int CTOCInstrumentLogService::CheckModeAndFolder(CString& error) const {
+    if (m_stcOxidationMode == OXIDATION_MODE_NONE) {
+        error = record_text::Load(log_text::kModeNotSet);
+        return -1;
+    }
+    return CheckFolder(error);
+}
+
 int CTOCInstrumentLogService::GetMaxLogCount(InstLogType type) {
     CTOCInstrumentLogSettingService* settings = CTOCInstrumentLogSettingService::GetInstance();
     return settings == nullptr ? kFallbackMaxCount : settings->GetMaxLogCount(type);
 }
 
 int CTOCInstrumentLogService::AddLog(const WCHAR* user, CTOCInstrumentLogStruct& entry, CString& error) {
-    if (m_stcOxidationMode == OXIDATION_MODE_NONE) {
-        error = record_text::Load(log_text::kModeNotSet);
-        return -1;
-    }
-    const int checked = CheckFolder(error);
-    if (checked != record_result::kSuccess) {
+    if (const int checked = CheckModeAndFolder(error); checked != record_result::kSuccess) {
         return checked;
     }
     CSingleLock lock(Lock(), TRUE);
@@ -145,12 +148,7 @@ int CTOCInstrumentLogService::GetLog(const WCHAR*, InstLogType type, InstrumentL
 }
 
 int CTOCInstrumentLogService::ClearData(InstLogType type, CString& error) {
-    if (m_stcOxidationMode == OXIDATION_MODE_NONE) {
-        error = record_text::Load(log_text::kModeNotSet);
-        return -1;
-    }
-    const int checked = CheckFolder(error);
-    if (checked != record_result::kSuccess) {
+    if (const int checked = CheckModeAndFolder(error); checked != record_result::kSuccess) {
         return checked;
     }
     CSingleLock lock(Lock(), TRUE);

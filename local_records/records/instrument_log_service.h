@@ -46,5 +46,7 @@ private:
     CString GetFilePath(InstLogType type) const;
     // -19 with text 87 when the log folder is missing, else 0.
     int CheckFolder(CString& error) const;
+    // -1 with text 4 when no mode is stored, then the folder check.
+    int CheckModeAndFolder(CString& error) const;
     static int GetMaxLogCount(InstLogType type);
 };

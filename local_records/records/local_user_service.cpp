@@ -85,6 +85,11 @@ int Refuse(int result, CString& error, const CString& text) {
     return result;
 }
 
+int BlankName(CString& error) {
+    return Refuse(record_result::kBlankName, error,
+                  record_text::Format(record_text::kNameBlank, Noun(user_text::kLocalUser)));
+}
+
 } // namespace
 
 CLocalUserService::CLocalUserService()
@@ -121,26 +126,43 @@ int CLocalUserService::UpdateUsersList(CTOCLocalUsersHeader* users, CString& err
     return record_file::StoreChecked(m_strUsersFilePath, &m_lock, *users, error);
 }
 
-int CLocalUserService::LoadUser(const CString& name, CTOCLocalUser& user, CString& error) {
-    CTOCLocalUsersHeader users;
+int CLocalUserService::LoadAndFind(CTOCLocalUsersHeader& users, const CString& name, POSITION& found,
+                                   CString& error) {
     if (const int read = LoadUsers(users, error); read < 0) {
         return read;
     }
-    const POSITION found = FindByName(users.m_list, name);
+    found = FindByName(users.m_list, name);
     if (found == nullptr) {
         return Refuse(record_result::kNotFound, error, record_text::Load(record_text::kRecordNotFound));
+    }
+    return record_result::kSuccess;
+}
+
+int CLocalUserService::LoadUser(const CString& name, CTOCLocalUser& user, CString& error) {
+    CTOCLocalUsersHeader users;
+    POSITION found = nullptr;
+    if (const int read = LoadAndFind(users, name, found, error); read != record_result::kSuccess) {
+        return read;
     }
     user = *users.m_list.GetAt(found);
     return record_result::kSuccess;
 }
 
-int CLocalUserService::FindAllUsers(CTOCLocalUsersHeader* users, CString& error) {
-    if (const int checked = CheckFolder(user_text::kLocalUser, error); checked != record_result::kSuccess) {
+int CLocalUserService::CheckFolderAndRecord(UINT noun, const void* record, CString& error) const {
+    if (const int checked = CheckFolder(noun, error); checked != record_result::kSuccess) {
         return checked;
     }
-    if (users == nullptr) {
+    if (record == nullptr) {
         return Refuse(record_result::kNoRecord, error,
-                      record_text::Format(record_text::kEmptyStructure, Noun(user_text::kLocalUser)));
+                      record_text::Format(record_text::kEmptyStructure, Noun(noun)));
+    }
+    return record_result::kSuccess;
+}
+
+int CLocalUserService::FindAllUsers(CTOCLocalUsersHeader* users, CString& error) {
+    if (const int checked = CheckFolderAndRecord(user_text::kLocalUser, users, error);
+        checked != record_result::kSuccess) {
+        return checked;
     }
     const int read = LoadUsers(*users, error);
     // Also after a failed read: whatever was read before the damage stays.
@@ -149,27 +171,20 @@ int CLocalUserService::FindAllUsers(CTOCLocalUsersHeader* users, CString& error)
 }
 
 int CLocalUserService::FindAllGroups(CTOCLocalGroupHeader* groups, CString& error) {
-    if (const int checked = CheckFolder(user_text::kLocalGroup, error); checked != record_result::kSuccess) {
+    if (const int checked = CheckFolderAndRecord(user_text::kLocalGroup, groups, error);
+        checked != record_result::kSuccess) {
         return checked;
-    }
-    if (groups == nullptr) {
-        return Refuse(record_result::kNoRecord, error,
-                      record_text::Format(record_text::kEmptyStructure, Noun(user_text::kLocalGroup)));
     }
     return record_file::LoadList(m_strGroupsFilePath, m_lock, *groups, error);
 }
 
 int CLocalUserService::FindUserByName(CString name, CTOCLocalUser* user, CString& error) {
-    if (const int checked = CheckFolder(user_text::kLocalUser, error); checked != record_result::kSuccess) {
+    if (const int checked = CheckFolderAndRecord(user_text::kLocalUser, user, error);
+        checked != record_result::kSuccess) {
         return checked;
     }
-    const CString noun = Noun(user_text::kLocalUser);
-    if (user == nullptr) {
-        return Refuse(record_result::kNoRecord, error,
-                      record_text::Format(record_text::kEmptyStructure, noun));
-    }
     if (name.IsEmpty()) {
-        return Refuse(record_result::kBlankName, error, record_text::Format(record_text::kNameBlank, noun));
+        return BlankName(error);
     }
     const int found = LoadUser(name, *user, error);
     user->m_strPassword.Empty();
@@ -181,20 +196,17 @@ int CLocalUserService::IsUserExists(CString /*name*/, CString& /*error*/) {
 }
 
 int CLocalUserService::CreateUser(const WCHAR* /*actingUser*/, CTOCLocalUser* user, CString& error) {
-    if (const int checked = CheckFolder(user_text::kLocalUser, error); checked != record_result::kSuccess) {
+    if (const int checked = CheckFolderAndRecord(user_text::kLocalUser, user, error);
+        checked != record_result::kSuccess) {
         return checked;
-    }
-    const CString noun = Noun(user_text::kLocalUser);
-    if (user == nullptr) {
-        return Refuse(record_result::kNoRecord, error,
-                      record_text::Format(record_text::kEmptyStructure, noun));
     }
     // Trimmed before the blank test, so that a name of blanks is refused too.
     user->m_strUserID.Trim();
     if (user->m_strUserID.IsEmpty()) {
-        return Refuse(record_result::kBlankName, error, record_text::Format(record_text::kNameBlank, noun));
+        return BlankName(error);
     }
-    if (const int named = record_name::CheckRecordName(user->m_strUserID, noun, error); named != 0) {
+    if (const int named = record_name::CheckRecordName(user->m_strUserID, Noun(user_text::kLocalUser), error);
+        named != 0) {
         return named;
     }
     CSingleLock held(&m_lock, TRUE);
@@ -215,28 +227,21 @@ int CLocalUserService::CreateUser(const WCHAR* /*actingUser*/, CTOCLocalUser* us
 
 int CLocalUserService::UpdateUser(const WCHAR* /*actingUser*/, CString name, CTOCLocalUser* user,
                                   CString& error) {
-    if (const int checked = CheckFolder(user_text::kLocalUser, error); checked != record_result::kSuccess) {
+    if (const int checked = CheckFolderAndRecord(user_text::kLocalUser, user, error);
+        checked != record_result::kSuccess) {
         return checked;
     }
-    const CString noun = Noun(user_text::kLocalUser);
-    if (user == nullptr) {
-        return Refuse(record_result::kNoRecord, error,
-                      record_text::Format(record_text::kEmptyStructure, noun));
-    }
     if (user->m_strUserID.IsEmpty() || name.IsEmpty()) {
-        return Refuse(record_result::kBlankName, error, record_text::Format(record_text::kNameBlank, noun));
+        return BlankName(error);
     }
     if (user->m_strUserID.CompareNoCase(name) != 0) {
         return Refuse(kKeyModified, error, record_text::Load(user_text::kPrimaryKeyModified));
     }
     CSingleLock held(&m_lock, TRUE);
     CTOCLocalUsersHeader users;
-    if (const int read = LoadUsers(users, error); read < 0) {
+    POSITION found = nullptr;
+    if (const int read = LoadAndFind(users, name, found, error); read != record_result::kSuccess) {
         return read;
-    }
-    const POSITION found = FindByName(users.m_list, name);
-    if (found == nullptr) {
-        return Refuse(record_result::kNotFound, error, record_text::Load(record_text::kRecordNotFound));
     }
     CTOCLocalUser* stored = users.m_list.GetAt(found);
     CTOCLocalUser replacement(*user);
@@ -259,17 +264,13 @@ int CLocalUserService::DeleteUser(const WCHAR* /*actingUser*/, CString name, CSt
         return checked;
     }
     if (name.IsEmpty()) {
-        return Refuse(record_result::kBlankName, error,
-                      record_text::Format(record_text::kNameBlank, Noun(user_text::kLocalUser)));
+        return BlankName(error);
     }
     CSingleLock held(&m_lock, TRUE);
     CTOCLocalUsersHeader users;
-    if (const int read = LoadUsers(users, error); read < 0) {
+    POSITION found = nullptr;
+    if (const int read = LoadAndFind(users, name, found, error); read != record_result::kSuccess) {
         return read;
-    }
-    const POSITION found = FindByName(users.m_list, name);
-    if (found == nullptr) {
-        return Refuse(record_result::kNotFound, error, record_text::Load(record_text::kRecordNotFound));
     }
     CTOCLocalUser* stored = users.m_list.GetAt(found);
     if (const int allowed = CheckAdministrators(users, *stored, nullptr, error);

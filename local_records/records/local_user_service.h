@@ -66,6 +66,10 @@ private:
     int LoadUsers(CTOCLocalUsersHeader& users, CString& error);
     // The stored user of that name (letter case ignored), hash included.
     int LoadUser(const CString& name, CTOCLocalUser& user, CString& error);
+    // Reads the users and finds the first of that name: -15 when none.
+    int LoadAndFind(CTOCLocalUsersHeader& users, const CString& name, POSITION& found, CString& error);
+    // The folder check, then -2 (with the noun's text) for a missing record.
+    int CheckFolderAndRecord(UINT noun, const void* record, CString& error) const;
     // -19 with text 87 when the folder is missing.
     int CheckFolder(UINT noun, CString& error) const;
     // 0 when the change may go ahead; -24 when it would leave no enabled

@@ -39,6 +39,16 @@ template <class List> void AppendCopies(List& target, const List& source) {
     }
 }
 
+// Appends a copy of the entry at the end of a ring of at most maxEntries.
+// Only the oldest entry is dropped, one per addition, so that a ring that
+// holds more (an older file) shrinks one entry at a time.
+template <class List> void AppendToRing(List& list, const Element<List>& entry, INT_PTR maxEntries) {
+    list.AddTail(new Element<List>(entry));
+    if (list.GetCount() > maxEntries) {
+        delete list.RemoveHead();
+    }
+}
+
 // The id of the next entry of a numbered ring: one more than the newest
 // entry that carries an id (a recovery notice carries 0), back to 1 after
 // maxId; 1 for a log without numbered entries. Insertion order decides, never

@@ -1,9 +1,10 @@
 // The calibration versions of a method: the latest version's records, and
 // recording a new version after a calibration.
+#include "local_records/records/audit_log_service.h"
+#include "local_records/records/log_text_ids.h"
 #include "local_records/records/method_calibration.h"
 #include "local_records/records/method_service.h"
 #include "local_records/records/methods_text_ids.h"
-#include "local_records/records/record_audit.h"
 #include "local_records/settings/record_file_frame.h"
 #include "uplink/dts_write_buffer.h"
 
@@ -175,15 +176,12 @@ int CMethodService::SetMethodCalibVer(const WCHAR* user, const WCHAR* name, Cali
         queue != nullptr && queue->IsEnabled() == 1) {
         result = queue->WriteMethodStruct(&method, firstVersion ? 1 : 0, error);
     }
+    // Only a minor version is audited, and only with its change lines.
     if (!major && (auditLevel == 2 || auditLevel == 3)) {
-        CString description;
-        description.Format(record_text::Load(methods_text::kMethodChanged).GetString(), method.strName);
-        description += method_calibration::ExclusionChangeLines(before, method);
-        if (auditLevel == 3) {
-            description = record_audit::WithReasons(description, reason);
-        }
-        CString auditError;
-        record_audit::Write(user, description, auditError);
+        CTOCAuditLogService::AuditOperation(record_result::kSuccess, user, auditLevel, reason,
+                                            record_text::Format(log_text::kMethodChanged, method.strName),
+                                            method_calibration::ExclusionChangeLines(before, method),
+                                            CTOCAuditLogService::EmptyReason::Shown);
     }
     return result;
 }
@@ -194,13 +192,8 @@ int CMethodService::SetMethodCalibVerAndGet(const WCHAR* user, const WCHAR* name
                                             CTOCCnfgPeakSettings* peakSettings,
                                             CTOCCnfgRWRBSettings* rwrbSettings,
                                             CTOCLinearizationInfo* linearization, int step, CString& error) {
-    if (name == nullptr || name[0] == 0) {
-        error = record_text::Format(record_text::kNameBlank, MethodWord());
-        return record_result::kBlankName;
-    }
-    if (method == nullptr) {
-        error = record_text::Format(record_text::kEmptyStructure, MethodWord());
-        return record_result::kNoRecord;
+    if (const int checked = CheckNameAndRecord(name, method, error); checked != record_result::kSuccess) {
+        return checked;
     }
     if (step != 0 && step != 1) {
         return record_result::kSuccess;

@@ -5,9 +5,9 @@
 #include "local_records/records/methods_text_ids.h"
 #include "local_records/records/record_name.h"
 #include "local_records/records/record_store.h"
+#include "local_records/settings/active_service.h"
 #include "local_records/settings/device_ini_configs.h"
 #include "local_records/settings/record_file_frame.h"
-#include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "shared_types/records/active_sequence.h"
 #include "shared_types/util/toc_gen_util.h"
@@ -33,6 +33,11 @@ bool IsBlank(const WCHAR* name) {
     return name == nullptr || name[0] == 0;
 }
 
+int Refuse(int result, const CString& text, CString& error) {
+    error = text;
+    return result;
+}
+
 // The name without its stamp: a new name's stem is empty when it has no more
 // than the stamp; a stored name that short is compared whole.
 CString NewStem(const CString& name) {
@@ -42,20 +47,6 @@ CString NewStem(const CString& name) {
 CString StoredStem(const CString& name) {
     return name.GetLength() > kStampLength ? name.Left(name.GetLength() - kStampLength) : name;
 }
-
-// One name archived alone, as the active selections keep it.
-class ArchivedName : public CObject {
-public:
-    void Serialize(CArchive& ar) override {
-        if (ar.IsStoring()) {
-            ar << m_strName;
-        } else {
-            ar >> m_strName;
-        }
-    }
-
-    CString m_strName;
-};
 
 bool SameName(const CString& a, const CString& b) {
     return !a.IsEmpty() && a.CompareNoCase(b.GetString()) == 0;
@@ -91,14 +82,44 @@ CString CMethodService::MethodPath(const CString& name) const {
     return m_strMethodFolder + name + _T(".mth");
 }
 
-int CMethodService::FindMethodByName(const WCHAR* name, TOCMethodStruct* method, CString& error) {
+int CMethodService::CheckNameAndRecord(const WCHAR* name, const TOCMethodStruct* method, CString& error) {
     if (IsBlank(name)) {
-        error = BlankName();
-        return record_result::kBlankName;
+        return Refuse(record_result::kBlankName, BlankName(), error);
     }
+    return method == nullptr ? Refuse(record_result::kNoRecord, EmptyStructure(), error)
+                             : record_result::kSuccess;
+}
+
+int CMethodService::CheckRecordAndName(const TOCMethodStruct* method, CString& error) {
     if (method == nullptr) {
-        error = EmptyStructure();
-        return record_result::kNoRecord;
+        return Refuse(record_result::kNoRecord, EmptyStructure(), error);
+    }
+    return method->strName.IsEmpty() ? Refuse(record_result::kBlankName, BlankName(), error)
+                                     : record_result::kSuccess;
+}
+
+int CMethodService::CheckFolder(CString& error) const {
+    if (FolderMissing(m_strMethodFolder) != 0) {
+        return Refuse(record_result::kInvalidFolder,
+                      record_text::Format(record_text::kInvalidPath, MethodWord()), error);
+    }
+    return record_result::kSuccess;
+}
+
+int CMethodService::CheckStored(const CString& name, CString& error) {
+    if (const int refused = record_name::CheckRecordName(name, MethodWord(), error); refused != 0) {
+        return refused;
+    }
+    CString scratch;
+    if (IsMethodExists(name, scratch) != 0) {
+        return Refuse(record_result::kNotFound, record_text::Load(record_text::kRecordNotFound), error);
+    }
+    return record_result::kSuccess;
+}
+
+int CMethodService::FindMethodByName(const WCHAR* name, TOCMethodStruct* method, CString& error) {
+    if (const int checked = CheckNameAndRecord(name, method, error); checked != record_result::kSuccess) {
+        return checked;
     }
     const CString requested(name);
     if (const int refused = record_name::CheckRecordName(requested, MethodWord(), error); refused != 0) {
@@ -195,17 +216,11 @@ int CMethodService::CreateMethod(const WCHAR* user, TOCMethodStruct* method, CSt
 }
 
 int CMethodService::CreateMethod(const WCHAR* user, TOCMethodStruct* method, CString& error, int update) {
-    if (FolderMissing(m_strMethodFolder) != 0) {
-        error = record_text::Format(record_text::kInvalidPath, MethodWord());
-        return record_result::kInvalidFolder;
+    if (const int folder = CheckFolder(error); folder != record_result::kSuccess) {
+        return folder;
     }
-    if (method == nullptr) {
-        error = EmptyStructure();
-        return record_result::kNoRecord;
-    }
-    if (method->strName.IsEmpty()) {
-        error = BlankName();
-        return record_result::kBlankName;
+    if (const int checked = CheckRecordAndName(method, error); checked != record_result::kSuccess) {
+        return checked;
     }
     CString name = method->strName;
     name.Trim();
@@ -241,13 +256,8 @@ int CMethodService::CreateMethod(const WCHAR* user, TOCMethodStruct* method, CSt
 }
 
 int CMethodService::CreateMethodAndGet(const WCHAR* user, TOCMethodStruct* method, CString& error) {
-    if (method == nullptr) {
-        error = EmptyStructure();
-        return record_result::kNoRecord;
-    }
-    if (method->strName.IsEmpty()) {
-        error = BlankName();
-        return record_result::kBlankName;
+    if (const int checked = CheckRecordAndName(method, error); checked != record_result::kSuccess) {
+        return checked;
     }
     const int result = CreateMethod(user, method, error, 0);
     if (result != record_result::kSuccess) {
@@ -259,41 +269,25 @@ int CMethodService::CreateMethodAndGet(const WCHAR* user, TOCMethodStruct* metho
 
 int CMethodService::UpdateMethod(const WCHAR* user, const WCHAR* name, TOCMethodStruct* method,
                                  CString& error) {
-    if (FolderMissing(m_strMethodFolder) != 0) {
-        error = record_text::Format(record_text::kInvalidPath, MethodWord());
-        return record_result::kInvalidFolder;
+    if (const int folder = CheckFolder(error); folder != record_result::kSuccess) {
+        return folder;
     }
-    if (IsBlank(name)) {
-        error = BlankName();
-        return record_result::kBlankName;
-    }
-    if (method == nullptr) {
-        error = EmptyStructure();
-        return record_result::kNoRecord;
+    if (const int checked = CheckNameAndRecord(name, method, error); checked != record_result::kSuccess) {
+        return checked;
     }
     const CString given(name);
-    if (const int refused = record_name::CheckRecordName(given, MethodWord(), error); refused != 0) {
-        return refused;
+    if (const int stored = CheckStored(given, error); stored != record_result::kSuccess) {
+        return stored;
     }
     // The stored method stays until its replacement is complete.
-    CString scratch;
-    if (IsMethodExists(given, scratch) != 0) {
-        error = record_text::Load(record_text::kRecordNotFound);
-        return record_result::kNotFound;
-    }
     method->strName = given;
     return CreateMethod(user, method, error, 1);
 }
 
 int CMethodService::UpdateMethodAndGet(const WCHAR* user, const WCHAR* name, TOCMethodStruct* method,
                                        CString& error) {
-    if (IsBlank(name)) {
-        error = BlankName();
-        return record_result::kBlankName;
-    }
-    if (method == nullptr) {
-        error = EmptyStructure();
-        return record_result::kNoRecord;
+    if (const int checked = CheckNameAndRecord(name, method, error); checked != record_result::kSuccess) {
+        return checked;
     }
     const int result = UpdateMethod(user, name, method, error);
     if (result != record_result::kSuccess) {
@@ -303,28 +297,30 @@ int CMethodService::UpdateMethodAndGet(const WCHAR* user, const WCHAR* name, TOC
 }
 
 int CMethodService::CheckNotActive(const CString& name, CString& error) {
-    const CString activeFolder = CTOCDeviceIniConfigs::GetInstance()->GetDBPath() + _T("\\Active\\");
-    if (FolderMissing(activeFolder) != 0) {
-        return record_result::kSuccess; // no selection was ever stored
+    CActiveService* active = CActiveService::GetInstance();
+    if (active == nullptr) {
+        // Without the selections there is no telling whether the method is in use.
+        error = record_text::Format(methods_text::kActiveNotFound, MethodWord());
+        return method_result::kActiveUnknown;
     }
     CString readError;
-    ArchivedName active;
-    const int readMethod =
-        record_store::Read(activeFolder + _T("ActiveMethod.mth"), CFile::shareDenyNone, active, readError);
-    if (readMethod == record_result::kSuccess && SameName(active.m_strName, name)) {
+    CString activeName;
+    const int readMethod = active->GetActiveMethodName(activeName, readError);
+    if (readMethod == record_result::kSuccess && SameName(activeName, name)) {
         error = record_text::Format(methods_text::kActiveCannotDelete, MethodWord());
         return method_result::kActiveRecord;
     }
     CTOCActiveSequence running;
-    const int readSequence =
-        record_store::Read(activeFolder + _T("ActiveSeq.seq"), CFile::shareDenyNone, running, readError);
+    const int readSequence = active->GetActiveSequence(&running, readError);
     if (readSequence == record_result::kSuccess && SequenceUsesMethod(running, name)) {
         error = record_text::Format(methods_text::kUsedBySequence, name);
         return method_result::kActiveRecord;
     }
+    // No "\Active\" folder or no selection file: nothing was ever selected.
     // A selection that cannot be read might name this method.
     for (const int read : {readMethod, readSequence}) {
-        if (read != record_result::kSuccess && read != record_result::kNotFound) {
+        if (read != record_result::kSuccess && read != record_result::kNotFound &&
+            read != record_result::kInvalidFolder) {
             error = record_text::Format(methods_text::kActiveNotFound, MethodWord());
             return method_result::kActiveUnknown;
         }
@@ -333,22 +329,15 @@ int CMethodService::CheckNotActive(const CString& name, CString& error) {
 }
 
 int CMethodService::DeleteMethod(const WCHAR*, const WCHAR* name, CString& error) {
-    if (FolderMissing(m_strMethodFolder) != 0) {
-        error = record_text::Format(record_text::kInvalidPath, MethodWord());
-        return record_result::kInvalidFolder;
+    if (const int folder = CheckFolder(error); folder != record_result::kSuccess) {
+        return folder;
     }
     if (IsBlank(name)) {
-        error = BlankName();
-        return record_result::kBlankName;
+        return Refuse(record_result::kBlankName, BlankName(), error);
     }
     const CString given(name);
-    if (const int refused = record_name::CheckRecordName(given, MethodWord(), error); refused != 0) {
-        return refused;
-    }
-    CString scratch;
-    if (IsMethodExists(given, scratch) != 0) {
-        error = record_text::Load(record_text::kRecordNotFound);
-        return record_result::kNotFound;
+    if (const int stored = CheckStored(given, error); stored != record_result::kSuccess) {
+        return stored;
     }
     if (const int active = CheckNotActive(given, error); active != record_result::kSuccess) {
         return active;

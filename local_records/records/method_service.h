@@ -123,6 +123,14 @@ private:
     // names the method; else -6 (or -5 when they cannot be read).
     int CheckNotActive(const CString& name, CString& error);
     CString MethodPath(const CString& name) const;
+    // -1 for a blank name, then -2 for a missing record.
+    static int CheckNameAndRecord(const WCHAR* name, const TOCMethodStruct* method, CString& error);
+    // -2 for a missing record, then -1 for a record without a name.
+    static int CheckRecordAndName(const TOCMethodStruct* method, CString& error);
+    // -19 when the method folder is missing.
+    int CheckFolder(CString& error) const;
+    // The name check, then -15 when no method of that name is stored.
+    int CheckStored(const CString& name, CString& error);
 
     CString m_strMethodFolder;
     CCriticalSection m_lock;

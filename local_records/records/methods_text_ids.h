@@ -14,7 +14,6 @@ inline constexpr UINT kReadOnly = 88;          // "Data file is either read-only
 inline constexpr UINT kInsufficientData = 133; // "Sufficient data has not been provided"
 inline constexpr UINT kMinorNotCalibrated = 134;
 inline constexpr UINT kOutdatedVersion = 135;
-inline constexpr UINT kReasons = 162;           // "\r\nReasons:\r\n%s"
 inline constexpr UINT kReplicateChanged = 2009; // "\r\n\tReplication %d of Standard %d is %s"
 inline constexpr UINT kStandardExcluded = 2010; // "\r\n\tStandard %d is excluded"
 inline constexpr UINT kStandardIncluded = 2011; // "\r\n\tStandard %d is included"
@@ -25,16 +24,9 @@ inline constexpr UINT kReading = 2547;        // "Reading"
 inline constexpr UINT kNoSummary = 2663;      // "no records there!"
 inline constexpr UINT kMinor = 2685;          // "Min"
 inline constexpr UINT kMethod = 2686;         // "Method"
-inline constexpr UINT kMethodChanged = 2694;  // "Method %s has changed"
 inline constexpr UINT kMajor = 2705;          // "Maj"
 inline constexpr UINT kExcluded = 2761;       // "Excluded"
 inline constexpr UINT kIncluded = 2933;       // "Included"
 inline constexpr UINT kUsedBySequence = 4902; // "Method %s is used by the Active Sequence ..."
 inline constexpr UINT kKeyChanged = 83;       // "Primary Key data cannot be modified."
-
-// Audit headlines of the sequence and sample ID services.
-inline constexpr UINT kSequenceCreated = 167;
-inline constexpr UINT kSequenceModified = 168;
-inline constexpr UINT kSequenceDeleted = 169;
-inline constexpr UINT kSampleIdListModified = 170;
 } // namespace methods_text

@@ -2,6 +2,7 @@
 
 #include "local_records/records/folder_check.h"
 #include "local_records/records/log_text_ids.h"
+#include "local_records/records/record_name.h"
 #include "local_records/settings/device_ini_configs.h"
 #include "local_records/settings/record_file_frame.h"
 #include "platform/os/directory.h"
@@ -10,28 +11,12 @@
 
 namespace {
 
-// Longer names are refused; the device's names are far shorter.
-constexpr int kMaxFileNameLength = 200;
 // More measurements than this within one second cannot happen; the bound
 // only keeps a broken folder from holding the writer forever.
 constexpr int kMaxNameNumber = 1000;
 
 CString KindName() {
     return record_text::Load(log_text::kRawSignalData);
-}
-
-// A name comes from requests as well: it must stay a bare name in its folder.
-bool IsSafeFileName(const CString& name) {
-    if (name.GetLength() > kMaxFileNameLength || name.Find(_T("..")) >= 0) {
-        return false;
-    }
-    for (int index = 0; index < name.GetLength(); ++index) {
-        const TCHAR ch = name[index];
-        if (ch < 0x20 || ch == _T('\\') || ch == _T('/') || ch == _T(':')) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // "name.ext" with "_n" before the extension.
@@ -122,9 +107,9 @@ int CTOCRawSignalDataService::CreateRawSignalDataFile(CString, TOCRawSignalDataT
         error = record_text::Format(record_text::kEmptyStructure, KindName());
         return record_result::kNoRecord;
     }
-    if (!IsSafeFileName(fileName)) {
-        error = record_text::OpenFailure(true);
-        return record_result::kOpenFailed;
+    // A name comes from requests as well: it must stay a bare name in its folder.
+    if (const int refused = record_name::CheckRecordName(fileName, KindName(), error); refused != 0) {
+        return refused;
     }
     CSingleLock lock(&ms_csRawSignalDataFile, TRUE);
     return WriteNewFile(folder + fileName, *record, error);
@@ -162,9 +147,8 @@ int CTOCRawSignalDataService::GetRawSignalDataFile(CString, TOCRawSignalDataType
         error = record_text::Format(record_text::kEmptyStructure, KindName());
         return record_result::kNoRecord;
     }
-    if (!IsSafeFileName(fileName)) {
-        error = record_text::Load(record_text::kRecordNotFound);
-        return record_result::kNotFound;
+    if (const int refused = record_name::CheckRecordName(fileName, KindName(), error); refused != 0) {
+        return refused;
     }
     return record_file::LoadList(folder + fileName, ms_csRawSignalDataFile, *record, error);
 }

@@ -2,7 +2,8 @@
 
 // The raw detector signal of each measurement, one small file per detection
 // in "\RawSignalData\CO2Data\" or "\RawSignalData\N2Data\" of the database
-// folder. One lock for the whole class serialises every file access.
+// folder. One lock for the whole class serialises every file access. A file
+// name that is no safe bare name (record_name.h) is refused with -23.
 #include "platform/core/cstring.h"
 #include "platform/core/datetime.h"
 #include "platform/os/critical_section.h"

@@ -52,10 +52,7 @@ int CTOCRunLogService::AddLogProc(RunLogType, const WCHAR* user, CTOCRunLogStruc
         RecoverCorruptedLog(user, list);
     }
     entry.nRunLogID = log_list::NextLogId(list, IdOf, kMaxLogId);
-    list.AddTail(new CTOCRunLogStruct(entry));
-    if (list.GetCount() > kMaxEntries) {
-        delete list.RemoveHead();
-    }
+    log_list::AppendToRing(list, entry, kMaxEntries);
     const int stored = Store(list, error);
     if (stored != record_result::kSuccess) {
         error = record_text::Load(log_text::kSaveLogFailed);

@@ -1,7 +1,8 @@
 #include "local_records/records/sample_id_service.h"
 
+#include "local_records/records/audit_log_service.h"
+#include "local_records/records/log_text_ids.h"
 #include "local_records/records/methods_text_ids.h"
-#include "local_records/records/record_audit.h"
 #include "local_records/settings/record_file_frame.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -41,14 +42,9 @@ int CSampleIDService::UpdateSampleID(const WCHAR* user, CTOCSampleID* table, int
         return record_result::kNoRecord;
     }
     const int result = StoreChecked(*table, error);
-    if (result == record_result::kSuccess && auditLevel > 0) {
-        CString description = record_text::Load(methods_text::kSampleIdListModified);
-        if (auditLevel == 3) {
-            description = record_audit::WithReasons(description, reason);
-        }
-        CString auditError;
-        record_audit::Write(user, description, auditError);
-    }
+    CTOCAuditLogService::AuditOperation(result, user, auditLevel, reason,
+                                        record_text::Load(log_text::kSampleIdListModified), CString(),
+                                        CTOCAuditLogService::EmptyReason::Shown);
     return result;
 }
 

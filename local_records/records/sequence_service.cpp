@@ -1,9 +1,10 @@
 #include "local_records/records/sequence_service.h"
 
+#include "local_records/records/audit_log_service.h"
 #include "local_records/records/folder_check.h"
+#include "local_records/records/log_text_ids.h"
 #include "local_records/records/method_service.h"
 #include "local_records/records/methods_text_ids.h"
-#include "local_records/records/record_audit.h"
 #include "local_records/records/record_name.h"
 #include "local_records/records/record_store.h"
 #include "local_records/settings/device_ini_configs.h"
@@ -52,11 +53,11 @@ void AuditChange(const WCHAR* user, int auditLevel, const CString& reason, UINT 
     if (auditLevel < 1 || auditLevel > 3) {
         return;
     }
-    CString description = record_text::Format(headline, name);
-    if (auditLevel == 3 && !reason.IsEmpty()) {
-        description = record_audit::WithReasons(description, reason);
-    }
-    record_audit::Write(user, description, error);
+    CTOCAuditLogService::SubmitEntry(
+        user,
+        CTOCAuditLogService::DescribeOperation(auditLevel, reason, record_text::Format(headline, name),
+                                               CString(), CTOCAuditLogService::EmptyReason::Omitted),
+        error);
 }
 
 } // namespace
@@ -195,7 +196,7 @@ int CSequenceService::CreateSequence(const WCHAR* user, CTOCSequence* sequence, 
         },
         error);
     if (result == record_result::kSuccess) {
-        AuditChange(user, auditLevel, reason, methods_text::kSequenceCreated, name, error);
+        AuditChange(user, auditLevel, reason, log_text::kSequenceCreated, name, error);
     }
     return result;
 }
@@ -226,7 +227,7 @@ int CSequenceService::UpdateSequence(const WCHAR* user, const WCHAR* name, CTOCS
     }
     const int result = CreateSequence(user, sequence, 0, CString(), error, 1);
     if (result == record_result::kSuccess) {
-        AuditChange(user, auditLevel, reason, methods_text::kSequenceModified, given, error);
+        AuditChange(user, auditLevel, reason, log_text::kSequenceModified, given, error);
     }
     return result;
 }
@@ -243,7 +244,7 @@ int CSequenceService::DeleteSequence(const WCHAR* user, const WCHAR* name, int a
     }
     const int result = record_store::Remove(SequencePath(given), error);
     if (result == record_result::kSuccess) {
-        AuditChange(user, auditLevel, reason, methods_text::kSequenceDeleted, given, error);
+        AuditChange(user, auditLevel, reason, log_text::kSequenceDeleted, given, error);
     }
     return result;
 }

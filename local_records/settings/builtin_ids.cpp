@@ -4,14 +4,26 @@
 
 namespace builtin_ids {
 
-CString UserId() {
-    // Read each time: a change in the registry takes effect without a restart.
+namespace {
+
+// Read each time: a change in the registry takes effect without a restart.
+CString Setting(LPCTSTR name, LPCTSTR fallback) {
     CString value;
-    if (CRegistryServices::QueryFromRegistry(HKEY_LOCAL_MACHINE, kRegistryKey, kUserIdValue, value) != 0 ||
+    if (CRegistryServices::QueryFromRegistry(HKEY_LOCAL_MACHINE, kRegistryKey, name, value) != 0 ||
         value.IsEmpty()) {
-        return CString(kDefaultUserId);
+        return CString(fallback);
     }
     return value;
+}
+
+} // namespace
+
+CString UserId() {
+    return Setting(kUserIdValue, kDefaultUserId);
+}
+
+CString SenderUserId() {
+    return Setting(kSenderUserIdValue, kDefaultSenderUserId);
 }
 
 } // namespace builtin_ids

@@ -17,4 +17,11 @@ inline constexpr LPCTSTR kUserIdValue = _T("UserId");
 inline constexpr LPCTSTR kDefaultUserId = _T("vuq");
 CString UserId();
 
+// Value "SenderUserId": the id the packet sender connects to the RSX PC
+// under when it delivers an audit entry (never the entry's user). Default
+// "qxctoc"; an empty or unreadable value gives the default.
+inline constexpr LPCTSTR kSenderUserIdValue = _T("SenderUserId");
+inline constexpr LPCTSTR kDefaultSenderUserId = _T("qxctoc");
+CString SenderUserId();
+
 } // namespace builtin_ids

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr UINT kCalibrationOutdated = 130; // "... outdated for the method '%s' analysis mode = '%s'"
+constexpr UINT kCalibrationOutdated = 130; // "... for the method '%s' analysis mode = '%s'\r\n"
 constexpr UINT kReagentOutdated = 131;     // "Reagent is outdated"
 constexpr UINT kFirstAnalysisModeText = 138;
 constexpr int kLastAnalysisModeWithText = 21;
@@ -98,10 +98,9 @@ int CCnfgRemindersService::CheckIfCalibOutdated(LPCTSTR user, CString& messages)
         if (!calibrated || !reminders::IsOverdue(settings.recalibrationFrequency, now, *calibrated)) {
             continue;
         }
-        // The table's text is the format; the method's name is only an argument.
+        // The table's text (which ends the line) is the format; the method's name is only an argument.
         messages.AppendFormat(TOCGenUtil::LoadStringW(kCalibrationOutdated).GetString(), method.strName,
                               AnalysisModeText(method.amActive));
-        messages += _T("\r\n");
         result = 1;
     }
     return result;

@@ -8,6 +8,7 @@ using BuiltInIdsTest = settings_test::SettingsTest;
 
 TEST_F(BuiltInIdsTest, TheBuiltInUserIsASettingWithTheDevicesDefault) {
     EXPECT_EQ(CString(_T("vuq")), builtin_ids::UserId());
+    EXPECT_EQ(CString(_T("qxctoc")), builtin_ids::SenderUserId());
 
     platform::RegistryKey key;
     ASSERT_EQ(0, platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine,
@@ -18,6 +19,10 @@ TEST_F(BuiltInIdsTest, TheBuiltInUserIsASettingWithTheDevicesDefault) {
     ASSERT_EQ(0, key.SetString("UserId", "site-user"));
     EXPECT_EQ(CString(_T("site-user")), builtin_ids::UserId());
     EXPECT_EQ(CString(_T("site-user")), rsx_query::ChannelUserId());
+
+    ASSERT_EQ(0, key.SetString("SenderUserId", "site-sender"));
+    EXPECT_EQ(CString(_T("site-sender")), builtin_ids::SenderUserId());
+    EXPECT_EQ(CString(_T("site-user")), builtin_ids::UserId());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "local_records/records/record_name.h"
 #include "local_records/records/sample_id_service.h"
 #include "local_records/records/sequence_service.h"
+#include "local_records/settings/active_service.h"
 #include "platform/core/exceptions.h"
 #include "platform/os/directory.h"
 #include "records_test_support.h"
@@ -60,12 +61,15 @@ protected:
         CMethodService::SetOxidationMode(kMode);
         CSequenceService::SetOxidationMode(kMode);
         CSampleIDService::SetOxidationMode(kMode);
+        // A method's deletion asks the active selections whether it is in use.
+        CActiveService::SetOxidationMode(kMode);
     }
 
     void TearDown() override {
         CMethodService::Release();
         CSequenceService::Release();
         CSampleIDService::Release();
+        CActiveService::Release();
         RecordsTest::TearDown();
     }
 

@@ -225,10 +225,17 @@ TEST_F(AuditConventionTest, LevelsDecideWhatTheEntrySays) {
     CTOCAuditLogService::AuditOperation(0, _T("anna"), 2, reason, headline, changes);
     CTOCAuditLogService::AuditOperation(0, _T("anna"), 3, CString(), headline, changes);
     CTOCAuditLogService::AuditOperation(0, _T("anna"), 3, reason, headline, changes);
+    // Levels beyond 3 say no more than the headline.
+    CTOCAuditLogService::AuditOperation(0, _T("anna"), 4, reason, headline, changes);
+    // Services that always show the reasons heading at level 3.
+    CTOCAuditLogService::AuditOperation(0, _T("anna"), 3, CString(), headline, CString(),
+                                        CTOCAuditLogService::EmptyReason::Shown);
     CString reasons;
     reasons.Format(TOCGenUtil::LoadStringW(162), reason);
+    CString emptyReasons;
+    emptyReasons.Format(TOCGenUtil::LoadStringW(162), CString());
     EXPECT_EQ((std::vector<CString>{headline, headline + changes, headline + changes,
-                                    headline + changes + reasons}),
+                                    headline + changes + reasons, headline, headline + emptyReasons}),
               Descriptions());
 
     OwnedEntries<AuditLogList> entries;

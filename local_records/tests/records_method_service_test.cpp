@@ -176,6 +176,10 @@ TEST_F(MethodServiceTest, DeleteRefusesTheActiveMethodAndTheRunningSequencesMeth
     EXPECT_EQ(-5, Methods().DeleteMethod(_T("op"), alternate.GetString(), error));
     EXPECT_EQ(Formatted(15, "Method"), error.ToUtf8());
 
+    // Without the "\Active\" folder nothing was ever selected.
+    std::filesystem::remove_all(Host(Db("Active")));
+    EXPECT_EQ(0, Methods().DeleteMethod(_T("op"), alternate.GetString(), error)) << error.ToUtf8();
+
     std::filesystem::remove_all(Host(Db("Methods")));
     EXPECT_EQ(-19, Methods().DeleteMethod(_T("op"), free.GetString(), error));
     EXPECT_EQ(Formatted(87, "Method"), error.ToUtf8());

@@ -83,11 +83,15 @@ TEST_F(RawSignalTest, ReadRefusals) {
     EXPECT_EQ(settings_test::Text(6), error.ToUtf8());
     EXPECT_EQ(-1, Service().GetRawSignalDataFile(_T("op"), RAW_SIGNAL_DATA_CO2, CString(), &read, error));
     EXPECT_EQ(-2, Service().GetRawSignalDataFile(_T("op"), RAW_SIGNAL_DATA_CO2, _T("x"), nullptr, error));
-    // A name from a request never leaves its folder.
+    // A name from a request never leaves its folder, and is refused as such.
     ASSERT_EQ(0, Write(RAW_SIGNAL_DATA_N2, _T("b.N2"), Samples(1)));
-    EXPECT_EQ(-15, Service().GetRawSignalDataFile(_T("op"), RAW_SIGNAL_DATA_CO2, _T("..\\N2Data\\b.N2"),
+    EXPECT_EQ(-23, Service().GetRawSignalDataFile(_T("op"), RAW_SIGNAL_DATA_CO2, _T("..\\N2Data\\b.N2"),
                                                   &read, error));
-    EXPECT_GT(0, Write(RAW_SIGNAL_DATA_CO2, _T("..\\escape.CO2"), Samples(1)));
+    CString refused;
+    refused.Format(TOCGenUtil::LoadStringW(4901).GetString(), CString(_T("Raw Signal Data")), 100);
+    EXPECT_EQ(refused, error);
+    EXPECT_EQ(-23, Write(RAW_SIGNAL_DATA_CO2, _T("..\\escape.CO2"), Samples(1)));
+    EXPECT_EQ(-23, Write(RAW_SIGNAL_DATA_CO2, _T("a/b.CO2"), Samples(1)));
     EXPECT_FALSE(std::filesystem::exists(Host(Db("RawSignalData/escape.CO2"))));
 }
 

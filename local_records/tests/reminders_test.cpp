@@ -97,7 +97,7 @@ protected:
     static std::string Line(const char* method, const char* mode) {
         CString line;
         line.Format(TOCGenUtil::LoadStringW(130).GetString(), CString(method), CString(mode));
-        return line.ToUtf8() + "\r\n";
+        return line.ToUtf8();
     }
 
     static std::vector<std::string> ListedNames() {

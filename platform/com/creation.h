@@ -8,11 +8,11 @@
 
 inline constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 
-// The entry points every in-process server module exports (C linkage).
+// Entry points every in-process server module exports (C linkage):
+// DllGetClassObject, and DllRegisterServer / DllUnregisterServer, which
+// share one shape.
 using DllGetClassObjectFunction = HRESULT (*)(REFCLSID clsid, REFIID iid, void** object);
-using DllCanUnloadNowFunction = HRESULT (*)();
 using DllRegisterServerFunction = HRESULT (*)();
-using DllUnregisterServerFunction = HRESULT (*)();
 
 // `*object` is null on every failure. REGDB_E_CLASSNOTREG when the class is
 // not registered (or `context` lacks CLSCTX_INPROC_SERVER); CO_E_DLLNOTFOUND

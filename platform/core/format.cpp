@@ -173,6 +173,7 @@ private:
             Real(directive, *arg);
             break;
         case u'c':
+        case u'C': // the other width's character; either width is one character here
             Character(directive, *arg);
             break;
         case u's':

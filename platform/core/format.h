@@ -1,7 +1,7 @@
 #pragma once
 
 // printf-style formatting with the arguments checked against their
-// conversions at run time. Supported: %d %i %u %x %X %o %c %s %S %f %e %E %g
+// conversions at run time. Supported: %d %i %u %x %X %o %c %C %s %S %f %e %E %g
 // %G %%, the flags "-+ #0", width and precision (also "*", taken from an int
 // argument) and the length modifiers h, l, ll and I64, which are accepted
 // while the value's width comes from the argument's own type. Numbers are

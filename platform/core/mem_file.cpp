@@ -101,8 +101,9 @@ ULONGLONG CMemFile::Seek(LONGLONG offset, UINT from) {
     } else if (from != begin) {
         throw CFileException(CFileException::badSeek);
     }
-    const LONGLONG target = base + offset;
-    if (target < 0 || static_cast<ULONGLONG>(target) > kMaxSize) {
+    LONGLONG target = 0;
+    if (__builtin_add_overflow(base, offset, &target) || target < 0 ||
+        static_cast<ULONGLONG>(target) > kMaxSize) {
         throw CFileException(CFileException::badSeek);
     }
     m_nPosition = static_cast<ULONGLONG>(target);

@@ -87,23 +87,61 @@ std::int64_t ParseInteger(LPCTSTR text, LPTSTR* end, int base, std::int64_t mini
     return negative ? -value : value;
 }
 
+bool IsDigit(char16_t ch) {
+    return ch >= u'0' && ch <= u'9';
+}
+
+// The length of the decimal number at `text`: a sign, digits with an
+// optional point, and an exponent when digits follow its "e"; 0 without a
+// digit before the exponent. The device's C library read no "inf", "nan" or
+// hexadecimal forms, and taking them here would let a text such as "nan"
+// through every range check of the callers.
+std::size_t DecimalLength(LPCTSTR text) {
+    std::size_t n = *text == u'-' || *text == u'+' ? 1 : 0;
+    const std::size_t first = n;
+    while (IsDigit(text[n])) {
+        ++n;
+    }
+    bool digits = n > first;
+    if (text[n] == u'.') {
+        const std::size_t fraction = ++n;
+        while (IsDigit(text[n])) {
+            ++n;
+        }
+        digits = digits || n > fraction;
+    }
+    if (!digits) {
+        return 0;
+    }
+    if (text[n] == u'e' || text[n] == u'E') {
+        std::size_t exponent = n + 1;
+        if (text[exponent] == u'-' || text[exponent] == u'+') {
+            ++exponent;
+        }
+        if (IsDigit(text[exponent])) {
+            while (IsDigit(text[exponent])) {
+                ++exponent;
+            }
+            n = exponent;
+        }
+    }
+    return n;
+}
+
 double ParseReal(LPCTSTR text, LPTSTR* end) {
     SetEnd(end, text);
     if (text == nullptr) {
         return 0.0;
     }
-    // strtod reads only ASCII; the number's characters are all ASCII, so
-    // the text up to the first other character is handed over narrowed.
     LPCTSTR start = SkipSpace(text);
-    std::string narrow;
-    for (LPCTSTR p = start; *p > 0 && *p < 0x80; ++p) {
-        narrow += static_cast<char>(*p);
+    const std::size_t length = DecimalLength(start);
+    if (length == 0) {
+        return 0.0;
     }
-    char* narrowEnd = nullptr;
-    const double value = strtod_l(narrow.c_str(), &narrowEnd, platform::CLocale());
-    if (narrowEnd != narrow.c_str()) {
-        SetEnd(end, start + (narrowEnd - narrow.c_str()));
-    }
+    // strtod does the rounding; it sees only the number's ASCII characters.
+    const std::string narrow(start, start + length);
+    const double value = strtod_l(narrow.c_str(), nullptr, platform::CLocale());
+    SetEnd(end, start + length);
     return value;
 }
 

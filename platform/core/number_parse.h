@@ -5,7 +5,9 @@
 // taken, reading stops at the first character that cannot continue the
 // number, and a text without digits gives 0 (with the end pointer at the
 // start). Integer results saturate at the limits of their 32-bit type and
-// set errno to ERANGE; floating results follow strtod.
+// set errno to ERANGE. Floating texts are read in decimal form only (no
+// "inf", "nan" or hexadecimal forms, which give 0), rounded as strtod rounds
+// (an overflow gives HUGE_VAL and ERANGE).
 #include "platform/os/wintypes.h"
 
 // The standard library takes the C library's wcstol and wcstod into std by

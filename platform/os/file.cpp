@@ -82,6 +82,20 @@ bool CheckDisposition(FileCreation creation, const OpenMode& mode, bool exists, 
     return true;
 }
 
+// True when an operation may go on: the File is open and was opened for
+// it; otherwise the last error says which of the two failed.
+bool Permitted(bool open, bool openedForIt) {
+    if (!open) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    if (!openedForIt) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
+
 int OpenHostFile(const std::string& hostPath, const OpenMode& mode, FileCreation creation) {
     int flags = O_CLOEXEC;
     flags |= mode.read && mode.write ? O_RDWR : (mode.write ? O_WRONLY : O_RDONLY);
@@ -160,12 +174,7 @@ bool File::Read(void* buffer, std::size_t size, std::size_t* bytesRead) {
     if (bytesRead != nullptr) {
         *bytesRead = 0;
     }
-    if (!m_state) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    if (!m_state->canRead) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    if (!Permitted(m_state != nullptr, m_state && m_state->canRead)) {
         return false;
     }
     std::size_t total = 0;
@@ -191,12 +200,7 @@ bool File::Read(void* buffer, std::size_t size, std::size_t* bytesRead) {
 }
 
 bool File::Write(const void* data, std::size_t size) {
-    if (!m_state) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    if (!m_state->canWrite) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    if (!Permitted(m_state != nullptr, m_state && m_state->canWrite)) {
         return false;
     }
     m_state->written = true;
@@ -219,7 +223,11 @@ bool File::Seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* newPositi
     if (origin == SeekOrigin::End && !GetLength(base)) {
         return false;
     }
-    const std::int64_t target = static_cast<std::int64_t>(base) + offset;
+    std::int64_t target = 0;
+    if (__builtin_add_overflow(static_cast<std::int64_t>(base), offset, &target)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
     if (target < 0) {
         SetLastError(ERROR_NEGATIVE_SEEK);
         return false;
@@ -263,12 +271,7 @@ bool File::GetLength(std::uint64_t& length) const {
 }
 
 bool File::SetLength(std::uint64_t length) {
-    if (!m_state) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    if (!m_state->canWrite) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    if (!Permitted(m_state != nullptr, m_state && m_state->canWrite)) {
         return false;
     }
     m_state->written = true;

@@ -175,9 +175,18 @@ bool HostPath::IsTemporaryName(std::string_view name) {
 
 std::string HostPath::Fold(std::string_view text) {
     std::string folded(text);
-    for (char& c : folded) {
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+        const auto c = static_cast<unsigned char>(folded[i]);
         if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
+            folded[i] = static_cast<char>(c - 'A' + 'a');
+        } else if (c == 0xC3 && i + 1 < folded.size()) {
+            // U+00C0..U+00DE are C3 80..C3 9E; their small letters are 0x20 above
+            // (U+00D7, the multiplication sign, has none).
+            const auto next = static_cast<unsigned char>(folded[i + 1]);
+            if (next >= 0x80 && next <= 0x9E && next != 0x97) {
+                folded[i + 1] = static_cast<char>(next + 0x20);
+            }
+            ++i;
         }
     }
     return folded;

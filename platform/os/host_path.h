@@ -40,7 +40,9 @@ public:
     // replacing writes (".~<name>.tmp.<pid>.<n>").
     static bool IsTemporaryName(std::string_view name);
 
-    // ASCII letter case folded to lower case; other bytes unchanged.
+    // Letter case folded to lower case for ASCII and for the Latin-1 letters
+    // (U+00C0 to U+00DE in UTF-8, which the names of records typed on the
+    // device may hold); the length in bytes never changes.
     static std::string Fold(std::string_view text);
 };
 

@@ -1,7 +1,6 @@
 #include "shared_types/protocol/envelopes.h"
 
 #include "platform/core/archive.h"
-#include "platform/core/exceptions.h"
 #include "shared_types/protocol/payload_types.h"
 
 IMPLEMENT_SERIAL(CTOCRequestPacket, CObject, 1)
@@ -94,14 +93,11 @@ void EnvelopePayload::LoadNewPayload(CArchive& ar, INT type, EnvelopeSide side) 
     if (!m_bPayloadPresent) {
         return;
     }
-    // A payload whose type names no row of the table cannot be read: its
-    // length is unknown, and nothing may be guessed from untrusted bytes.
-    if (!payload_types::InTable(type)) {
-        throw CArchiveException(CArchiveException::badClass);
-    }
     const payload_types::CreateFunction create = payload_types::Creator(type, side);
     if (create == nullptr) {
-        // No record for this type on this side: the envelope has no payload.
+        // No record for this type on this side, nor for a type outside the
+        // table: the envelope has no payload, and the payload bytes, whose
+        // length nothing tells, stay unread (nothing follows in a message).
         m_bPayloadPresent = FALSE;
         return;
     }

@@ -42,8 +42,8 @@ protected:
     void StorePayload(CArchive& ar);
     // Loading: when the flag is set, a new record of the type's class on
     // `side` reads the image and is owned as loaded; a type without a class
-    // on that side leaves no payload and clears the flag; a type outside the
-    // table raises an archive exception.
+    // on that side, or outside the table, leaves no payload and clears the
+    // flag.
     void LoadNewPayload(CArchive& ar, INT type, EnvelopeSide side);
     // The pointer becomes null; an attached record is not deleted, an owned
     // loaded one is.
@@ -61,9 +61,8 @@ public:
     CTOCRequestPacket& operator=(const CTOCRequestPacket& other);
     ~CTOCRequestPacket() override;
 
-    // Loading a payload type outside the table with a payload raises an
-    // archive exception; a type whose request side has no record loads
-    // without payload.
+    // A payload type whose request side has no record (also any type
+    // outside the table) loads without payload.
     void Serialize(CArchive& ar) override;
 
     CString m_strUserID;

@@ -121,30 +121,30 @@ CTOCActiveSequence::CTOCActiveSequence() {
     Initialize();
 }
 
-CTOCActiveSequence::CTOCActiveSequence(const CTOCActiveSequence& other)
-    : CObject(other), strSeqNm(other.strSeqNm), strInstrumentID(other.strInstrumentID),
-      nSeqValue(other.nSeqValue), nCurrentSmplNo(other.nCurrentSmplNo),
-      nActvSeqChangeCnt(other.nActvSeqChangeCnt), strCreatedBy(other.strCreatedBy),
-      oleDtsCreatedDts(other.oleDtsCreatedDts), strLastModifiedBy(other.strLastModifiedBy),
-      oleDtsLastModifiedDts(other.oleDtsLastModifiedDts) {
+CTOCActiveSequence::CTOCActiveSequence(const CTOCActiveSequence& other) : CObject(other) {
+    CopyHeader(other);
     owned_list::AppendCopies(lstRows, other.lstRows);
 }
 
 CTOCActiveSequence& CTOCActiveSequence::operator=(const CTOCActiveSequence& other) {
     if (this != &other) {
         CleanUp();
-        strSeqNm = other.strSeqNm;
-        strInstrumentID = other.strInstrumentID;
-        nSeqValue = other.nSeqValue;
-        nCurrentSmplNo = other.nCurrentSmplNo;
-        nActvSeqChangeCnt = other.nActvSeqChangeCnt;
-        strCreatedBy = other.strCreatedBy;
-        oleDtsCreatedDts = other.oleDtsCreatedDts;
-        strLastModifiedBy = other.strLastModifiedBy;
-        oleDtsLastModifiedDts = other.oleDtsLastModifiedDts;
+        CopyHeader(other);
         owned_list::AppendCopies(lstRows, other.lstRows);
     }
     return *this;
+}
+
+void CTOCActiveSequence::CopyHeader(const CTOCActiveSequence& other) {
+    strSeqNm = other.strSeqNm;
+    strInstrumentID = other.strInstrumentID;
+    nSeqValue = other.nSeqValue;
+    nCurrentSmplNo = other.nCurrentSmplNo;
+    nActvSeqChangeCnt = other.nActvSeqChangeCnt;
+    strCreatedBy = other.strCreatedBy;
+    oleDtsCreatedDts = other.oleDtsCreatedDts;
+    strLastModifiedBy = other.strLastModifiedBy;
+    oleDtsLastModifiedDts = other.oleDtsLastModifiedDts;
 }
 
 CTOCActiveSequence::~CTOCActiveSequence() {

@@ -107,6 +107,6 @@ public:
     OwnedList<CTOCActiveSequenceRow> lstRows;
 
 private:
+    void CopyHeader(const CTOCActiveSequence& other);
     void ExchangeHeader(RecordImage& image);
-    void LoadRows(CArchive& ar, bool release123);
 };

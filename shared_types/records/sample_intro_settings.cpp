@@ -1,6 +1,5 @@
 #include "shared_types/records/sample_intro_settings.h"
 
-#include "platform/core/exceptions.h"
 #include "shared_types/records/record_image.h"
 
 IMPLEMENT_SERIAL(CTOCCnfgAtLineAS, CObject, 1)
@@ -435,18 +434,11 @@ void CTOCCnfgSyringePumpHeader::CreateDefaultSyringes(CTOCCnfgSyringePumpHeader&
 }
 
 void CTOCCnfgSyringePumpHeader::CleanUp() {
-    while (!lstSyringePumps.IsEmpty()) {
-        delete lstSyringePumps.RemoveHead();
-    }
+    owned_list::DeleteAll(lstSyringePumps);
 }
 
 BOOL CTOCCnfgSyringePumpHeader::ValidateData() const {
-    for (POSITION position = lstSyringePumps.GetHeadPosition(); position != nullptr;) {
-        if (lstSyringePumps.GetNext(position) == nullptr) {
-            return FALSE;
-        }
-    }
-    return TRUE;
+    return owned_list::HasNoNull(lstSyringePumps);
 }
 
 void CTOCCnfgSyringePumpHeader::Serialize(CArchive& ar) {
@@ -459,9 +451,5 @@ void CTOCCnfgSyringePumpHeader::Exchange(RecordImage& image) {
         CleanUp();
     }
     image.Since(41, nBubbleAspirateMotorSteps, 192).Since(41, nBacklashSteps, 48);
-    lstSyringePumps.Serialize(image.Archive());
-    if (image.IsLoading() && !ValidateData()) {
-        // A list with a hole is as unusable as a damaged image.
-        throw CArchiveException(CArchiveException::genericException);
-    }
+    owned_list::Exchange(image.Archive(), lstSyringePumps);
 }

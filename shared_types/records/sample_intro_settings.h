@@ -9,6 +9,7 @@
 #include "platform/core/list.h"
 #include "platform/core/object.h"
 #include "shared_types/records/enums.h"
+#include "shared_types/records/owned_list.h"
 #include "shared_types/status/time_span_ext.h"
 
 class RecordImage;
@@ -231,7 +232,6 @@ public:
     short sRinseDispenseSpeedpct;
 
 private:
-    void SetReagentDefaults();
     void SetAllSpeeds(short aspirate, short dispense);
 };
 
@@ -256,5 +256,5 @@ public:
 
     INT nBubbleAspirateMotorSteps;
     INT nBacklashSteps;
-    CTypedPtrList<CObList, CTOCCnfgSyringePump*> lstSyringePumps;
+    OwnedList<CTOCCnfgSyringePump> lstSyringePumps;
 };

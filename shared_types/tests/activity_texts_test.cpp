@@ -1,8 +1,7 @@
 // The activity names and refusal texts of both text modules, and the refusal
 // messages of the device build.
-#include "platform/os/module.h"
 #include "shared_types/status/activity_controller.h"
-#include "shared_types/util/string_table_entry.h"
+#include "shared_types/tests/util_test_support.h"
 #include "shared_types/util/toc_gen_util.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +13,7 @@ namespace {
 
 using Activity = CActivityController::ACTIVITY_MASK;
 
-std::map<UINT, std::string> ReadTable(const char* moduleName) {
-    std::map<UINT, std::string> table;
-    const platform::Module module = platform::Module::Load(moduleName);
-    EXPECT_TRUE(module.IsLoaded()) << platform::Module::LoadError();
-    if (auto* entries = module.GetProc<const StringTableEntry*(std::size_t*)>(QXCTOC_STRING_TABLE_SYMBOL)) {
-        std::size_t count = 0;
-        const StringTableEntry* first = entries(&count);
-        for (std::size_t i = 0; i < count; ++i) {
-            table[first[i].id] = first[i].text;
-        }
-    }
-    return table;
-}
+using util_test::ReadTextModule;
 
 struct NameText {
     int activity;
@@ -96,8 +83,8 @@ const char kDeviceRefusal[] = "[E.01.0227] System is presently performing follow
 const char kPanelRefusal[] = "[E.02.0435] System is presently performing following operation.\n%s";
 
 TEST(ActivityTextsTest, BothTextModulesHoldTheNamesAndTheRefusalText) {
-    const std::map<UINT, std::string> device = ReadTable("device_host_text");
-    const std::map<UINT, std::string> panel = ReadTable("panel_text");
+    const std::map<UINT, std::string> device = ReadTextModule("device_host_text");
+    const std::map<UINT, std::string> panel = ReadTextModule("panel_text");
     for (const NameText& name : kNames) {
         SCOPED_TRACE(name.activity);
         ASSERT_TRUE(device.contains(name.deviceId));

@@ -113,6 +113,32 @@ inline std::unique_ptr<CObject> MakePayload(INT type, EnvelopeSide side) {
     return payload;
 }
 
+// The display name of each RSX data type, as both builds show it (each from
+// its own text module), and of some types that name none.
+struct DataTypeName {
+    INT type;
+    const char16_t* name;
+};
+
+inline constexpr DataTypeName kDataTypeNames[] = {
+    {1, u"Result Header"},
+    {2, u"Sample Result Header"},
+    {4, u"Sample Replicate Detail"},
+    {5, u"Sample Replicate Detail"},
+    {6, u"Result Header, Sequence Header and Config"},
+    {15, u"Audit Log"},
+    {20, u"Raw Signal Data"},
+    {21, u"Method "},
+    {22, u"Calibration Detail"},
+    {55, u"Calibration Version Date Update"},
+    {60, u"LIMS Data"},
+    {71, u"CSV Data"},
+    {0, u"[Bad Data Type]"},
+    {3, u"[Bad Data Type]"},
+    {76, u"[Bad Data Type]"},
+    {-1, u"[Bad Data Type]"},
+};
+
 inline Bytes ReadAll(CMemFile& file) {
     Bytes bytes(static_cast<std::size_t>(file.GetLength()));
     file.SeekToBegin();

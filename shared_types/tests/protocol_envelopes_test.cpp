@@ -87,24 +87,32 @@ TEST(Envelopes, TypeWithoutClassOnTheLoadingSideLoadsWithoutPayload) {
     EXPECT_EQ(loadedNames->GetAt(0), CString(u"a"));
 }
 
-TEST(Envelopes, TypeOutsideTheTableWithPayloadIsAnArchiveError) {
+// Types outside the table, such as 76 and 77 that the panel reads into
+// records it supplies, load as envelopes without payload when nothing is
+// attached; the bytes that follow stay unread.
+TEST(Envelopes, TypeOutsideTheTableLoadsWithoutPayload) {
     for (INT type : {0, 1, 76, 77, -1, 0x7FFFFFFF}) {
         SCOPED_TRACE(type);
         Bytes image = RequestHead(type, 1);
         image.push_back(0);
         CTOCRequestPacket request;
-        EXPECT_THROW(LoadObject(request, image), CArchiveException);
+        LoadObject(request, image);
         EXPECT_EQ(request.GetData(), nullptr);
-        CTOCRequestPacket withoutPayload;
-        LoadObject(withoutPayload, RequestHead(type, 0));
-        EXPECT_EQ(withoutPayload.GetData(), nullptr);
+        EXPECT_FALSE(request.m_bPayloadPresent);
+        EXPECT_FALSE(request.m_bLoaded);
+        EXPECT_EQ(request.m_strArg5, CString(u"5")) << "the fields before the payload are read";
+        EXPECT_EQ(StoreObject(request), RequestHead(type, 0));
     }
     CTOCResponsePacket response;
     response.m_nPayloadType = static_cast<TOCDataType>(76);
+    response.m_nResultCode = -2;
     CTOCLocalUser user;
     response.SetData(&user);
     CTOCResponsePacket loaded;
-    EXPECT_THROW(LoadObject(loaded, StoreObject(response)), CArchiveException);
+    LoadObject(loaded, StoreObject(response));
+    EXPECT_EQ(loaded.GetData(), nullptr);
+    EXPECT_FALSE(loaded.m_bPayloadPresent);
+    EXPECT_EQ(loaded.m_nResultCode, -2);
 }
 
 TEST(Envelopes, ReadIntoFillsTheAttachedRecordWhateverTheType) {

@@ -12,6 +12,7 @@
 #include "shared_types/util/text_ids.h"
 #include "shared_types/util/toc_gen_util.h"
 
+#include "envelope_samples.h"
 #include "image_parts.h"
 #include "record_test_support.h"
 
@@ -37,6 +38,7 @@ TEST(RsxRequestPacket, StoresEveryFieldAndReadsOlderVersions) {
     ExpectVersionRules<CTOCRSXRequestPacket>(
         FillRequest, {
                          FALLBACK_RULE(CTOCRSXRequestPacket, 54, m_strArg3, CString()),
+                         FALLBACK_RULE(CTOCRSXRequestPacket, 54, m_strArg4, CString()),
                          FALLBACK_RULE(CTOCRSXRequestPacket, 54, m_strArg5, CString()),
                          FALLBACK_RULE(CTOCRSXRequestPacket, 57, m_strArg6, CString()),
                          FALLBACK_RULE(CTOCRSXRequestPacket, 82, m_strArg7, CString()),
@@ -61,6 +63,32 @@ TEST(RsxRequestPacket, CarriesItsDataRecordInline) {
     ASSERT_NE(loadedEntry, nullptr);
     EXPECT_EQ(Store(*loadedEntry), entryImage);
     EXPECT_TRUE(loaded.m_bDataPresent);
+}
+
+// Buffer files of older versions lack arguments; the record that follows the
+// flag is still found.
+TEST(RsxRequestPacket, OlderPacketsFindTheirRecordAfterFewerArguments) {
+    CTOCAuditLog entry;
+    entry.CreateLog(8, _T("Q750"), COleDateTime(45000.0), _T("ann"), _T("x"));
+    CTOCRSXRequestPacket packet;
+    packet.m_nDataType = TOC_DT_AUDIT_LOG_ENTRY;
+    packet.m_strArg2 = _T("2");
+    packet.m_strArg3 = _T("3");
+    packet.m_strArg6 = _T("6");
+    packet.m_strArg7 = _T("7");
+    packet.SetObject(&entry);
+    for (INT version : {53, 54, 57, 82}) {
+        SCOPED_TRACE(version);
+        CTOCRSXRequestPacket loaded;
+        Load(loaded, Store(packet, version));
+        EXPECT_EQ(loaded.m_strArg2, CString(u"2"));
+        EXPECT_EQ(loaded.m_strArg3, version >= 54 ? CString(u"3") : CString());
+        EXPECT_EQ(loaded.m_strArg6, version >= 57 ? CString(u"6") : CString());
+        EXPECT_EQ(loaded.m_strArg7, version >= 82 ? CString(u"7") : CString());
+        auto* loadedEntry = dynamic_cast<CTOCAuditLog*>(loaded.GetObjectW());
+        ASSERT_NE(loadedEntry, nullptr);
+        EXPECT_EQ(Store(*loadedEntry), Store(entry));
+    }
 }
 
 TEST(RsxRequestPacket, DataTypeWithoutRecordClassLoadsWithoutRecord) {
@@ -116,28 +144,8 @@ TEST(RsxRequestPacket, EveryDataTypeCreatesItsClass) {
 
 TEST(RsxRequestPacket, DataTypeNamesComeFromTheHostTexts) {
     ASSERT_EQ(0, TOCGenUtil::SetResourceModule(kTextIds.moduleName));
-    const struct {
-        INT type;
-        const char16_t* name;
-    } names[] = {
-        {1, u"Result Header"},
-        {2, u"Sample Result Header"},
-        {4, u"Sample Replicate Detail"},
-        {5, u"Sample Replicate Detail"},
-        {6, u"Result Header, Sequence Header and Config"},
-        {15, u"Audit Log"},
-        {20, u"Raw Signal Data"},
-        {21, u"Method "},
-        {22, u"Calibration Detail"},
-        {55, u"Calibration Version Date Update"},
-        {60, u"LIMS Data"},
-        {71, u"CSV Data"},
-        {0, u"[Bad Data Type]"},
-        {3, u"[Bad Data Type]"},
-        {-1, u"[Bad Data Type]"},
-    };
     CTOCRSXRequestPacket packet;
-    for (const auto& row : names) {
+    for (const auto& row : envelope_samples::kDataTypeNames) {
         packet.m_nDataType = static_cast<TOCDataType>(row.type);
         EXPECT_EQ(packet.GetDataType(), CString(row.name)) << row.type;
     }

@@ -60,15 +60,18 @@ private:
 };
 
 // The image that Serialize stores, or, with another version, the image an
-// older (or newer) format version held.
+// older (or newer) format version held. Records without a version-aware
+// Exchange store the current layout only.
 template <class R> Bytes Store(R& record, INT version = RecordImage::kFormatVersion) {
     CMemFile file;
     CArchive ar(&file, CArchive::store);
     if (version == RecordImage::kFormatVersion) {
         record.Serialize(ar);
-    } else {
+    } else if constexpr (requires(R & r, RecordImage & image) { r.Exchange(image); }) {
         RecordImage image(ar, version);
         record.Exchange(image);
+    } else {
+        ADD_FAILURE() << "this record stores the current layout only";
     }
     ar.Close();
     return ReadAll(file);
@@ -170,6 +173,24 @@ template <class R> void ExpectRecordBasics(FillFunction<R> fill) {
                      CArchiveException)
             << "at length " << length;
     }
+}
+
+// A fresh record holds the constructor's defaults, and `reset` gives its own
+// over a record whose every field was changed.
+template <class R>
+void ExpectDefaults(FillFunction<R> fill, void (*reset)(R&), const Bytes& constructed,
+                    const Bytes& initialized) {
+    R record;
+    EXPECT_EQ(Store(record), constructed);
+    Filler filler(1);
+    fill(record, filler);
+    reset(record);
+    EXPECT_EQ(Store(record), initialized);
+}
+
+// The same where the constructor and the reset agree.
+template <class R> void ExpectDefaults(FillFunction<R> fill, void (*reset)(R&), const Bytes& expected) {
+    ExpectDefaults(fill, reset, expected, expected);
 }
 
 // One field (or group) that older images lack. `expect` gets the record

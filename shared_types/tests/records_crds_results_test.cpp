@@ -7,7 +7,6 @@
 namespace {
 
 using namespace record_test;
-using method_test::StoreBare;
 
 TokenValueWithLabelNumberStruct* Value(const char16_t* label, double value, int number) {
     auto* token = new TokenValueWithLabelNumberStruct;
@@ -41,17 +40,17 @@ CRingdownPulseResultsData PulseResults(int tokens, int values) {
 }
 
 template <class R> void ExpectRoundTripAndCopies(R& record) {
-    const Bytes image = StoreBare(record);
+    const Bytes image = Store(record);
     R loaded;
     Load(loaded, image);
-    EXPECT_EQ(StoreBare(loaded), image);
+    EXPECT_EQ(Store(loaded), image);
     R copy(record);
     R assigned;
     assigned = record;
     R& self = assigned;
     assigned = self;
-    EXPECT_EQ(StoreBare(copy), image);
-    EXPECT_EQ(StoreBare(assigned), image);
+    EXPECT_EQ(Store(copy), image);
+    EXPECT_EQ(Store(assigned), image);
     for (std::size_t length = 0; length < image.size(); ++length) {
         R truncated;
         EXPECT_THROW(Load(truncated, Bytes(image.begin(), image.begin() + static_cast<long>(length))),
@@ -64,20 +63,19 @@ TEST(CRDSResultRecords, Images) {
     value.strLabel = _T("CO2");
     value.dValue = 1.5;
     value.nNumber = 2;
-    EXPECT_EQ(StoreBare(value), ImageWriter()(INT(84), CString(u"CO2"), 1.5, INT(2)).Take());
+    EXPECT_EQ(Store(value), ImageWriter()(INT(84), CString(u"CO2"), 1.5, INT(2)).Take());
 
     CRingdownSniffResultsData sniff;
     sniff.dTargetConc = 400.0;
     sniff.strTimeStamp = _T("t");
-    EXPECT_EQ(StoreBare(sniff), ImageWriter()(WORD(0), INT(84), 400.0, 0.0, 0.0, CString(u"t")).Take());
+    EXPECT_EQ(Store(sniff), ImageWriter()(WORD(0), INT(84), 400.0, 0.0, 0.0, CString(u"t")).Take());
 
     CRingdownPulseToken token;
     token.strTokenName = _T("x");
     for (double v : {1.0, 2.0, 3.0}) {
         token.lstValues.AddTail(v);
     }
-    EXPECT_EQ(StoreBare(token),
-              ImageWriter()(INT(84), CString(u"x"), INT(-1), WORD(3), 1.0, 2.0, 3.0).Take());
+    EXPECT_EQ(Store(token), ImageWriter()(INT(84), CString(u"x"), INT(-1), WORD(3), 1.0, 2.0, 3.0).Take());
 
     CRingdownPulseListData list;
     list.lstValues.AddTail(Value(u"a", 1.0, 0));
@@ -118,7 +116,7 @@ TEST(CRDSResultRecords, OlderVersions) {
 
     for (const auto& [version, read] : {std::pair{82, false}, std::pair{83, true}, std::pair{84, true}}) {
         CRingdownPulseResultsData stored = PulseResults(1, 1);
-        const Bytes image = method_test::WithVersion(StoreBare(stored), version);
+        const Bytes image = method_test::WithVersion(Store(stored), version);
         CRingdownPulseResultsData loaded = PulseResults(0, 2);
         Load(loaded, image);
         EXPECT_EQ(loaded.lstLabelledValues.GetCount(), read ? 3 : 2) << version;
@@ -136,7 +134,7 @@ TEST(CRDSResultRecords, AssignmentReplacesOwnedElements) {
     target.lstTokens.GetHead()->lstValues.AddTail(9.0);
     EXPECT_EQ(source.lstTokens.GetHead()->lstValues.GetCount(), 2);
     // Loading appends (callers load into a cleaned-up record); texts are replaced.
-    Load(target, StoreBare(*std::make_unique<CRingdownPulseResultsData>(source)));
+    Load(target, Store(*std::make_unique<CRingdownPulseResultsData>(source)));
     EXPECT_EQ(target.lstTokens.GetCount(), 4);
     EXPECT_EQ(target.astrTexts.GetSize(), 1);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -136,6 +137,53 @@ TEST(MethodRecord, DefaultsFollowTheOxidationMode) {
     EXPECT_EQ(method.wTOCTCDetectTemp, 680);
     EXPECT_EQ(method.usORCAddlRepl, 4);
     EXPECT_EQ(method.ctspMaxTNbDetectTm, CTimeSpanExt(0, 5, 0));
+}
+
+TEST(MethodRecord, TemperaturesOfEachModeAndTheSolidsPreparation) {
+    // TIC react, TIC detect, TOC/TC react, TOC/TC detect, TIC removal, POC
+    // react, POC detect, solids react; 1 marks a temperature the mode leaves.
+    const struct {
+        TOCOxidationMode mode;
+        std::array<WORD, 8> temperatures;
+    } cases[] = {
+        {OXIDATION_MODE_WET_CHEMISTRY, {70, 70, 98, 98, 1, 60, 400, 900}},
+        {OXIDATION_MODE_COMBUSTION, {70, 70, 0, 680, 1, 60, 400, 900}},
+        {OXIDATION_MODE_SOLIDS, {1, 1, 1, 950, 250, 1, 1, 1}},
+        {OXIDATION_MODE_NONE, {1, 1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        TOCMethodStruct method;
+        std::array<WORD*, 8> fields = {&method.wTICReactTemp,   &method.wTICDetectTemp,
+                                       &method.wTOCTCReactTemp, &method.wTOCTCDetectTemp,
+                                       &method.wTICRemovalTemp, &method.wPOCReactTemp,
+                                       &method.wPOCDetectTemp,  &method.wSolidsReactTemp};
+        for (WORD* field : fields) {
+            *field = 1;
+        }
+        method.SetTempDefault(c.mode);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            EXPECT_EQ(*fields[i], c.temperatures[i]) << "mode " << c.mode << ", temperature " << i;
+        }
+    }
+
+    TOCMethodStruct method;
+    Filler filler(1);
+    FillMethod(method, filler);
+    const double volume = method.dSmplVolumePerRepl;
+    method.InitializeForSolids();
+    EXPECT_EQ(method.wSolidsReactTemp, 900);
+    EXPECT_EQ(method.sNumberOfStd, 0);
+    EXPECT_EQ(method.sDilutionFactor, 0);
+    EXPECT_EQ(method.usPreProcDF, 1);
+    EXPECT_EQ(method.bPreProcSmplDilution, 0);
+    EXPECT_EQ(method.bSmplStirringInAS, 0);
+    EXPECT_EQ(method.usRinsesPerSmpl, 0);
+    EXPECT_EQ(method.usRinsesPerRepl, 0);
+    for (double cleared : {method.dRgntAcidVolume, method.dRgntPersulphateVolume, method.m_dChaseVolume,
+                           method.dRinseVolume, method.dDilutionVol}) {
+        EXPECT_EQ(cleared, 0.0);
+    }
+    EXPECT_EQ(method.dSmplVolumePerRepl, volume) << "the sample volume stays";
 }
 
 TEST(MethodRecord, AnalysisModeBitMasks) {
@@ -309,6 +357,12 @@ TEST(MethodRecord, Release123Layout) {
     EXPECT_EQ(loaded.calibPassFail.dChkStdThreshold, 0.5);
     EXPECT_EQ(loaded.calibPassFail.dQC1Threshold, 100.0);
     EXPECT_EQ(loaded.lstCalibAna.GetCount(), 1);
+
+    CMemFile file;
+    CArchive ar(&file, CArchive::store);
+    EXPECT_EQ(method.ReadFromV123(ar), 0);
+    ar.Close();
+    EXPECT_EQ(ReadAll(file), Store(method)) << "storing writes the current layout";
 
     TOCMethodStruct newer;
     AddCalibration(newer, 1, 1, 1);

@@ -36,15 +36,6 @@ template <class R> CArchive& operator<<(CArchive& ar, const DefaultImage<R>&) {
     return ar;
 }
 
-// The image of a record that has no version-aware Exchange.
-template <class R> record_test::Bytes StoreBare(R& record) {
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    record.Serialize(ar);
-    ar.Close();
-    return record_test::ReadAll(file);
-}
-
 // A record's image with the version integer replaced.
 inline record_test::Bytes WithVersion(record_test::Bytes image, INT version) {
     for (int i = 0; i < 4; ++i) {

@@ -44,15 +44,6 @@ TEST(ModuleSettingsRecords, StoreLoadAndCopyEveryField) {
     ExpectRecordBasics<CTOCCnfgEpcModules>(FillEpc);
 }
 
-template <class R> void ExpectDefaults(void (*fill)(R&, Filler&), void (*reset)(R&), const Bytes& expected) {
-    R record;
-    EXPECT_EQ(Store(record), expected);
-    Filler filler(1);
-    fill(record, filler);
-    reset(record);
-    EXPECT_EQ(Store(record), expected);
-}
-
 TEST(ModuleSettingsRecords, FreshAndResetRecordsHoldTheirDefaults) {
     ExpectDefaults<CTOCCnfgCO2Trap>(
         FillCO2Trap, CTOCCnfgCO2Trap::Initialize,

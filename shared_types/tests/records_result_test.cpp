@@ -69,8 +69,8 @@ TEST(ResultRecords, DetailCarriesOnlyTheFlaggedCRDSResults) {
          {std::pair{false, true}, std::pair{true, false}, std::pair{true, true}}) {
         std::unique_ptr<CTOCSmplResultsDetail> detail(DetailWithCRDS(sniff, pulse));
         const Bytes image = Store(*detail);
-        const Bytes pulseImage = method_test::StoreBare(*detail->pPulseResults);
-        const Bytes sniffImage = method_test::StoreBare(*detail->pSniffResults);
+        const Bytes pulseImage = Store(*detail->pPulseResults);
+        const Bytes sniffImage = Store(*detail->pSniffResults);
         const Bytes base = Store(*std::make_unique<CTOCSmplResultsDetail>());
         EXPECT_EQ(image.size(),
                   base.size() + (sniff ? sniffImage.size() : 0) + (pulse ? pulseImage.size() : 0));

@@ -93,30 +93,19 @@ TEST(SampleIntroSettingsRecords, StoreLoadAndCopyEveryField) {
     ExpectRecordBasics<CTOCCnfgSyringePumpHeader>(FillHeader);
 }
 
-// The constructor's defaults, then Initialize's over a record whose every field was changed.
-template <class R>
-void ExpectDefaults(void (*fill)(R&, Filler&), const Bytes& constructed, const Bytes& initialized) {
-    R record;
-    EXPECT_EQ(Store(record), constructed);
-    Filler filler(1);
-    fill(record, filler);
-    R::Initialize(record);
-    EXPECT_EQ(Store(record), initialized);
-}
-
 TEST(SampleIntroSettingsRecords, FreshAndResetRecordsHoldTheirDefaults) {
     const Bytes atLine = ImageWriter()(INT(84), MS(0, 30), 500.0).Take();
-    ExpectDefaults<CTOCCnfgAtLineAS>(FillAtLine, atLine, atLine);
+    ExpectDefaults<CTOCCnfgAtLineAS>(FillAtLine, CTOCCnfgAtLineAS::Initialize, atLine);
     const Bytes manual = ImageWriter()(INT(84), BOOL(1)).Take();
-    ExpectDefaults<CTOCCnfgMnlSyringe>(FillManual, manual, manual);
-    ExpectDefaults<CTOCCnfgSipper>(FillSipper,
+    ExpectDefaults<CTOCCnfgMnlSyringe>(FillManual, CTOCCnfgMnlSyringe::Initialize, manual);
+    ExpectDefaults<CTOCCnfgSipper>(FillSipper, CTOCCnfgSipper::Initialize,
                                    ImageWriter()(INT(84), BOOL(1), BOOL(1), BOOL(1), 3000.0).Take(),
                                    ImageWriter()(INT(84), BOOL(1), BOOL(0), BOOL(0), 3000.0).Take());
     const Bytes rotary = ImageWriter()(INT(84), INT(0), 2000.0, SHORT(96), SHORT(96), SHORT(96), WORD(6),
                                        INT(0), BOOL(1), SHORT(1), BOOL(1), SHORT(1), BOOL(0))
                              .Take();
-    ExpectDefaults<CTOCCnfgRotaryAS>(FillRotary, rotary, rotary);
-    ExpectDefaults<CTOCCnfgXyzAS>(FillXyz,
+    ExpectDefaults<CTOCCnfgRotaryAS>(FillRotary, CTOCCnfgRotaryAS::Initialize, rotary);
+    ExpectDefaults<CTOCCnfgXyzAS>(FillXyz, CTOCCnfgXyzAS::Initialize,
                                   ImageWriter()(INT(84), INT(0), INT(0), 5000.0, SHORT(96), SHORT(95),
                                                 SHORT(95), INT(0), BOOL(1), MS(0, 15), BOOL(1), MS(0, 15))
                                       .Take(),
@@ -126,10 +115,10 @@ TEST(SampleIntroSettingsRecords, FreshAndResetRecordsHoldTheirDefaults) {
     const Bytes solids = ImageWriter()(INT(84), INT(900), INT(100), MS(0, 10), MS(0, 20), INT(3), 5000.0,
                                        200.0, MS(1, 30), 58.0, 1000.0, BOOL(1))
                              .Take();
-    ExpectDefaults<CTOCCnfgSolids>(FillSolids, solids, solids);
+    ExpectDefaults<CTOCCnfgSolids>(FillSolids, CTOCCnfgSolids::Initialize, solids);
     const Bytes ringdown =
         ImageWriter()(INT(84), 5000.0f, INT(5), MS(8, 0), BOOL(0), BOOL(0), 30.0f, MS(3, 0), MS(3, 0)).Take();
-    ExpectDefaults<CTOCCnfgSolidsRingdown>(FillRingdown, ringdown, ringdown);
+    ExpectDefaults<CTOCCnfgSolidsRingdown>(FillRingdown, CTOCCnfgSolidsRingdown::Initialize, ringdown);
 
     CRingdownCRDCommand command;
     EXPECT_EQ(Store(command), ImageWriter()(INT(84), INT(0), WORD(0)).Take());

@@ -57,17 +57,6 @@ TEST(SystemSettingsRecords, StoreLoadAndCopyEveryField) {
     ExpectRecordBasics<CTOCCnfgReminders>(FillReminders);
 }
 
-// Fresh records hold the defaults, and Initialize restores them over a
-// record whose every field was changed.
-template <class R> void ExpectDefaults(void (*fill)(R&, Filler&), void (*reset)(R&), const Bytes& expected) {
-    R record;
-    EXPECT_EQ(Store(record), expected);
-    Filler filler(1);
-    fill(record, filler);
-    reset(record);
-    EXPECT_EQ(Store(record), expected);
-}
-
 TEST(SystemSettingsRecords, FreshAndResetRecordsHoldTheirDefaults) {
     ExpectDefaults<CTOCCnfgAutoStartup>(FillAutoStartup, CTOCCnfgAutoStartup::Initialize,
                                         ImageWriter()(INT(84), CTimeSpan(6 * 3600), INT(0), INT(0), BOOL(0),

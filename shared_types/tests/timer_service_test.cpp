@@ -3,6 +3,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/event.h"
 #include "shared_types/status/timer_ex.h"
+#include "shared_types/tests/util_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,7 @@ namespace {
 
 using platform::Clock;
 
-platform::SystemTime At(int year, int month, int day, int hour, int minute, int second) {
-    platform::SystemTime time;
-    time.wYear = static_cast<WORD>(year);
-    time.wMonth = static_cast<WORD>(month);
-    time.wDay = static_cast<WORD>(day);
-    time.wHour = static_cast<WORD>(hour);
-    time.wMinute = static_cast<WORD>(minute);
-    time.wSecond = static_cast<WORD>(second);
-    return time;
-}
+using util_test::LocalTime;
 
 int SecondOfDay(const platform::SystemTime& time) {
     return time.wHour * 3600 + time.wMinute * 60 + time.wSecond;
@@ -59,7 +51,7 @@ protected:
     // that it did not fire before the set time.
     static bool FiresAt(platform::Event& event, int year, int month, int day, int hour) {
         event.Reset();
-        EXPECT_TRUE(Clock::SetLocalTime(At(year, month, day, hour - 1, 59, 55)));
+        EXPECT_TRUE(Clock::SetLocalTime(LocalTime(year, month, day, hour - 1, 59, 55)));
         if (!event.Wait(30000)) {
             return false;
         }
@@ -102,7 +94,7 @@ TEST_F(TimerServiceTest, ClockTimerFiresOncePerDayAndNotOnExcludedWeekendDays) {
 
 TEST_F(TimerServiceTest, ClockTimerFiresAcrossMidnight) {
     ASSERT_EQ(0, timers->AddClockTimer(1, &fired, 0, 0, 0));
-    EXPECT_TRUE(Clock::SetLocalTime(At(2024, 2, 29, 23, 59, 55)));
+    EXPECT_TRUE(Clock::SetLocalTime(LocalTime(2024, 2, 29, 23, 59, 55)));
     ASSERT_TRUE(fired.Wait(30000));
     const platform::SystemTime now = Clock::GetLocalTime();
     EXPECT_EQ(3, now.wMonth);
@@ -132,7 +124,7 @@ TEST_F(TimerServiceTest, ResetAndRescheduleMoveTheIntervalStart) {
     // An interval timer turned into a clock timer waits for its time of day.
     ASSERT_EQ(0, timers->Reschedule(2, CTimerEx::CLOCK_TIMER, 9, 0, 0));
     fired.Reset();
-    EXPECT_TRUE(Clock::SetLocalTime(At(2024, 1, 5, 8, 0, 0)));
+    EXPECT_TRUE(Clock::SetLocalTime(LocalTime(2024, 1, 5, 8, 0, 0)));
     EXPECT_FALSE(fired.Wait(8000));
     EXPECT_TRUE(FiresAt(fired, 2024, 1, 5, 9));
 }

@@ -1,4 +1,5 @@
 // Date and time stamps and the date-time forms of texts.
+#include "shared_types/tests/util_test_support.h"
 #include "shared_types/util/text_ids.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -10,16 +11,7 @@
 
 namespace {
 
-SYSTEMTIME Time(int year, int month, int day, int hour, int minute, int second = 0) {
-    SYSTEMTIME time;
-    time.wYear = static_cast<WORD>(year);
-    time.wMonth = static_cast<WORD>(month);
-    time.wDay = static_cast<WORD>(day);
-    time.wHour = static_cast<WORD>(hour);
-    time.wMinute = static_cast<WORD>(minute);
-    time.wSecond = static_cast<WORD>(second);
-    return time;
-}
+using util_test::LocalTime;
 
 class DatesTest : public ::testing::Test {
 protected:
@@ -29,7 +21,7 @@ protected:
 TEST_F(DatesTest, FormsOfOneMoment) {
     // 5 January 2024 15:07:09
     CString text;
-    EXPECT_EQ(0, TOCGenUtil::FormatDateTime(Time(2024, 1, 5, 15, 7, 9), text));
+    EXPECT_EQ(0, TOCGenUtil::FormatDateTime(LocalTime(2024, 1, 5, 15, 7, 9), text));
     EXPECT_EQ(CString(u"01/05/2024 03:07 PM"), text);
     EXPECT_EQ(CString(u"Jan 05, 2024; 03:07 PM"), TOCGenUtil::FormatDateTime(2024, 1, 5, 15, 7));
     EXPECT_EQ(CString(u"Jan 05, 2024; 03:07:09 PM"), TOCGenUtil::FormatDateTime(2024, 1, 5, 15, 7, 9));
@@ -70,7 +62,8 @@ TEST_F(DatesTest, InvalidDatesAndTimesGiveEmptyText) {
         }
         if (c.year >= 0 && c.month >= 0 && c.day >= 0 && c.hour >= 0 && c.second == 0) {
             CString text = u"old";
-            EXPECT_EQ(-1, TOCGenUtil::FormatDateTime(Time(c.year, c.month, c.day, c.hour, c.minute), text));
+            EXPECT_EQ(-1,
+                      TOCGenUtil::FormatDateTime(LocalTime(c.year, c.month, c.day, c.hour, c.minute), text));
             EXPECT_TRUE(text.IsEmpty());
         }
     }
@@ -108,7 +101,7 @@ TEST(DatesRules, MaxMonthDay) {
     } cases[] = {{2000, 2, 29}, {2024, 2, 29}, {2100, 2, 28},  {2023, 2, 28}, {2023, 4, 30},
                  {2023, 1, 31}, {2023, 6, 30}, {2023, 12, 31}, {1900, 2, 28}};
     for (const auto& c : cases) {
-        EXPECT_EQ(c.days, TOCGenUtil::GetMaxMonthDay(Time(c.year, c.month, 1, 0, 0)))
+        EXPECT_EQ(c.days, TOCGenUtil::GetMaxMonthDay(LocalTime(c.year, c.month, 1, 0, 0)))
             << c.year << "-" << c.month;
     }
 }
@@ -120,13 +113,13 @@ TEST(DatesRules, Convert24To12Time) {
     } cases[] = {{0, 12, AMPM_AM},  {1, 1, AMPM_AM},  {11, 11, AMPM_AM},
                  {12, 12, AMPM_PM}, {13, 1, AMPM_PM}, {23, 11, AMPM_PM}};
     for (const auto& c : cases) {
-        SYSTEMTIME time = Time(2024, 1, 5, c.hour, 0);
+        SYSTEMTIME time = LocalTime(2024, 1, 5, c.hour, 0);
         AMPM half = c.half == AMPM_AM ? AMPM_PM : AMPM_AM;
         TOCGenUtil::Convert24To12Time(time, half);
         EXPECT_EQ(c.hour12, time.wHour) << c.hour;
         EXPECT_EQ(c.half, half) << c.hour;
     }
-    SYSTEMTIME time = Time(2024, 1, 5, 24, 0);
+    SYSTEMTIME time = LocalTime(2024, 1, 5, 24, 0);
     AMPM half = AMPM_PM;
     TOCGenUtil::Convert24To12Time(time, half);
     EXPECT_EQ(24, time.wHour);
@@ -159,6 +152,21 @@ TEST(DatesStamps, ShortStampsDifferOnEveryCall) {
         seen.insert(stamp);
     }
     EXPECT_EQ(10000u, seen.size());
+}
+
+TEST(DatesStamps, ShortStampsKeepDifferingWithTheClockSetFarAhead) {
+    // Past 2068 the seconds no longer fit the 32-bit stamp.
+    const platform::SystemTime saved = platform::Clock::GetLocalTime();
+    ASSERT_TRUE(platform::Clock::SetLocalTime(LocalTime(2099, 12, 31, 23, 59, 0)));
+    int previous = TOCGenUtil::GetShortDTS();
+    for (int i = 0; i < 1000; ++i) {
+        const int stamp = TOCGenUtil::GetShortDTS();
+        EXPECT_GT(stamp, 0);
+        EXPECT_NE(stamp, previous);
+        previous = stamp;
+    }
+    platform::Clock::SetLocalTime(saved);
+    EXPECT_NE(previous, TOCGenUtil::GetShortDTS());
 }
 
 TEST(DatesStamps, ShortStampsDifferAcrossThreads) {

@@ -1,7 +1,6 @@
 // Texts by number. The same cases run against the panel build (panel_text's
 // tests include this file), where kTextIds selects the panel's numbering.
-#include "platform/os/module.h"
-#include "shared_types/util/string_table_entry.h"
+#include "shared_types/tests/util_test_support.h"
 #include "shared_types/util/text_ids.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -12,19 +11,7 @@
 
 namespace {
 
-std::map<UINT, std::string> ReadTable(const char* moduleName) {
-    std::map<UINT, std::string> table;
-    const platform::Module module = platform::Module::Load(moduleName);
-    EXPECT_TRUE(module.IsLoaded()) << platform::Module::LoadError();
-    if (auto* entries = module.GetProc<const StringTableEntry*(std::size_t*)>(QXCTOC_STRING_TABLE_SYMBOL)) {
-        std::size_t count = 0;
-        const StringTableEntry* first = entries(&count);
-        for (std::size_t i = 0; i < count; ++i) {
-            table[first[i].id] = first[i].text;
-        }
-    }
-    return table;
-}
+using util_test::ReadTextModule;
 
 class TextsTest : public ::testing::Test {
 protected:
@@ -33,7 +20,7 @@ protected:
 
 TEST_F(TextsTest, EveryNumberTheUtilitiesAskForIsInItsModule) {
     for (const TextIdSet* ids : {&kDeviceTextIds, &kPanelTextIds}) {
-        const std::map<UINT, std::string> table = ReadTable(ids->moduleName);
+        const std::map<UINT, std::string> table = ReadTextModule(ids->moduleName);
         for (UINT id : ids->All()) {
             EXPECT_TRUE(table.contains(id) && !table.at(id).empty()) << ids->moduleName << " lacks " << id;
         }

@@ -12,8 +12,10 @@ namespace {
 constexpr const char16_t* kMonthNames[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
                                            u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
 
-// Change stamps count seconds from here, so that they fit 32 bits until 2068.
+// Change stamps count seconds from here; they fit 32 bits until 2068 and
+// start again from 1 after that (or for a clock set that far ahead).
 constexpr platform::SystemTime kStampEpoch{2000, 1, 6, 1, 0, 0, 0, 0};
+constexpr std::int64_t kLastStamp = 0x7FFFFFFF;
 
 int DaysOfMonth(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -70,11 +72,11 @@ int TOCGenUtil::GetShortDTS() {
     // value: seconds of the local time, pushed past the last value handed out.
     static std::atomic<int> last{0};
     const std::int64_t seconds = LocalSeconds(platform::Clock::GetLocalTime()) - LocalSeconds(kStampEpoch);
-    const int now = static_cast<int>(std::clamp<std::int64_t>(seconds, 0, 0x7FFFFFFF));
+    const std::int64_t now = std::max<std::int64_t>(seconds, 0) % kLastStamp + 1;
     int previous = last.load();
     int next = 0;
     do {
-        next = std::max(now, previous + 1);
+        next = static_cast<int>(now > previous ? now : previous % kLastStamp + 1);
     } while (!last.compare_exchange_weak(previous, next));
     return next;
 }

@@ -2,6 +2,10 @@
 #include "sim/rsx_pc/rsx_pc_simulator.h"
 #include "uplink_test_support.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 
 namespace {
@@ -157,6 +161,34 @@ TEST_F(CommandSenderTest, ASilentOrBrokenPeerEndsTheRequest) {
     const Reply good = Ask(_T("ValidateGlobalUser"), _T("alice"), _T("secret"));
     EXPECT_EQ(good.returned, 0);
     EXPECT_EQ(good.out[1], CString(_T("47")));
+}
+
+TEST_F(CommandSenderTest, APeerThatNeverTakesTheConnectionIsGivenUp) {
+    // A listener whose queue is full leaves further connection requests unanswered.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int queued = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(queued, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    CTOCDTSConfiguration::GetInstance()->SetRSXLPort(ntohs(address.sin_port));
+    CTOCDTSConfiguration::GetInstance()->SetDTSResponseTimeout(1);
+
+    // The system's own connection attempt would go on for minutes.
+    const DWORD start = platform::Clock::GetTickCount();
+    CString error;
+    EXPECT_EQ(CTOCDTSCommandSender::GetInstance()->ConnectToPC(_T("vuq"), error), -4);
+    CTOCDTSSender::GetInstance();
+    EXPECT_EQ(CTOCDTSSender::ConnectToPC(_T("qxctoc"), error), -4);
+    EXPECT_TRUE(error.Find(_T("[E.01.0176] Failed to connect to the RSX at IP 127.0.0.1")) == 0) << error;
+    EXPECT_LT((platform::Clock::GetTickCount() - start) / platform::Clock::Scale(), 30000.0);
+    EXPECT_FALSE(CTOCDTSSender::IsConnected());
+    close(queued);
+    close(listener);
 }
 
 } // namespace

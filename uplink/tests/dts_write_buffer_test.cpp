@@ -108,6 +108,15 @@ TEST_F(WriteBufferTest, NumbersFollowTheHighestNumberPresent) {
     }
 }
 
+TEST_F(WriteBufferTest, LowestNumberComesFirstWhateverItsLengthOrExtension) {
+    EXPECT_TRUE(uplink::LowestQueuedFile(kQueuePath).IsEmpty()) << "the bad-files folder is no file";
+    for (const char* name : {"1000000-20240101000000000.aul", "999999-20240101000000000.smp",
+                             "000000-20240101000000000.aul", "notes.txt", "1000001-20240101000000000.rpl"}) {
+        CreateEmptyFile(kQueuePath + CString(name));
+    }
+    EXPECT_EQ(uplink::LowestQueuedFile(kQueuePath), CString(_T("999999-20240101000000000.smp")));
+}
+
 TEST_F(WriteBufferTest, FileNameCarriesNumberTimeStampAndExtension) {
     const std::string name = QueueOne();
     // 6 digits, '-', 17 digits of time stamp, ".aul".

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 using namespace archive_test;
@@ -32,15 +31,6 @@ template <typename T> T RoundTrip(T value, const Bytes& expected) {
     T loaded{};
     Load(bytes, [&](CArchive& ar) { ar >> loaded; });
     return loaded;
-}
-
-int CauseOfLoad(const Bytes& bytes, const std::function<void(CArchive&)>& read) {
-    try {
-        Load(bytes, read);
-    } catch (const CArchiveException& e) {
-        return e.m_cause;
-    }
-    return CArchiveException::none;
 }
 
 CString Repeat(int length) {

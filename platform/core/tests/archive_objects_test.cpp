@@ -90,15 +90,6 @@ Owned ReadAll(const Bytes& bytes, int count, const CRuntimeClass* expected = nul
     return objects;
 }
 
-int CauseOfLoad(const Bytes& bytes, const std::function<void(CArchive&)>& read) {
-    try {
-        Load(bytes, read);
-    } catch (const CArchiveException& e) {
-        return e.m_cause;
-    }
-    return CArchiveException::none;
-}
-
 const Bytes kItemClass = Concat({Hex("FF FF 01 00 08 00"), Text8("CArcItem")});
 const Bytes kOtherClass = Concat({Hex("FF FF 01 00 09 00"), Text8("CArcOther")});
 

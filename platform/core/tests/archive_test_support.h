@@ -3,9 +3,11 @@
 // Helpers for the archive tests: store into bytes, load from bytes, and
 // spell expected bytes in hexadecimal.
 #include "platform/core/archive.h"
+#include "platform/core/exceptions.h"
 #include "platform/core/mem_file.h"
 
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
@@ -66,6 +68,17 @@ template <typename Read> void Load(const Bytes& bytes, Read&& read, int bufSize 
     CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
     CArchive ar(&file, CArchive::load, bufSize);
     read(ar);
+}
+
+// The cause of the archive exception that loading the bytes raises, or
+// CArchiveException::none when they load.
+inline int CauseOfLoad(const Bytes& bytes, const std::function<void(CArchive&)>& read) {
+    try {
+        Load(bytes, read);
+    } catch (const CArchiveException& e) {
+        return e.m_cause;
+    }
+    return CArchiveException::none;
 }
 
 } // namespace archive_test

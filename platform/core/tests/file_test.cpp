@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 using namespace archive_test;
@@ -163,6 +164,8 @@ TEST(MemFile, GrowsAndBehavesLikeAFile) {
     EXPECT_EQ(file.GetPosition(), 4u);
     EXPECT_EQ(FileBytes(file), Text8("abc\0"s));
     EXPECT_THROW(file.Seek(-5, CFile::current), CFileException);
+    EXPECT_THROW(file.Seek(std::numeric_limits<LONGLONG>::max(), CFile::current), CFileException);
+    EXPECT_EQ(file.GetPosition(), 4u);
 }
 
 TEST(MemFile, AttachedBufferIsUsedInPlaceAndStaysTheCallers) {

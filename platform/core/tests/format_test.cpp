@@ -61,6 +61,7 @@ TEST(Format, Characters) {
         {Formatted(u"%3c|%-3c|", u'x', u'y'), u"  x|y  |"},
         {Formatted(u"%c", static_cast<char>(0xE9)), u"é"},
         {Formatted(u"%c", 0x1D11E), u"\U0001D11E"},
+        {Formatted(u"Valve %C-%d", 'B', 4), u"Valve B-4"},
     });
 }
 

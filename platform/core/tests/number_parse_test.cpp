@@ -84,11 +84,26 @@ struct RealCase {
 
 TEST(NumberParse, WcstodTable) {
     const RealCase cases[] = {
-        {u"1e5", 1e5, 3}, {u".5", 0.5, 2},         {u"  -2.5kg", -2.5, 6},
-        {u"+3.", 3.0, 3}, {u"1e", 1.0, 1},         {u"1e+", 1.0, 1},
-        {u"1,5", 1.0, 1}, {u"1.5\u00b0C", 1.5, 3}, {u"0x1p3", 8.0, 5},
-        {u"abc", 0.0, 0}, {u"", 0.0, 0},           {u".", 0.0, 0},
-        {u"-", 0.0, 0},   {u"inf", HUGE_VAL, 3},   {u"-Infinity", -HUGE_VAL, 9},
+        {u"1e5", 1e5, 3},
+        {u".5", 0.5, 2},
+        {u"  -2.5kg", -2.5, 6},
+        {u"+3.", 3.0, 3},
+        {u"1e", 1.0, 1},
+        {u"1e+", 1.0, 1},
+        {u"1,5", 1.0, 1},
+        {u"1.5\u00b0C", 1.5, 3},
+        {u"-.5e-1x", -0.05, 6},
+        {u"abc", 0.0, 0},
+        {u"", 0.0, 0},
+        {u".", 0.0, 0},
+        {u"-", 0.0, 0},
+        {u".e5", 0.0, 0},
+        {u"1.e2", 100.0, 4},
+        // Only the decimal form: no hexadecimal, infinity or NaN texts.
+        {u"0x1p3", 0.0, 1},
+        {u"inf", 0.0, 0},
+        {u"-Infinity", 0.0, 0},
+        {u" nan!", 0.0, 0},
     };
     for (const RealCase& c : cases) {
         SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
@@ -99,15 +114,12 @@ TEST(NumberParse, WcstodTable) {
 }
 
 TEST(NumberParse, WcstodSpecialValues) {
-    LPTSTR end = nullptr;
-    const char16_t* nan = u" nan!";
-    EXPECT_TRUE(std::isnan(wcstod(nan, &end)));
-    EXPECT_EQ(end - nan, 4);
     errno = 0;
     EXPECT_EQ(wcstod(u"1e400", nullptr), HUGE_VAL);
     EXPECT_EQ(errno, ERANGE);
     EXPECT_EQ(_wtof(u" 3.25 mg"), 3.25);
     EXPECT_EQ(_wtof(u"N/A"), 0.0);
+    EXPECT_EQ(_wtof(u"NaN"), 0.0);
     EXPECT_EQ(_wtof(nullptr), 0.0);
 }
 

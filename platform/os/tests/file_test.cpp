@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 
@@ -63,11 +64,14 @@ TEST_F(FileTest, WritesReadsSeeksAndSizes) {
     EXPECT_EQ(ReadAll(file), ""); // at the end
     EXPECT_FALSE(file.Seek(-1, SeekOrigin::Begin));
     EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+    EXPECT_FALSE(file.Seek(INT64_MAX, SeekOrigin::End));
     ASSERT_TRUE(file.SetLength(5));
     ASSERT_TRUE(file.Seek(0, SeekOrigin::Begin));
     EXPECT_EQ(ReadAll(file), "hello");
     EXPECT_TRUE(file.Close());
     EXPECT_EQ(Stored(), "hello");
+    EXPECT_FALSE(Write(file, "x"));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 TEST_F(FileTest, CreationDispositionsFollowWindows) {
@@ -98,6 +102,9 @@ TEST_F(FileTest, CreationDispositionsFollowWindows) {
     file.Close();
 
     ASSERT_TRUE(file.Open(kPath, FileAccess::Write, FileShare::DenyNone, FileCreation::TruncateExisting));
+    char byte = 0;
+    EXPECT_FALSE(file.Read(&byte, 1, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(Stored(), "");
 }

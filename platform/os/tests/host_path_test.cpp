@@ -33,6 +33,10 @@ TEST_F(HostPathTest, AmongEntriesDifferingInCaseTheExactOneWinsElseTheFirstInByt
     EXPECT_EQ(Resolved("\\V\\data"), Under("V/data"));
     EXPECT_EQ(Resolved("\\V\\Data"), Under("V/Data"));
     EXPECT_EQ(Resolved("\\V\\dAtA"), Under("V/DATA"));
+    // Accented letters of the names users type fold too: "Méthode" is "MÉTHODE".
+    MakeFolder("V/M\xc3\x89THODE \xc3\x97");
+    EXPECT_EQ(Resolved("\\V\\m\xc3\xa9thode \xc3\x97"), Under("V/M\xc3\x89THODE \xc3\x97"));
+    EXPECT_EQ(Resolved("\\V\\m\xc3\xa9thode \xc3\xb7"), Under("V/m\xc3\xa9thode \xc3\xb7"));
 }
 
 TEST_F(HostPathTest, NewEntriesKeepTheCaseGiven) {

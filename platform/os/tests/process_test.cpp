@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/os/clock.h"
 #include "platform/os/tests/temp_root.h"
 #include "platform/os/win_error.h"
@@ -65,6 +68,30 @@ TEST_F(ProcessTest, MissingProgramsAreReported) {
     WriteHost("NAND_FLASH/qxctoc/NotAProgram", "text");
     EXPECT_FALSE(Process::Start("\\NAND_FLASH\\qxctoc\\NotAProgram.exe", "").IsValid());
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(ProcessTest, TimeScaleIsReadFromTheEnvironment) {
+    const char* saved = std::getenv("QXCTOC_TIME_SCALE");
+    const std::string previous = saved != nullptr ? saved : "";
+    const struct {
+        const char* value;
+        const char* scale;
+    } cases[] = {
+        {"100", "100"}, {"0.25", "0.25"}, {"", "1"}, {"fast", "1"}, {"2x", "1"}, {"0", "1"}, {"1e9", "1"},
+    };
+    for (const auto& c : cases) {
+        ::setenv("QXCTOC_TIME_SCALE", c.value, 1);
+        const std::string out = Host("scale.txt").string();
+        Process process = Process::Start(kHelper, "scale \"" + out + "\"");
+        ASSERT_TRUE(process.IsValid());
+        ASSERT_TRUE(process.Wait(INFINITE));
+        EXPECT_EQ(ReadHost("scale.txt"), c.scale) << "QXCTOC_TIME_SCALE=" << c.value;
+    }
+    if (saved != nullptr) {
+        ::setenv("QXCTOC_TIME_SCALE", previous.c_str(), 1);
+    } else {
+        ::unsetenv("QXCTOC_TIME_SCALE");
+    }
 }
 
 TEST_F(ProcessTest, AWaitTimesOutAndTerminateSetsTheExitCode) {

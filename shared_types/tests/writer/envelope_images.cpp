@@ -1,12 +1,16 @@
-// Writes the envelope and packet images of this build, or checks that this
-// build reads the images another build wrote:
+// Writes the envelope and packet images of this build, checks that this
+// build reads the images another build wrote, or checks the RSX data type
+// names this build shows from its own text module:
 //   envelope_images write <folder> <build name>
 //   envelope_images check <payload images file>
+//   envelope_images names
 // The check fails when a payload comes out as another class or stores back
 // other bytes, and lists the payload types that have no image.
 #include "shared_types/protocol/rsx_request_packet.h"
 #include "shared_types/records/result.h"
 #include "shared_types/tests/envelope_samples.h"
+#include "shared_types/util/text_ids.h"
+#include "shared_types/util/toc_gen_util.h"
 
 #include <cstdio>
 #include <cstring>
@@ -134,6 +138,26 @@ int Check(const std::string& path) {
     return failures == 0 && !seen.empty() ? 0 : 1;
 }
 
+int Names() {
+    if (TOCGenUtil::SetResourceModule(kTextIds.moduleName) != 0) {
+        std::printf("text module %s not found\n", kTextIds.moduleName);
+        return 1;
+    }
+    int failures = 0;
+    CTOCRSXRequestPacket packet;
+    for (const DataTypeName& row : kDataTypeNames) {
+        packet.m_nDataType = static_cast<TOCDataType>(row.type);
+        const CString name = packet.GetDataType();
+        if (name != CString(row.name)) {
+            std::printf("data type %d: \"%s\", expected \"%s\"\n", row.type, name.ToUtf8().c_str(),
+                        CString(row.name).ToUtf8().c_str());
+            ++failures;
+        }
+    }
+    std::printf("%zu data type names checked, %d failures\n", std::size(kDataTypeNames), failures);
+    return failures == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +167,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "check") == 0) {
         return Check(argv[2]);
     }
-    std::fprintf(stderr, "usage: %s write <folder> <build> | check <payload images file>\n", argv[0]);
+    if (argc == 2 && std::strcmp(argv[1], "names") == 0) {
+        return Names();
+    }
+    std::fprintf(stderr, "usage: %s write <folder> <build> | check <payload images file> | names\n", argv[0]);
     return 2;
 }

@@ -7,12 +7,14 @@
 //                                      creating the marker once it has begun
 //   setdword <root> <key> <name> <number>
 //                                      sets a registry value (local machine)
+//   scale <host file>                  writes the clock's time scale
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "platform/os/clock.h"
 #include "platform/os/file.h"
 #include "platform/os/host_path.h"
 #include "platform/os/registry.h"
@@ -63,6 +65,15 @@ int main(int argc, char** argv) {
         for (int i = 3; i < argc; ++i) {
             std::fprintf(out, "%s\n", argv[i]);
         }
+        std::fclose(out);
+        return 0;
+    }
+    if (command == "scale" && argc == 3) {
+        std::FILE* out = std::fopen(argv[2], "w");
+        if (out == nullptr) {
+            return 2;
+        }
+        std::fprintf(out, "%g", platform::Clock::Scale());
         std::fclose(out);
         return 0;
     }
