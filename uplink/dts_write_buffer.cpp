@@ -22,6 +22,7 @@
 #include "uplink/dts_helper.h"
 #include "uplink/queue_files.h"
 #include "uplink/uplink_text_ids.h"
+#include <mutex>
 
 CTOCDTSWriteBuffer* CTOCDTSWriteBuffer::ms_pTOCDTSWriteBuffer = nullptr;
 TOCOxidationMode CTOCDTSWriteBuffer::m_stcOxidationMode = OXIDATION_MODE_NONE;
@@ -77,14 +78,26 @@ CTOCDTSWriteBuffer::CTOCDTSWriteBuffer() {
 
 CTOCDTSWriteBuffer::~CTOCDTSWriteBuffer() = default;
 
+namespace {
+// Audit entries are queued from several threads; the instance is made once.
+std::mutex instanceLock;
+} // namespace
+
 CTOCDTSWriteBuffer* CTOCDTSWriteBuffer::GetInstance() {
+    std::lock_guard lock(instanceLock);
     if (ms_pTOCDTSWriteBuffer == nullptr) {
         ms_pTOCDTSWriteBuffer = new CTOCDTSWriteBuffer();
     }
     return ms_pTOCDTSWriteBuffer;
 }
 
+CTOCDTSWriteBuffer* CTOCDTSWriteBuffer::GetExistingInstance() {
+    std::lock_guard lock(instanceLock);
+    return ms_pTOCDTSWriteBuffer;
+}
+
 int CTOCDTSWriteBuffer::Release() {
+    std::lock_guard lock(instanceLock);
     delete ms_pTOCDTSWriteBuffer;
     ms_pTOCDTSWriteBuffer = nullptr;
     return 0;

@@ -38,6 +38,8 @@ public:
     virtual ~CTOCDTSWriteBuffer();
 
     static CTOCDTSWriteBuffer* GetInstance();
+    // The instance if one was made, without making one.
+    static CTOCDTSWriteBuffer* GetExistingInstance();
     static int Release();
 
     // 1 when transfer is enabled in the configuration.

@@ -8,7 +8,6 @@
 #include "platform/core/file.h"
 #include "platform/os/registry.h"
 #include "platform/os/win_error.h"
-#include "shared_types/util/toc_gen_util.h"
 #include "uplink/dts_write_buffer.h"
 
 #include <optional>
@@ -17,9 +16,6 @@
 namespace {
 
 constexpr int kArchiveBufferSize = 4096;
-constexpr UINT kNoRegistry = 125;  // "Registry service is not avialable!"
-constexpr UINT kWriteFailed = 100; // "Error updating key %s to Registry"
-constexpr UINT kMachineName = 102; // "Machine Name"
 constexpr int kNotAssigned = -999;
 
 const CString& IdentSubkey() {
@@ -107,15 +103,15 @@ int CDeviceHostConfigGeneralService::SetDeviceInstrumentID(CString, CString inst
         return -1;
     }
     if (CRegistryServices::GetInstance() == nullptr) {
-        error = TOCGenUtil::LoadStringW(kNoRegistry);
+        error = record_text::Load(record_text::kRegistryUnavailable);
         return -2;
     }
     // The registry and the file change together or not at all.
     const DeviceNameSnapshot previous;
     if (CRegistryServices::UpdateRegistry(CNetworkService::ms_hkLocalMachine, IdentSubkey(), _T("Name"),
                                           instrumentId, 1) != 0) {
-        error.Format(TOCGenUtil::LoadStringW(kWriteFailed).GetString(),
-                     TOCGenUtil::LoadStringW(kMachineName));
+        error = record_text::Format(record_text::kRegistryUpdateFailed,
+                                    record_text::Load(record_text::kMachineName));
         return -1;
     }
     const int written = WriteInstrumentIdFile(instrumentId, error);
@@ -131,7 +127,7 @@ int CDeviceHostConfigGeneralService::SetDeviceInstrumentID(CString, CString inst
     if (CTOCDeviceIniConfigs* settings = CTOCDeviceIniConfigs::GetInstance()) {
         settings->SetInstrumentId(instrumentId);
     }
-    if (CTOCDTSWriteBuffer* uplink = CTOCDTSWriteBuffer::GetInstance()) {
+    if (CTOCDTSWriteBuffer* uplink = CTOCDTSWriteBuffer::GetExistingInstance()) {
         uplink->SetInstrumentId(instrumentId);
     }
     return 0;

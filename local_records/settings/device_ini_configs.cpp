@@ -39,9 +39,9 @@ int CTOCDeviceIniConfigs::ReadQXCTOCIniFile() {
 int CTOCDeviceIniConfigs::ReadPortSettingsFromRegistry() {
     CString commandResponse;
     CString lifeLine;
-    if (CRegistryServices::QueryFromRegistry(HKEY_LOCAL_MACHINE, ms_strQXCTOCSubkey, _T("CRSL"),
+    if (CRegistryServices::QueryFromRegistry(ms_hkLocalMachine, ms_strQXCTOCSubkey, _T("CRSL"),
                                              commandResponse) != 0 ||
-        CRegistryServices::QueryFromRegistry(HKEY_LOCAL_MACHINE, ms_strQXCTOCSubkey, _T("LLSL"), lifeLine) !=
+        CRegistryServices::QueryFromRegistry(ms_hkLocalMachine, ms_strQXCTOCSubkey, _T("LLSL"), lifeLine) !=
             0) {
         return -1;
     }

@@ -7,6 +7,7 @@
 // construction, and the serial ports of the instrument bus and the printer.
 #include "platform/core/cstring.h"
 #include "platform/os/critical_section.h"
+#include "platform/os/registry.h"
 #include "shared_types/records/enums.h"
 
 class CTOCDeviceIniConfigs {
@@ -48,7 +49,8 @@ public:
     CTOCDeviceIniConfigs(const CTOCDeviceIniConfigs&) = delete;
     CTOCDeviceIniConfigs& operator=(const CTOCDeviceIniConfigs&) = delete;
 
-    // The key of the PC port values below the local-machine root.
+    // The root and the key of the PC port values.
+    static constexpr platform::RegistryRoot ms_hkLocalMachine = platform::RegistryRoot::LocalMachine;
     static const CString ms_strQXCTOCSubkey;
 
 private:

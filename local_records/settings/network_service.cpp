@@ -1,5 +1,6 @@
 #include "local_records/settings/network_service.h"
 
+#include "local_records/settings/record_file_frame.h"
 #include "platform/core/number_parse.h"
 #include "platform/os/win_error.h"
 #include "shared_types/util/toc_gen_util.h"
@@ -9,24 +10,10 @@
 namespace {
 
 constexpr UINT kReadFailed = 95;       // "Error retreiving key %s from registry"
-constexpr UINT kWriteFailed = 100;     // "Error updating key %s to Registry"
-constexpr UINT kNoRegistry = 125;      // "Registry service is not avialable!"
 constexpr UINT kReadSucceeded = 127;   // "Network settings successfully updated"
-constexpr UINT kMachineName = 102;     // "Machine Name"
 constexpr UINT kEnableDHCP = 114;      // "Enable DHCP"
 constexpr UINT kEnableDHCPRead = 2473; // "EnableDHCP"
 constexpr int kHighestPort = 65535;
-
-CString Text(UINT id) {
-    return TOCGenUtil::LoadStringW(id);
-}
-
-// The table's text filled with one argument (never outside input as format).
-CString Filled(UINT format, const CString& argument) {
-    CString text;
-    text.Format(Text(format).GetString(), argument);
-    return text;
-}
 
 void Trace(LPCTSTR text) {
     CRegistryServices::WriteToDebugFile(text);
@@ -106,7 +93,7 @@ int CNetworkService::GetNetworkSettings(LPCTSTR, CNetworkSettings* settings, CSt
     Trace(_T("Getting DHCP .......\n"));
     if (CRegistryServices::QueryFromRegistry(ms_hkLocalMachine, ms_strComm90001TcpIPSubkey, _T("EnableDHCP"),
                                              read.m_dwEnableDHCP) != 0) {
-        error = Filled(kReadFailed, Text(kEnableDHCPRead));
+        error = record_text::Format(kReadFailed, record_text::Load(kEnableDHCPRead));
         return -1;
     }
     Trace(_T("DHCP read successfully.\n"));
@@ -129,7 +116,7 @@ int CNetworkService::GetNetworkSettings(LPCTSTR, CNetworkSettings* settings, CSt
         Trace(value.getting);
         if (CRegistryServices::QueryFromRegistry(ms_hkLocalMachine, value.subKey, value.valueName,
                                                  *value.member) != 0) {
-            error = Filled(kReadFailed, Text(value.readName));
+            error = record_text::Format(kReadFailed, record_text::Load(value.readName));
             if (value.member == &read.m_strIPAddress) {
                 Trace(error.GetString());
                 CString lastError;
@@ -151,7 +138,7 @@ int CNetworkService::GetNetworkSettings(LPCTSTR, CNetworkSettings* settings, CSt
                        : _T("Failed to retrieve from Registry.\n"));
 
     *this = read;
-    error = Text(kReadSucceeded);
+    error = record_text::Load(kReadSucceeded);
     Trace(_T("Network Data has been read successfully. Creating Network Information structure.\n"));
     FillNetworkInfo(*settings);
     return 0;
@@ -170,7 +157,7 @@ int CNetworkService::PrepareUpdate(const CNetworkSettings& settings, CNetworkSer
         values.m_strWINS = ms_strNoAddress;
     }
     if (CString(values.m_strDeviceName).Trim().IsEmpty()) {
-        error.Format(_T("%s cannot be blank."), Text(kMachineName));
+        error.Format(_T("%s cannot be blank."), record_text::Load(record_text::kMachineName));
         return -1;
     }
     // Required addresses, then those that may be left empty.
@@ -186,14 +173,15 @@ int CNetworkService::PrepareUpdate(const CNetworkSettings& settings, CNetworkSer
         const bool optional = i >= 2;
         if (!(optional && address.IsEmpty()) && !IsDottedQuad(address)) {
             error.Format(_T("Invalid %s '%s': an address is four numbers from 0 to 255 joined by dots."),
-                         Text(addresses[i].second), address);
+                         record_text::Load(addresses[i].second), address);
             return -1;
         }
     }
     for (const auto& [port, name] :
          {std::pair{settings.nCRSLPort, 120u}, std::pair{settings.nLLSLPort, 121u}}) {
         if (!IsPort(port)) {
-            error.Format(_T("Invalid %s port %d: a port is a number from 1 to 65535."), Text(name), port);
+            error.Format(_T("Invalid %s port %d: a port is a number from 1 to 65535."),
+                         record_text::Load(name), port);
             return -1;
         }
     }
@@ -207,11 +195,11 @@ int CNetworkService::UpdateNetworkSettings(LPCTSTR, CNetworkSettings* settings, 
         return -1;
     }
     if (CRegistryServices::GetInstance() == nullptr) {
-        error = Text(kNoRegistry);
+        error = record_text::Load(record_text::kRegistryUnavailable);
         return -2;
     }
     const std::array<WriteValue, 9> writes{{
-        {ms_strIdentificationSubkey, _T("Name"), kMachineName, &values.m_strDeviceName},
+        {ms_strIdentificationSubkey, _T("Name"), record_text::kMachineName, &values.m_strDeviceName},
         {ms_strComm90001TcpIPSubkey, _T("EnableDHCP"), kEnableDHCP, nullptr},
         {ms_strComm90001TcpIPSubkey, _T("IpAddress"), 115, &values.m_strIPAddress},
         {ms_strComm90001TcpIPSubkey, _T("DefaultGateway"), 116, &values.m_strDefaultGateway},
@@ -231,7 +219,8 @@ int CNetworkService::UpdateNetworkSettings(LPCTSTR, CNetworkSettings* settings, 
                 : CRegistryServices::UpdateRegistry(ms_hkLocalMachine, value.subKey, value.valueName,
                                                     *value.member, create);
         if (written != 0) {
-            error = Filled(kWriteFailed, Text(value.writeName));
+            error =
+                record_text::Format(record_text::kRegistryUpdateFailed, record_text::Load(value.writeName));
             return -1;
         }
     }

@@ -30,20 +30,23 @@ inline constexpr int kException = -31;
 
 // Numbers of the device string table that the record services use.
 namespace record_text {
-inline constexpr UINT kNameBlank = 2;       // "%s name cannot be blank."
-inline constexpr UINT kEmptyStructure = 3;  // "Empty %s data structure supplied."
-inline constexpr UINT kRecordNotFound = 6;  // "Could not find the record specified."
-inline constexpr UINT kWriteFailed = 16;    // "Unable to write to file."
-inline constexpr UINT kDeleteFailed = 19;   // "Unable to delete record."
-inline constexpr UINT kSyringePump = 66;    // "Syringe Pump"
-inline constexpr UINT kUnknownError = 85;   // "An unknown error has occurred"
-inline constexpr UINT kInvalidPath = 87;    // "Invalid %s database path."
-inline constexpr UINT kReadFailed = 89;     // "Unable to read from file. Data may be corrupted."
-inline constexpr UINT kUnableToOpen = 90;   // "Unable to %s file for %s ."
-inline constexpr UINT kOpen = 505;          // "Open"
-inline constexpr UINT kWriting = 1909;      // "Writing"
-inline constexpr UINT kCreate = 2371;       // "Create"
-inline constexpr UINT kFileNotFound = 2997; // "File not found!"
+inline constexpr UINT kNameBlank = 2;              // "%s name cannot be blank."
+inline constexpr UINT kEmptyStructure = 3;         // "Empty %s data structure supplied."
+inline constexpr UINT kRecordNotFound = 6;         // "Could not find the record specified."
+inline constexpr UINT kWriteFailed = 16;           // "Unable to write to file."
+inline constexpr UINT kDeleteFailed = 19;          // "Unable to delete record."
+inline constexpr UINT kSyringePump = 66;           // "Syringe Pump"
+inline constexpr UINT kUnknownError = 85;          // "An unknown error has occurred"
+inline constexpr UINT kInvalidPath = 87;           // "Invalid %s database path."
+inline constexpr UINT kReadFailed = 89;            // "Unable to read from file. Data may be corrupted."
+inline constexpr UINT kUnableToOpen = 90;          // "Unable to %s file for %s ."
+inline constexpr UINT kRegistryUpdateFailed = 100; // "Error updating key %s to Registry"
+inline constexpr UINT kMachineName = 102;          // "Machine Name"
+inline constexpr UINT kRegistryUnavailable = 125;  // "Registry service is not avialable!"
+inline constexpr UINT kOpen = 505;                 // "Open"
+inline constexpr UINT kWriting = 1909;             // "Writing"
+inline constexpr UINT kCreate = 2371;              // "Create"
+inline constexpr UINT kFileNotFound = 2997;        // "File not found!"
 
 // The text of a table entry, filled in when it has placeholders.
 CString Load(UINT id);

@@ -66,11 +66,23 @@ bool IsOverdue(ReminderFrequency frequency, const COleDateTime& now, const COleD
 
 } // namespace reminders
 
-int CCnfgRemindersService::CheckIfCalibOutdated(LPCTSTR user, CString& messages) {
+namespace {
+
+// The start of both checks: empties the messages, takes now (before the page
+// is read) and loads the page.
+int BeginCheck(CCnfgRemindersService& service, LPCTSTR user, CString& messages, COleDateTime& now,
+               CTOCCnfgReminders& settings) {
     messages.Empty();
-    const COleDateTime now = COleDateTime::GetCurrentTime();
+    now = COleDateTime::GetCurrentTime();
+    return service.GetCnfgReminders(user, &settings, messages);
+}
+
+} // namespace
+
+int CCnfgRemindersService::CheckIfCalibOutdated(LPCTSTR user, CString& messages) {
+    COleDateTime now;
     CTOCCnfgReminders settings;
-    const int loaded = GetCnfgReminders(user, &settings, messages);
+    const int loaded = BeginCheck(*this, user, messages, now, settings);
     if (loaded != record_result::kSuccess) {
         return loaded;
     }
@@ -107,10 +119,9 @@ int CCnfgRemindersService::CheckIfCalibOutdated(LPCTSTR user, CString& messages)
 }
 
 int CCnfgRemindersService::CheckIfRgntOutdated(LPCTSTR user, CString& messages) {
-    messages.Empty();
-    const COleDateTime now = COleDateTime::GetCurrentTime();
+    COleDateTime now;
     CTOCCnfgReminders settings;
-    const int loaded = GetCnfgReminders(user, &settings, messages);
+    const int loaded = BeginCheck(*this, user, messages, now, settings);
     if (loaded != record_result::kSuccess) {
         return loaded;
     }

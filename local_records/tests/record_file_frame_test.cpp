@@ -57,6 +57,17 @@ TEST_F(RecordFileFrameTest, FileThatCannotBeOpenedForReadingIsNotTakenForMissing
     EXPECT_EQ("untouched", error.ToUtf8());
     EXPECT_EQ(0, record_file::CheckExists(folder, m_lock));
     EXPECT_EQ(-1, record_file::CheckExists(kPath + _T("x"), m_lock));
+
+    // The second form finds it present and then cannot open it; the list form
+    // calls that an unknown error.
+    for (const auto holding : {record_file::CheckLock::Separate, record_file::CheckLock::Whole}) {
+        error = _T("untouched");
+        EXPECT_EQ(record_result::kOpenFailed,
+                  record_file::LoadChecked(folder, m_lock, holding, record, error));
+        EXPECT_EQ("[E.01.0071] Unable to Open file for Reading .", error.ToUtf8());
+    }
+    EXPECT_EQ(record_result::kUnknownOpenError, record_file::LoadList(folder, m_lock, record, error));
+    EXPECT_EQ("[E.01.0066] An unknown error has occurred", error.ToUtf8());
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "platform/os/directory.h"
 #include "settings_test_support.h"
 
+#include <set>
+#include <thread>
+
 namespace settings_test {
 namespace {
 
@@ -108,6 +111,40 @@ TEST_F(ResourceValidatorTest, FileAndFolderChecks) {
     EXPECT_EQ(0, CResourceValidator::isFolderWritable(folder));
     platform::SetFileAttributes(file.ToUtf8(), 0);
     platform::SetFileAttributes(folder.ToUtf8(), 0);
+}
+
+TEST_F(ResourceValidatorTest, ConcurrentChecksKeepTheRecordedPathsWhole) {
+    // Record services check their folders from several threads while a
+    // message is built from whichever path was recorded last.
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    std::set<std::string> expected;
+    std::vector<CString> folders;
+    for (int i = 0; i < kThreads; ++i) {
+        CString folder;
+        folder.Format(_T("\\NAND_FLASH\\Missing%d\\With a longer name %d"), i, i);
+        folders.push_back(folder);
+        expected.insert(std::string("[E.01.0054] The folder ") + folder.ToUtf8() + " is missing.");
+    }
+    std::vector<std::string> seen[kThreads];
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < kRounds; ++round) {
+                CResourceValidator::ValidateFolderExistence(folders[static_cast<std::size_t>(i)]);
+                CResourceValidator::ValidateFileExistence(folders[static_cast<std::size_t>(i)]);
+                seen[i].push_back(CResourceValidator::ProcessValidationResult(0x400).ToUtf8());
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const auto& threadTexts : seen) {
+        for (const std::string& text : threadTexts) {
+            ASSERT_EQ(1u, expected.count(text)) << text;
+        }
+    }
 }
 
 } // namespace
