@@ -4,12 +4,32 @@
 // fixed when its instance is built, so the instance waits for the oxidation
 // mode of the run: GetInstance gives null until SetOxidationMode accepted one.
 // Release deletes the instance and keeps the mode; a later GetInstance builds
-// a new instance with fresh paths. None of these take a lock: start-up sets
-// the modes before any request is served, and shut-down releases after the
-// users have ended.
+// a new instance with fresh paths. The first GetInstance can come from
+// several threads at once (request handlers, state machines), so the instance
+// is made under a lock; shut-down releases after the users have ended.
 #include "shared_types/records/enums.h"
 
+#include <mutex>
 #include <new>
+
+namespace singleton_detail {
+
+// The instance, made by `make` when there is none yet.
+template <class Service, class Make> Service* Obtain(Service*& instance, std::mutex& lock, Make make) {
+    std::lock_guard held(lock);
+    if (instance == nullptr) {
+        instance = make();
+    }
+    return instance;
+}
+
+template <class Service> void Destroy(Service*& instance, std::mutex& lock) {
+    std::lock_guard held(lock);
+    delete instance;
+    instance = nullptr;
+}
+
+} // namespace singleton_detail
 
 // Service: the class itself, whose constructor is private and which names
 // this template a friend.
@@ -18,6 +38,7 @@ public:
     // 1 when accepted: a mode of 1 to 3 while no instance exists; else 0 and
     // nothing changes.
     static int SetOxidationMode(TOCOxidationMode mode) {
+        std::lock_guard held(ms_instanceLock);
         if (ms_pInstance != nullptr || mode < OXIDATION_MODE_WET_CHEMISTRY || mode > OXIDATION_MODE_SOLIDS) {
             return 0;
         }
@@ -29,15 +50,12 @@ public:
         if (m_stcOxidationMode == OXIDATION_MODE_NONE) {
             return nullptr;
         }
-        if (ms_pInstance == nullptr) {
-            ms_pInstance = new (std::nothrow) Service();
-        }
-        return ms_pInstance;
+        return singleton_detail::Obtain(ms_pInstance, ms_instanceLock,
+                                        [] { return new (std::nothrow) Service(); });
     }
 
     static int Release() {
-        delete ms_pInstance;
-        ms_pInstance = nullptr;
+        singleton_detail::Destroy(ms_pInstance, ms_instanceLock);
         return 0;
     }
 
@@ -49,6 +67,7 @@ protected:
     ~ModeGatedSingleton() = default;
 
     static inline Service* ms_pInstance = nullptr;
+    static inline std::mutex ms_instanceLock;
 };
 
 // The test-record services' variant: the mode is stored whatever it is, also
@@ -61,16 +80,11 @@ public:
         if (ms_oxMode == OXIDATION_MODE_NONE) {
             return nullptr;
         }
-        if (ms_pInstance == nullptr) {
-            ms_pInstance = new (std::nothrow) Service();
-        }
-        return ms_pInstance;
+        return singleton_detail::Obtain(ms_pInstance, ms_instanceLock,
+                                        [] { return new (std::nothrow) Service(); });
     }
 
-    static void Release() {
-        delete ms_pInstance;
-        ms_pInstance = nullptr;
-    }
+    static void Release() { singleton_detail::Destroy(ms_pInstance, ms_instanceLock); }
 
 protected:
     ModeStoringSingleton() = default;
@@ -78,21 +92,19 @@ protected:
 
     static inline TOCOxidationMode ms_oxMode = OXIDATION_MODE_NONE;
     static inline Service* ms_pInstance = nullptr;
+    static inline std::mutex ms_instanceLock;
 };
 
 // A singleton that needs no mode.
 template <class Service> class PlainSingleton {
 public:
     static Service* GetInstance() {
-        if (ms_pInstance == nullptr) {
-            ms_pInstance = new (std::nothrow) Service();
-        }
-        return ms_pInstance;
+        return singleton_detail::Obtain(ms_pInstance, ms_instanceLock,
+                                        [] { return new (std::nothrow) Service(); });
     }
 
     static int Release() {
-        delete ms_pInstance;
-        ms_pInstance = nullptr;
+        singleton_detail::Destroy(ms_pInstance, ms_instanceLock);
         return 0;
     }
 
@@ -101,4 +113,5 @@ protected:
     ~PlainSingleton() = default;
 
     static inline Service* ms_pInstance = nullptr;
+    static inline std::mutex ms_instanceLock;
 };
