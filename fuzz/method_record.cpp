@@ -2,43 +2,20 @@
 // layout of release 1.23) and to the operations that read what was loaded.
 // A load either succeeds or raises CArchiveException; a loaded method stores
 // and loads again to the same bytes.
-#include "platform/core/archive.h"
-#include "platform/core/exceptions.h"
-#include "platform/core/mem_file.h"
+#include "record_round_trip.h"
 #include "shared_types/records/method.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <vector>
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-Bytes StoreMethod(TOCMethodStruct& method) {
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    method.Serialize(ar);
-    ar.Close();
-    Bytes bytes(static_cast<std::size_t>(file.GetLength()));
-    file.SeekToBegin();
-    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-    return bytes;
-}
-
-// True when the bytes loaded.
-bool LoadMethod(TOCMethodStruct& method, const BYTE* data, std::size_t size, bool release123) {
+// True when the bytes loaded in the layout of release 1.23.
+bool LoadRelease123(TOCMethodStruct& method, const BYTE* data, std::size_t size) {
     CMemFile file(const_cast<BYTE*>(data), static_cast<UINT>(size));
     CArchive ar(&file, CArchive::load);
     try {
-        if (release123) {
-            return method.ReadFromV123(ar) == 0;
-        }
-        method.Serialize(ar);
+        return method.ReadFromV123(ar) == 0;
     } catch (const CArchiveException&) {
         return false;
     }
-    return true;
 }
 
 void UseMethod(TOCMethodStruct& method) {
@@ -60,19 +37,15 @@ void UseMethod(TOCMethodStruct& method) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TOCMethodStruct legacy;
     legacy.lstCalibAna.AddTail(new TOCMthCalibAnaStruct);
-    if (LoadMethod(legacy, data, size, true)) {
+    if (LoadRelease123(legacy, data, size)) {
         UseMethod(legacy);
     }
     TOCMethodStruct method;
     method.lstCalibSummary.AddTail(new TOCMthCalibSummary);
-    if (!LoadMethod(method, data, size, false)) {
+    if (!record_fuzz::Load(method, data, size)) {
         return 0;
     }
     UseMethod(method);
-    const Bytes first = StoreMethod(method);
-    TOCMethodStruct again;
-    if (!LoadMethod(again, first.data(), first.size(), false) || StoreMethod(again) != first) {
-        std::abort(); // what this system stored, it must load back unchanged
-    }
+    record_fuzz::RoundTrip(method);
     return 0;
 }

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the response envelope, as the panel and the uplink
 // receive them. The first byte chooses between a new payload made from the
 // payload type and a payload read into a record the caller attached.
-#include "envelope_round_trip.h"
+#include "record_round_trip.h"
 #include "shared_types/protocol/envelopes.h"
 #include "shared_types/records/users.h"
 
@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         response.SetData(&attached);
         response.m_bReadInto = TRUE;
     }
-    if (envelope_fuzz::Load(response, data + 1, size - 1) && !readInto) {
-        envelope_fuzz::RoundTrip(response);
+    if (record_fuzz::Load(response, data + 1, size - 1) && !readInto) {
+        record_fuzz::RoundTrip(response);
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The check both envelope fuzzers make: arbitrary bytes either load or raise
-// CArchiveException; an envelope that loaded stores an image that loads again
+// The check the record fuzzers make: arbitrary bytes either load or raise
+// CArchiveException; a record that loaded stores an image that loads again
 // and stores the same bytes once more.
 #include "platform/core/archive.h"
 #include "platform/core/exceptions.h"
@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <vector>
 
-namespace envelope_fuzz {
+namespace record_fuzz {
 
-inline std::vector<BYTE> Store(CObject& envelope) {
+inline std::vector<BYTE> Store(CObject& record) {
     CMemFile file;
     CArchive ar(&file, CArchive::store);
-    envelope.Serialize(ar);
+    record.Serialize(ar);
     ar.Close();
     std::vector<BYTE> bytes(static_cast<std::size_t>(file.GetLength()));
     file.SeekToBegin();
@@ -27,24 +27,24 @@ inline std::vector<BYTE> Store(CObject& envelope) {
 }
 
 // False when the bytes were refused.
-inline bool Load(CObject& envelope, const BYTE* data, std::size_t size) {
+inline bool Load(CObject& record, const BYTE* data, std::size_t size) {
     std::vector<BYTE> copy(data, data + size);
     CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
     CArchive ar(&file, CArchive::load);
     try {
-        envelope.Serialize(ar);
+        record.Serialize(ar);
     } catch (const CArchiveException&) {
         return false;
     }
     return true;
 }
 
-template <class Envelope> void RoundTrip(Envelope& loaded) {
+template <class Record> void RoundTrip(Record& loaded) {
     const std::vector<BYTE> image = Store(loaded);
-    Envelope again;
+    Record again;
     if (!Load(again, image.data(), image.size()) || Store(again) != image) {
-        std::abort();
+        std::abort(); // what this system stored, it must load back unchanged
     }
 }
 
-} // namespace envelope_fuzz
+} // namespace record_fuzz
