@@ -55,6 +55,10 @@ public:
     static int ResetDTSFile(CString& errorText);
     // Appends the text to "\TOCDTSLog.txt" in the application folder.
     static int WriteDebugStringToFile(CString text);
+    // The record of an exception that ended the worker: "\<prefix>-<local
+    // time>.txt" in the database folder. Public so that the record can be
+    // checked without making a worker fail.
+    static int LogExceptionFileGenerate(LPCTSTR name, LPCTSTR prefix);
 
 private:
     CTOCDTSSender();
@@ -79,7 +83,6 @@ private:
     static int GetMinFileNameNumber(CString& path, CString& errorText);
     static int MoveBadFile(const CString& path, CString& errorText);
     static int SendRunLogMessage(platform::WindowHandle window, const CString& text, DTSMessageType type);
-    static int LogExceptionFileGenerate(LPCTSTR name, LPCTSTR prefix);
     static int DisconnectLocked();
 
     static CTOCDTSSender* ms_pTOCDTSSender;

@@ -4,6 +4,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/file.h"
 #include "platform/os/clock.h"
+#include "platform/os/directory.h"
 #include "shared_types/protocol/data_buffers.h"
 #include "shared_types/protocol/rsx_group_packets.h"
 #include "shared_types/protocol/rsx_request_packet.h"
@@ -140,6 +141,19 @@ void CTOCDTSWriteBuffer::PreparePacket(CTOCRSXRequestPacket& packet, CString sub
     packet.SetObject(payload);
 }
 
+std::uint64_t CTOCDTSWriteBuffer::NextQueueNumber() {
+    // The sender takes the lowest files first, so the highest one goes only
+    // when the queue has emptied (or by a hand in the folder): then the
+    // folder is scanned again and the numbering starts over as before.
+    if (!m_queueTopKnown || m_queueTop.name.IsEmpty() ||
+        platform::GetFileAttributes((m_strBufferPath + m_queueTop.name).ToUtf8()) ==
+            platform::INVALID_FILE_ATTRIBUTES) {
+        m_queueTop = uplink::HighestQueued(m_strBufferPath);
+        m_queueTopKnown = true;
+    }
+    return m_queueTop.number + 1;
+}
+
 int CTOCDTSWriteBuffer::StorePacket(CTOCRSXRequestPacket& packet, LPCTSTR extension, CString& errorText) {
     // A record the packet class cannot load again would reach the RSX PC
     // without its data; refuse it here rather than lose it there.
@@ -153,14 +167,17 @@ int CTOCDTSWriteBuffer::StorePacket(CTOCRSXRequestPacket& packet, LPCTSTR extens
     packet.m_strInstrumentID = m_strInstrumentId;
     packet.m_nOxidationMode = m_stcOxidationMode;
 
+    const std::uint64_t number = NextQueueNumber();
     CString name;
-    name.Format(_T("%06llu-%s%s"),
-                static_cast<unsigned long long>(uplink::HighestQueuedNumber(m_strBufferPath) + 1),
-                TOCGenUtil::GetTimeStamp(), extension);
+    name.Format(_T("%06llu-%s%s"), static_cast<unsigned long long>(number), TOCGenUtil::GetTimeStamp(),
+                extension);
     const CString path = m_strBufferPath + name;
 
     const DWORD started = platform::Clock::GetTickCount();
     const int result = WritePacketFile(packet, path, errorText);
+    if (result == 0) {
+        m_queueTop = {number, name};
+    }
     if (result == 0 && CTOCQ750IniConfig::GetInstance()->FileRWTime) {
         CString trace;
         trace.Format(_T("Elapse time to write '%s' to DTS Buffer is %d milli seconds.\n"), path,

@@ -9,6 +9,9 @@
 #include "platform/core/cstring.h"
 #include "platform/os/critical_section.h"
 #include "shared_types/records/enums.h"
+#include "uplink/queue_files.h"
+
+#include <cstdint>
 
 class CObject;
 class CTOCResultHeader;
@@ -95,8 +98,15 @@ private:
     int WriteLIMSOrCSV(CObject* buffer, int dataType, LPCTSTR extension, CString fileName, int flag1,
                        int flag2, int flag3, CString text1, CString text2, CString text3, CString& errorText);
 
+    // The number the next packet gets, under the queue lock.
+    std::uint64_t NextQueueNumber();
+
     CString m_strBufferPath;
     CCriticalSection m_csQueue;
+    // The highest queued number, scanned once and then kept, so that a long
+    // queue costs nothing per packet.
+    uplink::QueueTop m_queueTop;
+    bool m_queueTopKnown = false;
 
     static CTOCDTSWriteBuffer* ms_pTOCDTSWriteBuffer;
     static TOCOxidationMode m_stcOxidationMode;

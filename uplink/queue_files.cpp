@@ -30,14 +30,18 @@ std::uint64_t LeadingNumber(std::string_view name) {
     return number;
 }
 
-std::uint64_t HighestQueuedNumber(const CString& folder) {
-    std::uint64_t highest = 0;
+QueueTop HighestQueued(const CString& folder) {
+    QueueTop top;
     for (const platform::FindData& entry : ListQueue(folder)) {
-        if (entry.name.size() >= kShortestCountedName) {
-            highest = std::max(highest, LeadingNumber(entry.name));
+        if (entry.name.size() < kShortestCountedName) {
+            continue;
+        }
+        if (const std::uint64_t number = LeadingNumber(entry.name); number > top.number) {
+            top.number = number;
+            top.name = CString(entry.name);
         }
     }
-    return highest;
+    return top;
 }
 
 CString LowestQueuedFile(const CString& folder) {

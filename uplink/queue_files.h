@@ -14,8 +14,13 @@ namespace uplink {
 std::uint64_t LeadingNumber(std::string_view name);
 
 // The highest number among the names in the folder (a device path ending in
-// "\") that are longer than six characters; 0 when there is none.
-std::uint64_t HighestQueuedNumber(const CString& folder);
+// "\") that are longer than six characters, and the name that holds it;
+// 0 and an empty name when there is none.
+struct QueueTop {
+    std::uint64_t number = 0;
+    CString name;
+};
+QueueTop HighestQueued(const CString& folder);
 
 // The file (not folder) with the lowest positive number, the first listed on
 // a tie; its name, or empty when there is none.

@@ -108,7 +108,7 @@ int CTOCRawSignalDataService::CreateRawSignalDataFile(CString, TOCRawSignalDataT
         return record_result::kNoRecord;
     }
     // A name comes from requests as well: it must stay a bare name in its folder.
-    if (const int refused = record_name::CheckRecordName(fileName, KindName(), error); refused != 0) {
+    if (const int refused = record_name::CheckFileName(fileName, KindName(), error); refused != 0) {
         return refused;
     }
     CSingleLock lock(&ms_csRawSignalDataFile, TRUE);
@@ -147,7 +147,7 @@ int CTOCRawSignalDataService::GetRawSignalDataFile(CString, TOCRawSignalDataType
         error = record_text::Format(record_text::kEmptyStructure, KindName());
         return record_result::kNoRecord;
     }
-    if (const int refused = record_name::CheckRecordName(fileName, KindName(), error); refused != 0) {
+    if (const int refused = record_name::CheckFileName(fileName, KindName(), error); refused != 0) {
         return refused;
     }
     return record_file::LoadList(folder + fileName, ms_csRawSignalDataFile, *record, error);

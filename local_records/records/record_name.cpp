@@ -1,5 +1,6 @@
 #include "local_records/records/record_name.h"
 
+#include "platform/os/host_path.h"
 #include "shared_types/util/toc_gen_util.h"
 
 namespace record_name {
@@ -32,16 +33,28 @@ bool IsSafeRecordName(const CString& name) {
             return false;
         }
     }
-    return name.ToUtf8().size() <= static_cast<std::size_t>(kMaxUtf8Bytes);
+    const std::string utf8 = name.ToUtf8();
+    return utf8.size() <= static_cast<std::size_t>(kMaxUtf8Bytes) && !platform::HostPath::IsTemporaryName(utf8);
 }
 
-int CheckRecordName(const CString& name, const CString& kind, CString& error) {
-    if (IsSafeRecordName(name)) {
-        return 0;
-    }
+namespace {
+
+int Refuse(const CString& kind, CString& error) {
     // The format is our own table's text, never the refused name.
     error.Format(TOCGenUtil::LoadStringW(kRefusedText).GetString(), kind, kMaxLength);
     return kRefused;
+}
+
+} // namespace
+
+int CheckRecordName(const CString& name, const CString& kind, CString& error) {
+    return IsSafeRecordName(name) ? 0 : Refuse(kind, error);
+}
+
+int CheckFileName(const CString& name, const CString& kind, CString& error) {
+    CString trimmed = name;
+    trimmed.Trim();
+    return trimmed == name && IsSafeRecordName(name) ? 0 : Refuse(kind, error);
 }
 
 } // namespace record_name

@@ -23,11 +23,17 @@ inline constexpr UINT kRefusedText = 4901;
 
 // True when the name may stand as a file name (without the extension) in a
 // record folder. An empty name is refused too (callers report blank names
-// with their own text first).
+// with their own text first), and so is a name in the form of the store's
+// temporary files, which a later write in the folder would sweep away.
 bool IsSafeRecordName(const CString& name);
 
 // 0 when the name is safe; else kRefused with the refused-name text for the
 // kind of record ("Method", "Sequence").
 int CheckRecordName(const CString& name, const CString& kind, CString& error);
+
+// CheckRecordName for a name that is the whole file name (no extension is
+// added): a name with leading or trailing blanks is refused too, since the
+// device's file names never keep them and the folder's clean-up trims them.
+int CheckFileName(const CString& name, const CString& kind, CString& error);
 
 } // namespace record_name

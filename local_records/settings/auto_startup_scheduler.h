@@ -62,6 +62,11 @@ public:
     // (1 PM) as a 24-hour time of day.
     static ClockTime ClockTimeOf(const CTimeSpanExt& time, INT amPm);
 
+    // The record of an exception that ended a scheduler thread:
+    // "\<prefix>-<local time>.txt" in the database folder. Public so that the
+    // record can be checked without making a thread fail.
+    static int LogExceptionFileGenerate(LPCTSTR threadName, LPCTSTR filePrefix);
+
     virtual ~CTOCAutoStartupScheduler() = default;
     CTOCAutoStartupScheduler(const CTOCAutoStartupScheduler&) = delete;
     CTOCAutoStartupScheduler& operator=(const CTOCAutoStartupScheduler&) = delete;
@@ -79,7 +84,6 @@ private:
     DWORD StartupProc1();
     DWORD ShutdownProc1();
     static void Post(UINT message);
-    static int LogExceptionFileGenerate(LPCTSTR threadName, LPCTSTR filePrefix);
 
     std::atomic<int> m_bShutdownTimerEnabled{0};
     std::atomic<int> m_bShutdownClockEnabled{0};

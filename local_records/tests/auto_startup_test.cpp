@@ -5,8 +5,13 @@
 // around each; every message is checked against the device time it came at.
 #include "local_records/settings/auto_startup_scheduler.h"
 #include "local_records/settings/unnamed_config_services.h"
+#include "platform/os/host_path.h"
+#include "platform/os/thread.h"
 #include "settings_test_support.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -352,6 +357,41 @@ TEST_F(AutoStartupTest, PageServiceStoresWithEitherFlag) {
     ASSERT_EQ(0, service.GetCnfgAutoStartup(_T("op"), &loaded, error));
     EXPECT_EQ(9 * 3600 + 45 * 60, loaded.ctspWakeupTime.GetTotalSeconds());
     EXPECT_EQ(AMPM_PM, loaded.nWakeupAMPM);
+}
+
+// What a scheduler thread leaves when an exception ends it: the exception
+// file in the database folder, a file of the same name replaced.
+TEST_F(AutoStartupTest, AnExceptionLeavesItsFile) {
+    StartInMode(OXIDATION_MODE_WET_CHEMISTRY);
+    MakeDatabaseFolders(OXIDATION_MODE_WET_CHEMISTRY);
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(0, CTOCAutoStartupScheduler::LogExceptionFileGenerate(
+                         _T("CTOCAutoStartupScheduler::StartupProc"), _T("AutoStartupSchedulerThreadException")));
+    }
+    const std::optional<std::string> database =
+        platform::HostPath::Resolve(CTOCDeviceIniConfigs::GetInstance()->GetDBPath().ToUtf8());
+    ASSERT_TRUE(database.has_value());
+    char thread[16];
+    std::snprintf(thread, sizeof thread, "%08x", static_cast<unsigned>(platform::CurrentThreadId()));
+    const std::string head = std::string("CTOCAutoStartupScheduler::StartupProc \n\t{ThreadID - [") + thread +
+                             "]} : Encountered Exception at around ";
+    // Both calls within one second write one file; across a second, two.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(*database)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("AutoStartupSchedulerThreadException-", 0) != 0) {
+            continue;
+        }
+        ++files;
+        EXPECT_EQ(name.size(), std::string("AutoStartupSchedulerThreadException-YYYYMMDDhhmmss.txt").size());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(text.substr(0, head.size()), head) << text;
+        EXPECT_EQ(text.find(head, 1), std::string::npos) << "replaced, not appended: " << text;
+        EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
+    }
+    EXPECT_GE(files, 1);
+    EXPECT_LE(files, 2);
 }
 
 } // namespace

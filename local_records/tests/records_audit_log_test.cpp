@@ -2,6 +2,7 @@
 
 #include "platform/com/registration.h"
 #include "platform/os/clock.h"
+#include "platform/os/tests/build_bin.h"
 #include "sim/rsx_pc/rsx_pc_simulator.h"
 
 #include <cstdlib>
@@ -139,9 +140,7 @@ class AuditRoutingTest : public AuditLogTest {
 protected:
     void SetUp() override {
         AuditLogTest::SetUp();
-        const char* bin = std::getenv("QXCTOC_BUILD_BIN");
-        ASSERT_EQ(S_OK,
-                  platform::RegisterServer(std::string(bin != nullptr ? bin : ".") + "/libsocket_bridge.so"));
+        ASSERT_EQ(S_OK, platform::RegisterServer(platform::testing::BuildBin() + "/libsocket_bridge.so"));
         ASSERT_TRUE(m_pc.Start());
         CTOCDTSConfiguration* transfer = CTOCDTSConfiguration::GetInstance();
         transfer->SetRSXIPAddress(_T("127.0.0.1"));

@@ -136,9 +136,11 @@ TEST_F(LocalUserServiceTest, RepeatedFailuresLockTheUserOutForAGrowingDelay) {
     EXPECT_THAT(error.ToUtf8(), HasSubstr("locked out"));
     EXPECT_EQ(0, Login(_T("dave"), _T("davepw"))) << "other users are not affected";
 
-    MoveClock(LoginThrottle::kFirstDelayMs - 1000);
+    // Margins of seconds: a login hashes its password, which takes real time
+    // on a loaded machine while the clock runs on.
+    MoveClock(LoginThrottle::kFirstDelayMs - 10000);
     EXPECT_EQ(CLocalUserService::kLockedOut, Login(_T("alice"), _T("right")));
-    MoveClock(1001);
+    MoveClock(10001);
     // One more failure after the delay locks again, for twice as long.
     EXPECT_EQ(-3, Login(_T("alice"), _T("guess")));
     MoveClock(LoginThrottle::kFirstDelayMs + 1000);

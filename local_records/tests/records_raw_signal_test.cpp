@@ -95,6 +95,24 @@ TEST_F(RawSignalTest, ReadRefusals) {
     EXPECT_FALSE(std::filesystem::exists(Host(Db("RawSignalData/escape.CO2"))));
 }
 
+// Blank or blank-padded names would be stored under a name that the folder's
+// clean-up cannot delete, and a name in the store's temporary-file form
+// would be swept away: all are refused and nothing is written.
+TEST_F(RawSignalTest, BlankPaddedAndTemporaryFormNamesAreRefused) {
+    for (const char* name : {" ", "   ", " a.CO2", "a.CO2 ", "\ta.CO2", ".~a.CO2.tmp.12.3"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(-23, Write(RAW_SIGNAL_DATA_CO2, CString(name), Samples(1)));
+        CTOCRawSignalDataBuffer read;
+        CString error;
+        EXPECT_EQ(-23, Service().GetRawSignalDataFile(_T("op"), RAW_SIGNAL_DATA_CO2, CString(name), &read, error));
+    }
+    EXPECT_EQ(0u, FilesIn(Db("RawSignalData/CO2Data")));
+    ASSERT_EQ(0, Write(RAW_SIGNAL_DATA_CO2, _T("a.CO2"), Samples(1)));
+    CString error;
+    EXPECT_EQ(0, Service().ClearAllRawSignalDataFiles(_T("op"), RAW_SIGNAL_DATA_CO2, error));
+    EXPECT_EQ(0u, FilesIn(Db("RawSignalData/CO2Data")));
+}
+
 TEST_F(RawSignalTest, Clearing) {
     CString error;
     EXPECT_EQ(0, Service().ClearAllRawSignalDataFiles(_T("op"), RAW_SIGNAL_DATA_CO2, error));

@@ -7,6 +7,7 @@
 #include "local_records/records/local_user_service.h"
 #include "platform/com/registration.h"
 #include "records_test_support.h"
+#include "platform/os/tests/build_bin.h"
 #include "sim/rsx_pc/rsx_pc_simulator.h"
 #include "uplink/dts_command_sender.h"
 
@@ -15,10 +16,7 @@
 
 namespace user_test {
 
-inline std::string BuildBin() {
-    const char* bin = std::getenv("QXCTOC_BUILD_BIN");
-    return bin != nullptr ? bin : ".";
-}
+using platform::testing::BuildBin;
 
 class UserServicesTest : public records_test::RecordsTest {
 protected:

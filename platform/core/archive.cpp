@@ -15,18 +15,13 @@ static_assert(std::endian::native == std::endian::little, "the archive forms are
 namespace {
 
 constexpr std::size_t kMinimumBuffer = 16;
-
-// Windows-1252 bytes 80 to 9F; the other bytes are their own code points
-// (the five unassigned ones included, as the system conversion does).
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-char16_t FromCp1252(BYTE byte) {
-    return byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
-}
+// The allocation budget of a load: the floor keeps every small message
+// unaffected; the factor is above what real records cost (a record of only
+// empty texts holds about eight bytes for each byte of its image).
+constexpr ULONGLONG kAllocationFloor = 4 * 1024 * 1024;
+constexpr ULONGLONG kAllocationFactor = 8;
+// What the heap adds to each allocation, counted with it.
+constexpr ULONGLONG kAllocationOverhead = 16;
 
 } // namespace
 
@@ -42,6 +37,7 @@ CArchive::CArchive(CFile* file, UINT mode, int bufSize, void* buf)
     // Index 0 stands for the null reference.
     if (IsLoading()) {
         m_loadArray.push_back(nullptr);
+        m_allocationBudget = kAllocationFloor + (m_pFile != nullptr ? kAllocationFactor * BytesRemaining() : 0);
     }
 }
 
@@ -183,6 +179,17 @@ ULONGLONG CArchive::BytesRemaining() const {
     return (length > position ? length - position : 0) + (m_bufferEnd - m_cursor);
 }
 
+void CArchive::ChargeAllocation(ULONGLONG bytes) {
+    if (!IsLoading()) {
+        return;
+    }
+    bytes += kAllocationOverhead;
+    if (bytes > m_allocationBudget) {
+        Fail(CArchiveException::genericException);
+    }
+    m_allocationBudget -= bytes;
+}
+
 void CArchive::RequireRemaining(ULONGLONG bytes) const {
     if (bytes > BytesRemaining()) {
         Fail(CArchiveException::endOfFile);
@@ -318,13 +325,14 @@ CArchive& CArchive::operator>>(CString& value) {
     bool wide = false;
     const DWORD length = ReadStringLength(wide);
     RequireRemaining(static_cast<ULONGLONG>(length) * (wide ? 2 : 1));
-    std::u16string text(length, u'\0');
+    std::u16string text;
     if (wide) {
+        text.resize(length);
         ReadExact(text.data(), length * 2);
     } else {
-        std::vector<BYTE> bytes(length);
+        std::string bytes(length, '\0');
         ReadExact(bytes.data(), length);
-        std::transform(bytes.begin(), bytes.end(), text.begin(), FromCp1252);
+        text = platform::SystemCodePageToUtf16(bytes);
     }
     value = CString(std::move(text));
     return *this;

@@ -7,7 +7,11 @@
 //
 // Loading treats its input as untrusted: any malformed, truncated or oversized
 // content raises CArchiveException and never allocates more than the bytes
-// that remain could justify.
+// that remain could justify. Honest counts of small elements still expand in
+// memory (an object for a two-byte tag, a list node for an empty string), so
+// a load also has an allocation budget: a few megabytes plus a small
+// multiple of the bytes it was given; an image that would cost more raises
+// CArchiveException before the memory is taken.
 #include "platform/core/object.h"
 #include "platform/os/wintypes.h"
 
@@ -63,6 +67,10 @@ public:
     // exactly one owner here, and handing one out twice would give it two.
     CObject* ReadObject(const CRuntimeClass* expectedClass);
     void WriteObject(const CObject* object);
+
+    // Loading: counts memory that the load is about to allocate against the
+    // budget (object creation counts itself; collections count their nodes).
+    void ChargeAllocation(ULONGLONG bytes);
 
     // The class part of an object tag, for readers that create and fill the
     // object themselves: returns the class (null for a null reference) and its
@@ -129,6 +137,7 @@ private:
     std::size_t m_bufferEnd = 0; // loading: end of the valid bytes
     int m_uncaughtAtStart;
     int m_readDepth = 0;
+    ULONGLONG m_allocationBudget = 0;
 
     // One index counter for classes and objects, from 1.
     std::unordered_map<const void*, DWORD> m_storeMap;

@@ -3,6 +3,7 @@
 
 #include "platform/core/exceptions.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -130,6 +131,8 @@ const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* expectedClass, UIN
     if (expectedClass != nullptr && !runtimeClass->IsDerivedFrom(expectedClass)) {
         Fail(CArchiveException::badClass);
     }
+    // The caller creates one object of the class.
+    ChargeAllocation(static_cast<ULONGLONG>(std::max(runtimeClass->m_nObjectSize, 0)));
     if (schema != nullptr) {
         *schema = storedSchema;
     }

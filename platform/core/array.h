@@ -88,6 +88,8 @@ public:
         // a damaged count cannot allocate beyond the bytes present.
         elements_.clear();
         for (DWORD count = ar.ReadCount(); count > 0; --count) {
+            // The vector may hold up to twice its elements while it grows.
+            ar.ChargeAllocation(2 * sizeof(TYPE));
             TYPE value{};
             SerializeElements<TYPE>(ar, &value, 1);
             elements_.push_back(std::move(value));

@@ -19,6 +19,9 @@ std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 // wchar_t is 32 bits here; the original's wide strings were UTF-16.
 std::u16string WideToUtf16(std::wstring_view text);
+// 8-bit text in the device's system code page, Windows-1252, as every 8-bit
+// input (stored strings without the Unicode marker, the INI file) is read.
+std::u16string SystemCodePageToUtf16(std::string_view bytes);
 
 } // namespace platform
 

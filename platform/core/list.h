@@ -96,6 +96,7 @@ public:
             return;
         }
         for (DWORD count = ar.ReadCount(); count > 0; --count) {
+            ar.ChargeAllocation(sizeof(Node));
             TYPE value{};
             SerializeElements<TYPE>(ar, &value, 1);
             AddTail(std::move(value));
@@ -180,6 +181,7 @@ public:
             return;
         }
         for (DWORD count = ar.ReadCount(); count > 0; --count) {
+            ar.ChargeAllocation(sizeof(void*) * 3);
             // Appended as soon as read: what a failure leaves behind stays
             // in the list for its owner to free.
             AddTail(static_cast<TYPE>(ar.ReadObject(platform::collections::ExpectedClass<TYPE>())));

@@ -1,10 +1,16 @@
 #include "platform/os/clock.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+
+#include "platform/os/registry.h"
+#include "platform/os/win_error.h"
 
 namespace platform {
 namespace {
@@ -16,6 +22,40 @@ using std::chrono::nanoseconds;
 constexpr double kMinScale = 1e-3;
 constexpr double kMaxScale = 1e6;
 constexpr std::int64_t kNsPerMs = 1'000'000;
+
+// Where the device clock's offset from the host clock is kept, in
+// milliseconds as decimal text (device time minus host time).
+constexpr const char* kClockKey = "Hosting\\Clock";
+constexpr const char* kOffsetValue = "DeviceTimeOffsetMs";
+// How often the setting is looked at again for a change by another process.
+constexpr auto kOffsetCheckInterval = std::chrono::seconds(1);
+
+std::int64_t HostWallNs() {
+    return std::chrono::duration_cast<nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The stored offset; nothing when none is stored or it cannot be read.
+std::optional<std::int64_t> ReadOffsetMs() {
+    RegistryKey key;
+    std::string text;
+    if (Registry::OpenKey(RegistryRoot::LocalMachine, kClockKey, key) != ERROR_SUCCESS ||
+        key.QueryString(kOffsetValue, text) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long long offset = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || errno != 0) {
+        return std::nullopt;
+    }
+    return offset;
+}
+
+bool StoreOffsetMs(std::int64_t offsetMs) {
+    RegistryKey key;
+    return Registry::CreateKey(RegistryRoot::LocalMachine, kClockKey, key) == ERROR_SUCCESS &&
+           key.SetString(kOffsetValue, std::to_string(offsetMs)) == ERROR_SUCCESS;
+}
 
 bool IsUsableScale(double scale) {
     return std::isfinite(scale) && scale >= kMinScale && scale <= kMaxScale;
@@ -40,10 +80,7 @@ std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
 class ClockState {
 public:
     ClockState()
-        : m_scale(ScaleFromEnvironment()), m_anchorHost(HostClock::now()),
-          m_wallStartNs(
-              std::chrono::duration_cast<nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-                  .count()),
+        : m_scale(ScaleFromEnvironment()), m_anchorHost(HostClock::now()), m_wallStartNs(HostWallNs()),
           // Like the device's tick, start from the time since boot rather than 0.
           m_tickOffsetMs(
               std::chrono::duration_cast<std::chrono::milliseconds>(m_anchorHost.time_since_epoch())
@@ -72,13 +109,21 @@ public:
     }
 
     std::int64_t WallNs() {
+        TakeInStoredOffset();
         std::lock_guard lock(m_mutex);
         return m_wallStartNs + m_wallOffsetNs + PlatformNsLocked(HostClock::now());
     }
 
-    void MoveWallTo(std::int64_t wallNs) {
+    // Moves the device time and keeps the move in the hosting setting.
+    bool SetWall(std::int64_t wallNs) {
+        const std::int64_t offsetMs = FloorDiv(wallNs - HostWallNs(), kNsPerMs);
+        if (!StoreOffsetMs(offsetMs)) {
+            return false;
+        }
         std::lock_guard lock(m_mutex);
-        m_wallOffsetNs = wallNs - m_wallStartNs - PlatformNsLocked(HostClock::now());
+        m_seenOffsetMs = offsetMs;
+        MoveWallToLocked(wallNs);
+        return true;
     }
 
     double Scale() {
@@ -100,6 +145,32 @@ public:
     }
 
 private:
+    void MoveWallToLocked(std::int64_t wallNs) {
+        m_wallOffsetNs = wallNs - m_wallStartNs - PlatformNsLocked(HostClock::now());
+    }
+
+    // Takes in the stored offset on the first reading of the time and, at
+    // most once a second, when another process has changed it. The registry
+    // is read outside the clock's lock.
+    void TakeInStoredOffset() {
+        const auto now = HostClock::now();
+        {
+            std::lock_guard lock(m_mutex);
+            if (now < m_nextOffsetCheck) {
+                return;
+            }
+            m_nextOffsetCheck = now + kOffsetCheckInterval;
+        }
+        // Without a stored offset the clock runs on as it is.
+        const std::optional<std::int64_t> offsetMs = ReadOffsetMs();
+        std::lock_guard lock(m_mutex);
+        if (!offsetMs || m_seenOffsetMs == offsetMs) {
+            return;
+        }
+        m_seenOffsetMs = offsetMs;
+        MoveWallToLocked(HostWallNs() + *offsetMs * kNsPerMs);
+    }
+
     std::int64_t PlatformNsLocked(HostClock::time_point now) const {
         const auto hostNs = std::chrono::duration_cast<nanoseconds>(now - m_anchorHost).count();
         return m_anchorPlatformNs + std::llround(static_cast<double>(hostNs) * m_scale);
@@ -112,6 +183,9 @@ private:
     const std::int64_t m_wallStartNs;
     std::int64_t m_wallOffsetNs = 0;
     std::int64_t m_tickOffsetMs;
+    // The stored offset last taken in or stored (none before).
+    std::optional<std::int64_t> m_seenOffsetMs;
+    HostClock::time_point m_nextOffsetCheck{};
 };
 
 ClockState& State() {
@@ -180,8 +254,7 @@ bool Clock::SetLocalTime(const SystemTime& time) {
     const std::time_t seconds = mktime(&local);
     if (seconds == static_cast<std::time_t>(-1))
         return false;
-    State().MoveWallTo((static_cast<std::int64_t>(seconds) * 1000 + time.wMilliseconds) * kNsPerMs);
-    return true;
+    return State().SetWall((static_cast<std::int64_t>(seconds) * 1000 + time.wMilliseconds) * kNsPerMs);
 }
 
 std::int64_t Clock::UnixTime() {

@@ -4,7 +4,12 @@
 // and time all come from here, so that a single time scale (environment
 // variable QXCTOC_TIME_SCALE, default 1) lets simulations run hours in minutes.
 // Platform time = start + scale x host time elapsed. Setting the device's
-// clock moves an offset held here; the host clock is never touched.
+// clock moves an offset from the host's clock, which is never touched. The
+// offset is a hosting setting in the registry (LocalMachine
+// "Hosting\Clock", value "DeviceTimeOffsetMs"), so that every process of
+// the device and every restart agree on one time: a process takes it in
+// when it first reads the date and time, and again within a second of
+// another process changing it.
 #include "platform/os/wintypes.h"
 
 #include <chrono>
@@ -43,7 +48,8 @@ public:
     static SystemTime GetLocalTime();
 
     // Moves the device's date and time; false (nothing changed) when a field
-    // is out of range. wDayOfWeek is ignored. Ticks are not affected.
+    // is out of range or the setting cannot be stored. wDayOfWeek is
+    // ignored. Ticks are not affected.
     static bool SetLocalTime(const SystemTime& time);
 
     // Seconds since 1970-01-01 00:00 UTC by the device's clock.

@@ -146,8 +146,7 @@ bool File::Open(std::string_view devicePath, FileAccess access, FileShare share,
     state->canRead = mode.read;
     state->canWrite = mode.write;
     if (replace) {
-        state->temporaryPath = TemporaryPathFor(*host);
-        state->fd = ::open(state->temporaryPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        state->fd = CreateTemporaryFor(*host, state->temporaryPath);
         state->written = true;
     } else {
         state->fd = OpenHostFile(*host, mode, creation);
@@ -302,20 +301,27 @@ bool File::Close() {
     std::unique_ptr<State> state = std::move(m_state);
     bool ok = !state->written || ::fsync(state->fd) == 0;
     int error = ok ? 0 : errno;
-    if (::close(state->fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
     if (!state->temporaryPath.empty()) {
-        if (ok && ::rename(state->temporaryPath.c_str(), state->hostPath.c_str()) != 0) {
+        // Renamed while still open, and so locked: a sweep never takes it
+        // for a leftover.
+        bool renamed = false;
+        if (ok && ::rename(state->temporaryPath.c_str(), state->hostPath.c_str()) == 0) {
+            renamed = true;
+        } else if (ok) {
             ok = false;
             error = errno;
         }
-        if (ok) {
-            SyncFolder(ParentOf(state->hostPath));
-        } else {
+        if (!renamed) {
             ::unlink(state->temporaryPath.c_str());
+        } else if (!SyncFolder(ParentOf(state->hostPath))) {
+            // The new content is in place but may not survive a power cut.
+            ok = false;
+            error = errno;
         }
+    }
+    if (::close(state->fd) != 0 && ok) {
+        ok = false;
+        error = errno;
     }
     UnregisterOpen(state->hostPath, state->shareToken);
     if (!ok) {

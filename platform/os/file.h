@@ -81,8 +81,10 @@ public:
     // Flushes the data to the disk (a replacement is not committed by it).
     bool Flush();
 
-    // Closes; commits a replacement. False (last error set, old file kept)
-    // when the commit fails. Closing a closed File is a no-op returning true.
+    // Closes; commits a replacement. False (last error set) when the commit
+    // fails: the old file is kept, or, when only the flush of the folder after
+    // the rename failed, the new content is in place but not known to be
+    // safe on the disk. Closing a closed File is a no-op returning true.
     bool Close();
 
     // Closes without committing a replacement.

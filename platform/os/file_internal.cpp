@@ -1,12 +1,15 @@
 #include "platform/os/file_internal.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/os/host_path.h"
 #include "platform/os/win_error.h"
@@ -26,6 +29,11 @@ std::mutex g_tableMutex;
 std::multimap<std::string, OpenEntry> g_openFiles;
 std::uint64_t g_nextToken = 1;
 std::atomic<std::uint64_t> g_temporaryCount{0};
+std::mutex g_sweptMutex;
+std::set<std::string> g_sweptFolders;
+
+// Tries this many names before a replacement gives up.
+constexpr int kTemporaryAttempts = 64;
 
 bool Conflicts(const OpenMode& existing, const OpenMode& wanted) {
     return (wanted.read && !existing.shareRead) || (wanted.write && !existing.shareWrite) ||
@@ -99,9 +107,81 @@ bool SyncFolder(const std::string& folder) {
     return synced;
 }
 
-std::string TemporaryPathFor(const std::string& hostPath) {
+namespace {
+
+std::string TemporaryPath(const std::string& hostPath, std::uint64_t number) {
     return ParentOf(hostPath) + "/.~" + LeafOf(hostPath) + ".tmp." + std::to_string(::getpid()) + "." +
-           std::to_string(++g_temporaryCount);
+           std::to_string(number);
+}
+
+// True while the descriptor still names the file at path (no one removed or
+// replaced it since it was opened).
+bool StillNamed(int fd, const std::string& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// Removes a temporary file that no writer holds locked.
+void RemoveIfStale(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path)) {
+        ::unlink(path.c_str());
+    }
+    ::close(fd);
+}
+
+void SweepOnce(const std::string& folder) {
+    {
+        std::lock_guard lock(g_sweptMutex);
+        if (!g_sweptFolders.insert(HostPath::Fold(folder)).second) {
+            return;
+        }
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (HostPath::IsTemporaryName(entry->d_name)) {
+            RemoveIfStale(folder + "/" + entry->d_name);
+        }
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
+std::string NextTemporaryPathFor(const std::string& hostPath) {
+    return TemporaryPath(hostPath, g_temporaryCount + 1);
+}
+
+int CreateTemporaryFor(const std::string& hostPath, std::string& temporaryPath) {
+    SweepOnce(ParentOf(hostPath));
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        temporaryPath = TemporaryPath(hostPath, ++g_temporaryCount);
+        const int fd = ::open(temporaryPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno != EEXIST) {
+                return -1;
+            }
+            // A leftover of an earlier process that had the same pid.
+            RemoveIfStale(temporaryPath);
+            continue;
+        }
+        // A sweep of another process may have taken the new file for a
+        // leftover between its creation and the lock: then try another name.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, temporaryPath)) {
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 bool WriteAll(int fd, const void* data, std::size_t size) {

@@ -41,8 +41,16 @@ inline bool IsReadOnly(const struct stat& info) {
     return (info.st_mode & S_IWUSR) == 0;
 }
 
-// A unique temporary name beside the target: ".~<leaf>.tmp.<pid>.<n>".
-std::string TemporaryPathFor(const std::string& hostPath);
+// Creates the temporary file that replaces hostPath, named
+// ".~<leaf>.tmp.<pid>.<n>" beside it, and returns its descriptor (-1 with
+// errno set on failure). The file stays locked until its descriptor closes,
+// which tells a live writer's temporary from a leftover of a killed one. The
+// first time this process writes in a folder, the leftovers there are
+// removed; a name that a leftover still holds is removed and another tried.
+int CreateTemporaryFor(const std::string& hostPath, std::string& temporaryPath);
+
+// The name the next temporary for hostPath gets in this process.
+std::string NextTemporaryPathFor(const std::string& hostPath);
 
 // Writes all bytes (restarting after interruptions); false with errno set.
 bool WriteAll(int fd, const void* data, std::size_t size);

@@ -1,6 +1,5 @@
 #include "platform/os/host_path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/os/folder_index.h"
 #include "platform/os/win_error.h"
 
 namespace platform {
@@ -34,25 +34,9 @@ std::string MatchEntry(const std::string& folder, const std::string& name, bool&
     if (Exists(folder + "/" + name)) {
         return name;
     }
-    found = false;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        return name;
-    }
-    const std::string folded = HostPath::Fold(name);
-    std::string best;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view candidate = entry->d_name;
-        if (candidate.size() != name.size() || HostPath::Fold(candidate) != folded) {
-            continue;
-        }
-        if (!found || candidate < best) {
-            best = candidate;
-            found = true;
-        }
-    }
-    ::closedir(dir);
-    return found ? best : name;
+    std::optional<std::string> entry = folder_index::FindFolded(folder, HostPath::Fold(name));
+    found = entry.has_value();
+    return found ? std::move(*entry) : name;
 }
 
 bool IsRefusedCharacter(unsigned char c) {

@@ -14,10 +14,7 @@ bool IsBreak(char ch) {
 
 // The file is 8-bit text; each byte stands for the character of that code.
 CString FromBytes(const std::string& bytes) {
-    std::u16string text(bytes.size(), u'\0');
-    std::transform(bytes.begin(), bytes.end(), text.begin(),
-                   [](char ch) { return static_cast<char16_t>(static_cast<unsigned char>(ch)); });
-    return CString(std::move(text));
+    return CString(platform::SystemCodePageToUtf16(bytes));
 }
 
 } // namespace
@@ -66,18 +63,18 @@ int CIniFileReader::ReadLine(CString& line) {
             line = FromBytes(bytes);
             return ++m_lineNumber;
         }
+        // A full line is cut before the next byte, a break included: the
+        // rest (or the break alone) follows as a line of its own.
+        if (bytes.size() >= m_capacity - 1) {
+            ++m_lineNumber;
+            m_errorText.Format(_T("m_pBuffer overflow in line %u (line length over %d chars)"),
+                               static_cast<unsigned>(m_lineNumber), static_cast<int>(m_capacity));
+            TOCGenUtil::WriteToDebugFile(CString(_T("Warning ! ")) + m_errorText);
+            line = FromBytes(bytes);
+            return m_lineNumber;
+        }
         const char ch = m_buffer[m_readPosition];
         if (!IsBreak(ch)) {
-            if (bytes.size() >= m_capacity - 1) {
-                // Too long for the buffer: deliver what there is; the rest
-                // follows as a line of its own.
-                ++m_lineNumber;
-                m_errorText.Format(_T("m_pBuffer overflow in line %u (line length over %d chars)"),
-                                   static_cast<unsigned>(m_lineNumber), static_cast<int>(m_capacity));
-                TOCGenUtil::WriteToDebugFile(CString(_T("Warning ! ")) + m_errorText);
-                line = FromBytes(bytes);
-                return m_lineNumber;
-            }
             bytes.push_back(ch);
             ++m_readPosition;
             continue;

@@ -2,6 +2,7 @@
 // Assertions are on platform time and counts, with slack for scheduling.
 #include "platform/os/clock.h"
 #include "platform/os/event.h"
+#include "platform/os/tests/temp_root.h"
 #include "shared_types/status/timer_ex.h"
 #include "shared_types/tests/util_test_support.h"
 
@@ -20,9 +21,11 @@ int SecondOfDay(const platform::SystemTime& time) {
     return time.wHour * 3600 + time.wMinute * 60 + time.wSecond;
 }
 
-class TimerServiceTest : public ::testing::Test {
+// A root of its own: setting the device time stores a hosting setting.
+class TimerServiceTest : public platform::testing::TempRootTest {
 protected:
     void SetUp() override {
+        TempRootTest::SetUp();
         m_scale = Clock::Scale();
         m_localTime = Clock::GetLocalTime();
         Clock::SetScaleForTesting(20);
@@ -32,6 +35,7 @@ protected:
         CTimerEx::Release();
         Clock::SetScaleForTesting(m_scale);
         Clock::SetLocalTime(m_localTime);
+        TempRootTest::TearDown();
     }
 
     // The platform times (seconds since 1970) at which the event fired until

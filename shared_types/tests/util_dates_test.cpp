@@ -1,4 +1,5 @@
 // Date and time stamps and the date-time forms of texts.
+#include "platform/os/tests/temp_root.h"
 #include "shared_types/tests/util_test_support.h"
 #include "shared_types/util/text_ids.h"
 #include "shared_types/util/toc_gen_util.h"
@@ -154,7 +155,10 @@ TEST(DatesStamps, ShortStampsDifferOnEveryCall) {
     EXPECT_EQ(10000u, seen.size());
 }
 
-TEST(DatesStamps, ShortStampsKeepDifferingWithTheClockSetFarAhead) {
+// Setting the device time stores a hosting setting: in a root of its own.
+using DatesClockTest = platform::testing::TempRootTest;
+
+TEST_F(DatesClockTest, ShortStampsKeepDifferingWithTheClockSetFarAhead) {
     // Past 2068 the seconds no longer fit the 32-bit stamp.
     const platform::SystemTime saved = platform::Clock::GetLocalTime();
     ASSERT_TRUE(platform::Clock::SetLocalTime(LocalTime(2099, 12, 31, 23, 59, 0)));

@@ -102,23 +102,30 @@ TEST_F(IniReaderTest, LastLineNeedsNoBreak) {
     EXPECT_TRUE(Value(u"First").IsEmpty());
 }
 
-TEST_F(IniReaderTest, OverlongLineIsSplitWithOneWarning) {
+// The line is cut before any byte, a break included, that would make it
+// longer than 2047 bytes; each cut shows the warning once.
+TEST_F(IniReaderTest, OverlongLinesAreSplitWithAWarningEach) {
     g_traces.clear();
     TOCGenUtil::SetWriteToDebugFileFuntionPtr(&RecordTrace);
     // 3000 bytes on one line: 2047 of them ("A=" and 2045 x), then 953 ("B=" and 951 y).
     const std::string line = "A=" + std::string(2045, 'x') + "B=" + std::string(951, 'y');
-    // A line of exactly 2047 bytes fits.
-    const std::string fits = "C=" + std::string(2045, 'z');
-    const int result = Load("First=1\n" + line + "\n" + fits + "\nLast=2\n");
+    // Exactly 2047 bytes before a break: full before the break's byte.
+    const std::string full = "C=" + std::string(2045, 'z');
+    // Exactly 2047 bytes at the end of the file: no byte follows.
+    const std::string last = "D=" + std::string(2045, 'w');
+    const int result = Load("First=1\n" + line + "\n" + full + "\nLast=2\n" + last);
     TOCGenUtil::SetWriteToDebugFileFuntionPtr(nullptr);
     ASSERT_EQ(0, result);
     EXPECT_EQ(2045, Value(u"A").GetLength());
     EXPECT_EQ(CString(std::string(951, 'y')), Value(u"B"));
     EXPECT_EQ(2045, Value(u"C").GetLength());
     EXPECT_EQ(CString(u"2"), Value(u"Last"));
-    EXPECT_EQ(CString(u"m_pBuffer overflow in line 2 (line length over 2048 chars)"), reader.GetErrorText());
-    ASSERT_EQ(1u, g_traces.size());
+    EXPECT_EQ(2045, Value(u"D").GetLength());
+    // Lines 1 First, 2 and 3 the long line, 4 the full one, 5 Last, 6 the last one.
+    EXPECT_EQ(CString(u"m_pBuffer overflow in line 4 (line length over 2048 chars)"), reader.GetErrorText());
+    ASSERT_EQ(2u, g_traces.size());
     EXPECT_EQ(CString(u"Warning ! m_pBuffer overflow in line 2 (line length over 2048 chars)"), g_traces[0]);
+    EXPECT_EQ(CString(u"Warning ! m_pBuffer overflow in line 4 (line length over 2048 chars)"), g_traces[1]);
 }
 
 TEST_F(IniReaderTest, LinesAcrossBufferRefillsAndEightBitText) {
@@ -127,13 +134,14 @@ TEST_F(IniReaderTest, LinesAcrossBufferRefillsAndEightBitText) {
     for (int i = 0; i < 500; ++i) {
         content += "Key" + std::to_string(i) + "=" + std::to_string(i * 7) + "\r\n";
     }
-    content += "Name=Caf\xE9\r\n";
+    // 8-bit text is read in the system code page, Windows-1252.
+    content += "Name=Caf\xE9 \x80\x9F\r\n";
     ASSERT_EQ(0, Load(content));
     for (int i = 0; i < 500; ++i) {
         const std::u16string key = u"Key" + CString(std::to_string(i)).Utf16();
         EXPECT_EQ(CString(std::to_string(i * 7)), Value(key.c_str())) << i;
     }
-    EXPECT_EQ(CString(u"Caf\u00E9"), Value(u"Name"));
+    EXPECT_EQ(CString(u"Caf\u00E9 \u20AC\u0178"), Value(u"Name"));
 }
 
 TEST_F(IniReaderTest, UnopenableFileKeepsTheEntriesOfTheLastLoad) {

@@ -8,6 +8,7 @@
 #include "platform/com/task_memory.h"
 #include "platform/os/host_path.h"
 #include "platform/os/registry.h"
+#include "platform/os/tests/build_bin.h"
 #include "socket_bridge/socket_bridge_interfaces.h"
 
 #include <arpa/inet.h>
@@ -25,10 +26,7 @@
 
 namespace bridge_test {
 
-inline std::string BuildBin() {
-    const char* bin = std::getenv("QXCTOC_BUILD_BIN");
-    return bin != nullptr ? bin : ".";
-}
+using platform::testing::BuildBin;
 
 inline std::string ModulePath() {
     return BuildBin() + "/libsocket_bridge.so";

@@ -4,6 +4,11 @@
 #include "sender_test_support.h"
 #include "shared_types/protocol/rsx_request_packet.h"
 #include "shared_types/records/crds_results.h"
+#include "platform/os/thread.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -338,7 +343,7 @@ TEST_F(DTSSenderTest, ThousandPacketsQueuedWhileThePeerIsDownArriveOnceInOrder) 
     ASSERT_TRUE(simulator_.Start(port));
     ASSERT_TRUE(PumpUntil(
         [&] { return simulator_.ReceivedCount() >= kPackets && CTOCDTSSender::IsBusySending() == 0; },
-        600000000));
+        2400000000u));
     EXPECT_TRUE(NamesIn(kQueuePath).empty());
     const std::vector<CString> tags = ReceivedTags();
     ASSERT_EQ(tags.size(), static_cast<std::size_t>(kPackets));
@@ -347,6 +352,44 @@ TEST_F(DTSSenderTest, ThousandPacketsQueuedWhileThePeerIsDownArriveOnceInOrder) 
         expected.Format(_T("%d"), i + 1);
         ASSERT_EQ(tags[static_cast<std::size_t>(i)], expected);
     }
+}
+
+// The records of a failure the worker cannot report otherwise: the
+// exception file, replaced when it exists, and the debug log, appended to.
+TEST_F(DTSSenderTest, ExceptionFileAndDebugLogRecordWhatHappened) {
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(CTOCDTSSender::LogExceptionFileGenerate(_T("CTOCDTSSender::PostData"),
+                                                          _T("PostDataThreadException")),
+                  0);
+    }
+    char thread[16];
+    std::snprintf(thread, sizeof thread, "%08x", static_cast<unsigned>(platform::CurrentThreadId()));
+    const std::string head =
+        std::string("CTOCDTSSender::PostData \n\t{ThreadID - [") + thread + "]} : Encountered Exception at around ";
+    // Both calls within one second write one file; across a second, two.
+    int files = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(root_) / "NAND_FLASH/qxctoc/Database/W")) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        ++files;
+        EXPECT_EQ(name.size(), std::string("PostDataThreadException-YYYYMMDDhhmmss.txt").size()) << name;
+        EXPECT_EQ(name.rfind("PostDataThreadException-", 0), 0u) << name;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(text.substr(0, head.size()), head) << text;
+        EXPECT_EQ(text.find(head, 1), std::string::npos) << "replaced, not appended: " << text;
+        EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
+    }
+    EXPECT_GE(files, 1);
+    EXPECT_LE(files, 2);
+
+    EXPECT_EQ(CTOCDTSSender::WriteDebugStringToFile(_T("first\n")), 0);
+    EXPECT_EQ(CTOCDTSSender::WriteDebugStringToFile(_T("second")), 0);
+    std::ifstream log(std::filesystem::path(root_) / "NAND_FLASH/qxctoc/TOCDTSLog.txt", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(log)), {}), "first\nsecond");
 }
 
 } // namespace

@@ -13,9 +13,13 @@
 #include "shared_types/records/named_config.h"
 #include "shared_types/records/replicate.h"
 #include "shared_types/records/result.h"
+#include "shared_types/settings/toc_q750_ini_config.h"
 #include "uplink/queue_files.h"
 #include "uplink_test_support.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -106,6 +110,21 @@ TEST_F(WriteBufferTest, NumbersFollowTheHighestNumberPresent) {
                   1)
             << prefix;
     }
+}
+
+// The sender takes the lowest files away: the numbering goes on from the
+// highest one left, and starts over once the queue is empty.
+TEST_F(WriteBufferTest, NumberingFollowsTheSenderTakingFilesAway) {
+    const std::string first = QueueOne();
+    QueueOne();
+    const std::string third = QueueOne();
+    ASSERT_EQ(third.substr(0, 7), "000003-");
+    ASSERT_TRUE(platform::DeleteFile((kQueuePath + CString(first)).ToUtf8()));
+    EXPECT_EQ(QueueOne().substr(0, 7), "000004-");
+    for (const std::string& name : NamesIn(kQueuePath)) {
+        ASSERT_TRUE(platform::DeleteFile((kQueuePath + CString(name)).ToUtf8()));
+    }
+    EXPECT_EQ(QueueOne().substr(0, 7), "000001-");
 }
 
 TEST_F(WriteBufferTest, LowestNumberComesFirstWhateverItsLengthOrExtension) {
@@ -395,24 +414,63 @@ TEST_F(WriteBufferTest, MissingQueueFolderFailsTheWrite) {
     EXPECT_EQ(error, CString(_T("[E.01.0171] Unable to create the File for writing")));
 }
 
-TEST_F(WriteBufferTest, CrdsResultsAreSentWithTheirDataOrRefused) {
+std::vector<CString> g_traces;
+int RecordTrace(CString text) {
+    g_traces.push_back(text);
+    return 0;
+}
+
+// A packet that cannot be written whole (here the file size limit of the
+// process, as a full flash disk would) fails with -3 and leaves no file, and
+// only a packet that was written gets the timing trace.
+TEST_F(WriteBufferTest, AFailedWriteLeavesNoFileAndNoTimingTrace) {
+    CTOCQ750IniConfig::GetInstance()->FileRWTime = true;
+    g_traces.clear();
+    TOCGenUtil::SetWriteToDebugFileFuntionPtr(&RecordTrace);
+    CTOCDTSWriteBuffer* queue = CTOCDTSWriteBuffer::GetInstance();
+    CTOCAuditLog entry;
+    entry.m_strDescription = CString(std::string(4000, 'd'));
+    CString error;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int failed = queue->WriteAuditLog(&entry, error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(failed, -3);
+    EXPECT_EQ(error, CString(_T("[E.01.0172] Unable to write to the File")));
+    EXPECT_TRUE(NamesIn(kQueuePath).empty());
+    EXPECT_TRUE(g_traces.empty());
+
+    EXPECT_EQ(queue->WriteAuditLog(&entry, error), 0);
+    CTOCQ750IniConfig::GetInstance()->FileRWTime = false;
+    TOCGenUtil::SetWriteToDebugFileFuntionPtr(nullptr);
+    const std::vector<std::string> names = NamesIn(kQueuePath);
+    ASSERT_EQ(names.size(), 1u);
+    ASSERT_EQ(g_traces.size(), 1u);
+    const CString expectedStart = _T("Elapse time to write '") + kQueuePath + CString(names[0]) +
+                                  _T("' to DTS Buffer is ");
+    EXPECT_EQ(g_traces[0].Left(expectedStart.GetLength()), expectedStart);
+    EXPECT_EQ(g_traces[0].Right(16), CString(_T(" milli seconds.\n")));
+}
+
+// The packet class does not load the CRDS sniff and pulse records (types 76
+// and 77), so such a packet would reach the RSX PC without its data: both
+// writes are refused and nothing is queued.
+TEST_F(WriteBufferTest, CrdsResultsThePacketCannotCarryAreRefused) {
     CRingdownSniffResultsData sniff;
     CRingdownPulseResultsData pulse;
     CTOCDTSWriteBuffer* queue = CTOCDTSWriteBuffer::GetInstance();
     CString error;
-    const int sniffResult = queue->WriteSmplSniffResultsData(&sniff, error);
-    const int pulseResult = queue->WriteSmplPulseResultsData(&pulse, error);
-    for (const int dataType : {76, 77}) {
-        const int result = dataType == 76 ? sniffResult : pulseResult;
-        if (CTOCRSXRequestPacket::GetDataRecordClass(dataType) == nullptr) {
-            EXPECT_EQ(result, -3) << dataType;
-        } else {
-            EXPECT_EQ(result, 0) << dataType;
-        }
-    }
-    for (const std::string& name : NamesIn(kQueuePath)) {
-        EXPECT_NE(LoadQueued(name)->GetObjectW(), nullptr) << name;
-    }
+    EXPECT_EQ(queue->WriteSmplSniffResultsData(&sniff, error), -3);
+    EXPECT_NE(error.Find(_T("76")), -1) << error.ToUtf8();
+    error.Empty();
+    EXPECT_EQ(queue->WriteSmplPulseResultsData(&pulse, error), -3);
+    EXPECT_NE(error.Find(_T("77")), -1) << error.ToUtf8();
+    EXPECT_TRUE(NamesIn(kQueuePath).empty());
 }
 
 TEST_F(WriteBufferTest, WriteConfigLeavesNoFileToFail) {

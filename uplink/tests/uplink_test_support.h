@@ -10,6 +10,7 @@
 #include "platform/os/directory.h"
 #include "platform/os/host_path.h"
 #include "platform/os/registry.h"
+#include "platform/os/tests/build_bin.h"
 #include "shared_types/util/toc_gen_util.h"
 #include "uplink/dts_command_sender.h"
 #include "uplink/dts_configuration.h"
@@ -29,10 +30,7 @@ inline const CString kDatabasePath = _T("\\NAND_FLASH\\qxctoc\\Database\\W");
 inline const CString kQueuePath = _T("\\NAND_FLASH\\qxctoc\\Database\\W\\DTSBuffer\\");
 inline const CString kBadFilesPath = _T("\\NAND_FLASH\\qxctoc\\Database\\W\\DTSBuffer\\BadFiles\\");
 
-inline std::string BuildBin() {
-    const char* bin = std::getenv("QXCTOC_BUILD_BIN");
-    return bin != nullptr ? bin : ".";
-}
+using platform::testing::BuildBin;
 
 // The names in a device folder (files and folders), sorted.
 inline std::vector<std::string> NamesIn(const CString& folder) {

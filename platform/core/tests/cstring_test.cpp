@@ -114,9 +114,20 @@ TEST(CString, IndexedAccess) {
     EXPECT_EQ(s.GetAt(2), 0); // the terminator
     s.SetAt(0, u'x');
     EXPECT_EQ(s, u"xb");
+    // Out of range: a throw where the build checks (no NDEBUG), otherwise
+    // 0 is read and nothing changes.
+#ifndef NDEBUG
     EXPECT_THROW(s.GetAt(3), std::out_of_range);
     EXPECT_THROW(s.GetAt(-1), std::out_of_range);
     EXPECT_THROW(s.SetAt(2, u'y'), std::out_of_range);
+    EXPECT_THROW(s.SetAt(-1, u'y'), std::out_of_range);
+#else
+    EXPECT_EQ(s.GetAt(3), 0);
+    EXPECT_EQ(s.GetAt(-1), 0);
+    EXPECT_EQ(s[INT_MAX], 0);
+    s.SetAt(2, u'y');
+    s.SetAt(-1, u'y');
+#endif
     EXPECT_EQ(s, u"xb");
 }
 

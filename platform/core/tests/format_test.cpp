@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -115,20 +116,38 @@ TEST(Format, NumbersIgnoreTheProcessLocale) {
     EXPECT_EQ(platform::Utf16ToUtf8(text), "1.50");
 }
 
-TEST(Format, MismatchedOrMissingArgumentsThrow) {
-    EXPECT_THROW(Formatted(u"%d", u"text"), std::logic_error);
-    EXPECT_THROW(Formatted(u"%s", 42), std::logic_error);
-    EXPECT_THROW(Formatted(u"%f", 1), std::logic_error);
-    EXPECT_THROW(Formatted(u"%d", 1.0), std::logic_error);
-    EXPECT_THROW(Formatted(u"%c", u"x"), std::logic_error);
-    EXPECT_THROW(Formatted(u"%d %d", 1), std::logic_error);
-    EXPECT_THROW(Formatted(u"%s"), std::logic_error);
-    EXPECT_THROW(Formatted(u"%*d", u"5", 1), std::logic_error);
-    EXPECT_THROW(Formatted(u"%n", 1), std::logic_error);
-    EXPECT_THROW(Formatted(u"%p", 1), std::logic_error);
-    EXPECT_THROW(Formatted(u"50%"), std::logic_error);
-    EXPECT_THROW(Formatted(u"%*d", 1 << 30, 1), std::logic_error);
-    EXPECT_THROW(Formatted(u"%.99999999f", 1.0), std::logic_error);
+// A faulty conversion throws where the build checks (no NDEBUG); a release
+// build writes the "%!<conversion>(reason)" marker in its place instead.
+TEST(Format, MismatchedOrMissingArgumentsAreFaults) {
+    struct FaultCase {
+        std::function<std::u16string()> format;
+        std::string marker;
+    };
+    const FaultCase cases[] = {
+        {[] { return Formatted(u"%d", u"text"); }, "%!d("},
+        {[] { return Formatted(u"%s", 42); }, "%!s("},
+        {[] { return Formatted(u"%f", 1); }, "%!f("},
+        {[] { return Formatted(u"%d", 1.0); }, "%!d("},
+        {[] { return Formatted(u"%c", u"x"); }, "%!c("},
+        {[] { return Formatted(u"%d %d", 1); }, "1 %!d("},
+        {[] { return Formatted(u"%s"); }, "%!s("},
+        {[] { return Formatted(u"%*d", u"5", 1); }, "%!*("},
+        {[] { return Formatted(u"%n", 1); }, "%!n("},
+        {[] { return Formatted(u"%p", 1); }, "%!p("},
+        {[] { return Formatted(u"50%"); }, "50%!"},
+        {[] { return Formatted(u"%*d", 1 << 30, 1); }, "%!d("},
+        {[] { return Formatted(u"%.99999999f", 1.0); }, "%!f("},
+    };
+    int row = 0;
+    for (const FaultCase& c : cases) {
+#ifndef NDEBUG
+        EXPECT_THROW(c.format(), std::logic_error) << "row " << row;
+#else
+        const std::string text = platform::Utf16ToUtf8(c.format());
+        EXPECT_EQ(text.rfind(c.marker, 0), 0u) << "row " << row << ": " << text;
+#endif
+        ++row;
+    }
 }
 
 TEST(Format, AppendFormatMayTakeItsOwnText) {

@@ -1,17 +1,25 @@
 #include "platform/os/clock.h"
 #include "platform/os/event.h"
+#include "platform/os/process.h"
+#include "platform/os/tests/temp_root.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 
 namespace platform {
 namespace {
 
-class ClockTest : public ::testing::Test {
+// A root of its own: setting the device time stores a hosting setting.
+class ClockTest : public testing::TempRootTest {
 protected:
-    void TearDown() override { Clock::SetScaleForTesting(1.0); }
+    void TearDown() override {
+        Clock::SetScaleForTesting(1.0);
+        TempRootTest::TearDown();
+    }
 };
 
 TEST_F(ClockTest, TickWrapsAroundAndDifferencesStayRight) {
@@ -73,6 +81,28 @@ TEST_F(ClockTest, SetLocalTimeMovesTheDateButNotTheTicks) {
     EXPECT_LT(Clock::GetTickCount() - tickBefore, 1000u);
 
     ASSERT_TRUE(Clock::SetLocalTime(saved));
+}
+
+// The device's time is one for all its processes, across restarts: a
+// process started after the time was set reads the same time.
+TEST_F(ClockTest, AnotherProcessReadsTheTimeThatWasSet) {
+    const SystemTime wanted{2031, 7, 0, 4, 10, 20, 30, 0};
+    ASSERT_TRUE(Clock::SetLocalTime(wanted));
+    const std::int64_t setAt = Clock::UnixTime();
+    InstallHelper("NAND_FLASH/qxctoc", "OsTestHelper");
+    const std::string out = Host("time.txt").string();
+    Process other = Process::Start("\\NAND_FLASH\\qxctoc\\OsTestHelper.exe",
+                                   "unixtime \"" + m_root.string() + "\" \"" + out + "\"");
+    ASSERT_TRUE(other.IsValid());
+    ASSERT_TRUE(other.Wait(INFINITE));
+    DWORD code = 1;
+    ASSERT_TRUE(other.GetExitCode(code));
+    ASSERT_EQ(code, 0u);
+    const std::int64_t theirs = std::atoll(ReadHost("time.txt").c_str());
+    EXPECT_GE(theirs, setAt);
+    EXPECT_LE(theirs, Clock::UnixTime());
+    // Far from the host's own clock, which stays as it was.
+    EXPECT_GT(std::llabs(theirs - static_cast<std::int64_t>(std::time(nullptr))), 86400);
 }
 
 TEST_F(ClockTest, SetLocalTimeRefusesImpossibleDates) {

@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/os/clock.h"
 #include "platform/os/directory.h"
+#include "platform/os/file_internal.h"
 #include "platform/os/process.h"
 #include "platform/os/tests/temp_root.h"
 #include "platform/os/win_error.h"
@@ -219,18 +221,45 @@ TEST_F(FileTest, AWriterKilledInTheMiddleLeavesTheOldFile) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(std::filesystem::exists(marker));
+    // Our first write in the folder sweeps leftovers, but not the temporary
+    // that the live writer holds.
+    File other;
+    ASSERT_TRUE(other.Open("\\NAND_FLASH\\qxctoc\\Database\\Other.cnf", FileAccess::Write,
+                           FileShare::Exclusive, FileCreation::CreateAlways));
+    ASSERT_TRUE(other.Close());
+    EXPECT_EQ(HostEntries().size(), 3u);
     ::kill(writer.Id(), SIGKILL);
     ASSERT_TRUE(writer.Wait(INFINITE));
 
     EXPECT_EQ(Stored(), "old content");
     // The killed writer's temporary stays behind but is never listed.
-    EXPECT_EQ(HostEntries().size(), 2u);
-    const std::vector<FindData> listed = FindFiles("\\NAND_FLASH\\qxctoc\\Database\\*.*");
+    EXPECT_EQ(HostEntries().size(), 3u);
+    const std::vector<FindData> listed = FindFiles("\\NAND_FLASH\\qxctoc\\Database\\Record.cnf");
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].name, "Record.cnf");
+    EXPECT_EQ(FindFiles("\\NAND_FLASH\\qxctoc\\Database\\*.*").size(), 2u);
     // A folder holding only such leftovers can be removed.
     ASSERT_TRUE(DeleteFile(kPath));
+    ASSERT_TRUE(DeleteFile("\\NAND_FLASH\\qxctoc\\Database\\Other.cnf"));
     EXPECT_TRUE(RemoveDirectory("\\NAND_FLASH\\qxctoc\\Database"));
+}
+
+// A killed writer of an earlier process with the same pid left a temporary
+// under the very name this process takes next: the store still succeeds and
+// the leftover goes, whether the folder's first-write sweep or the name
+// collision finds it.
+TEST_F(FileTest, ALeftoverUnderTheNextTemporaryNameNeitherBlocksNorStays) {
+    Store("old content");
+    const std::string host = Host("NAND_FLASH/qxctoc/Database/Record.cnf").string();
+    for (const char* content : {"first", "second"}) {
+        std::ofstream(file_internal::NextTemporaryPathFor(host)) << "stale";
+        EXPECT_EQ(HostEntries().size(), 2u);
+        File file;
+        ASSERT_TRUE(file.Open(kPath, FileAccess::Write, FileShare::Exclusive, FileCreation::CreateAlways));
+        ASSERT_TRUE(Write(file, content));
+        ASSERT_TRUE(file.Close());
+        EXPECT_EQ(Stored(), content);
+        EXPECT_EQ(HostEntries(), std::vector<std::string>{"Record.cnf"});
+    }
 }
 
 TEST_F(FileTest, OpenForWritingWithoutTruncationWritesInPlace) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/os/host_path.h"
+#include "platform/os/tests/build_bin.h"
 
 namespace platform::testing {
 
@@ -49,10 +50,7 @@ protected:
     // Copies the test helper program into the root as <folder>/<name>; a copy
     // of our own, so that a search by program finds no other test's helpers.
     void InstallHelper(const std::string& folder, const std::string& name) const {
-        const char* buildBin = std::getenv("QXCTOC_BUILD_BIN");
-        const std::filesystem::path bin = buildBin != nullptr && *buildBin != '\0'
-                                              ? std::filesystem::path(buildBin)
-                                              : std::filesystem::read_symlink("/proc/self/exe").parent_path();
+        const std::filesystem::path bin = BuildBin();
         MakeFolder(folder);
         std::filesystem::copy_file(bin / "platform_os_test_helper", Host(folder + "/" + name));
     }

@@ -8,6 +8,7 @@
 //   setdword <root> <key> <name> <number>
 //                                      sets a registry value (local machine)
 //   scale <host file>                  writes the clock's time scale
+//   unixtime <root> <host file>        writes the device's time (seconds since 1970)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,16 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::fprintf(out, "%g", platform::Clock::Scale());
+        std::fclose(out);
+        return 0;
+    }
+    if (command == "unixtime" && argc == 4) {
+        platform::HostPath::SetRootForTesting(argv[2]);
+        std::FILE* out = std::fopen(argv[3], "w");
+        if (out == nullptr) {
+            return 2;
+        }
+        std::fprintf(out, "%lld", static_cast<long long>(platform::Clock::UnixTime()));
         std::fclose(out);
         return 0;
     }

@@ -1,0 +1,47 @@
+#pragma once
+
+// The main board driver's process-wide state and its bus helpers, shared by
+// the driver's source files only.
+#include <array>
+#include <atomic>
+
+#include "analyzer_engine/bus/local_modbus.h"
+#include "analyzer_engine/hardware_macros/hardware.h"
+
+namespace main_board {
+
+struct BoardState {
+    std::atomic<CLocalModbus*> bus{nullptr};
+    std::array<std::atomic<WORD>, CHardware::kCachedRegisters> cache{};
+    // Set once register 0 was read or written, so that a bit change never
+    // writes guessed control bits.
+    std::atomic<bool> controlKnown{false};
+    std::array<std::atomic<WORD>, 5> setpoints{};
+    std::atomic<WORD> valveA{0};
+    std::atomic<WORD> valveB{0};
+    std::atomic<float> epcSetpoint{0.0F};
+    std::atomic<float> efcSetpoint{0.0F};
+
+    void Clear();
+};
+
+BoardState& State();
+
+// 0, -1 after a failed transfer (text: the bus text) or -100 without a bus
+// (text 4075). Reads of cached registers store the value.
+int Read(int slave, int reg, WORD& value, CString& busText);
+int Write(int slave, int reg, WORD value, CString& busText);
+int ReadBoard(int reg, WORD& value, CString& busText);
+int WriteBoard(int reg, WORD value, CString& busText);
+// Reads `count` consecutive registers of the main board.
+int ReadBlock(int firstReg, int count, CWordArray& values, CString& busText);
+
+void Cache(int reg, WORD value);
+WORD Cached(int reg);
+
+void Trace(const CString& text);
+CString Text(UINT id);
+bool ValveLogging();
+void Pause(DWORD ms);
+
+} // namespace main_board

@@ -1,0 +1,77 @@
+#include <atomic>
+#include <mutex>
+
+#include "analyzer_engine/hardware_macros/toc_hardware_resource.h"
+#include "analyzer_engine/run_context/unnamed_active_config_handler.h"
+#include "shared_types/status/status_struct.h"
+
+namespace {
+
+std::atomic<int> g_oxidationMode{0};
+
+struct Revisions {
+    std::mutex lock;
+    WORD epcEfc = 0;
+    CString pic;
+};
+
+Revisions& FirmwareRevisions() {
+    static Revisions revisions;
+    return revisions;
+}
+
+} // namespace
+
+CTOCStatusStruct* CTOCHardwareResource::GetStatusStruct() {
+    static CTOCStatusStruct status;
+    return &status;
+}
+
+int CTOCHardwareResource::GetOxidationMode() {
+    return g_oxidationMode.load();
+}
+
+void CTOCHardwareResource::SetOxidationMode(int mode) {
+    g_oxidationMode.store(mode);
+}
+
+short CTOCHardwareResource::GetHeaterOffsetTemp(int heater) {
+    CString error;
+    auto* zones = dynamic_cast<CTOCCnfgHeatedZones*>(
+        CUnnamedActiveConfigHandler::GetInstance()->GetUnnamedConfigStruct(HeatedZonesSettings, error));
+    if (zones == nullptr) {
+        return 0;
+    }
+    switch (heater) {
+    case 0:
+        return zones->m_sOffsetTempChamber1;
+    case 1:
+        return zones->m_sOffsetTempChamber2;
+    case 2:
+        return zones->m_sOffsetTempPOCReactor;
+    case 4:
+        return zones->m_sOffsetTempTCFurnace;
+    default:
+        return 0;
+    }
+}
+
+WORD CTOCHardwareResource::GetEPCEFCRevision() {
+    std::lock_guard lock(FirmwareRevisions().lock);
+    return FirmwareRevisions().epcEfc;
+}
+
+CString CTOCHardwareResource::GetPICFirmwareVersion() {
+    std::lock_guard lock(FirmwareRevisions().lock);
+    return FirmwareRevisions().pic;
+}
+
+void CTOCHardwareResource::SetFirmwareRevisions(WORD epcEfcRevision, CString picVersion) {
+    std::lock_guard lock(FirmwareRevisions().lock);
+    FirmwareRevisions().epcEfc = epcEfcRevision;
+    FirmwareRevisions().pic = picVersion;
+}
+
+void CTOCHardwareResource::GetCoreUserID(CString& user) {
+    user = _T("qxctoc-core");
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// The bus master against the simulated instrument: the simulator runs in
+// process on pseudo-terminals below the test's flash-store root, with "COM1:"
+// entered in its registry, and the bus object opens it unchanged.
+#include <memory>
+#include <optional>
+
+#include "analyzer_engine/tests/engine_test_support.h"
+#include "platform/os/clock.h"
+#include "sim/instrument/testing/simulated_instrument.h"
+
+namespace engine_test {
+
+class BusTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        sim::testing::SimulatedInstrumentOptions options;
+        options.root = m_root.string();
+        m_sim = std::make_unique<sim::testing::SimulatedInstrument>(std::move(options));
+    }
+
+    void TearDown() override {
+        CLocalModbus::Release();
+        m_sim.reset();
+        EngineTest::TearDown();
+    }
+
+    static CLocalModbus& Bus() { return *CLocalModbus::GetInstance(); }
+
+    // Requests the simulator has taken in since the transcript was cleared.
+    std::size_t Requests() const {
+        std::size_t count = 0;
+        for (const sim::TranscriptEntry& entry : m_sim->Transcript()) {
+            count += entry.direction == sim::Direction::ToDevice ? 1 : 0;
+        }
+        return count;
+    }
+
+    // Requests, once `expected` have come in or 2 s have passed: a request
+    // may still sit behind a reply the simulator is busy writing.
+    std::size_t RequestsAfterWaitingFor(std::size_t expected) const {
+        const DWORD start = platform::Clock::GetTickCount();
+        while (Requests() < expected && platform::Clock::GetTickCount() - start < 2000) {
+            platform::Clock::Sleep(10);
+        }
+        return Requests();
+    }
+
+    std::unique_ptr<sim::testing::SimulatedInstrument> m_sim;
+};
+
+} // namespace engine_test

@@ -1,0 +1,99 @@
+#pragma once
+
+// A fresh flash-store root for each test, with the device text table loaded,
+// the settings at their defaults and the engine's singletons released
+// afterwards. Files are checked through their host paths.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "analyzer_engine/bus/local_modbus.h"
+#include "analyzer_engine/run_context/unnamed_active_config_handler.h"
+#include "analyzer_engine/state_machine/state_machine_controller.h"
+#include "local_records/records/file_cleanup_service.h"
+#include "local_records/settings/device_ini_configs.h"
+#include "platform/os/host_path.h"
+#include "platform/os/registry.h"
+#include "shared_types/settings/toc_q750_ini_config.h"
+#include "shared_types/util/toc_gen_util.h"
+
+namespace engine_test {
+
+// The application folder of the default root, below the test root.
+inline constexpr const char* kApplicationFolder = "NAND_FLASH/qxctoc";
+
+inline std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    if (start < text.size()) {
+        lines.push_back(text.substr(start));
+    }
+    return lines;
+}
+
+inline std::string Text(UINT id) {
+    return TOCGenUtil::LoadStringW(id).ToUtf8();
+}
+
+// Collects what the core traces when the debug log is not the file.
+inline std::vector<std::string>& Traces() {
+    static std::vector<std::string> traces;
+    return traces;
+}
+
+inline int CaptureTrace(CString text) {
+    Traces().push_back(text.ToUtf8());
+    return 0;
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qxctoc-engine-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        platform::HostPath::SetRootForTesting(m_root.string());
+        platform::Registry::ReloadForTesting();
+        ASSERT_EQ(0, TOCGenUtil::SetResourceModule("device_host_text"));
+        std::filesystem::create_directories(Host(kApplicationFolder));
+        Traces().clear();
+        TOCGenUtil::SetWriteToDebugFileFuntionPtr(&CaptureTrace);
+    }
+
+    void TearDown() override {
+        CStateMachineController1::WaitForNDIRLogMovers(INFINITE);
+        CStateMachineController1::CloseDebugFile();
+        CLocalModbus::Release();
+        CUnnamedActiveConfigHandler::Release();
+        CFileCleanupService::Cleanup();
+        CTOCDeviceIniConfigs::Release();
+        TOCGenUtil::SetWriteToDebugFileFuntionPtr(nullptr);
+        CTOCQ750IniConfig::Destroy();
+        platform::HostPath::SetRootForTesting("");
+        platform::Registry::ReloadForTesting();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
+
+    static CTOCQ750IniConfig& Settings() { return *CTOCQ750IniConfig::GetInstance(); }
+
+    std::filesystem::path Host(const std::string& relative) const { return m_root / relative; }
+    std::filesystem::path CommandsFile() const { return Host(std::string(kApplicationFolder) + "/Commands"); }
+
+    std::filesystem::path m_root;
+};
+
+} // namespace engine_test

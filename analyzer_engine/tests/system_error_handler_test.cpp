@@ -1,0 +1,200 @@
+// The system error handler with a fake controller hook, against the
+// simulated main board (LED and speaker in its control register).
+#include <atomic>
+#include <latch>
+#include <thread>
+
+#include "analyzer_engine/hardware_macros/system_error_handler.h"
+#include "analyzer_engine/tests/board_test_support.h"
+
+namespace engine_test {
+namespace {
+
+constexpr WORD kLed = 0x400;
+constexpr WORD kSpeakerField = 0x380;
+constexpr WORD kBleep = 0x080;
+
+class SystemErrorTest : public BoardTest {
+protected:
+    void SetUp() override {
+        BoardTest::SetUp();
+        Board();
+        CSystemErrorHandler::ClearAllSystemErrors();
+        InstallHooks();
+        m_sim->ClearTranscript();
+    }
+
+    void TearDown() override {
+        CSystemErrorHandler::SetHooks({});
+        CSystemErrorHandler::ClearAllSystemErrors();
+        BoardTest::TearDown();
+    }
+
+    void InstallHooks() {
+        SystemErrorHooks hooks;
+        hooks.isStateMachineRunning = [this] { return m_running.load(); };
+        hooks.abortStateMachine = [this](const CString& user, const CString&, CString&) {
+            EXPECT_EQ("qxctoc-core", user.ToUtf8());
+            if (m_running.load() != 0) {
+                ++m_aborts;
+            }
+            return 0;
+        };
+        hooks.switchAlarmRelays = [this](CString&) {
+            ++m_relays;
+            return 0;
+        };
+        CSystemErrorHandler::SetHooks(hooks);
+    }
+
+    std::size_t Entries(const std::string& message) {
+        std::size_t count = 0;
+        for (const std::string& line : RunLog()) {
+            count += line == message ? 1 : 0;
+        }
+        return count;
+    }
+
+    WORD Control() const { return m_sim->GetRegister(kMainBoard, 0); }
+    static bool Flag() { return CTOCHardwareResource::GetStatusStruct()->IsSystemError() != FALSE; }
+
+    std::atomic<int> m_running{1};
+    std::atomic<int> m_aborts{0};
+    std::atomic<int> m_relays{0};
+};
+
+TEST_F(SystemErrorTest, EightThreadsRaisingOneBitGiveOneEntryAndOneAbort) {
+    std::latch start(8);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&start] {
+            start.arrive_and_wait();
+            CSystemErrorHandler::RaiseSystemError(CString("chamber 1"), CString("chamber 1 failed"),
+                                                  RUNLOG_ERROR, 1, 0x200);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(1u, Entries("chamber 1"));
+    EXPECT_EQ(1, m_aborts.load());
+    EXPECT_EQ(1, m_relays.load());
+    EXPECT_EQ(kLed | kBleep, Control() & (kLed | kSpeakerField));
+    EXPECT_TRUE(Flag());
+    EXPECT_EQ("chamber 1 failed", CTOCHardwareResource::GetStatusStruct()->GetLastSysErrMsg().ToUtf8());
+
+    // Cleared, the LED and the flag follow, and the next raise acts again.
+    CSystemErrorHandler::ClearSystemError(0x200);
+    EXPECT_EQ(0, Control() & kLed);
+    EXPECT_FALSE(Flag());
+    CSystemErrorHandler::RaiseSystemError(CString("chamber 1"), CString("again"), RUNLOG_ERROR, 1, 0x200);
+    EXPECT_EQ(2u, Entries("chamber 1"));
+    EXPECT_EQ(2, m_aborts.load());
+}
+
+TEST_F(SystemErrorTest, WhatARaiseDoesFollowsTheRunStateTheBitsAndTheSettings) {
+    struct Case {
+        const char* name;
+        int running;
+        bool extended;
+        DWORD bits;
+        RunLogType type;
+        bool abortOnSystemError;
+        bool abortOnGas;
+        int raises;
+        std::size_t entries;
+        int relays;
+        int aborts;
+        WORD speaker;
+        bool published;
+    };
+    const Case cases[] = {
+        {"bits 0 act every time", 1, false, 0, RUNLOG_ERROR, true, false, 2, 2, 2, 2, kBleep, true},
+        {"gas bit, its setting off", 1, false, 0x40000, RUNLOG_ERROR, true, false, 1, 1, 1, 0, 0, false},
+        {"gas bit, its setting on", 1, false, 0x40000, RUNLOG_ERROR, false, true, 1, 1, 1, 1, kBleep, true},
+        {"bank B with the gas setting", 2, false, 0x800000, RUNLOG_ERROR, true, false, 1, 1, 1, 0, 0, false},
+        {"abort setting off", 1, false, 0x200, RUNLOG_ERROR, false, true, 1, 1, 1, 0, 0, false},
+        {"idle", 0, false, 0x200, RUNLOG_ERROR, true, true, 1, 1, 0, 0, 0, false},
+        {"publish only, idle", 0, false, 0x80000000, RUNLOG_ERROR, true, true, 1, 1, 0, 0, 0, true},
+        {"even when idle", 0, false, 0x40000000, RUNLOG_ERROR, true, true, 1, 1, 1, 0, kBleep, true},
+        {"extended warning", 1, true, 0x200, RUNLOG_WARNING, true, true, 1, 1, 1, 0, kBleep, true},
+        {"extended error", 1, true, 0x200, RUNLOG_ERROR, true, true, 2, 1, 1, 1, kBleep, true},
+        {"extended, idle", 0, true, 0x4000, RUNLOG_ERROR, true, true, 1, 1, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        CSystemErrorHandler::ClearAllSystemErrors();
+        CTOCHardwareResource::GetStatusStruct()->SetLastSysErrMsg(CString());
+        m_running = c.running;
+        m_aborts = 0;
+        m_relays = 0;
+        Settings().AbortOnSystemError = c.abortOnSystemError;
+        Settings().AbortOnEPCEFCVlvBError = c.abortOnGas;
+        const std::string message = std::string("log ") + c.name;
+        for (int i = 0; i < c.raises; ++i) {
+            const int result = c.extended ? CSystemErrorHandler::RaiseExtendedSystemError(
+                                                CString(message), CString(c.name), c.type, 1, c.bits)
+                                          : CSystemErrorHandler::RaiseSystemError(
+                                                CString(message), CString(c.name), c.type, 1, c.bits);
+            EXPECT_EQ(0, result) << c.name;
+        }
+        EXPECT_EQ(c.entries, Entries(message)) << c.name;
+        EXPECT_EQ(c.relays, m_relays.load()) << c.name;
+        EXPECT_EQ(c.aborts, m_aborts.load()) << c.name;
+        EXPECT_EQ(c.speaker, Control() & kSpeakerField) << c.name;
+        EXPECT_EQ(c.published, CTOCHardwareResource::GetStatusStruct()->GetLastSysErrMsg().ToUtf8() == c.name)
+            << c.name;
+        EXPECT_EQ(c.bits != 0, (Control() & kLed) != 0) << c.name;
+    }
+}
+
+TEST_F(SystemErrorTest, WithoutTheControllerARaiseLogsLightsAndFails) {
+    CSystemErrorHandler::SetHooks({});
+    EXPECT_EQ(-1, CSystemErrorHandler::RaiseSystemError(CString("no controller"), CString("x"), RUNLOG_ERROR,
+                                                        1, 0x1));
+    EXPECT_EQ(1u, Entries("no controller"));
+    EXPECT_NE(0, Control() & kLed);
+    EXPECT_TRUE(Flag());
+    EXPECT_EQ(0, m_relays.load());
+}
+
+TEST_F(SystemErrorTest, WholeExtendedCodesKeepBitsOfTheirOwn) {
+    m_running = 0;
+    auto raise = [](DWORD code) {
+        CString message;
+        message.Format(_T("code %x"), static_cast<unsigned>(code));
+        CSystemErrorHandler::RaiseExtendedSystemError(message, message, RUNLOG_ERROR, 1, code);
+    };
+    for (DWORD code : {0x1u, 0x2u, 0x8000u, 0x8001u, 0x8002u}) {
+        raise(code);
+    }
+    EXPECT_EQ(1u, Entries("code 8001"));
+    EXPECT_EQ(1u, Entries("code 8002"));
+    EXPECT_EQ(1u, Entries("code 8000"));
+    CSystemErrorHandler::ClearExtendedSystemError(0x8001);
+    CSystemErrorHandler::ClearExtendedSystemError(0x8002);
+    EXPECT_TRUE(CSystemErrorHandler::IsExtendedSystemErrorSet(0x1));
+    EXPECT_TRUE(CSystemErrorHandler::IsExtendedSystemErrorSet(0x2));
+    EXPECT_TRUE(CSystemErrorHandler::IsExtendedSystemErrorSet(0x8000));
+    EXPECT_FALSE(CSystemErrorHandler::IsExtendedSystemErrorSet(0x8001));
+    raise(0x8001);
+    EXPECT_EQ(2u, Entries("code 8001"));
+}
+
+TEST_F(SystemErrorTest, SilentBitsOnlyLightTheLedAndTheResetSwitchesAllOff) {
+    CSystemErrorHandler::SetSystemErrorSilently(0x2);
+    EXPECT_TRUE(RunLog().empty());
+    EXPECT_NE(0, Control() & kLed);
+    m_sim->ClearTranscript();
+    CSystemErrorHandler::SetSystemErrorSilently(0x2);
+    EXPECT_EQ(0u, m_sim->TranscriptLength());
+    EXPECT_EQ(0, m_relays.load());
+
+    CSystemErrorHandler::RaiseSystemError(CString("x"), CString("x"), RUNLOG_ERROR, 1, 0x100);
+    EXPECT_EQ(kBleep, Control() & kSpeakerField);
+    CSystemErrorHandler::ClearAllSystemErrors();
+    EXPECT_EQ(0, Control() & (kLed | kSpeakerField));
+    EXPECT_FALSE(Flag());
+}
+
+} // namespace
+} // namespace engine_test

@@ -1,0 +1,131 @@
+// Queueing one packet for the RSX PC with 100 and with 10,000 packets already
+// waiting (a PC that has been away for days); the last line gives how many
+// times more one packet costs in the long queue (goal: at most 2). Both
+// queues live on the same memory-backed folder when the host has one, so
+// the flush of each file costs the same on both sides.
+#include "platform/os/directory.h"
+#include "platform/os/host_path.h"
+#include "platform/os/registry.h"
+#include "shared_types/records/audit_log.h"
+#include "uplink/dts_configuration.h"
+#include "uplink/dts_write_buffer.h"
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+const CString kDatabasePath = _T("\\NAND_FLASH\\qxctoc\\Database\\W");
+
+// A fresh device root whose queue already holds `waiting` packet files.
+class FilledQueue {
+public:
+    explicit FilledQueue(int waiting) {
+        std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/uplink_queue.XXXXXX"
+                                                                        : "/tmp/uplink_queue.XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            return;
+        }
+        root_ = pattern;
+        platform::HostPath::SetRootForTesting(root_);
+        platform::Registry::ReloadForTesting();
+        const std::filesystem::path queue = std::filesystem::path(root_) / "NAND_FLASH/qxctoc/Database/W/DTSBuffer";
+        std::filesystem::create_directories(queue / "BadFiles");
+        for (int n = 1; n <= waiting; ++n) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%06d-20240501080000000.aul", n);
+            std::ofstream(queue / name) << "packet";
+        }
+        CTOCDTSConfiguration* configuration = CTOCDTSConfiguration::GetInstance();
+        configuration->SetDBPath(kDatabasePath);
+        configuration->SetInstrumentID(_T("TOC-0042"));
+        configuration->SetDTSEnabled(1);
+        CTOCDTSWriteBuffer::Release();
+    }
+    ~FilledQueue() {
+        CTOCDTSWriteBuffer::Release();
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    FilledQueue(const FilledQueue&) = delete;
+    FilledQueue& operator=(const FilledQueue&) = delete;
+
+    bool Ready() const { return !root_.empty(); }
+
+private:
+    std::string root_;
+};
+
+void BM_QueueOnePacket(benchmark::State& state) {
+    const FilledQueue queue(static_cast<int>(state.range(0)));
+    if (!queue.Ready()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    CTOCDTSWriteBuffer* buffer = CTOCDTSWriteBuffer::GetInstance();
+    CTOCAuditLog entry;
+    entry.m_strDescription = _T("Method saved");
+    CString error;
+    // The first packet of a process reads the queue folder once (its
+    // numbering, and the names that later lookups keep); that start-up cost
+    // is not what each further packet costs.
+    if (buffer->WriteAuditLog(&entry, error) != 0) {
+        state.SkipWithError(error.ToUtf8().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (buffer->WriteAuditLog(&entry, error) != 0) {
+            state.SkipWithError(error.ToUtf8().c_str());
+            break;
+        }
+    }
+}
+
+// A bounded number of packets, so that the short queue stays short.
+BENCHMARK(BM_QueueOnePacket)->Arg(100)->Arg(10000)->Iterations(1000)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly();
+
+// Keeps the median time per packet of each queue length for the closing ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                nanoseconds_[run.run_name.args] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatio() const {
+        const auto shortQueue = nanoseconds_.find("100");
+        const auto longQueue = nanoseconds_.find("10000");
+        if (shortQueue != nanoseconds_.end() && longQueue != nanoseconds_.end() && shortQueue->second > 0) {
+            std::printf("one packet behind 10000 / behind 100: %.2f (goal: at most 2)\n",
+                        longQueue->second / shortQueue->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> nanoseconds_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio();
+    benchmark::Shutdown();
+    return 0;
+}

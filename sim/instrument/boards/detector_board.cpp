@@ -1,0 +1,111 @@
+#include "sim/instrument/boards/detector_board.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sim {
+
+namespace {
+
+constexpr std::uint16_t kStatus = 0;
+constexpr std::uint16_t kVersion = 1;
+constexpr std::uint16_t kSignal = 8;
+constexpr std::uint16_t kValves = 9;
+constexpr std::uint16_t kPrimary = 0x10;
+constexpr std::uint16_t kSecondary = 0x20;
+constexpr std::uint16_t kValveBits = 0x60;
+
+} // namespace
+
+DetectorBoard::DetectorBoard(std::uint8_t address, PlantAccess plant)
+    : m_address(address), m_plant(std::move(plant)) {
+    Set(kVersion, address == kTNbAddress ? ('t' << 8 | 'n') : ('n' << 8 | 'd'));
+}
+
+std::uint16_t DetectorBoard::RangeCode(double counts) {
+    const double value = std::isfinite(counts) ? std::max(0.0, counts) : 0.0;
+    for (unsigned range = 0; range < 4; ++range) {
+        const double scale = std::pow(8.0, range);
+        const double reading = std::floor(value / scale + 0.5);
+        if (reading < 0x4000 || range == 3)
+            return static_cast<std::uint16_t>((range << 14) |
+                                              static_cast<unsigned>(std::min(reading, 16383.0)));
+    }
+    return 0;
+}
+
+void DetectorBoard::ScriptPoints(std::function<std::uint16_t(std::uint64_t)> script) {
+    std::lock_guard lock(m_mutex);
+    m_script = std::move(script);
+}
+
+void DetectorBoard::FailPrimaryReads(unsigned count) {
+    std::lock_guard lock(m_mutex);
+    m_failPrimary = count;
+}
+
+void DetectorBoard::ReportCountOnce(std::uint16_t count) {
+    std::lock_guard lock(m_mutex);
+    m_reportCount = count;
+}
+
+std::vector<std::uint8_t> DetectorBoard::Answer(std::span<const std::uint8_t> request) {
+    // A read of the primary block that is to fail gets no reply at all.
+    if (request.size() >= 4 && request[1] == kReadHoldingRegisters && request[2] == 0 &&
+        request[3] == kPrimary) {
+        std::lock_guard lock(m_mutex);
+        if (m_failPrimary > 0) {
+            --m_failPrimary;
+            return {};
+        }
+    }
+    return RegisterBank::Answer(request);
+}
+
+std::uint16_t DetectorBoard::PlantPoint() const {
+    double counts = 0.0;
+    m_plant([&](Plant& plant) {
+        counts = plant.Output(m_address == kTNbAddress ? "tnb.counts" : "ndir.counts");
+    });
+    if (m_address == kTNbAddress)
+        return RangeCode(counts);
+    return static_cast<std::uint16_t>(std::isfinite(counts) ? std::clamp(counts, 0.0, 65535.0) : 0.0);
+}
+
+void DetectorBoard::Fill() {
+    double seconds = 0.0;
+    m_plant([&](Plant& plant) { seconds = plant.SimulatedSeconds(); });
+    const auto whole = static_cast<std::uint64_t>(std::floor(seconds));
+    while (m_filledSeconds < whole) {
+        ++m_filledSeconds;
+        m_buffer.push_back(m_script ? m_script(m_filledSeconds) : PlantPoint());
+        if (m_buffer.size() > kBufferPoints)
+            m_buffer.pop_front();
+    }
+}
+
+void DetectorBoard::BeforeRead(std::uint16_t first, unsigned count) {
+    std::lock_guard lock(m_mutex);
+    // A solid-state CO2 module shows its detector temperature there instead.
+    const bool solidState = m_address == kCO2Address && (Get(kStatus) & 0x0C) != 0;
+    if (first <= kSignal && kSignal < first + count && !solidState && !m_script)
+        Set(kSignal, PlantPoint());
+    if (first != kPrimary)
+        return;
+    Fill();
+    const auto held = static_cast<std::uint16_t>(m_buffer.size());
+    Set(kPrimary, m_reportCount != 0 ? m_reportCount : held);
+    m_reportCount = 0;
+    for (std::uint16_t i = 1; i <= kBufferPoints; ++i)
+        Set(static_cast<std::uint16_t>(kPrimary + i), i <= held ? m_buffer[i - 1] : 0);
+    for (std::uint16_t i = 0; i <= kBufferPoints; ++i)
+        Set(static_cast<std::uint16_t>(kSecondary + i), Get(static_cast<std::uint16_t>(kPrimary + i)));
+    m_buffer.clear();
+}
+
+void DetectorBoard::AfterWrite(std::uint16_t reg, std::uint16_t value) {
+    if (reg == kValves)
+        Set(kStatus, static_cast<std::uint16_t>((Get(kStatus) & ~kValveBits) | ((value & 0x3) << 5)));
+}
+
+} // namespace sim

@@ -1,0 +1,115 @@
+#include "sim/instrument/instrument_simulator.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "platform/os/clock.h"
+#include "platform/os/host_path.h"
+#include "sim/instrument/boards/board_factory.h"
+#include "sim/instrument/control/control_commands.h"
+#include "sim/instrument/control/control_server.h"
+
+namespace sim {
+
+InstrumentSimulator::InstrumentSimulator(SimulatorOptions options)
+    : m_scenario(std::move(options.scenario)), m_runPlant(options.runPlant),
+      m_controlSocket(options.controlSocket), m_paperFile(std::move(options.paperFile)),
+      m_plant(std::make_unique<Plant>(m_scenario)) {
+    for (std::uint8_t address : m_scenario.answering) {
+        auto bank = MakeBoard(address, [this](const std::function<void(Plant&)>& action) { WithPlant(action); });
+        if (const auto presets = m_scenario.registers.find(address); presets != m_scenario.registers.end()) {
+            for (const auto& [reg, value] : presets->second)
+                bank->Set(reg, value);
+        }
+        m_slave.AttachModbus(address, std::move(bank));
+    }
+    if (m_scenario.syringe)
+        m_slave.AttachText(kSyringeDevice, std::make_shared<TextStandIn>(std::string(kSyringeReadyReply)));
+    if (m_scenario.xyz)
+        m_slave.AttachText(kXyzDevice, std::make_shared<TextStandIn>(std::string(kXyzReadyReply)));
+    m_bus = std::make_unique<BusLine>(std::string(kBusPort), m_scenario.bus, m_slave);
+    m_secondary = std::make_unique<SecondaryLine>(std::string(kSecondaryPort), m_scenario.com2Peer);
+}
+
+InstrumentSimulator::~InstrumentSimulator() {
+    Stop();
+}
+
+int InstrumentSimulator::Start(std::string& error) {
+    if (!m_paperFile.empty() && !m_secondary->Printer().SetPaperFile(m_paperFile)) {
+        error = "cannot write the paper file " + m_paperFile;
+        return -1;
+    }
+    if (m_bus->Start(error) != 0 || m_secondary->Start(error) != 0) {
+        Stop();
+        return -1;
+    }
+    if (m_controlSocket) {
+        m_socketPath = platform::HostPath::Root() + "/" + std::string(kControlSocketName);
+        m_control = std::make_unique<ControlServer>(
+            [this](std::string_view line) { return HandleControlLine(*this, line); });
+        if (m_control->Start(m_socketPath, error) != 0) {
+            Stop();
+            return -1;
+        }
+    }
+    if (m_runPlant)
+        RunPlant(true);
+    return 0;
+}
+
+void InstrumentSimulator::Stop() {
+    RunPlant(false);
+    if (m_control)
+        m_control->Stop();
+    m_bus->Stop();
+    m_secondary->Stop();
+}
+
+std::shared_ptr<RegisterBank> InstrumentSimulator::Bank(std::uint8_t address) const {
+    return std::dynamic_pointer_cast<RegisterBank>(m_slave.ModbusAt(address));
+}
+
+std::shared_ptr<TextStandIn> InstrumentSimulator::StandIn(int device) const {
+    return std::dynamic_pointer_cast<TextStandIn>(m_slave.TextAt(device));
+}
+
+void InstrumentSimulator::RunPlant(bool run) {
+    std::unique_lock lock(m_runMutex);
+    if (run == m_stepper.joinable())
+        return;
+    if (run) {
+        m_stopPlant = false;
+        m_stepper = std::thread([this] { PlantLoop(); });
+        return;
+    }
+    m_stopPlant = true;
+    lock.unlock();
+    m_wake.notify_all();
+    m_stepper.join();
+}
+
+bool InstrumentSimulator::PlantRunning() const {
+    std::lock_guard lock(m_runMutex);
+    return m_stepper.joinable();
+}
+
+void InstrumentSimulator::PlantLoop() {
+    DWORD last = platform::Clock::GetTickCount();
+    std::unique_lock lock(m_runMutex);
+    while (!m_wake.wait_until(lock, platform::Clock::HostDeadline(kPlantStepMs),
+                              [this] { return m_stopPlant; })) {
+        const DWORD now = platform::Clock::GetTickCount();
+        const double seconds = (now - last) / 1000.0;
+        last = now;
+        lock.unlock();
+        try {
+            WithPlant([seconds](Plant& plant) { plant.Step(seconds); });
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "instrument_sim: plant step failed: %s\n", e.what());
+        }
+        lock.lock();
+    }
+}
+
+} // namespace sim

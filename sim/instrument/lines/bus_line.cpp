@@ -1,0 +1,69 @@
+#include "sim/instrument/lines/bus_line.h"
+
+namespace sim {
+
+namespace {
+// Start bit, eight data bits, stop bit.
+constexpr unsigned kBitsPerByte = 10;
+} // namespace
+
+BusLine::BusLine(std::string portName, const LineSettings& settings, BusSlave& slave)
+    : PtyLine(std::move(portName)), m_settings(settings), m_slave(slave),
+      m_decoder(settings.framing, FrameDecoder::RtuGapMs(settings.baud)) {}
+
+BusLine::~BusLine() {
+    Stop();
+}
+
+void BusLine::OnReceived(std::span<const std::uint8_t> bytes, DWORD now) {
+    std::vector<std::uint8_t> arrived(bytes.begin(), bytes.end());
+    m_faults.ApplyToDevice(arrived);
+    std::vector<Frame> frames;
+    m_decoder.Feed(arrived, now, frames);
+    Handle(frames);
+}
+
+DWORD BusLine::IdleWaitMs(DWORD now) {
+    return m_decoder.QuietWaitMs(now);
+}
+
+void BusLine::OnIdle(DWORD now) {
+    std::vector<Frame> frames;
+    m_decoder.Idle(now, frames);
+    Handle(frames);
+}
+
+void BusLine::Handle(std::vector<Frame>& frames) {
+    for (Frame& frame : frames) {
+        m_transcript.Add(Direction::ToDevice, frame.bytes);
+        std::optional<Reply> reply = m_slave.Answer(frame);
+        if (reply)
+            Send(std::move(*reply));
+    }
+}
+
+void BusLine::Send(Reply reply) {
+    if (!Pause(reply.turnaroundMs))
+        return;
+    m_faults.ApplyFromDevice(reply.bytes);
+    if (reply.bytes.empty())
+        return;
+    const std::span<const std::uint8_t> bytes(reply.bytes);
+    const std::size_t first = reply.splitGapMs > 0 && bytes.size() >= 2 ? bytes.size() / 2 : bytes.size();
+    if (!Pause(WireMs(first)))
+        return;
+    // Recorded before the write, so that whoever has read the reply finds
+    // it in the transcript.
+    m_transcript.Add(Direction::FromDevice, reply.bytes);
+    Write(bytes.first(first));
+    if (first < bytes.size() && Pause(reply.splitGapMs) && Pause(WireMs(bytes.size() - first)))
+        Write(bytes.subspan(first));
+}
+
+DWORD BusLine::WireMs(std::size_t byteCount) const {
+    if (!m_settings.pacing || m_settings.baud == 0)
+        return 0;
+    return static_cast<DWORD>(byteCount * kBitsPerByte * 1000 / m_settings.baud);
+}
+
+} // namespace sim

@@ -1,0 +1,64 @@
+#pragma once
+
+// A reaction chamber, or the TC furnace in combustion mode.
+// - Chamber: acid in the liquid frees the inorganic carbon at once;
+//   persulfate oxidises the organic carbon at a rate that doubles every few
+//   degrees and stops below a minimum temperature. Freed CO2 waits in the
+//   headspace until the carrier sweeps it out (carrier and flow valves on).
+// - Furnace: liquid burns completely as soon as the furnace is hot (at
+//   injection when it already is); carbon becomes CO2, nitrogen NO for the
+//   TNb cell. Liquid in a cold furnace waits there.
+// Pressure builds from the EPC while the carrier is on and no outlet is
+// open; an open drain then pushes the liquid out at a rate proportional to
+// the pressure, so nothing drains without pressure.
+#include "sim/instrument/physics/mixture.h"
+#include "sim/instrument/scenario.h"
+
+#include <nlohmann/json.hpp>
+
+namespace sim {
+
+class Chamber {
+public:
+    struct Valves {
+        bool carrier = false;
+        bool flow = false;
+        bool drain = false;
+    };
+    // What left the chamber during a step.
+    struct Outflow {
+        double carbonUg = 0.0;   // CO2 carried out with the gas
+        double nitrogenUg = 0.0; // NO carried out with the gas (furnace only)
+        double drainedUl = 0.0;
+    };
+
+    Chamber(const Scenario& scenario, bool furnace);
+
+    void Inject(const Mixture& liquid, double temperatureC);
+    // Liquid drawn back by the syringe; air makes up what is missing.
+    Mixture Withdraw(double volumeUl);
+
+    // `inletPsi`: EPC pressure behind the carrier valve; `flowMlPerSecond`:
+    // the carrier flow through the chamber while carrier and flow are on.
+    Outflow Step(double seconds, const Valves& valves, double temperatureC, double inletPsi,
+                 double flowMlPerSecond);
+
+    double Pressure() const { return m_pressure; }
+    double LiquidUl() const { return m_liquid.liquidUl; }
+    double CarbonUg() const { return m_liquid.CarbonUg() + m_freedCarbonUg; }
+
+    nlohmann::json Dump() const;
+
+private:
+    void React(double seconds, double temperatureC);
+
+    const GasConstants m_gas;
+    const ChemistryConstants m_chemistry;
+    const bool m_furnace;
+    Mixture m_liquid;
+    double m_freedCarbonUg = 0.0;
+    double m_freedNitrogenUg = 0.0;
+    double m_pressure = 0.0;
+};
+
+} // namespace sim

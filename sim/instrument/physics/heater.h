@@ -1,0 +1,34 @@
+#pragma once
+
+// A heated zone: it approaches its set point at first order, no faster than
+// its rate limit, and cools towards the ambient when switched off. It cannot
+// cool below the ambient.
+#include "sim/instrument/scenario.h"
+
+#include <nlohmann/json.hpp>
+
+namespace sim {
+
+class Heater {
+public:
+    Heater(const HeaterConstants& constants, double ambientC);
+
+    void SetSetpoint(double celsius) { m_setpoint = celsius; }
+    void Enable(bool on) { m_enabled = on; }
+    void Step(double seconds);
+
+    double Temperature() const { return m_temperature; }
+    double Setpoint() const { return m_setpoint; }
+    bool Enabled() const { return m_enabled; }
+
+    nlohmann::json Dump() const;
+
+private:
+    HeaterConstants m_constants;
+    double m_ambient;
+    double m_temperature;
+    double m_setpoint = 0.0;
+    bool m_enabled = false;
+};
+
+} // namespace sim

@@ -1,0 +1,135 @@
+#pragma once
+
+// The scenario of a simulated instrument: what is in the vials, which devices
+// answer on the bus, how the lines behave, and the constants of the physics.
+// It is read from a JSON file; every key is optional (defaults below), an
+// unknown key or a value of the wrong kind or range is refused with a
+// ScenarioError whose text names the key (as a path, e.g. "vials[2].TOC").
+//
+// Units: volumes in microlitres inside the program (the file gives vial and
+// sipper volumes in millilitres), concentrations in mg/L (= ug/mL), times in
+// seconds, temperatures in degrees Celsius, pressures in psi, gas flows in
+// mL/min.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+class ScenarioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Framing { Ascii, Rtu };
+
+struct LineSettings {
+    Framing framing = Framing::Ascii; // the bus only; ignored on COM2
+    std::uint32_t baud = 9600;
+    bool pacing = false; // replies trickle out at the baud rate
+};
+
+enum class OxidationMode { Wet, Combustion };
+
+// Carbon and nitrogen of a liquid, mg/L.
+struct Composition {
+    double tic = 0.0;
+    double toc = 0.0; // non-purgeable organic carbon
+    double poc = 0.0; // purgeable organic carbon
+    double tnb = 0.0;
+    double Tc() const { return tic + toc + poc; }
+};
+
+struct Vial {
+    int position = 0;
+    double volumeUl = 0.0;
+    Composition content;
+};
+
+// A detector cell: counts = baseline + gain x concentration in the cell
+// (ug/mL of carbon or nitrogen) + noise, reached through a transport delay.
+// With the other defaults (200 mL/min, 95 degrees C) a sample's maximum comes
+// 12 to 20 s after the gas path opens and the tail is within 30 counts of
+// the baseline after about 70 s: inside the peak search window (10-90 s) and
+// the detection time (180 s) that the analyser uses by default.
+struct DetectorConstants {
+    double baseline = 1000.0;   // counts
+    double gain = 20000.0;      // counts per ug/mL in the cell
+    double noise = 2.0;         // standard deviation, counts
+    double delaySeconds = 8.0;  // chamber outlet to cell
+    double cellVolumeMl = 10.0; // mixing volume of the cell
+};
+
+// First-order approach to the set point, limited in rate.
+struct HeaterConstants {
+    double timeConstantSeconds = 30.0;
+    double maxRatePerSecond = 2.0;
+};
+
+struct GasConstants {
+    double epcTimeConstantSeconds = 1.0;
+    double efcTimeConstantSeconds = 1.0;
+    double chamberPressureTimeConstantSeconds = 0.5;
+    double minimumPressurePsi = 0.5;       // below it the EFC delivers no flow
+    double drainUlPerSecondPerPsi = 100.0; // liquid pushed out by chamber pressure
+    double headspaceMl = 15.0;             // gas volume that the carrier sweeps
+};
+
+struct ChemistryConstants {
+    double oxidationRatePerSecond = 0.1; // persulfate, at the reference temperature
+    double oxidationReferenceC = 95.0;
+    double oxidationDoublingC = 10.0; // the rate doubles every this many degrees
+    double oxidationMinimumC = 60.0;  // colder: no persulfate oxidation
+    double furnaceIgnitionC = 600.0;  // TC furnace: below it nothing burns
+};
+
+// Heater numbers of the main board: 0 chamber 1, 1 chamber 2 (NOx furnace in
+// combustion), 2 POC furnace, 3 none, 4 TC furnace.
+inline constexpr int kHeaterCount = 5;
+
+struct Scenario {
+    std::uint64_t seed = 1;
+    OxidationMode oxidation = OxidationMode::Wet;
+
+    LineSettings bus;                 // COM1:, the RS-485 instrument bus
+    LineSettings com2;                // COM2:, the printer or the CRDS analyser
+    std::string com2Peer = "printer"; // "printer" or "crds"
+
+    // Modbus boards that answer (0x05, 0x06, 0x08, 0x12, 0x13, 0x14, 0x20,
+    // 0x25, 0x34); any other address is silent.
+    std::set<std::uint8_t> answering{0x05, 0x06, 0x08, 0x12, 0x13, 0x14, 0x20, 0x25, 0x34};
+    // Registers preset in the banks of answering boards, by address, then
+    // register number: "registers": {"0x05": {"0": 1, "0x10": 300}}.
+    std::map<std::uint8_t, std::map<std::uint16_t, std::uint16_t>> registers;
+    bool syringe = true; // the "/1" pump answers
+    bool xyz = true;     // the "^1" autosampler answers
+
+    int syringeSizeUl = 2500;
+
+    std::map<int, Vial> vials;                    // by position
+    Composition sipper;                           // the sipper's endless source
+    std::map<std::string, Composition> standards; // named; vials may refer to them
+    Composition acidBlank;
+    Composition persulfateBlank;
+    Composition rinseBlank;
+
+    DetectorConstants ndir;
+    DetectorConstants tnb;
+    double ambientC = 25.0;
+    std::array<HeaterConstants, kHeaterCount> heaters;
+    GasConstants gas;
+    ChemistryConstants chemistry;
+
+    bool Answers(std::uint8_t address) const { return answering.count(address) != 0; }
+};
+
+// Both throw ScenarioError naming the offending key or value (LoadScenario
+// also for a file that cannot be read).
+Scenario ParseScenario(std::string_view jsonText);
+Scenario LoadScenario(const std::string& path);
+
+} // namespace sim
