@@ -90,16 +90,19 @@ int CHardware::ResetEPCDefaults(CString& text) {
 
 int CHardware::ResetEFCDefaults(int carrierGasMode, CString& text) {
     Trace(_T("[CHardware::ResetEFCDefaults] Resetting EFC to default ...\n"));
-    SetEPCEFCValueType(-1, 0, text);
+    const int valueType = SetEPCEFCValueType(-1, 0, text);
+    int constants = 0;
     const CTOCQ750IniConfig& ini = *CTOCQ750IniConfig::GetInstance();
     if (carrierGasMode == 1) {
-        WriteCalibrationConstantWords(ini.N2O2a0CoefHigh, ini.N2O2a0CoefLow, ini.N2O2a1CoefHigh,
+        constants = WriteCalibrationConstantWords(ini.N2O2a0CoefHigh, ini.N2O2a0CoefLow, ini.N2O2a1CoefHigh,
                                       ini.N2O2a1CoefLow, ini.N2O2a2CoefHigh, ini.N2O2a2CoefLow, text);
     } else if (carrierGasMode == 2) {
-        WriteCalibrationConstantWords(ini.Hea0CoefHigh, ini.Hea0CoefLow, ini.Hea1CoefHigh, ini.Hea1CoefLow,
-                                      ini.Hea2CoefHigh, ini.Hea2CoefLow, text);
+        constants = WriteCalibrationConstantWords(ini.Hea0CoefHigh, ini.Hea0CoefLow, ini.Hea1CoefHigh,
+                                                  ini.Hea1CoefLow, ini.Hea2CoefHigh, ini.Hea2CoefLow, text);
     }
-    return 0;
+    // A step that failed is reported: the EFC would otherwise run on
+    // constants nobody wrote.
+    return valueType != 0 || constants != 0 ? -1 : 0;
 }
 
 int CHardware::ClearEPCEFCError(CString& text) {

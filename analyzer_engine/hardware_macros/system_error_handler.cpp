@@ -5,8 +5,10 @@
 
 #include "analyzer_engine/core/core_interface.h"
 #include "analyzer_engine/hardware_macros/hardware.h"
+#include "analyzer_engine/hardware_macros/output_relays_handler.h"
 #include "analyzer_engine/hardware_macros/toc_hardware_resource.h"
 #include "platform/os/critical_section.h"
+#include "shared_types/records/enums.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
 #include "shared_types/status/status_struct.h"
 #include "shared_types/util/toc_gen_util.h"
@@ -81,10 +83,11 @@ void Publish(const CString& operatorMessage) {
     status->UpdateSysErrChangeCtr(0);
 }
 
-int SwitchAlarmRelays(const SystemErrorHooks& hooks) {
+int SwitchAlarmRelays() {
     CString text;
-    const int result = hooks.switchAlarmRelays ? hooks.switchAlarmRelays(text) : 0;
-    if (result < 0) {
+    int action = 0;
+    const int result = COutputRelaysHandler::HandlePurpose(RELAY_SYSTEM_ERROR, 0.0F, action, text);
+    if (result != 0) {
         CCoreInterface::AddLog(text, RUNLOG_ERROR, 0);
         return -1;
     }
@@ -142,7 +145,7 @@ int CSystemErrorHandler::RaiseSystemError(CString message, CString operatorMessa
     if (idle && bits != kEvenWhenIdle) {
         return 0;
     }
-    int result = SwitchAlarmRelays(hooks);
+    int result = SwitchAlarmRelays();
     const CTOCQ750IniConfig& ini = *CTOCQ750IniConfig::GetInstance();
     const bool gasOrBankB = bits != 0 && (bits & ~kGasAndBankBGroup) == 0;
     const bool abort = gasOrBankB ? ini.AbortOnEPCEFCVlvBError : ini.AbortOnSystemError;
@@ -165,7 +168,7 @@ int CSystemErrorHandler::RaiseExtendedSystemError(CString message, CString opera
     if (hooks.isStateMachineRunning() == 0) {
         return 0;
     }
-    int result = SwitchAlarmRelays(hooks);
+    int result = SwitchAlarmRelays();
     if (CTOCQ750IniConfig::GetInstance()->AbortOnSystemError) {
         if (type == RUNLOG_ERROR) {
             result = AbortRun(hooks, message, operatorMessage);
@@ -225,6 +228,10 @@ bool CSystemErrorHandler::IsSystemErrorSet(DWORD bits) {
 
 bool CSystemErrorHandler::IsExtendedSystemErrorSet(DWORD bits) {
     return (g_extendedMask.load() & ExtendedBits(bits)) != 0;
+}
+
+SystemErrorHooks CSystemErrorHandler::GetHooks() {
+    return CurrentHooks();
 }
 
 void CSystemErrorHandler::SetHooks(SystemErrorHooks hooks) {

@@ -6,9 +6,8 @@
 // the speaker sounded, the message published and the run aborted as the INI
 // abort settings say. A bit that is already set is not raised again.
 //
-// The run state, the abort and the alarm relays are reached through hooks
-// that the engine installs; without them a raise logs, lights the LED and
-// returns -1.
+// The run state and the abort are reached through hooks that the engine
+// installs; without them a raise logs, lights the LED and returns -1.
 #include <cstdint>
 #include <functional>
 
@@ -21,8 +20,9 @@ struct SystemErrorHooks {
     // Aborts the running machines as `user` with `reason`; the failure text
     // goes to `text`.
     std::function<int(const CString& user, const CString& reason, CString& text)> abortStateMachine;
-    // Switches the relays configured for "System Error"; 0 or negative with text.
-    std::function<int(CString& text)> switchAlarmRelays;
+    // 1 with the chamber (1 or 2) while machine 1 or 2 reacts or detects,
+    // else 0 with chamber 0; the heater diagnostics check those chambers.
+    std::function<int(int machine, int& chamber)> getReactingChamber;
 };
 
 class CSystemErrorHandler {
@@ -50,6 +50,7 @@ public:
     // Installed by the engine when its controller exists; an empty set
     // removes them.
     static void SetHooks(SystemErrorHooks hooks);
+    static SystemErrorHooks GetHooks();
 
     CSystemErrorHandler() = delete;
 };

@@ -26,4 +26,7 @@ public:
     static void SetFirmwareRevisions(WORD epcEfcRevision, CString picVersion);
     // The core's own user, under which it pauses and aborts runs by itself.
     static void GetCoreUserID(CString& user);
+    // Polls the syringe pump once a second until it reports ready: 0 ready,
+    // -1 when the time (0: 300000 ms) runs out or there is no pump object.
+    static int WaitTillSyringeReady(DWORD milliseconds, CString text);
 };

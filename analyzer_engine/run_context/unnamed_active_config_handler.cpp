@@ -39,6 +39,8 @@ CObject* CUnnamedActiveConfigHandler::GetUnnamedConfigStruct(UnnamedConfigType t
         return &m_otherSettings;
     case HeatedZonesSettings:
         return &m_heatedZones;
+    case SyringePumpSettings:
+        return &m_syringePumps;
     }
     error = TOCGenUtil::LoadStringW(kUndefinedTypeText);
     return nullptr;

@@ -2,13 +2,15 @@
 
 // The active unnamed configuration blocks. Only the block that the bus reads
 // (the device's other settings, holding the Modbus port number) and the
-// heated-zones settings are held so far.
+// heated-zones settings and the syringe-pump settings header are held so far.
 #include "platform/core/cstring.h"
 #include "shared_types/records/device_config.h"
 #include "shared_types/records/module_settings.h"
+#include "shared_types/records/sample_intro_settings.h"
 
 enum UnnamedConfigType : int {
     HeatedZonesSettings = 7,
+    SyringePumpSettings = 21,
     DeviceConfigOtherSettings = 31,
 };
 
@@ -31,4 +33,5 @@ private:
 
     CDeviceConfigOtherSettings m_otherSettings;
     CTOCCnfgHeatedZones m_heatedZones;
+    CTOCCnfgSyringePumpHeader m_syringePumps;
 };

@@ -5,9 +5,11 @@
 
 #include "analyzer_engine/state_machine/diagnostic_files.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
+
 #include "local_records/settings/device_ini_configs.h"
 #include "platform/os/critical_section.h"
 #include "platform/os/file.h"
+#include "platform/os/hosting_settings.h"
 #include "platform/os/thread.h"
 #include "shared_types/settings/file_path.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
@@ -17,7 +19,10 @@ namespace {
 
 using diagnostic_files::PathKind;
 
-constexpr ULONGLONG kDefaultCapBytes = 64ull * 1024 * 1024;
+// The log stops at this size so that it cannot fill the flash store of the
+// records; a hosting setting, read when the log is initialised.
+constexpr const char* kCapSetting = "DebugLogCapBytes";
+constexpr DWORD kDefaultCapBytes = 64u * 1024 * 1024;
 constexpr UINT kWetChemicalText = 1912;
 constexpr UINT kCombustionText = 2284;
 constexpr UINT kUnsupportedText = 1964;
@@ -168,6 +173,7 @@ int CStateMachineController1::InitializeDebugFile() {
         break;
     }
     log.keptFile.reset();
+    log.cap = platform::ReadHostingDword(kCapSetting, kDefaultCapBytes);
     log.closingLineWritten = false;
     if (diagnostic_files::CreateEmpty(path)) {
         WriteBanner();
@@ -189,17 +195,4 @@ CString CStateMachineController1::GetLastDebugMessage() {
     DebugLog& log = Log();
     CSingleLock guard(&log.lock, TRUE);
     return log.lastMessage;
-}
-
-void CStateMachineController1::SetDebugLogCap(ULONGLONG bytes) {
-    DebugLog& log = Log();
-    CSingleLock guard(&log.lock, TRUE);
-    log.cap = bytes;
-    log.closingLineWritten = false;
-}
-
-ULONGLONG CStateMachineController1::GetDebugLogCap() {
-    DebugLog& log = Log();
-    CSingleLock guard(&log.lock, TRUE);
-    return log.cap;
 }

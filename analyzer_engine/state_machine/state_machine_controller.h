@@ -30,8 +30,6 @@ public:
     static CString GetLastDebugMessage();
     // The size in bytes at which the log stops taking lines, so that it can
     // never fill the flash store that the records live on.
-    static void SetDebugLogCap(ULONGLONG bytes);
-    static ULONGLONG GetDebugLogCap();
 
     // --- NDIR signal log ("NDIRLOGS" in the application folder) ---
 

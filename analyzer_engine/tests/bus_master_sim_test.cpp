@@ -186,25 +186,25 @@ TEST_F(BusTest, FlowReadTextsFollowEveryAttempt) {
 
 TEST_F(BusTest, TextCommandsShareTheLine) {
     BYTE reply[CLocalModbus::kTextReplySize] = {};
-    ASSERT_EQ(1, Bus().SendCommand(_T("/1ZR\r"), reply));
+    ASSERT_EQ(1, Bus().SendCommand(_T("/1TR\r"), reply));
     EXPECT_EQ("/0`\r", std::string(reinterpret_cast<const char*>(reply)));
-    EXPECT_EQ(std::vector<std::string>{"/1ZR"}, m_sim->TextCommands(sim::kSyringeDevice));
+    EXPECT_EQ(std::vector<std::string>{"/1TR"}, m_sim->TextCommands(sim::kSyringeDevice));
 
     std::memset(reply, 0, sizeof reply);
-    ASSERT_EQ(1, Bus().SendCommand(_T("^1Q\r"), reply));
+    ASSERT_EQ(1, Bus().SendCommand(_T("^1STATUS\r"), reply));
     EXPECT_EQ("^0|1\r", std::string(reinterpret_cast<const char*>(reply)));
     EXPECT_NE(std::string::npos,
               Joined(Traces()).find("CLocalModbus:: Communication with XYZ A/s \n\t\tRequest (ASCII) "
-                                    "=> GenericASCII485 -- query (length 4) looks like [^1Q]"));
+                                    "=> GenericASCII485 -- query (length 9) looks like [^1STATUS]"));
 
     m_sim->Silence(sim::kSyringeDevice);
     m_sim->ClearTranscript();
     Traces().clear();
-    EXPECT_EQ(0, Bus().SendCommand(_T("/1ZR\r"), reply));
+    EXPECT_EQ(0, Bus().SendCommand(_T("/1TR\r"), reply));
     EXPECT_EQ(2u, RequestsAfterWaitingFor(2));
     const std::string traces = Joined(Traces());
     EXPECT_EQ(
-        1u, Count(traces, "[CLocalModbus::SendCommand] - Retrying 1 times to execute command /1ZR\r\n\x1e"));
+        1u, Count(traces, "[CLocalModbus::SendCommand] - Retrying 1 times to execute command /1TR\r\n\x1e"));
     EXPECT_EQ(2u, Count(traces, "ERROR=> [E.01.0583] Request Timed out \n\n\x1e"));
 
     m_sim->ClearFaults();
@@ -212,11 +212,11 @@ TEST_F(BusTest, TextCommandsShareTheLine) {
     // part is all the command gets.
     m_sim->SplitReply(sim::kSyringeDevice, 220);
     std::memset(reply, 0, sizeof reply);
-    ASSERT_EQ(1, Bus().SendCommand(_T("/1Q\r"), reply));
+    ASSERT_EQ(1, Bus().SendCommand(_T("/1\r"), reply));
     EXPECT_EQ("/0`\r", std::string(reinterpret_cast<const char*>(reply)));
     m_sim->SplitReply(sim::kSyringeDevice, 420);
     std::memset(reply, 0, sizeof reply);
-    ASSERT_EQ(1, Bus().SendCommand(_T("/1Q\r"), reply));
+    ASSERT_EQ(1, Bus().SendCommand(_T("/1\r"), reply));
     EXPECT_EQ("/0", std::string(reinterpret_cast<const char*>(reply)));
 }
 

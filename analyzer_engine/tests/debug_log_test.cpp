@@ -5,6 +5,8 @@
 
 #include "analyzer_engine/tests/engine_test_support.h"
 #include "platform/os/directory.h"
+#include "platform/os/hosting_settings.h"
+#include "platform/os/registry.h"
 #include "platform/os/thread.h"
 
 namespace engine_test {
@@ -149,16 +151,16 @@ TEST_F(DebugLogTest, LinesOfManyThreadsNeverInterleave) {
 }
 
 TEST_F(DebugLogTest, LogStopsAtItsCapWithOneClosingLine) {
-    const ULONGLONG defaultCap = CStateMachineController1::GetDebugLogCap();
-    EXPECT_GE(defaultCap, 16ull * 1024 * 1024);
-    CStateMachineController1::SetDebugLogCap(4096);
+    platform::RegistryKey hosting;
+    ASSERT_EQ(platform::ERROR_SUCCESS, platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine,
+                                                           platform::kHostingSettingsKey, hosting));
+    ASSERT_EQ(platform::ERROR_SUCCESS, hosting.SetDword("DebugLogCapBytes", 4096));
     ASSERT_EQ(0, CStateMachineController1::InitializeDebugFile());
     int written = 0;
     while (CStateMachineController1::WriteToDebugFile(CString(_T('y'), 99) + _T("\n")) == 0) {
         ++written;
     }
     EXPECT_EQ(-4, CStateMachineController1::WriteToDebugFile(_T("later\n")));
-    CStateMachineController1::SetDebugLogCap(defaultCap);
     const std::string text = ReadText(CommandsFile());
     const std::vector<std::string> bodies = Bodies();
     EXPECT_EQ("Debug log size cap reached; further lines are not written.", bodies.back());

@@ -2,6 +2,7 @@
 // kind, raised as a system error.
 #include "analyzer_engine/hardware_macros/heater_temp_diagnostics_handler.h"
 #include "analyzer_engine/hardware_macros/system_error_handler.h"
+#include "analyzer_engine/run_context/active_config_handler.h"
 #include "analyzer_engine/tests/board_test_support.h"
 
 namespace engine_test {
@@ -16,8 +17,12 @@ protected:
         hooks.isStateMachineRunning = [] { return 1; };
         hooks.abortStateMachine = [](const CString&, const CString&, CString&) { return 0; };
         CSystemErrorHandler::SetHooks(hooks);
+        // No relay is configured for system errors, so a raise switches none.
+        TOCConfigStruct config;
+        CActiveConfigHandler::GetInstance()->SetActiveConfig(&config);
     }
     void TearDown() override {
+        CActiveConfigHandler::Release();
         CSystemErrorHandler::SetHooks({});
         CSystemErrorHandler::ClearAllSystemErrors();
         BoardTest::TearDown();
@@ -36,6 +41,7 @@ TEST_F(HeaterCheckTest, ADeviationAboveTheKindsToleranceRaisesTheSetpointBit) {
     const Case cases[] = {
         {0, 70, 60, 1, " Heater Chamber 1 failed to reach setpoint."},     // 14 > 10
         {0, 70, 64, 1, nullptr},                                           // 8
+        {0, 0, 60, 1, nullptr},                                            // no set point
         {1, 70, 40, 0, nullptr},                                           // 42 <= 50
         {1, 70, 30, 0, " Heater Chamber 2 failed to reach setpoint."},     // 57 > 50
         {2, 680, 670, 1, " Heater POC Furnace failed to reach setpoint."}, // kind 1: tolerance 0

@@ -1,10 +1,13 @@
 // The system error handler with a fake controller hook, against the
-// simulated main board (LED and speaker in its control register).
+// simulated main board (LED and speaker in its control register) and the
+// external I/O module, whose relay 3 is configured for "System Error".
 #include <atomic>
 #include <latch>
 #include <thread>
 
+#include "analyzer_engine/hardware_macros/ext_io_module.h"
 #include "analyzer_engine/hardware_macros/system_error_handler.h"
+#include "analyzer_engine/run_context/active_config_handler.h"
 #include "analyzer_engine/tests/board_test_support.h"
 
 namespace engine_test {
@@ -19,6 +22,14 @@ protected:
     void SetUp() override {
         BoardTest::SetUp();
         Board();
+        CExtIOModule::SetLocalModbus(&Bus());
+        // Relay 3 fires for a system error, which passes 0.0: outside 1 to 2.
+        TOCConfigStruct config;
+        config.bExpansionOutputExternalRelay3 = TRUE;
+        config.ExpansionOutputExternalRelay3Purpose = RELAY_SYSTEM_ERROR;
+        config.dExpansionOutputExternalRelay3Low = 1.0;
+        config.dExpansionOutputExternalRelay3High = 2.0;
+        CActiveConfigHandler::GetInstance()->SetActiveConfig(&config);
         CSystemErrorHandler::ClearAllSystemErrors();
         InstallHooks();
         m_sim->ClearTranscript();
@@ -27,6 +38,9 @@ protected:
     void TearDown() override {
         CSystemErrorHandler::SetHooks({});
         CSystemErrorHandler::ClearAllSystemErrors();
+        CActiveConfigHandler::Release();
+        CExtIOModule::Release();
+        CExtIOModule::SetLocalModbus(nullptr);
         BoardTest::TearDown();
     }
 
@@ -40,10 +54,6 @@ protected:
             }
             return 0;
         };
-        hooks.switchAlarmRelays = [this](CString&) {
-            ++m_relays;
-            return 0;
-        };
         CSystemErrorHandler::SetHooks(hooks);
     }
 
@@ -55,12 +65,23 @@ protected:
         return count;
     }
 
+    // Times the alarm relays were written since the transcript was cleared.
+    int Relays() const {
+        int writes = 0;
+        for (const Request& request : Requests()) {
+            writes += request.slave == CExtIOModule::kSlave && request.function == kWrite &&
+                              request.reg == CExtIOModule::kRelayRegister
+                          ? 1
+                          : 0;
+        }
+        return writes;
+    }
+
     WORD Control() const { return m_sim->GetRegister(kMainBoard, 0); }
     static bool Flag() { return CTOCHardwareResource::GetStatusStruct()->IsSystemError() != FALSE; }
 
     std::atomic<int> m_running{1};
     std::atomic<int> m_aborts{0};
-    std::atomic<int> m_relays{0};
 };
 
 TEST_F(SystemErrorTest, EightThreadsRaisingOneBitGiveOneEntryAndOneAbort) {
@@ -78,7 +99,8 @@ TEST_F(SystemErrorTest, EightThreadsRaisingOneBitGiveOneEntryAndOneAbort) {
     }
     EXPECT_EQ(1u, Entries("chamber 1"));
     EXPECT_EQ(1, m_aborts.load());
-    EXPECT_EQ(1, m_relays.load());
+    EXPECT_EQ(1, Relays());
+    EXPECT_EQ(0x1, m_sim->GetRegister(CExtIOModule::kSlave, CExtIOModule::kRelayRegister));
     EXPECT_EQ(kLed | kBleep, Control() & (kLed | kSpeakerField));
     EXPECT_TRUE(Flag());
     EXPECT_EQ("chamber 1 failed", CTOCHardwareResource::GetStatusStruct()->GetLastSysErrMsg().ToUtf8());
@@ -126,7 +148,7 @@ TEST_F(SystemErrorTest, WhatARaiseDoesFollowsTheRunStateTheBitsAndTheSettings) {
         CTOCHardwareResource::GetStatusStruct()->SetLastSysErrMsg(CString());
         m_running = c.running;
         m_aborts = 0;
-        m_relays = 0;
+        m_sim->ClearTranscript();
         Settings().AbortOnSystemError = c.abortOnSystemError;
         Settings().AbortOnEPCEFCVlvBError = c.abortOnGas;
         const std::string message = std::string("log ") + c.name;
@@ -138,7 +160,7 @@ TEST_F(SystemErrorTest, WhatARaiseDoesFollowsTheRunStateTheBitsAndTheSettings) {
             EXPECT_EQ(0, result) << c.name;
         }
         EXPECT_EQ(c.entries, Entries(message)) << c.name;
-        EXPECT_EQ(c.relays, m_relays.load()) << c.name;
+        EXPECT_EQ(c.relays, Relays()) << c.name;
         EXPECT_EQ(c.aborts, m_aborts.load()) << c.name;
         EXPECT_EQ(c.speaker, Control() & kSpeakerField) << c.name;
         EXPECT_EQ(c.published, CTOCHardwareResource::GetStatusStruct()->GetLastSysErrMsg().ToUtf8() == c.name)
@@ -154,7 +176,18 @@ TEST_F(SystemErrorTest, WithoutTheControllerARaiseLogsLightsAndFails) {
     EXPECT_EQ(1u, Entries("no controller"));
     EXPECT_NE(0, Control() & kLed);
     EXPECT_TRUE(Flag());
-    EXPECT_EQ(0, m_relays.load());
+    EXPECT_EQ(0, Relays());
+}
+
+TEST_F(SystemErrorTest, AlarmRelaysThatCannotBeSwitchedFailTheRaise) {
+    // Without an active configuration no relay is known: the relays fail.
+    CActiveConfigHandler::GetInstance()->SetActiveConfig(nullptr);
+    Settings().AbortOnSystemError = false;
+    EXPECT_EQ(-1, CSystemErrorHandler::RaiseSystemError(CString("no relays"), CString("x"), RUNLOG_ERROR, 1,
+                                                        0x200));
+    EXPECT_EQ(1u, Entries("no relays"));
+    EXPECT_EQ(2u, Entries(Text(263)));
+    EXPECT_EQ(0, Relays());
 }
 
 TEST_F(SystemErrorTest, WholeExtendedCodesKeepBitsOfTheirOwn) {
@@ -187,7 +220,7 @@ TEST_F(SystemErrorTest, SilentBitsOnlyLightTheLedAndTheResetSwitchesAllOff) {
     m_sim->ClearTranscript();
     CSystemErrorHandler::SetSystemErrorSilently(0x2);
     EXPECT_EQ(0u, m_sim->TranscriptLength());
-    EXPECT_EQ(0, m_relays.load());
+    EXPECT_EQ(0, Relays());
 
     CSystemErrorHandler::RaiseSystemError(CString("x"), CString("x"), RUNLOG_ERROR, 1, 0x100);
     EXPECT_EQ(kBleep, Control() & kSpeakerField);

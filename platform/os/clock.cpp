@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/os/hosting_settings.h"
 #include "platform/os/registry.h"
 #include "platform/os/win_error.h"
 
@@ -25,7 +26,6 @@ constexpr std::int64_t kNsPerMs = 1'000'000;
 
 // Where the device clock's offset from the host clock is kept, in
 // milliseconds as decimal text (device time minus host time).
-constexpr const char* kClockKey = "Hosting\\Clock";
 constexpr const char* kOffsetValue = "DeviceTimeOffsetMs";
 // How often the setting is looked at again for a change by another process.
 constexpr auto kOffsetCheckInterval = std::chrono::seconds(1);
@@ -38,7 +38,7 @@ std::int64_t HostWallNs() {
 std::optional<std::int64_t> ReadOffsetMs() {
     RegistryKey key;
     std::string text;
-    if (Registry::OpenKey(RegistryRoot::LocalMachine, kClockKey, key) != ERROR_SUCCESS ||
+    if (Registry::OpenKey(RegistryRoot::LocalMachine, kHostingSettingsKey, key) != ERROR_SUCCESS ||
         key.QueryString(kOffsetValue, text) != ERROR_SUCCESS) {
         return std::nullopt;
     }
@@ -53,7 +53,7 @@ std::optional<std::int64_t> ReadOffsetMs() {
 
 bool StoreOffsetMs(std::int64_t offsetMs) {
     RegistryKey key;
-    return Registry::CreateKey(RegistryRoot::LocalMachine, kClockKey, key) == ERROR_SUCCESS &&
+    return Registry::CreateKey(RegistryRoot::LocalMachine, kHostingSettingsKey, key) == ERROR_SUCCESS &&
            key.SetString(kOffsetValue, std::to_string(offsetMs)) == ERROR_SUCCESS;
 }
 

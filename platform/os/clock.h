@@ -5,8 +5,8 @@
 // variable QXCTOC_TIME_SCALE, default 1) lets simulations run hours in minutes.
 // Platform time = start + scale x host time elapsed. Setting the device's
 // clock moves an offset from the host's clock, which is never touched. The
-// offset is a hosting setting in the registry (LocalMachine
-// "Hosting\Clock", value "DeviceTimeOffsetMs"), so that every process of
+// offset is a hosting setting in the registry (value "DeviceTimeOffsetMs" of
+// the hosting key, platform/os/hosting_settings.h), so that every process of
 // the device and every restart agree on one time: a process takes it in
 // when it first reads the date and time, and again within a second of
 // another process changing it.

@@ -8,6 +8,8 @@
 #include "sim/instrument/boards/board_factory.h"
 #include "sim/instrument/control/control_commands.h"
 #include "sim/instrument/control/control_server.h"
+#include "sim/instrument/devices/syringe_pump.h"
+#include "sim/instrument/devices/xyz_sampler.h"
 
 namespace sim {
 
@@ -17,6 +19,8 @@ InstrumentSimulator::InstrumentSimulator(SimulatorOptions options)
       m_plant(std::make_unique<Plant>(m_scenario)) {
     for (std::uint8_t address : m_scenario.answering) {
         auto bank = MakeBoard(address, [this](const std::function<void(Plant&)>& action) { WithPlant(action); });
+        if (auto* mainBoard = dynamic_cast<MainBoard*>(bank.get()))
+            mainBoard->SetEpcEfcRevision(m_scenario.epcEfcRevision);
         if (const auto presets = m_scenario.registers.find(address); presets != m_scenario.registers.end()) {
             for (const auto& [reg, value] : presets->second)
                 bank->Set(reg, value);
@@ -24,9 +28,9 @@ InstrumentSimulator::InstrumentSimulator(SimulatorOptions options)
         m_slave.AttachModbus(address, std::move(bank));
     }
     if (m_scenario.syringe)
-        m_slave.AttachText(kSyringeDevice, std::make_shared<TextStandIn>(std::string(kSyringeReadyReply)));
+        m_slave.AttachText(kSyringeDevice, std::make_shared<SyringePump>(PlantAccess(), m_scenario.syringeSizeUl));
     if (m_scenario.xyz)
-        m_slave.AttachText(kXyzDevice, std::make_shared<TextStandIn>(std::string(kXyzReadyReply)));
+        m_slave.AttachText(kXyzDevice, std::make_shared<XyzSampler>(PlantAccess()));
     m_bus = std::make_unique<BusLine>(std::string(kBusPort), m_scenario.bus, m_slave);
     m_secondary = std::make_unique<SecondaryLine>(std::string(kSecondaryPort), m_scenario.com2Peer);
 }
@@ -70,8 +74,12 @@ std::shared_ptr<RegisterBank> InstrumentSimulator::Bank(std::uint8_t address) co
     return std::dynamic_pointer_cast<RegisterBank>(m_slave.ModbusAt(address));
 }
 
-std::shared_ptr<TextStandIn> InstrumentSimulator::StandIn(int device) const {
-    return std::dynamic_pointer_cast<TextStandIn>(m_slave.TextAt(device));
+std::shared_ptr<TextDeviceModel> InstrumentSimulator::TextModel(int device) const {
+    return std::dynamic_pointer_cast<TextDeviceModel>(m_slave.TextAt(device));
+}
+
+TextPlantAccess InstrumentSimulator::PlantAccess() {
+    return [this](const std::function<void(Plant&)>& action) { WithPlant(action); };
 }
 
 void InstrumentSimulator::RunPlant(bool run) {

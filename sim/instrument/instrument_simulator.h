@@ -1,7 +1,7 @@
 #pragma once
 
 // The simulated instrument: the bus line "COM1:" with a register bank for
-// every Modbus board the scenario lets answer and stand-ins for the syringe
+// every Modbus board the scenario lets answer and the models of the syringe
 // pump and the XYZ autosampler, the secondary line "COM2:", the plant behind
 // them (stepped on the platform clock by a thread of its own, or by hand) and
 // the control socket <root>/instrument_sim.sock. The scenario's register
@@ -19,7 +19,7 @@
 
 #include "sim/instrument/bus/bus_slave.h"
 #include "sim/instrument/bus/register_bank.h"
-#include "sim/instrument/bus/text_stand_in.h"
+#include "sim/instrument/devices/text_device_model.h"
 #include "sim/instrument/lines/bus_line.h"
 #include "sim/instrument/lines/secondary_line.h"
 #include "sim/instrument/physics/plant.h"
@@ -65,8 +65,8 @@ public:
 
     // The generic bank at an address, null when none answers there.
     std::shared_ptr<RegisterBank> Bank(std::uint8_t address) const;
-    // The stand-in of kSyringeDevice or kXyzDevice, null when absent.
-    std::shared_ptr<TextStandIn> StandIn(int device) const;
+    // The model of kSyringeDevice or kXyzDevice, null when absent.
+    std::shared_ptr<TextDeviceModel> TextModel(int device) const;
 
     // The plant, under its lock.
     template <class Action> decltype(auto) WithPlant(Action&& action) {
@@ -84,6 +84,8 @@ public:
 
 private:
     void PlantLoop();
+    // The plant under its lock, for the device models.
+    TextPlantAccess PlantAccess();
 
     const Scenario m_scenario;
     const bool m_runPlant;

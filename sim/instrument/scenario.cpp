@@ -332,6 +332,13 @@ Scenario ParseScenario(std::string_view jsonText) {
         }
         s.syringeSizeUl = static_cast<int>(size);
     });
+    reader.Take("epcEfcRevision", [&](const json& v, const std::string& p) {
+        if (!v.is_string() || v.get<std::string>().size() != 1 || v.get<std::string>()[0] < 'A' ||
+            v.get<std::string>()[0] > 'Z') {
+            Refuse(p, v, "one capital letter from \"A\" to \"Z\"");
+        }
+        s.epcEfcRevision = v.get<std::string>()[0];
+    });
     // Standards first: vials refer to them by name.
     reader.Take("standards", [&](const json& v, const std::string& p) {
         if (!v.is_object()) {

@@ -109,6 +109,9 @@ struct Scenario {
     bool xyz = true;     // the "^1" autosampler answers
 
     int syringeSizeUl = 2500;
+    // The EPC/EFC board's revision letter ("A" to "Z"), which the main board
+    // reports to command 64; the drivers choose their commands by it.
+    char epcEfcRevision = 'I';
 
     std::map<int, Vial> vials;                    // by position
     Composition sipper;                           // the sipper's endless source

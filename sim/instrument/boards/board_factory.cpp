@@ -9,6 +9,8 @@ std::shared_ptr<RegisterBank> MakeBoard(std::uint8_t address, PlantAccess plant)
         return std::make_shared<DetectorBoard>(address, std::move(plant));
     if (address == SyringeValveBoard::kAddress)
         return std::make_shared<SyringeValveBoard>();
+    if (address == ExtIOBoard::kAddress)
+        return std::make_shared<ExtIOBoard>();
     return std::make_shared<RegisterBank>();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "sim/instrument/boards/detector_board.h"
+#include "sim/instrument/boards/ext_io_board.h"
 #include "sim/instrument/boards/main_board.h"
 #include "sim/instrument/boards/syringe_valve_board.h"
 

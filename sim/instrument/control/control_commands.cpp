@@ -198,6 +198,29 @@ void SetPrinter(SecondaryLine& line, const json& request) {
         line.Resume();
 }
 
+TextFaults TextFaultsFrom(const json& request) {
+    TextFaults faults;
+    if (request.contains("no_terminator"))
+        faults.noTerminator = Boolean(request["no_terminator"], "no_terminator");
+    if (request.contains("length"))
+        faults.length = Unsigned(request["length"], "length", 65536);
+    if (request.contains("bad_prefix"))
+        faults.badPrefix = Boolean(request["bad_prefix"], "bad_prefix");
+    if (request.contains("nul_inside"))
+        faults.nulInside = Boolean(request["nul_inside"], "nul_inside");
+    if (request.contains("busy_forever"))
+        faults.busyForever = Boolean(request["busy_forever"], "busy_forever");
+    if (request.contains("error_letter")) {
+        const std::string letter = Text(request["error_letter"], "error_letter");
+        if (letter.size() != 1)
+            throw Refused("\"error_letter\" must be one character");
+        faults.errorLetter = letter[0];
+    }
+    if (request.contains("error_code"))
+        faults.errorCode = static_cast<int>(Unsigned(request["error_code"], "error_code", 99));
+    return faults;
+}
+
 using Command = std::function<json(InstrumentSimulator&, const json&)>;
 
 const std::map<std::string, std::pair<std::set<std::string>, Command>>& Commands() {
@@ -256,6 +279,17 @@ const std::map<std::string, std::pair<std::set<std::string>, Command>>& Commands
            "split_gap_ms", "turnaround_ms"},
           [](InstrumentSimulator& sim, const json& request) {
               sim.Slave().SetFaults(Device(Required(request, "device")), FaultsFrom(request));
+              return json::object();
+          }}},
+        {"set_text_faults",
+         {{"device", "no_terminator", "length", "bad_prefix", "nul_inside", "busy_forever", "error_letter",
+           "error_code"},
+          [](InstrumentSimulator& sim, const json& request) {
+              const int device = Device(Required(request, "device"));
+              const auto model = sim.TextModel(device);
+              if (!model)
+                  throw Refused("\"device\" must be a text device that answers (syringe or xyz)");
+              model->SetFaults(TextFaultsFrom(request));
               return json::object();
           }}},
         {"set_line_faults",

@@ -12,6 +12,11 @@
 //   {"command":"set_faults","device":D, ...}          replaces the device's faults:
 //       "silent", "bad_checksum" (booleans), "reply_address", "reply_function",
 //       "exception" (0..255), "fewer_words", "split_gap_ms", "turnaround_ms"
+//   {"command":"set_text_faults","device":"syringe"|"xyz", ...}  replaces the text
+//       device's reply faults: "no_terminator", "bad_prefix", "nul_inside",
+//       "busy_forever" (booleans), "length" (reply bytes before the CR),
+//       "error_letter" (the pump's status character), "error_code" (the
+//       sampler's next movement fails with "Error-0nn")
 //   {"command":"set_line_faults","to_device":{"corrupt":P,"loss":P},
 //       "from_device":{...},"seed":S}                 byte faults of the bus line
 //   {"command":"clear_faults"}                        every device and the line

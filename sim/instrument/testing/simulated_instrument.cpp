@@ -155,8 +155,8 @@ void SimulatedInstrument::ClearTranscript() {
 }
 
 std::vector<std::string> SimulatedInstrument::TextCommands(int device) const {
-    const auto standIn = m_simulator->StandIn(device);
-    return standIn ? standIn->Commands() : std::vector<std::string>{};
+    const auto model = m_simulator->TextModel(device);
+    return model ? model->Commands() : std::vector<std::string>{};
 }
 
 std::vector<std::uint8_t> SimulatedInstrument::Com2Bytes() const {

@@ -86,7 +86,7 @@ public:
     bool WaitForTranscript(std::size_t count, DWORD ms) const;
     void ClearTranscript();
 
-    // Commands the stand-in syringe pump or XYZ autosampler received (without
+    // Commands the simulated syringe pump or XYZ autosampler received (without
     // their CR), oldest first.
     std::vector<std::string> TextCommands(int device) const;
 

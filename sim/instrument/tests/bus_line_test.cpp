@@ -32,7 +32,7 @@ TEST(BusLineTest, AnswersThroughTheRegisteredPortAndKeepsATranscript) {
     // Silence for a bad LRC, an unknown address and garbage: the next reply
     // on the line is that of the good frame that follows them.
     EXPECT_EQ(bus.Exchange(":050300000001F8\r\n:070300000001F5\r\n\x01\x02zz" + kRead0), ":0503021234B0\r\n");
-    EXPECT_EQ(bus.Exchange("/1?\r", "\r"), "/0`\r");
+    EXPECT_EQ(bus.Exchange("/1?\r", "\r"), "/0`0\r"); // an empty syringe
     EXPECT_EQ(bus.Exchange("^1STATUS\r", "\r"), "^0|1\r");
     EXPECT_EQ(sim.TextCommands(kSyringeDevice), std::vector<std::string>{"/1?"});
     EXPECT_EQ(sim.TextCommands(kXyzDevice), std::vector<std::string>{"^1STATUS"});

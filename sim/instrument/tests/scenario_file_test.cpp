@@ -30,6 +30,7 @@ TEST(ScenarioFile, EmptyObjectGivesTheDefaults) {
     EXPECT_TRUE(s.syringe);
     EXPECT_TRUE(s.xyz);
     EXPECT_EQ(s.syringeSizeUl, 2500);
+    EXPECT_EQ(s.epcEfcRevision, 'I');
     EXPECT_TRUE(s.vials.empty());
 }
 
@@ -50,7 +51,7 @@ TEST(ScenarioFile, DevicesAndLinesAreTaken) {
     const sim::Scenario s = sim::ParseScenario(R"({
         "devices": {"modbus": [5, "0x20"], "syringe": false, "xyz": true},
         "lines": {"bus": {"framing": "rtu", "baud": 19200, "pacing": true}},
-        "com2Peer": "crds", "oxidation": "combustion", "seed": 77})");
+        "com2Peer": "crds", "oxidation": "combustion", "seed": 77, "epcEfcRevision": "J"})");
     EXPECT_TRUE(s.Answers(0x05));
     EXPECT_TRUE(s.Answers(0x20));
     EXPECT_FALSE(s.Answers(0x06));
@@ -61,6 +62,7 @@ TEST(ScenarioFile, DevicesAndLinesAreTaken) {
     EXPECT_EQ(s.com2Peer, "crds");
     EXPECT_EQ(s.oxidation, sim::OxidationMode::Combustion);
     EXPECT_EQ(s.seed, 77u);
+    EXPECT_EQ(s.epcEfcRevision, 'J');
 }
 
 TEST(ScenarioFile, RegisterPresetsAreTakenByBoardAndRegister) {
@@ -125,6 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{R"({"detectors": {"tnb": {"noise": "low"}}})", "detectors.tnb.noise", "\"low\""},
         Refusal{R"({"heaters": {"tc": {"maxRate": 0}}})", "heaters.tc.maxRate", "0"},
         Refusal{R"({"com2Peer": "modem"})", "com2Peer", "\"modem\""},
+        Refusal{R"({"epcEfcRevision": "i"})", "epcEfcRevision", "\"i\""},
+        Refusal{R"({"epcEfcRevision": "IJ"})", "epcEfcRevision", "\"IJ\""},
+        Refusal{R"({"epcEfcRevision": 73})", "epcEfcRevision", "73"},
         Refusal{R"({"registers": [1]})", "registers", "[1]"},
         Refusal{R"({"registers": {"0x07": {"0": 1}}})", "registers.0x07", "answering board"},
         Refusal{R"({"devices": {"modbus": [6]}, "registers": {"5": {"0": 1}}})", "registers.5",

@@ -1,0 +1,86 @@
+#include "analyzer_engine/hardware_macros/at_line_valve_handler.h"
+
+#include <mutex>
+
+#include "analyzer_engine/hardware_macros/ext_io_module.h"
+
+namespace {
+
+constexpr int kStandard = 17;
+constexpr int kFirstStandardPosition = 2000;
+constexpr int kStandardPositions = 4;
+
+std::mutex& InstanceLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+CAtLineValveHandler*& Instance() {
+    static CAtLineValveHandler* instance = nullptr;
+    return instance;
+}
+
+// The stream valve of a sample type, 0 for none.
+WORD ValveForSampleType(int sampleType, int vialPosition) {
+    switch (sampleType) {
+    case 20: // "Clean Up"
+        return 0x01;
+    case 6: // "ChkStd #1" to "ChkStd #3"
+    case 7:
+    case 8:
+        return static_cast<WORD>(0x02 << (sampleType - 6));
+    case 2: // "QC #1" to "QC #4"
+    case 3:
+    case 4:
+    case 5:
+        return static_cast<WORD>(0x10 << (sampleType - 2));
+    case kStandard:
+        if (vialPosition >= kFirstStandardPosition &&
+            vialPosition < kFirstStandardPosition + kStandardPositions) {
+            return static_cast<WORD>(0x01 << (vialPosition - kFirstStandardPosition));
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+CAtLineValveHandler* CAtLineValveHandler::GetInstance() {
+    std::lock_guard lock(InstanceLock());
+    if (Instance() == nullptr) {
+        Instance() = new CAtLineValveHandler;
+    }
+    return Instance();
+}
+
+void CAtLineValveHandler::Release() {
+    std::lock_guard lock(InstanceLock());
+    delete Instance();
+    Instance() = nullptr;
+}
+
+int CAtLineValveHandler::SelectValveForSampleType(int sampleType, CString& text, int vialPosition) {
+    const WORD valve = ValveForSampleType(sampleType, vialPosition);
+    if (valve == 0) {
+        return -1;
+    }
+    return SetAtLineValveStatus(valve, text);
+}
+
+int CAtLineValveHandler::SetAtLineValveStatus(WORD mask, CString& /*text*/) {
+    CExtIOModule* module = CExtIOModule::GetInstance();
+    return module != nullptr ? module->SetAtLineValves(mask) : -1;
+}
+
+int CAtLineValveHandler::GetAtLineValveStatus(WORD& mask, CString& /*text*/) {
+    CExtIOModule* module = CExtIOModule::GetInstance();
+    return module != nullptr ? module->GetAtLineValves(mask) : -1;
+}
+
+bool CAtLineValveHandler::IsAtLineSamplerConnected() {
+    CExtIOModule* module = CExtIOModule::GetInstance();
+    CString text;
+    return module != nullptr && module->GetAtLineSamplerStatus(text) == 1;
+}
