@@ -1,10 +1,10 @@
 #include "analyzer_engine/hardware_macros/analog_data_output.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "analyzer_engine/core/core_interface.h"
 #include "analyzer_engine/hardware_macros/ext_io_module.h"
+#include "analyzer_engine/hardware_macros/single_instance.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "shared_types/records/active_sequence.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
@@ -18,16 +18,6 @@ constexpr UINT kGetFailedText = 2171;
 constexpr UINT kConnectProperlyText = 2704;
 constexpr UINT kEqualLimitsText = 4960;
 constexpr int kAtLineSampler = 5;
-
-std::mutex& InstanceLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-CAnalogDataOutput*& Instance() {
-    static CAnalogDataOutput* instance = nullptr;
-    return instance;
-}
 
 struct Line {
     BOOL used;
@@ -86,17 +76,11 @@ long long CountOf(double concentration, float low, float high) {
 } // namespace
 
 CAnalogDataOutput* CAnalogDataOutput::GetInstance() {
-    std::lock_guard lock(InstanceLock());
-    if (Instance() == nullptr) {
-        Instance() = new CAnalogDataOutput;
-    }
-    return Instance();
+    return SingleInstance<CAnalogDataOutput>::Get();
 }
 
 void CAnalogDataOutput::Release() {
-    std::lock_guard lock(InstanceLock());
-    delete Instance();
-    Instance() = nullptr;
+    SingleInstance<CAnalogDataOutput>::Release();
 }
 
 int CAnalogDataOutput::SetAnalogOutPcnt(int line, int percent, CString& text) {

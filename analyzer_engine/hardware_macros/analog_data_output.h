@@ -8,6 +8,8 @@
 
 class CTOCActiveSequenceRow;
 
+template <class T> class SingleInstance;
+
 class CAnalogDataOutput {
 public:
     // Result kinds (one bit of the primary analysis mode).
@@ -38,6 +40,7 @@ public:
 
 private:
     CAnalogDataOutput() = default;
+    friend class SingleInstance<CAnalogDataOutput>;
     virtual ~CAnalogDataOutput() = default;
 
     int SetConcentration(const CTOCActiveSequenceRow& row, int kind, double concentration, int frequency,

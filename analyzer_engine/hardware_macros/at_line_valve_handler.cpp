@@ -1,24 +1,13 @@
 #include "analyzer_engine/hardware_macros/at_line_valve_handler.h"
 
-#include <mutex>
-
 #include "analyzer_engine/hardware_macros/ext_io_module.h"
+#include "analyzer_engine/hardware_macros/single_instance.h"
 
 namespace {
 
 constexpr int kStandard = 17;
 constexpr int kFirstStandardPosition = 2000;
 constexpr int kStandardPositions = 4;
-
-std::mutex& InstanceLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-CAtLineValveHandler*& Instance() {
-    static CAtLineValveHandler* instance = nullptr;
-    return instance;
-}
 
 // The stream valve of a sample type, 0 for none.
 WORD ValveForSampleType(int sampleType, int vialPosition) {
@@ -48,17 +37,11 @@ WORD ValveForSampleType(int sampleType, int vialPosition) {
 } // namespace
 
 CAtLineValveHandler* CAtLineValveHandler::GetInstance() {
-    std::lock_guard lock(InstanceLock());
-    if (Instance() == nullptr) {
-        Instance() = new CAtLineValveHandler;
-    }
-    return Instance();
+    return SingleInstance<CAtLineValveHandler>::Get();
 }
 
 void CAtLineValveHandler::Release() {
-    std::lock_guard lock(InstanceLock());
-    delete Instance();
-    Instance() = nullptr;
+    SingleInstance<CAtLineValveHandler>::Release();
 }
 
 int CAtLineValveHandler::SelectValveForSampleType(int sampleType, CString& text, int vialPosition) {

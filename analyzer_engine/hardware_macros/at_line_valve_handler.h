@@ -5,6 +5,8 @@
 #include "platform/core/cstring.h"
 #include "platform/os/wintypes.h"
 
+template <class T> class SingleInstance;
+
 class CAtLineValveHandler {
 public:
     static CAtLineValveHandler* GetInstance();
@@ -24,5 +26,6 @@ public:
 
 private:
     CAtLineValveHandler() = default;
+    friend class SingleInstance<CAtLineValveHandler>;
     virtual ~CAtLineValveHandler() = default;
 };

@@ -1,8 +1,7 @@
 #include "analyzer_engine/hardware_macros/bdd_controller.h"
 
-#include <mutex>
-
 #include "analyzer_engine/bus/local_modbus.h"
+#include "analyzer_engine/hardware_macros/single_instance.h"
 #include "analyzer_engine/hardware_macros/small_board_access.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -17,30 +16,14 @@ constexpr int kThirdSwitchBit = 8; // 0x0080
 
 std::atomic<CLocalModbus*> g_bus{nullptr};
 
-std::mutex& InstanceLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-CBDDController*& Instance() {
-    static CBDDController* instance = nullptr;
-    return instance;
-}
-
 } // namespace
 
 CBDDController* CBDDController::GetInstance() {
-    std::lock_guard lock(InstanceLock());
-    if (Instance() == nullptr) {
-        Instance() = new CBDDController;
-    }
-    return Instance();
+    return SingleInstance<CBDDController>::Get();
 }
 
 void CBDDController::Release() {
-    std::lock_guard lock(InstanceLock());
-    delete Instance();
-    Instance() = nullptr;
+    SingleInstance<CBDDController>::Release();
 }
 
 void CBDDController::SetLocalModbus(CLocalModbus* bus) {

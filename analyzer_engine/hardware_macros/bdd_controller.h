@@ -13,6 +13,8 @@
 
 class CLocalModbus;
 
+template <class T> class SingleInstance;
+
 class CBDDController {
 public:
     static constexpr int kSlave = 0x06;
@@ -43,6 +45,7 @@ public:
 
 private:
     CBDDController() = default;
+    friend class SingleInstance<CBDDController>;
     ~CBDDController() = default;
 
     int WriteParameter(const char* function, const char* line, int reg, int value, CString& error);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "analyzer_engine/hardware_macros/hardware.h"
+#include "analyzer_engine/hardware_macros/single_instance.h"
 #include "analyzer_engine/hardware_macros/small_board_access.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "shared_types/util/toc_gen_util.h"
@@ -31,16 +32,6 @@ std::array<std::atomic<WORD>, kCachedRegisters> g_cache{};
 // Held over the read, change and write of the relay register, so that two
 // threads switching different relays never drop each other's bits.
 std::mutex g_relayLock;
-
-std::mutex& InstanceLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-CExtIOModule*& Instance() {
-    static CExtIOModule* instance = nullptr;
-    return instance;
-}
 
 void Cache(int reg, WORD value) {
     if (reg >= 0 && reg < kCachedRegisters) {
@@ -89,17 +80,11 @@ bool ValidLine(int line) {
 } // namespace
 
 CExtIOModule* CExtIOModule::GetInstance() {
-    std::lock_guard lock(InstanceLock());
-    if (Instance() == nullptr) {
-        Instance() = new CExtIOModule;
-    }
-    return Instance();
+    return SingleInstance<CExtIOModule>::Get();
 }
 
 void CExtIOModule::Release() {
-    std::lock_guard lock(InstanceLock());
-    delete Instance();
-    Instance() = nullptr;
+    SingleInstance<CExtIOModule>::Release();
     for (std::atomic<WORD>& entry : g_cache) {
         entry.store(0);
     }

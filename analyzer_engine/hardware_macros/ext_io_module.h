@@ -10,6 +10,8 @@
 
 class CLocalModbus;
 
+template <class T> class SingleInstance;
+
 class CExtIOModule {
 public:
     static constexpr int kSlave = 0x14;
@@ -55,5 +57,6 @@ public:
 
 private:
     CExtIOModule() = default;
+    friend class SingleInstance<CExtIOModule>;
     virtual ~CExtIOModule() = default;
 };

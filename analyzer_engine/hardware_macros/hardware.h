@@ -24,6 +24,8 @@ enum SPEAKER_STATE : int {
     SPEAKER_CONTINUOUS_ON = 7,
 };
 
+template <class T> class SingleInstance;
+
 class CHardware {
 public:
     static constexpr int kSlave = 0x05;
@@ -147,6 +149,7 @@ public:
 
 private:
     CHardware() = default;
+    friend class SingleInstance<CHardware>;
     virtual ~CHardware() = default;
 
     int WriteUnderLock(int reg, WORD value, CString& text);

@@ -1,7 +1,6 @@
-#include <mutex>
-
 #include "analyzer_engine/core/core_interface.h"
 #include "analyzer_engine/hardware_macros/hardware_board.h"
+#include "analyzer_engine/hardware_macros/single_instance.h"
 #include "platform/os/clock.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
 #include "shared_types/util/toc_gen_util.h"
@@ -11,16 +10,6 @@ namespace main_board {
 namespace {
 
 constexpr UINT kNoBusText = 4075;
-
-std::mutex& InstanceLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-CHardware*& Instance() {
-    static CHardware* instance = nullptr;
-    return instance;
-}
 
 int Result(ModbusErrorCode code, CString& busText) {
     if (code == ModbusError::Success) {
@@ -145,23 +134,18 @@ constexpr UINT kValveVerifyText = 3147;
 } // namespace
 
 CHardware* CHardware::GetInstance() {
-    std::lock_guard lock(InstanceLock());
-    if (Instance() == nullptr) {
+    return SingleInstance<CHardware>::Get([] {
         State().Clear();
-        Instance() = new CHardware;
-    }
-    return Instance();
+        return new CHardware;
+    });
 }
 
 void CHardware::Release() {
-    std::lock_guard lock(InstanceLock());
-    if (Instance() != nullptr) {
+    SingleInstance<CHardware>::Release([](CHardware* hardware) {
         if (State().bus.load() != nullptr) {
-            Instance()->SetSpeakerState(SPEAKER_OFF);
+            hardware->SetSpeakerState(SPEAKER_OFF);
         }
-        delete Instance();
-        Instance() = nullptr;
-    }
+    });
     State().bus.store(nullptr);
 }
 

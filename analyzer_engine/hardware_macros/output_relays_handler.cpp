@@ -1,10 +1,10 @@
 #include "analyzer_engine/hardware_macros/output_relays_handler.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "analyzer_engine/core/core_interface.h"
 #include "analyzer_engine/hardware_macros/ext_io_module.h"
+#include "analyzer_engine/hardware_macros/single_instance.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -12,16 +12,6 @@ namespace {
 
 constexpr UINT kRelaysFailedText = 263;
 constexpr int kSystemError = 3;
-
-std::mutex& InstanceLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-COutputRelaysHandler*& Instance() {
-    static COutputRelaysHandler* instance = nullptr;
-    return instance;
-}
 
 struct ExpansionRelay {
     BOOL enabled;
@@ -68,17 +58,11 @@ int ResetOutcome(int result, CString& text, bool toRunLog) {
 } // namespace
 
 COutputRelaysHandler* COutputRelaysHandler::GetInstance() {
-    std::lock_guard lock(InstanceLock());
-    if (Instance() == nullptr) {
-        Instance() = new COutputRelaysHandler;
-    }
-    return Instance();
+    return SingleInstance<COutputRelaysHandler>::Get();
 }
 
 void COutputRelaysHandler::Release() {
-    std::lock_guard lock(InstanceLock());
-    delete Instance();
-    Instance() = nullptr;
+    SingleInstance<COutputRelaysHandler>::Release();
 }
 
 int COutputRelaysHandler::CheckLowHigh(float value, float low, float high) {

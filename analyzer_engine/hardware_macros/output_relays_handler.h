@@ -6,6 +6,8 @@
 // module's.
 #include "platform/core/cstring.h"
 
+template <class T> class SingleInstance;
+
 class COutputRelaysHandler {
 public:
     static COutputRelaysHandler* GetInstance();
@@ -29,6 +31,7 @@ public:
 
 private:
     COutputRelaysHandler() = default;
+    friend class SingleInstance<COutputRelaysHandler>;
     virtual ~COutputRelaysHandler() = default;
 
     static int CheckLowHigh(float value, float low, float high);

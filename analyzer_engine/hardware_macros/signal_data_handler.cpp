@@ -1,10 +1,10 @@
 #include "analyzer_engine/hardware_macros/signal_data_handler.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "analyzer_engine/bus/local_modbus.h"
 #include "analyzer_engine/core/core_interface.h"
+#include "analyzer_engine/hardware_macros/single_instance.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
 #include "shared_types/util/toc_gen_util.h"
@@ -29,16 +29,6 @@ constexpr int kPrimaryBuffer = 0x10;
 constexpr int kSecondaryBuffer = 0x20;
 
 std::atomic<CLocalModbus*> g_bus{nullptr};
-
-std::mutex& InstanceLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-CSignalDataHandler*& Instance() {
-    static CSignalDataHandler* instance = nullptr;
-    return instance;
-}
 
 int SlaveOf(int detector) {
     return detector == 1 ? CSignalDataHandler::kTNbSlave : CSignalDataHandler::kCO2Slave;
@@ -75,21 +65,18 @@ bool Retryable(ModbusErrorCode code) {
 CSignalDataHandler::CSignalDataHandler() = default;
 
 CSignalDataHandler* CSignalDataHandler::GetInstance() {
-    std::lock_guard lock(InstanceLock());
-    if (Instance() == nullptr) {
-        Instance() = new CSignalDataHandler;
-        CString ignored;
-        DWORD version = 0;
-        Instance()->ReadStatusRegister(0, ignored);
-        Instance()->ReadFirmwareVersionRegister(0, version, ignored);
-    }
-    return Instance();
+    return SingleInstance<CSignalDataHandler>::Get([] { return new CSignalDataHandler; },
+                                                   [](CSignalDataHandler* handler) {
+                                                       CString ignored;
+                                                       DWORD version = 0;
+                                                       handler->ReadStatusRegister(0, ignored);
+                                                       handler->ReadFirmwareVersionRegister(0, version,
+                                                                                            ignored);
+                                                   });
 }
 
 void CSignalDataHandler::Release() {
-    std::lock_guard lock(InstanceLock());
-    delete Instance();
-    Instance() = nullptr;
+    SingleInstance<CSignalDataHandler>::Release();
 }
 
 void CSignalDataHandler::SetLocalModbus(CLocalModbus* bus) {

@@ -19,6 +19,8 @@
 
 class CLocalModbus;
 
+template <class T> class SingleInstance;
+
 class CSignalDataHandler {
 public:
     static constexpr int kCO2Slave = 0x20;
@@ -57,6 +59,7 @@ public:
 
 private:
     CSignalDataHandler();
+    friend class SingleInstance<CSignalDataHandler>;
     ~CSignalDataHandler() = default;
 
     // One register of a slave; -1 with the bus's plain description (or text

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "analyzer_engine/bus/local_modbus.h"
+#include "analyzer_engine/hardware_macros/single_instance.h"
 #include "analyzer_engine/hardware_macros/syringe_command.h"
 #include "analyzer_engine/hardware_macros/system_error_handler.h"
 #include "analyzer_engine/hardware_macros/toc_hardware_resource.h"
@@ -27,17 +28,6 @@ constexpr DWORD kInitWaitMs = 600000;
 CLocalModbus*& Bus() {
     static CLocalModbus* bus = nullptr;
     return bus;
-}
-
-CCriticalSection& InstanceLock() {
-    static CCriticalSection lock;
-    return lock;
-}
-
-// Read without the lock by the queries that only ask whether it exists.
-std::atomic<CSyringe*>& Instance() {
-    static std::atomic<CSyringe*> instance = nullptr;
-    return instance;
 }
 
 CCriticalSection& StatusLock() {
@@ -130,22 +120,17 @@ CLocalModbus* CSyringe::SetLocalModbus(CLocalModbus* bus) {
 }
 
 CSyringe* CSyringe::GetInstance() {
-    CSingleLock lock(&InstanceLock(), TRUE);
-    if (Instance() == nullptr) {
-        // Published before the initialisation, whose waits ask for it.
-        Instance() = new CSyringe;
-        Instance().load()->InitializeSyringePump();
-    }
-    return Instance();
+    // Published before the initialisation, whose waits ask for it.
+    return SingleInstance<CSyringe>::Get([] { return new CSyringe; },
+                                         [](CSyringe* syringe) { syringe->InitializeSyringePump(); });
 }
 
 void CSyringe::Release() {
-    CSingleLock lock(&InstanceLock(), TRUE);
-    delete Instance().exchange(nullptr);
+    SingleInstance<CSyringe>::Release();
 }
 
 bool CSyringe::HasInstance() {
-    return Instance() != nullptr;
+    return SingleInstance<CSyringe>::Peek() != nullptr;
 }
 
 bool CSyringe::Exchange(const CString& command, BYTE* reply) {
@@ -337,7 +322,7 @@ int CSyringe::InitializeSyringePump() {
 }
 
 int CSyringe::IsSyringeReady() {
-    if (Instance() == nullptr) {
+    if (!HasInstance()) {
         return 0;
     }
     BYTE reply[kReplySize];
@@ -394,7 +379,7 @@ int CSyringe::GetSyringeValvePosition(int /*ignored*/, int& port, CString& error
 }
 
 int CSyringe::IsSyringePumpPresent() {
-    if (Instance() == nullptr) {
+    if (!HasInstance()) {
         return 0;
     }
     BYTE reply[kReplySize];

@@ -15,6 +15,8 @@ class CLocalModbus;
 // The smallest volume in millilitres that the syringe can draw.
 float GetMinimumSyringeVolume();
 
+template <class T> class SingleInstance;
+
 class CSyringe {
 public:
     // Bytes of a reply that the interpreters look at.
@@ -65,6 +67,7 @@ public:
 
 private:
     CSyringe() = default;
+    friend class SingleInstance<CSyringe>;
     ~CSyringe() = default;
 
     // One exchange: true when a reply came; `reply` holds kReplySize bytes.

@@ -1,8 +1,7 @@
 #include "analyzer_engine/hardware_macros/syringe_pump_valve_module.h"
 
-#include <mutex>
-
 #include "analyzer_engine/bus/local_modbus.h"
+#include "analyzer_engine/hardware_macros/single_instance.h"
 #include "analyzer_engine/hardware_macros/small_board_access.h"
 #include "platform/os/clock.h"
 #include "shared_types/util/toc_gen_util.h"
@@ -20,30 +19,14 @@ constexpr int kFourthBit = 5;
 
 std::atomic<CLocalModbus*> g_bus{nullptr};
 
-std::mutex& InstanceLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-CSyringePumpValveModule*& Instance() {
-    static CSyringePumpValveModule* instance = nullptr;
-    return instance;
-}
-
 } // namespace
 
 CSyringePumpValveModule* CSyringePumpValveModule::GetInstance() {
-    std::lock_guard lock(InstanceLock());
-    if (Instance() == nullptr) {
-        Instance() = new CSyringePumpValveModule;
-    }
-    return Instance();
+    return SingleInstance<CSyringePumpValveModule>::Get();
 }
 
 void CSyringePumpValveModule::Release() {
-    std::lock_guard lock(InstanceLock());
-    delete Instance();
-    Instance() = nullptr;
+    SingleInstance<CSyringePumpValveModule>::Release();
 }
 
 CLocalModbus* CSyringePumpValveModule::SetLocalModbus(CLocalModbus* bus) {

@@ -13,6 +13,8 @@
 
 class CLocalModbus;
 
+template <class T> class SingleInstance;
+
 class CSyringePumpValveModule {
 public:
     static constexpr int kSlave = 0x08;
@@ -52,6 +54,7 @@ public:
 
 private:
     CSyringePumpValveModule() = default;
+    friend class SingleInstance<CSyringePumpValveModule>;
     ~CSyringePumpValveModule() = default;
 
     int Write(const char* function, int reg, WORD value, const char* line, CString& error);

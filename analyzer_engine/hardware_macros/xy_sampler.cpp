@@ -4,8 +4,8 @@
 #include <array>
 
 #include "analyzer_engine/bus/local_modbus.h"
+#include "analyzer_engine/hardware_macros/single_instance.h"
 #include "platform/os/clock.h"
-#include "platform/os/critical_section.h"
 #include "shared_types/util/toc_gen_util.h"
 
 namespace {
@@ -27,16 +27,6 @@ constexpr LPCTSTR kNotInitialized =
 CLocalModbus*& Bus() {
     static CLocalModbus* bus = nullptr;
     return bus;
-}
-
-CCriticalSection& InstanceLock() {
-    static CCriticalSection lock;
-    return lock;
-}
-
-CXYSampler*& Instance() {
-    static CXYSampler* instance = nullptr;
-    return instance;
 }
 
 template <class... Args> void Log(LPCTSTR format, const Args&... args) {
@@ -70,11 +60,7 @@ CString Counted(const CString& data) {
 } // namespace
 
 CXYSampler* CXYSampler::GetInstance() {
-    CSingleLock lock(&InstanceLock(), TRUE);
-    if (Instance() == nullptr) {
-        Instance() = new CXYSampler;
-    }
-    return Instance();
+    return SingleInstance<CXYSampler>::Get();
 }
 
 CLocalModbus* CXYSampler::SetLocalModbus(CLocalModbus* bus) {
@@ -83,9 +69,7 @@ CLocalModbus* CXYSampler::SetLocalModbus(CLocalModbus* bus) {
 }
 
 void CXYSampler::Release() {
-    CSingleLock lock(&InstanceLock(), TRUE);
-    delete Instance();
-    Instance() = nullptr;
+    SingleInstance<CXYSampler>::Release();
 }
 
 CString CXYSampler::ReplyText(const BYTE* reply, int length) {

@@ -8,6 +8,8 @@
 
 class CLocalModbus;
 
+template <class T> class SingleInstance;
+
 class CXYSampler {
 public:
     // Bytes of a reply that the driver looks at.
@@ -58,6 +60,7 @@ public:
 
 private:
     CXYSampler() = default;
+    friend class SingleInstance<CXYSampler>;
     ~CXYSampler() = default;
 
     // One exchange: true with the reply text when a reply came.
