@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "analyzer_engine/bus/local_modbus.h"
-#include "analyzer_engine/hardware_macros/hardware.h"
-#include "analyzer_engine/hardware_macros/signal_data_handler.h"
+#include "analyzer_engine/bus/hardware.h"
+#include "analyzer_engine/bus/signal_data_handler.h"
 #include "platform/os/clock.h"
 #include "shared_types/records/maintenance.h"
 #include "sim/instrument/testing/simulated_instrument.h"

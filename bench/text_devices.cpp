@@ -10,8 +10,8 @@
 #include <string>
 
 #include "analyzer_engine/bus/local_modbus.h"
-#include "analyzer_engine/hardware_macros/syringe.h"
-#include "analyzer_engine/hardware_macros/xy_sampler.h"
+#include "analyzer_engine/peripherals/syringe.h"
+#include "analyzer_engine/peripherals/xy_sampler.h"
 #include "platform/os/clock.h"
 #include "sim/instrument/devices/syringe_pump.h"
 #include "sim/instrument/instrument_simulator.h"

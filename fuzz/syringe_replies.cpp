@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "analyzer_engine/hardware_macros/syringe.h"
-#include "analyzer_engine/hardware_macros/xy_sampler.h"
+#include "analyzer_engine/peripherals/syringe.h"
+#include "analyzer_engine/peripherals/xy_sampler.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
 #include "shared_types/util/toc_gen_util.h"
 

@@ -2,7 +2,7 @@
 
 // Trace lines of the bus into the device debug log. Texts that arrive from
 // the line only ever fill a "%s"; they are never a format.
-#include "analyzer_engine/hardware_macros/toc_hardware_resource.h"
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "platform/core/cstring.h"
 #include "platform/os/thread.h"
 #include "shared_types/util/toc_gen_util.h"

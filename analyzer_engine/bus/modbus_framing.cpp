@@ -3,7 +3,7 @@
 
 #include "analyzer_engine/bus/modbus.h"
 #include "analyzer_engine/bus/modbus_texts.h"
-#include "analyzer_engine/hardware_macros/toc_hardware_resource.h"
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "shared_types/util/toc_gen_util.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "analyzer_engine/core/file_cleanup_handler.h"
+#include "analyzer_engine/core_interface/file_cleanup_handler.h"
 #include "analyzer_engine/state_machine/diagnostic_files.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "platform/os/critical_section.h"

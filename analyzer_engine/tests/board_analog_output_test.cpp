@@ -1,9 +1,9 @@
 // The analog outputs against the simulated external I/O module at 0x14.
 #include <mutex>
 
-#include "analyzer_engine/core/core_interface.h"
-#include "analyzer_engine/hardware_macros/analog_data_output.h"
-#include "analyzer_engine/hardware_macros/ext_io_module.h"
+#include "analyzer_engine/core_interface/core_interface.h"
+#include "analyzer_engine/bus/analog_data_output.h"
+#include "analyzer_engine/bus/ext_io_module.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "analyzer_engine/tests/bus_test_support.h"
 #include "shared_types/records/active_sequence.h"

@@ -1,6 +1,6 @@
 // The BDD controller driver against the simulated board at 0x06: detection,
 // parameters and the chambers' status registers.
-#include "analyzer_engine/hardware_macros/bdd_controller.h"
+#include "analyzer_engine/bus/bdd_controller.h"
 #include "analyzer_engine/tests/board_test_support.h"
 
 namespace engine_test {

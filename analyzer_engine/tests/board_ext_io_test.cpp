@@ -1,8 +1,8 @@
 // The external I/O module, the at-line valves and the output relays by
 // purpose against the simulated module at 0x14 and main board.
-#include "analyzer_engine/hardware_macros/at_line_valve_handler.h"
-#include "analyzer_engine/hardware_macros/ext_io_module.h"
-#include "analyzer_engine/hardware_macros/output_relays_handler.h"
+#include "analyzer_engine/bus/at_line_valve_handler.h"
+#include "analyzer_engine/bus/ext_io_module.h"
+#include "analyzer_engine/bus/output_relays_handler.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "analyzer_engine/tests/board_test_support.h"
 

@@ -1,6 +1,6 @@
 // The syringe pump valve module driver against the simulated module: valve
 // mask read-modify-write, drive moves and the busy wait.
-#include "analyzer_engine/hardware_macros/syringe_pump_valve_module.h"
+#include "analyzer_engine/peripherals/syringe_pump_valve_module.h"
 #include "analyzer_engine/tests/board_test_support.h"
 
 namespace engine_test {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "analyzer_engine/core/core_interface.h"
-#include "analyzer_engine/hardware_macros/hardware.h"
-#include "analyzer_engine/hardware_macros/toc_hardware_resource.h"
+#include "analyzer_engine/core_interface/core_interface.h"
+#include "analyzer_engine/bus/hardware.h"
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/tests/bus_test_support.h"
 #include "shared_types/records/module_settings.h"
 #include "shared_types/status/status_struct.h"

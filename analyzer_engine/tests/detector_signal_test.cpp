@@ -2,7 +2,7 @@
 // condition registers, valves and the buffered signal reads.
 #include <numeric>
 
-#include "analyzer_engine/hardware_macros/signal_data_handler.h"
+#include "analyzer_engine/bus/signal_data_handler.h"
 #include "analyzer_engine/tests/board_test_support.h"
 #include "sim/instrument/boards/detector_board.h"
 

@@ -1,7 +1,7 @@
 // The pressure and flow controllers' commands and constants, the EFC's
 // automatic mode and one-request reading, and the detector's auto-zero and
 // power-up flag, against the simulated main board and CO2 detector.
-#include "analyzer_engine/hardware_macros/signal_data_handler.h"
+#include "analyzer_engine/bus/signal_data_handler.h"
 #include "analyzer_engine/tests/board_test_support.h"
 
 namespace engine_test {

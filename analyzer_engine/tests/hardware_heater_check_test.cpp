@@ -1,7 +1,7 @@
 // The heater set-point check: deviation against the tolerance of the check
 // kind, raised as a system error.
-#include "analyzer_engine/hardware_macros/heater_temp_diagnostics_handler.h"
-#include "analyzer_engine/hardware_macros/system_error_handler.h"
+#include "analyzer_engine/bus/heater_temp_diagnostics_handler.h"
+#include "analyzer_engine/bus/system_error_handler.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "analyzer_engine/tests/board_test_support.h"
 

@@ -1,8 +1,8 @@
 // The status poll's heater checks: over-temperature limits per oxidation
 // mode and the heater status bits, against the simulated main board with the
 // active configuration stored as the settings services keep it.
-#include "analyzer_engine/hardware_macros/heater_temp_diagnostics_handler.h"
-#include "analyzer_engine/hardware_macros/system_error_handler.h"
+#include "analyzer_engine/bus/heater_temp_diagnostics_handler.h"
+#include "analyzer_engine/bus/system_error_handler.h"
 #include "analyzer_engine/tests/active_configuration_support.h"
 #include "analyzer_engine/tests/board_test_support.h"
 

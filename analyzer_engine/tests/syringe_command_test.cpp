@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "analyzer_engine/hardware_macros/syringe_command.h"
+#include "analyzer_engine/peripherals/syringe_command.h"
 #include "analyzer_engine/tests/engine_test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analyzer_engine/hardware_macros/syringe.h"
+#include "analyzer_engine/peripherals/syringe.h"
 #include "analyzer_engine/tests/engine_test_support.h"
 
 namespace {

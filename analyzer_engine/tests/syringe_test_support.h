@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "analyzer_engine/hardware_macros/syringe.h"
-#include "analyzer_engine/hardware_macros/syringe_command.h"
-#include "analyzer_engine/hardware_macros/xy_sampler.h"
+#include "analyzer_engine/peripherals/syringe.h"
+#include "analyzer_engine/peripherals/syringe_command.h"
+#include "analyzer_engine/peripherals/xy_sampler.h"
 #include "analyzer_engine/tests/board_test_support.h"
 #include "sim/instrument/devices/syringe_pump.h"
 #include "sim/instrument/devices/xyz_sampler.h"

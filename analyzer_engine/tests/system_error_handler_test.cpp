@@ -5,8 +5,8 @@
 #include <latch>
 #include <thread>
 
-#include "analyzer_engine/hardware_macros/ext_io_module.h"
-#include "analyzer_engine/hardware_macros/system_error_handler.h"
+#include "analyzer_engine/bus/ext_io_module.h"
+#include "analyzer_engine/bus/system_error_handler.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "analyzer_engine/tests/board_test_support.h"
 

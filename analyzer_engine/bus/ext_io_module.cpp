@@ -1,12 +1,12 @@
-#include "analyzer_engine/hardware_macros/ext_io_module.h"
+#include "analyzer_engine/bus/ext_io_module.h"
 
 #include <array>
 #include <atomic>
 #include <mutex>
 
-#include "analyzer_engine/hardware_macros/hardware.h"
-#include "analyzer_engine/hardware_macros/single_instance.h"
-#include "analyzer_engine/hardware_macros/small_board_access.h"
+#include "analyzer_engine/bus/hardware.h"
+#include "analyzer_engine/bus/single_instance.h"
+#include "analyzer_engine/bus/small_board_access.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "shared_types/util/toc_gen_util.h"
 

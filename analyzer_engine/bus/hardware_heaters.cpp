@@ -1,5 +1,5 @@
-#include "analyzer_engine/hardware_macros/hardware_board.h"
-#include "analyzer_engine/hardware_macros/toc_hardware_resource.h"
+#include "analyzer_engine/bus/hardware_board.h"
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/run_context/unnamed_active_config_handler.h"
 #include "shared_types/records/maintenance.h"
 

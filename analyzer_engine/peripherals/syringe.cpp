@@ -1,4 +1,4 @@
-#include "analyzer_engine/hardware_macros/syringe.h"
+#include "analyzer_engine/peripherals/syringe.h"
 
 #include <algorithm>
 #include <array>
@@ -6,10 +6,10 @@
 #include <climits>
 
 #include "analyzer_engine/bus/local_modbus.h"
-#include "analyzer_engine/hardware_macros/single_instance.h"
-#include "analyzer_engine/hardware_macros/syringe_command.h"
-#include "analyzer_engine/hardware_macros/system_error_handler.h"
-#include "analyzer_engine/hardware_macros/toc_hardware_resource.h"
+#include "analyzer_engine/bus/single_instance.h"
+#include "analyzer_engine/peripherals/syringe_command.h"
+#include "analyzer_engine/bus/system_error_handler.h"
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/run_context/unnamed_active_config_handler.h"
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "analyzer_engine/core/core_interface.h"
-#include "analyzer_engine/hardware_macros/hardware_board.h"
+#include "analyzer_engine/core_interface/core_interface.h"
+#include "analyzer_engine/bus/hardware_board.h"
 
 using namespace main_board;
 

@@ -1,7 +1,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "analyzer_engine/hardware_macros/toc_hardware_resource.h"
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/run_context/unnamed_active_config_handler.h"
 #include "shared_types/status/status_struct.h"
 

@@ -1,6 +1,6 @@
 #include <mutex>
 
-#include "analyzer_engine/core/core_interface.h"
+#include "analyzer_engine/core_interface/core_interface.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "analyzer_engine/hardware_macros/at_line_valve_handler.h"
+#include "analyzer_engine/bus/at_line_valve_handler.h"
 
-#include "analyzer_engine/hardware_macros/ext_io_module.h"
-#include "analyzer_engine/hardware_macros/single_instance.h"
+#include "analyzer_engine/bus/ext_io_module.h"
+#include "analyzer_engine/bus/single_instance.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "analyzer_engine/hardware_macros/xy_sampler.h"
+#include "analyzer_engine/peripherals/xy_sampler.h"
 
 #include <algorithm>
 #include <array>
 
 #include "analyzer_engine/bus/local_modbus.h"
-#include "analyzer_engine/hardware_macros/single_instance.h"
+#include "analyzer_engine/bus/single_instance.h"
 #include "platform/os/clock.h"
 #include "shared_types/util/toc_gen_util.h"
 

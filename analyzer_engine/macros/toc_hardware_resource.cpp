@@ -1,4 +1,4 @@
-#include "analyzer_engine/hardware_macros/toc_hardware_resource.h"
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 
 #include "platform/os/clock.h"
 

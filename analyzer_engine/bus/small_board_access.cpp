@@ -1,7 +1,7 @@
-#include "analyzer_engine/hardware_macros/small_board_access.h"
+#include "analyzer_engine/bus/small_board_access.h"
 
 #include "analyzer_engine/bus/local_modbus.h"
-#include "analyzer_engine/core/core_interface.h"
+#include "analyzer_engine/core_interface/core_interface.h"
 #include "shared_types/util/toc_gen_util.h"
 
 namespace small_board {

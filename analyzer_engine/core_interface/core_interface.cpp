@@ -1,4 +1,4 @@
-#include "analyzer_engine/core/core_interface.h"
+#include "analyzer_engine/core_interface/core_interface.h"
 
 #include "shared_types/util/toc_gen_util.h"
 

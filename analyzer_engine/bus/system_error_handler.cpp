@@ -1,12 +1,12 @@
-#include "analyzer_engine/hardware_macros/system_error_handler.h"
+#include "analyzer_engine/bus/system_error_handler.h"
 
 #include <atomic>
 #include <mutex>
 
-#include "analyzer_engine/core/core_interface.h"
-#include "analyzer_engine/hardware_macros/hardware.h"
-#include "analyzer_engine/hardware_macros/output_relays_handler.h"
-#include "analyzer_engine/hardware_macros/toc_hardware_resource.h"
+#include "analyzer_engine/core_interface/core_interface.h"
+#include "analyzer_engine/bus/hardware.h"
+#include "analyzer_engine/bus/output_relays_handler.h"
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "platform/os/critical_section.h"
 #include "shared_types/records/enums.h"
 #include "shared_types/settings/toc_q750_ini_config.h"

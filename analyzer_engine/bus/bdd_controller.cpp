@@ -1,8 +1,8 @@
-#include "analyzer_engine/hardware_macros/bdd_controller.h"
+#include "analyzer_engine/bus/bdd_controller.h"
 
 #include "analyzer_engine/bus/local_modbus.h"
-#include "analyzer_engine/hardware_macros/single_instance.h"
-#include "analyzer_engine/hardware_macros/small_board_access.h"
+#include "analyzer_engine/bus/single_instance.h"
+#include "analyzer_engine/bus/small_board_access.h"
 #include "shared_types/util/toc_gen_util.h"
 
 namespace {

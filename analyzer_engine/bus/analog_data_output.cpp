@@ -1,10 +1,10 @@
-#include "analyzer_engine/hardware_macros/analog_data_output.h"
+#include "analyzer_engine/bus/analog_data_output.h"
 
 #include <algorithm>
 
-#include "analyzer_engine/core/core_interface.h"
-#include "analyzer_engine/hardware_macros/ext_io_module.h"
-#include "analyzer_engine/hardware_macros/single_instance.h"
+#include "analyzer_engine/core_interface/core_interface.h"
+#include "analyzer_engine/bus/ext_io_module.h"
+#include "analyzer_engine/bus/single_instance.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "shared_types/records/active_sequence.h"
 #include "shared_types/settings/toc_q750_ini_config.h"

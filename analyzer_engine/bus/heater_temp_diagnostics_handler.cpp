@@ -1,11 +1,11 @@
-#include "analyzer_engine/hardware_macros/heater_temp_diagnostics_handler.h"
+#include "analyzer_engine/bus/heater_temp_diagnostics_handler.h"
 
 #include <cmath>
 
-#include "analyzer_engine/core/core_interface.h"
-#include "analyzer_engine/hardware_macros/hardware.h"
-#include "analyzer_engine/hardware_macros/system_error_handler.h"
-#include "analyzer_engine/hardware_macros/toc_hardware_resource.h"
+#include "analyzer_engine/core_interface/core_interface.h"
+#include "analyzer_engine/bus/hardware.h"
+#include "analyzer_engine/bus/system_error_handler.h"
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
 #include "shared_types/status/status_struct.h"
 #include "shared_types/util/toc_gen_util.h"

@@ -1,4 +1,4 @@
-#include "analyzer_engine/core/file_cleanup_handler.h"
+#include "analyzer_engine/core_interface/file_cleanup_handler.h"
 
 #include "local_records/records/file_cleanup_service.h"
 #include "platform/os/directory.h"

@@ -6,7 +6,7 @@
 #include <atomic>
 
 #include "analyzer_engine/bus/local_modbus.h"
-#include "analyzer_engine/hardware_macros/hardware.h"
+#include "analyzer_engine/bus/hardware.h"
 
 namespace main_board {
 

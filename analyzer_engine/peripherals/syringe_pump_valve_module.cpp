@@ -1,8 +1,8 @@
-#include "analyzer_engine/hardware_macros/syringe_pump_valve_module.h"
+#include "analyzer_engine/peripherals/syringe_pump_valve_module.h"
 
 #include "analyzer_engine/bus/local_modbus.h"
-#include "analyzer_engine/hardware_macros/single_instance.h"
-#include "analyzer_engine/hardware_macros/small_board_access.h"
+#include "analyzer_engine/bus/single_instance.h"
+#include "analyzer_engine/bus/small_board_access.h"
 #include "platform/os/clock.h"
 #include "shared_types/util/toc_gen_util.h"
 

@@ -1,4 +1,4 @@
-#include "analyzer_engine/hardware_macros/syringe_command.h"
+#include "analyzer_engine/peripherals/syringe_command.h"
 
 #include <array>
 #include <climits>

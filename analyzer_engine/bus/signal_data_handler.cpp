@@ -1,10 +1,10 @@
-#include "analyzer_engine/hardware_macros/signal_data_handler.h"
+#include "analyzer_engine/bus/signal_data_handler.h"
 
 #include <algorithm>
 
 #include "analyzer_engine/bus/local_modbus.h"
-#include "analyzer_engine/core/core_interface.h"
-#include "analyzer_engine/hardware_macros/single_instance.h"
+#include "analyzer_engine/core_interface/core_interface.h"
+#include "analyzer_engine/bus/single_instance.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
 #include "shared_types/util/toc_gen_util.h"

@@ -1,6 +1,6 @@
 // The wait for the syringe pump that every syringe command ends with.
-#include "analyzer_engine/hardware_macros/syringe.h"
-#include "analyzer_engine/hardware_macros/toc_hardware_resource.h"
+#include "analyzer_engine/peripherals/syringe.h"
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "platform/os/clock.h"
 
 int CTOCHardwareResource::WaitTillSyringeReady(DWORD milliseconds, CString /*text*/) {

@@ -1,10 +1,10 @@
-#include "analyzer_engine/hardware_macros/output_relays_handler.h"
+#include "analyzer_engine/bus/output_relays_handler.h"
 
 #include <algorithm>
 
-#include "analyzer_engine/core/core_interface.h"
-#include "analyzer_engine/hardware_macros/ext_io_module.h"
-#include "analyzer_engine/hardware_macros/single_instance.h"
+#include "analyzer_engine/core_interface/core_interface.h"
+#include "analyzer_engine/bus/ext_io_module.h"
+#include "analyzer_engine/bus/single_instance.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "shared_types/util/toc_gen_util.h"
 

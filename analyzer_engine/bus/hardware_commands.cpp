@@ -1,5 +1,5 @@
-#include "analyzer_engine/hardware_macros/hardware_board.h"
-#include "analyzer_engine/hardware_macros/toc_hardware_resource.h"
+#include "analyzer_engine/bus/hardware_board.h"
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
 #include "shared_types/status/status_struct.h"
 
