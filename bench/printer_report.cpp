@@ -5,8 +5,7 @@
 // floor (1.00 would be pacing alone). Platform time runs 20 times faster than
 // the host's so that a run takes seconds.
 #include "platform/os/clock.h"
-#include "platform/os/host_path.h"
-#include "platform/os/registry.h"
+#include "platform/os/tests/scoped_temp_root.h"
 #include "report_printer/printer_service.h"
 #include "shared_types/util/toc_gen_util.h"
 #include "sim/instrument/lines/secondary_line.h"
@@ -14,8 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -57,13 +54,11 @@ int PacedLines(const sim::SimulatedPrinter& printer) {
 }
 
 void BM_CalibrationReport(benchmark::State& state) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qxctoc-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    const platform::testing::ScopedTempRoot root("qxctoc-bench");
+    if (!root.Ok()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    platform::HostPath::SetRootForTesting(pattern);
-    platform::Registry::ReloadForTesting();
     TOCGenUtil::SetResourceModule("device_host_text");
     platform::Clock::SetScaleForTesting(kTimeScale);
     {
@@ -97,9 +92,6 @@ void BM_CalibrationReport(benchmark::State& state) {
         CPrinterService::Release();
     }
     platform::Clock::SetScaleForTesting(1.0);
-    platform::HostPath::SetRootForTesting("");
-    std::error_code ignored;
-    std::filesystem::remove_all(pattern, ignored);
 }
 
 BENCHMARK(BM_CalibrationReport)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);

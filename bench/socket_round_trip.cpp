@@ -14,8 +14,7 @@
 #include "platform/com/creation.h"
 #include "platform/com/registration.h"
 #include "platform/com/task_memory.h"
-#include "platform/os/host_path.h"
-#include "platform/os/registry.h"
+#include "platform/os/tests/scoped_temp_root.h"
 #include "socket_bridge/socket_bridge_interfaces.h"
 
 #include <arpa/inet.h>
@@ -208,17 +207,12 @@ void BM_PlainTcpRoundTrip(benchmark::State& state) {
 }
 
 // A device root of its own with the module registered, for the whole run.
-std::string root;
-
 bool RegisterModule() {
+    static const platform::testing::ScopedTempRoot root("bench_socket_round_trip");
     static const bool registered = [] {
-        char pattern[] = "/tmp/bench_socket_round_trip.XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
+        if (!root.Ok()) {
             return false;
         }
-        root = pattern;
-        platform::HostPath::SetRootForTesting(root);
-        platform::Registry::ReloadForTesting();
         const std::filesystem::path self =
             platform::ModulePathOf(reinterpret_cast<const void*>(&RegisterModule));
         return platform::RegisterServer((self.parent_path() / "libsocket_bridge.so").string()) == S_OK;
@@ -336,9 +330,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio();
     benchmark::Shutdown();
-    if (!root.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
     return 0;
 }

@@ -4,18 +4,14 @@
 // queues live on the same memory-backed folder when the host has one, so
 // the flush of each file costs the same on both sides.
 #include "platform/os/directory.h"
-#include "platform/os/host_path.h"
-#include "platform/os/registry.h"
+#include "platform/os/tests/scoped_temp_root.h"
 #include "shared_types/records/audit_log.h"
 #include "uplink/dts_configuration.h"
 #include "uplink/dts_write_buffer.h"
 
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,15 +25,10 @@ const CString kDatabasePath = _T("\\NAND_FLASH\\qxctoc\\Database\\W");
 class FilledQueue {
 public:
     explicit FilledQueue(int waiting) {
-        std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/uplink_queue.XXXXXX"
-                                                                        : "/tmp/uplink_queue.XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
+        if (!root_.Ok()) {
             return;
         }
-        root_ = pattern;
-        platform::HostPath::SetRootForTesting(root_);
-        platform::Registry::ReloadForTesting();
-        const std::filesystem::path queue = std::filesystem::path(root_) / "NAND_FLASH/qxctoc/Database/W/DTSBuffer";
+        const std::filesystem::path queue = root_.Path() / "NAND_FLASH/qxctoc/Database/W/DTSBuffer";
         std::filesystem::create_directories(queue / "BadFiles");
         for (int n = 1; n <= waiting; ++n) {
             char name[64];
@@ -50,18 +41,15 @@ public:
         configuration->SetDTSEnabled(1);
         CTOCDTSWriteBuffer::Release();
     }
-    ~FilledQueue() {
-        CTOCDTSWriteBuffer::Release();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    ~FilledQueue() { CTOCDTSWriteBuffer::Release(); }
     FilledQueue(const FilledQueue&) = delete;
     FilledQueue& operator=(const FilledQueue&) = delete;
 
-    bool Ready() const { return !root_.empty(); }
+    bool Ready() const { return root_.Ok(); }
 
 private:
-    std::string root_;
+    // Memory-backed when the host has it: the queue flushes every file.
+    platform::testing::ScopedTempRoot root_{"uplink_queue", true};
 };
 
 void BM_QueueOnePacket(benchmark::State& state) {

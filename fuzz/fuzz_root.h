@@ -2,31 +2,17 @@
 
 // A flash-store root of its own for fuzzers that read files, made once per
 // run and removed at exit.
-#include "platform/os/host_path.h"
-
-#include <stdlib.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+
+#include "platform/os/tests/scoped_temp_root.h"
 
 namespace fuzz_root {
 
 inline const std::string& Root() {
-    // Never destroyed, so that the clean-up at exit can still name it.
-    static const std::string* const root = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qxctoc-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        platform::HostPath::SetRootForTesting(pattern);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(Root(), ignored);
-        });
-        return new std::string(pattern);
-    }();
-    return *root;
+    static const platform::testing::ScopedTempRoot scope("qxctoc-fuzz");
+    static const std::string root = scope.Ok() ? scope.Path().string() : (std::abort(), std::string());
+    return root;
 }
 
 } // namespace fuzz_root

@@ -6,16 +6,16 @@
 #include "platform/core/archive.h"
 #include "platform/core/mem_file.h"
 #include "platform/os/host_path.h"
-#include "platform/os/registry.h"
+#include "platform/os/tests/scoped_temp_root.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
 #include "shared_types/util/toc_gen_util.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,11 +68,9 @@ inline std::string Text(UINT id) {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qxctoc-settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        platform::HostPath::SetRootForTesting(m_root.string());
-        platform::Registry::ReloadForTesting();
+        m_scope = std::make_unique<platform::testing::ScopedTempRoot>("qxctoc-settings");
+        ASSERT_TRUE(m_scope->Ok());
+        m_root = m_scope->Path();
         ASSERT_EQ(0, TOCGenUtil::SetResourceModule("device_host_text"));
         Traces().clear();
         TOCGenUtil::SetWriteToDebugFileFuntionPtr(&CaptureTrace);
@@ -84,10 +82,7 @@ protected:
         CTOCDeviceIniConfigs::Release();
         TOCGenUtil::SetWriteToDebugFileFuntionPtr(nullptr);
         CTOCQ750IniConfig::Destroy();
-        platform::HostPath::SetRootForTesting("");
-        platform::Registry::ReloadForTesting();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
+        m_scope.reset();
     }
 
     // Releases every service singleton that a test may have built.
@@ -136,6 +131,7 @@ protected:
         ASSERT_EQ(0, key.SetString(name, text));
     }
 
+    std::unique_ptr<platform::testing::ScopedTempRoot> m_scope;
     std::filesystem::path m_root;
 };
 

@@ -6,9 +6,8 @@
 #include "platform/com/creation.h"
 #include "platform/com/registration.h"
 #include "platform/com/task_memory.h"
-#include "platform/os/host_path.h"
-#include "platform/os/registry.h"
 #include "platform/os/tests/build_bin.h"
+#include "platform/os/tests/scoped_temp_root.h"
 #include "socket_bridge/socket_bridge_interfaces.h"
 
 #include <arpa/inet.h>
@@ -19,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,20 +61,13 @@ private:
 class BridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/socket_bridge_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        platform::HostPath::SetRootForTesting(root_);
-        platform::Registry::ReloadForTesting();
+        scope_ = std::make_unique<platform::testing::ScopedTempRoot>("socket_bridge_test");
+        ASSERT_TRUE(scope_->Ok());
+        root_ = scope_->Path().string();
         ASSERT_EQ(platform::RegisterServer(ModulePath()), S_OK);
     }
 
-    void TearDown() override {
-        platform::HostPath::SetRootForTesting("");
-        platform::Registry::ReloadForTesting();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    void TearDown() override { scope_.reset(); }
 
     template <class Interface> static HRESULT Create(REFCLSID clsid, REFIID iid, Ref<Interface>& object) {
         return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object.out());
@@ -95,6 +87,7 @@ protected:
     // A connected pair of module connections over 127.0.0.1.
     static void ConnectedPair(Ref<IClientSocket>& client, Ref<IClientSocket>& accepted);
 
+    std::unique_ptr<platform::testing::ScopedTempRoot> scope_;
     std::string root_;
 };
 

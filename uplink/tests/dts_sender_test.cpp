@@ -369,7 +369,7 @@ TEST_F(DTSSenderTest, ExceptionFileAndDebugLogRecordWhatHappened) {
     // Both calls within one second write one file; across a second, two.
     int files = 0;
     for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(root_) / "NAND_FLASH/qxctoc/Database/W")) {
+         std::filesystem::directory_iterator(scope_->Path() / "NAND_FLASH/qxctoc/Database/W")) {
         const std::string name = entry.path().filename().string();
         if (!entry.is_regular_file()) {
             continue;
@@ -388,7 +388,7 @@ TEST_F(DTSSenderTest, ExceptionFileAndDebugLogRecordWhatHappened) {
 
     EXPECT_EQ(CTOCDTSSender::WriteDebugStringToFile(_T("first\n")), 0);
     EXPECT_EQ(CTOCDTSSender::WriteDebugStringToFile(_T("second")), 0);
-    std::ifstream log(std::filesystem::path(root_) / "NAND_FLASH/qxctoc/TOCDTSLog.txt", std::ios::binary);
+    std::ifstream log(scope_->Path() / "NAND_FLASH/qxctoc/TOCDTSLog.txt", std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(log)), {}), "first\nsecond");
 }
 

@@ -8,9 +8,8 @@
 #include "platform/core/cstring.h"
 #include "platform/os/clock.h"
 #include "platform/os/directory.h"
-#include "platform/os/host_path.h"
-#include "platform/os/registry.h"
 #include "platform/os/tests/build_bin.h"
+#include "platform/os/tests/scoped_temp_root.h"
 #include "shared_types/util/toc_gen_util.h"
 #include "uplink/dts_command_sender.h"
 #include "uplink/dts_configuration.h"
@@ -19,8 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,12 +46,8 @@ protected:
     void SetUp() override {
         // Memory-backed when the host has it: the queue flushes every file,
         // and a thousand flushes to a disk would dominate the run.
-        std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/uplink_test.XXXXXX"
-                                                                        : "/tmp/uplink_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        platform::HostPath::SetRootForTesting(root_);
-        platform::Registry::ReloadForTesting();
+        scope_ = std::make_unique<platform::testing::ScopedTempRoot>("uplink_test", true);
+        ASSERT_TRUE(scope_->Ok());
         ASSERT_EQ(platform::RegisterServer(BuildBin() + "/libsocket_bridge.so"), S_OK);
         ASSERT_EQ(TOCGenUtil::SetResourceModule("device_host_text"), 0);
         for (const char* folder :
@@ -81,13 +75,10 @@ protected:
         platform::Clock::SetScaleForTesting(1);
         CTOCDTSSender::Release();
         CTOCDTSWriteBuffer::Release();
-        platform::HostPath::SetRootForTesting("");
-        platform::Registry::ReloadForTesting();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        scope_.reset();
     }
 
-    std::string root_;
+    std::unique_ptr<platform::testing::ScopedTempRoot> scope_;
 };
 
 } // namespace uplink_test

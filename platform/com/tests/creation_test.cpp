@@ -1,14 +1,13 @@
 #include "platform/com/creation.h"
 #include "platform/com/registration.h"
 #include "platform/com/task_memory.h"
-#include "platform/os/host_path.h"
-#include "platform/os/registry.h"
+#include "platform/os/tests/scoped_temp_root.h"
 #include "platform/os/win_error.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -22,19 +21,12 @@ const platform::InprocClassRegistration kEntry = {kClass, "Sample", "Test.Sample
 class CreationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/platform_com_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        platform::HostPath::SetRootForTesting(root_);
-        platform::Registry::ReloadForTesting();
+        scope_ = std::make_unique<platform::testing::ScopedTempRoot>("platform_com_test");
+        ASSERT_TRUE(scope_->Ok());
+        root_ = scope_->Path().string();
     }
 
-    void TearDown() override {
-        platform::HostPath::SetRootForTesting("");
-        platform::Registry::ReloadForTesting();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    void TearDown() override { scope_.reset(); }
 
     static HRESULT Create(DWORD context = CLSCTX_INPROC_SERVER) {
         void* object = &kClassNotCreated;
@@ -54,6 +46,7 @@ protected:
         return value;
     }
 
+    std::unique_ptr<platform::testing::ScopedTempRoot> scope_;
     std::string root_;
 };
 

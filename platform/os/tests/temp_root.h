@@ -3,32 +3,25 @@
 // A fresh flash-store root in a temporary folder for each test, removed after.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
-#include "platform/os/host_path.h"
 #include "platform/os/tests/build_bin.h"
+#include "platform/os/tests/scoped_temp_root.h"
 
 namespace platform::testing {
 
 class TempRootTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qxctoc-os-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        HostPath::SetRootForTesting(m_root.string());
+        m_scope = std::make_unique<ScopedTempRoot>("qxctoc-os");
+        ASSERT_TRUE(m_scope->Ok());
+        m_root = m_scope->Path();
     }
 
-    void TearDown() override {
-        HostPath::SetRootForTesting("");
-        std::error_code ignored;
-        std::filesystem::permissions(m_root, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(m_root, ignored);
-    }
+    void TearDown() override { m_scope.reset(); }
 
     // A host path below the root.
     std::filesystem::path Host(const std::string& relative) const { return m_root / relative; }
@@ -55,6 +48,7 @@ protected:
         std::filesystem::copy_file(bin / "platform_os_test_helper", Host(folder + "/" + name));
     }
 
+    std::unique_ptr<ScopedTempRoot> m_scope;
     std::filesystem::path m_root;
 };
 

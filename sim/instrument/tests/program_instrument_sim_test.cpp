@@ -17,11 +17,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/os/host_path.h"
+#include "platform/os/tests/scoped_temp_root.h"
 #include "platform/os/tests/test_wait.h"
 #include "platform/os/win_error.h"
 #include "platform/serial/port_map.h"
@@ -39,10 +40,9 @@ std::filesystem::path BinFolder() {
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qxctoc-simprog-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        platform::HostPath::SetRootForTesting(root);
+        scope = std::make_unique<platform::testing::ScopedTempRoot>("qxctoc-simprog");
+        ASSERT_TRUE(scope->Ok());
+        root = scope->Path().string();
     }
 
     void TearDown() override {
@@ -52,8 +52,7 @@ protected:
         }
         if (output != nullptr)
             std::fclose(output);
-        platform::HostPath::SetRootForTesting("");
-        std::filesystem::remove_all(root);
+        scope.reset();
     }
 
     void Terminate() {
@@ -95,6 +94,7 @@ protected:
         return line;
     }
 
+    std::unique_ptr<platform::testing::ScopedTempRoot> scope;
     std::string root;
     pid_t child = -1;
     FILE* output = nullptr;
