@@ -11,6 +11,7 @@
 // benchmark is repeated in random interleaving and the ratio is taken from
 // the medians, so a burst of load on a shared machine does not land on one
 // side only.
+#include "bench/median_reporter.h"
 #include "platform/com/creation.h"
 #include "platform/com/registration.h"
 #include "platform/com/task_memory.h"
@@ -28,7 +29,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -287,35 +287,6 @@ void BM_SocketBridgeRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_PlainTcpRoundTrip)->UseRealTime()->Repetitions(kRepetitions)->DisplayAggregatesOnly();
 BENCHMARK(BM_SocketBridgeRoundTrip)->UseRealTime()->Repetitions(kRepetitions)->DisplayAggregatesOnly();
 
-// Keeps the median time per round trip of each benchmark for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // Colours only for a terminal: the figures often end up in a log.
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            // A median when there are repetitions, else the single run.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (!run.error_occurred && (median || run.repetitions <= 1)) {
-                nanoseconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio() const {
-        const auto bridge = nanoseconds_.find("BM_SocketBridgeRoundTrip");
-        const auto plain = nanoseconds_.find("BM_PlainTcpRoundTrip");
-        if (bridge != nanoseconds_.end() && plain != nanoseconds_.end() && plain->second > 0) {
-            std::printf("socket module round trip / plain TCP round trip: %.2f\n",
-                        bridge->second / plain->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> nanoseconds_;
-};
 
 } // namespace
 
@@ -326,9 +297,12 @@ int main(int argc, char** argv) {
     arguments.insert(arguments.begin() + 1, interleave);
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
+    double ratio = 0;
+    if (reporter.Ratio("BM_SocketBridgeRoundTrip", "BM_PlainTcpRoundTrip", ratio)) {
+        std::printf("socket module round trip / plain TCP round trip: %.2f\n", ratio);
+    }
     benchmark::Shutdown();
     return 0;
 }

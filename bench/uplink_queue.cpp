@@ -3,6 +3,7 @@
 // times more one packet costs in the long queue (goal: at most 2). Both
 // queues live on the same memory-backed folder when the host has one, so
 // the flush of each file costs the same on both sides.
+#include "bench/median_reporter.h"
 #include "platform/os/directory.h"
 #include "platform/os/tests/scoped_temp_root.h"
 #include "shared_types/records/audit_log.h"
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
 namespace {
@@ -80,40 +80,17 @@ void BM_QueueOnePacket(benchmark::State& state) {
 // A bounded number of packets, so that the short queue stays short.
 BENCHMARK(BM_QueueOnePacket)->Arg(100)->Arg(10000)->Iterations(1000)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly();
 
-// Keeps the median time per packet of each queue length for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                nanoseconds_[run.run_name.args] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio() const {
-        const auto shortQueue = nanoseconds_.find("100");
-        const auto longQueue = nanoseconds_.find("10000");
-        if (shortQueue != nanoseconds_.end() && longQueue != nanoseconds_.end() && shortQueue->second > 0) {
-            std::printf("one packet behind 10000 / behind 100: %.2f (goal: at most 2)\n",
-                        longQueue->second / shortQueue->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> nanoseconds_;
-};
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    MedianReporter reporter(MedianReporter::Key::Arguments);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
+    double ratio = 0;
+    if (reporter.Ratio("10000", "100", ratio)) {
+        std::printf("one packet behind 10000 / behind 100: %.2f (goal: at most 2)\n", ratio);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -2,7 +2,9 @@
 #include <mutex>
 
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/run_context/life_line_data_handler.h"
 #include "analyzer_engine/run_context/unnamed_active_config_handler.h"
+#include "local_records/settings/builtin_ids.h"
 #include "shared_types/status/status_struct.h"
 
 namespace {
@@ -23,8 +25,7 @@ Revisions& FirmwareRevisions() {
 } // namespace
 
 CTOCStatusStruct* CTOCHardwareResource::GetStatusStruct() {
-    static CTOCStatusStruct status;
-    return &status;
+    return CLifeLineDataHandler::GetInstance()->GetStatusStruct();
 }
 
 int CTOCHardwareResource::GetOxidationMode() {
@@ -73,5 +74,5 @@ void CTOCHardwareResource::SetFirmwareRevisions(WORD epcEfcRevision, CString pic
 }
 
 void CTOCHardwareResource::GetCoreUserID(CString& user) {
-    user = _T("qxctoc-core");
+    user = builtin_ids::CoreUserId();
 }

@@ -1,32 +1,47 @@
 #pragma once
 
-// The active named configuration as the run context holds it. Only the copy
-// that the board drivers take exists so far; the setter stands in for the
-// load of the configuration that activation does.
+// The active named configuration of the analyser. Engine functions on every
+// thread read it without a lock, so the held configuration is never changed
+// in place: an activation installs a new copy and the earlier copies stay
+// alive while the process runs (activations are rare), so that a reader's
+// pointer never dangles.
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "shared_types/records/named_config.h"
 
 class CActiveConfigHandler {
 public:
+    // Created on the first call, also when several threads ask at once.
     static CActiveConfigHandler* GetInstance();
+    // Deletes the handler; for tests and the end of the process only.
     static void Release();
 
-    // Copies the active configuration; false (nothing copied) when none is
-    // active. A copy, so that a configuration activated meanwhile never
-    // changes under a caller.
+    // The held configuration: all defaults until the first activation;
+    // never null.
+    const TOCConfigStruct* GetActiveConfig() const;
+    // Copies the active configuration; false (nothing copied) while none is
+    // active.
     bool GetActiveConfig(TOCConfigStruct& config) const;
-    // Null makes no configuration active.
+    // Installs a copy of the configuration as the active one; null makes no
+    // configuration active (the held one returns to the defaults).
     void SetActiveConfig(const TOCConfigStruct* config);
+
+    // Mirrors the held configuration into the status record, with the
+    // sample-introduction detail of the autosampler or sipper page.
+    void UpdateStatusPacket();
 
     CActiveConfigHandler(const CActiveConfigHandler&) = delete;
     CActiveConfigHandler& operator=(const CActiveConfigHandler&) = delete;
 
 private:
-    CActiveConfigHandler() = default;
-    ~CActiveConfigHandler() = default;
+    CActiveConfigHandler();
+    virtual ~CActiveConfigHandler() = default;
 
-    mutable std::mutex m_lock;
-    std::unique_ptr<TOCConfigStruct> m_config;
+    std::atomic<const TOCConfigStruct*> m_pCurrent;
+    std::atomic<bool> m_bActive{false};
+    std::mutex m_versionsLock;
+    std::vector<std::unique_ptr<const TOCConfigStruct>> m_versions;
 };

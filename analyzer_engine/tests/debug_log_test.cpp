@@ -30,9 +30,11 @@ protected:
 
 TEST_F(DebugLogTest, SwitchedOffLogTakesNothing) {
     Settings().UseCommandsLog = false;
+    // Earlier tests of the same program may have logged already.
+    const std::string before = CStateMachineController1::GetLastDebugMessage().ToUtf8();
     EXPECT_EQ(1, CStateMachineController1::InitializeDebugFile());
     EXPECT_EQ(1, CStateMachineController1::WriteToDebugFile(_T("a line\n")));
-    EXPECT_EQ("<<No debug message sent yet!>>", CStateMachineController1::GetLastDebugMessage().ToUtf8());
+    EXPECT_EQ(before, CStateMachineController1::GetLastDebugMessage().ToUtf8());
     EXPECT_FALSE(std::filesystem::exists(CommandsFile()));
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,12 @@ inline std::vector<std::string>& Traces() {
     return traces;
 }
 
+// Threads of the core trace at once; the lines are read once they are done.
 inline int CaptureTrace(CString text) {
-    Traces().push_back(text.ToUtf8());
+    static std::mutex lock;
+    const std::string line = text.ToUtf8();
+    const std::lock_guard<std::mutex> guard(lock);
+    Traces().push_back(line);
     return 0;
 }
 

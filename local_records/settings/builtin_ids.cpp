@@ -26,4 +26,12 @@ CString SenderUserId() {
     return Setting(kSenderUserIdValue, kDefaultSenderUserId);
 }
 
+CString CoreUserId() {
+    return Setting(kCoreUserIdValue, kDefaultCoreUserId);
+}
+
+CString EngineId() {
+    return Setting(kEngineIdValue, kDefaultEngineId);
+}
+
 } // namespace builtin_ids

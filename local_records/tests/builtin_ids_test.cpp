@@ -26,3 +26,20 @@ TEST_F(BuiltInIdsTest, TheBuiltInUserIsASettingWithTheDevicesDefault) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BuiltInIdsTest, TheCoreUserAndTheEngineIdAreSettingsWithTheirDefaults) {
+    EXPECT_EQ(CString(_T("qxctoc-core")), builtin_ids::CoreUserId());
+    EXPECT_EQ(CString(_T("AnalyzerEngine")), builtin_ids::EngineId());
+
+    platform::RegistryKey key;
+    ASSERT_EQ(0, platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine,
+                                               "Software\\QXC\\QXCTOC\\BuiltInIds", key));
+    ASSERT_EQ(0, key.SetString("CoreUserId", "site-core"));
+    ASSERT_EQ(0, key.SetString("EngineId", ""));
+    EXPECT_EQ(CString(_T("site-core")), builtin_ids::CoreUserId());
+    EXPECT_EQ(CString(_T("AnalyzerEngine")), builtin_ids::EngineId());
+}
+
+} // namespace

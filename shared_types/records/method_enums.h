@@ -42,7 +42,18 @@ enum SmplType : INT {
     SMPL_TYPE_EMPTY = 25,
     SMPL_TYPE_CHKSTD11 = 26,
     SMPL_TYPE_CHKSTD12 = 27,
-    SMPL_TYPE_NONE = -1 // the calibration standard type of a row that is no calibration row
+    SMPL_TYPE_NONE = -1, // the calibration standard type of a row that is no calibration row
+
+    // The names the status record uses for the same values.
+    SMPL_TYPE_CHECK_STD1 = SMPL_TYPE_CHKSTD1,
+    SMPL_TYPE_CHECK_STD10 = SMPL_TYPE_CHKSTD10,
+    SMPL_TYPE_CALIB_STD = SMPL_TYPE_STANDARD,
+    SMPL_TYPE_REAGENT_WATER_STD = SMPL_TYPE_RW_STANDARD,
+    SMPL_TYPE_SST_GROUP = SMPL_TYPE_SST,
+    SMPL_TYPE_SST_REAGENT_WATER = SMPL_TYPE_SST_RW,
+    SMPL_TYPE_EMPTY_ROW = SMPL_TYPE_EMPTY,
+    SMPL_TYPE_CHECK_STD11 = SMPL_TYPE_CHKSTD11,
+    SMPL_TYPE_CHECK_STD12 = SMPL_TYPE_CHKSTD12
 };
 
 // 1 normal; the panel shows every other value as high.

@@ -5,6 +5,8 @@
 // holds a valid value of its type, so readers that index a table by one check
 // its range first.
 #include "platform/os/wintypes.h"
+// SmplType: the records' type, so that code holding a row can publish its type.
+#include "shared_types/records/method_enums.h"
 
 // The two analysis state machines; 0 in the active-state-machine field means
 // none yet.
@@ -20,30 +22,6 @@ enum MessageType : INT {
 
 // Progress of a file copy or removal for the panel.
 enum CopyRemoveCompleted : INT { COPY_REMOVE_RESET = 0, COPY_REMOVE_IN_PROGRESS = 2, COPY_REMOVE_FAILED = 3 };
-
-// Sample types of sequence rows, running rows and results.
-enum SmplType : INT {
-    SMPL_TYPE_SAMPLE = 0,
-    SMPL_TYPE_CALIBRATION = 1,
-    SMPL_TYPE_QC1 = 2,
-    SMPL_TYPE_QC2 = 3,
-    SMPL_TYPE_QC3 = 4,
-    SMPL_TYPE_QC4 = 5,
-    SMPL_TYPE_CHECK_STD1 = 6,
-    SMPL_TYPE_CHECK_STD10 = 15,
-    SMPL_TYPE_REAGENT_BLANK = 16,
-    SMPL_TYPE_CALIB_STD = 17,
-    SMPL_TYPE_QC_BLANK = 18,
-    SMPL_TYPE_REAGENT_WATER_STD = 19,
-    SMPL_TYPE_CLEAN_UP = 20,
-    SMPL_TYPE_SST_GROUP = 21,
-    SMPL_TYPE_SST_REAGENT_WATER = 22,
-    SMPL_TYPE_SST_BENZOQUINONE = 23,
-    SMPL_TYPE_SST_SUCROSE = 24,
-    SMPL_TYPE_EMPTY_ROW = 25,
-    SMPL_TYPE_CHECK_STD11 = 26,
-    SMPL_TYPE_CHECK_STD12 = 27
-};
 
 // The picture kind of a status-screen button of the panel.
 enum GUIStatusScreenButton : INT {

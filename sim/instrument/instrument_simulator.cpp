@@ -6,6 +6,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/host_path.h"
 #include "sim/instrument/boards/board_factory.h"
+#include "sim/instrument/boards/solids_module_board.h"
 #include "sim/instrument/control/control_commands.h"
 #include "sim/instrument/control/control_server.h"
 #include "sim/instrument/devices/syringe_pump.h"
@@ -32,7 +33,18 @@ InstrumentSimulator::InstrumentSimulator(SimulatorOptions options)
     if (m_scenario.xyz)
         m_slave.AttachText(kXyzDevice, std::make_shared<XyzSampler>(PlantAccess()));
     m_bus = std::make_unique<BusLine>(std::string(kBusPort), m_scenario.bus, m_slave);
-    m_secondary = std::make_unique<SecondaryLine>(std::string(kSecondaryPort), m_scenario.com2Peer);
+    m_secondary =
+        std::make_unique<SecondaryLine>(std::string(kSecondaryPort), m_scenario.com2Peer, m_scenario.com2);
+    // The CRDS analyser measures the gas of the solids module's sample.
+    if (auto solids = std::dynamic_pointer_cast<SolidsModuleBoard>(Bank(SolidsModuleBoard::kAddress))) {
+        m_secondary->Crds().SetGasSource([solids] {
+            const SolidsSampleGas gas = solids->SampleGas();
+            CrdsGas measured;
+            measured.co2Ppm = gas.co2Ppm;
+            measured.delta13C = gas.delta13C;
+            return measured;
+        });
+    }
 }
 
 InstrumentSimulator::~InstrumentSimulator() {

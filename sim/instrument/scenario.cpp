@@ -255,19 +255,48 @@ void ReadDetector(const json& value, const std::string& path, DetectorConstants&
     reader.Finish();
 }
 
+void ReadHeaterConstants(const json& value, const std::string& path, HeaterConstants& h) {
+    ObjectReader zone(value, path);
+    NumberField(zone, "timeConstant", h.timeConstantSeconds, 0.001, 100000.0);
+    NumberField(zone, "maxRate", h.maxRatePerSecond, 0.001, 1000.0);
+    zone.Finish();
+}
+
 void ReadHeaters(const json& value, const std::string& path, Scenario& s) {
     ObjectReader reader(value, path);
     NumberField(reader, "ambient", s.ambientC, -40.0, 60.0);
     const std::pair<const char*, int> zones[] = {{"chamber1", 0}, {"chamber2", 1}, {"poc", 2}, {"tc", 4}};
     for (const auto& [key, heater] : zones) {
         HeaterConstants& h = s.heaters[static_cast<std::size_t>(heater)];
-        reader.Take(key, [&h](const json& v, const std::string& p) {
-            ObjectReader zone(v, p);
-            NumberField(zone, "timeConstant", h.timeConstantSeconds, 0.001, 100000.0);
-            NumberField(zone, "maxRate", h.maxRatePerSecond, 0.001, 1000.0);
-            zone.Finish();
-        });
+        reader.Take(key, [&h](const json& v, const std::string& p) { ReadHeaterConstants(v, p, h); });
     }
+    reader.Finish();
+}
+
+void ReadSolids(const json& value, const std::string& path, SolidsConstants& c) {
+    ObjectReader reader(value, path);
+    reader.Take("doorOpen", [&c](const json& v, const std::string& p) { c.doorOpen = Boolean(v, p); });
+    NumberField(reader, "loaderMoveTime", c.loaderMoveSeconds, 0.0, 3600.0);
+    NumberField(reader, "backgroundCO2", c.backgroundCO2Ppm, 0.0, 1e6);
+    NumberField(reader, "sampleCO2", c.sampleCO2Ppm, 0.0, 1e6);
+    NumberField(reader, "burnTimeConstant", c.burnTimeConstantSeconds, 0.001, 100000.0);
+    NumberField(reader, "delta13C", c.delta13C, -1000.0, 1000.0);
+    NumberField(reader, "gasTimeConstant", c.gasTimeConstantSeconds, 0.001, 1000.0);
+    reader.Take("furnace",
+                [&c](const json& v, const std::string& p) { ReadHeaterConstants(v, p, c.furnace); });
+    reader.Finish();
+}
+
+void ReadRotarySampler(const json& value, const std::string& path, RotarySamplerScenario& r) {
+    ObjectReader reader(value, path);
+    reader.Take("coverOff", [&r](const json& v, const std::string& p) { r.coverOff = Boolean(v, p); });
+    reader.Take("errors", [&r](const json& v, const std::string& p) {
+        const long long bits = Integer(v, p, 0, 0x7000);
+        if ((bits & ~0x7000LL) != 0) {
+            Refuse(p, v, "a mask of the error bits 0x1000, 0x2000 and 0x4000");
+        }
+        r.errors = static_cast<std::uint16_t>(bits);
+    });
     reader.Finish();
 }
 
@@ -370,6 +399,9 @@ Scenario ParseScenario(std::string_view jsonText) {
     reader.Take("heaters", [&](const json& v, const std::string& p) { ReadHeaters(v, p, s); });
     reader.Take("gas", [&](const json& v, const std::string& p) { ReadGas(v, p, s.gas); });
     reader.Take("chemistry", [&](const json& v, const std::string& p) { ReadChemistry(v, p, s.chemistry); });
+    reader.Take("solids", [&](const json& v, const std::string& p) { ReadSolids(v, p, s.solids); });
+    reader.Take("rotarySampler",
+                [&](const json& v, const std::string& p) { ReadRotarySampler(v, p, s.rotary); });
     reader.Finish();
     return s;
 }

@@ -87,6 +87,25 @@ struct ChemistryConstants {
     double furnaceIgnitionC = 600.0;  // TC furnace: below it nothing burns
 };
 
+// The solids module (0x13) and its gas controller (0x12): loader timing, the
+// furnace, the sample gas a burning cup gives off, and the door.
+struct SolidsConstants {
+    bool doorOpen = false;           // the door bit 0x40 of the error mask at the start
+    double loaderMoveSeconds = 5.0;  // one loader move or calibration
+    double backgroundCO2Ppm = 400.0; // the sample gas while nothing burns
+    double sampleCO2Ppm = 2000.0;    // added at the start of a cup's burn, then decaying
+    double burnTimeConstantSeconds = 30.0;
+    double delta13C = -25.0;             // per mil
+    double gasTimeConstantSeconds = 1.0; // the gas controller's present values
+    HeaterConstants furnace;
+};
+
+// The rotary autosampler (0x34) at the start: its cover and error bits.
+struct RotarySamplerScenario {
+    bool coverOff = false;    // status bit 0x0002
+    std::uint16_t errors = 0; // tray 0x1000, theta 0x2000, needle 0x4000
+};
+
 // Heater numbers of the main board: 0 chamber 1, 1 chamber 2 (NOx furnace in
 // combustion), 2 POC furnace, 3 none, 4 TC furnace.
 inline constexpr int kHeaterCount = 5;
@@ -126,6 +145,8 @@ struct Scenario {
     std::array<HeaterConstants, kHeaterCount> heaters;
     GasConstants gas;
     ChemistryConstants chemistry;
+    SolidsConstants solids;
+    RotarySamplerScenario rotary;
 
     bool Answers(std::uint8_t address) const { return answering.count(address) != 0; }
 };

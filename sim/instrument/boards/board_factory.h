@@ -7,6 +7,9 @@
 #include "sim/instrument/boards/detector_board.h"
 #include "sim/instrument/boards/ext_io_board.h"
 #include "sim/instrument/boards/main_board.h"
+#include "sim/instrument/boards/rotary_sampler_board.h"
+#include "sim/instrument/boards/solids_gas_board.h"
+#include "sim/instrument/boards/solids_module_board.h"
 #include "sim/instrument/boards/syringe_valve_board.h"
 
 namespace sim {

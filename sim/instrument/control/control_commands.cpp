@@ -7,6 +7,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "sim/instrument/boards/rotary_sampler_board.h"
+#include "sim/instrument/boards/solids_module_board.h"
 #include "sim/instrument/instrument_simulator.h"
 
 namespace sim {
@@ -221,6 +223,34 @@ TextFaults TextFaultsFrom(const json& request) {
     return faults;
 }
 
+// The keys were checked against the command's own.
+CrdsFaults CrdsFaultsFrom(const json& request) {
+    CrdsFaults faults;
+    if (request.contains("error_code"))
+        faults.errorCode = static_cast<int>(Unsigned(request["error_code"], "error_code", 99999));
+    if (request.contains("error_replies"))
+        faults.errorReplies = static_cast<int>(Unsigned(request["error_replies"], "error_replies", 1000000));
+    if (request.contains("bare_error"))
+        faults.bareError = Boolean(request["bare_error"], "bare_error");
+    if (request.contains("lone_cr"))
+        faults.loneCr = Boolean(request["lone_cr"], "lone_cr");
+    if (request.contains("silent"))
+        faults.silent = Boolean(request["silent"], "silent");
+    if (request.contains("endless"))
+        faults.endless = Boolean(request["endless"], "endless");
+    if (request.contains("gap_ms"))
+        faults.gapMs = static_cast<DWORD>(Unsigned(request["gap_ms"], "gap_ms", 600000));
+    if (request.contains("non_numeric"))
+        faults.nonNumeric = Boolean(request["non_numeric"], "non_numeric");
+    if (request.contains("overflow"))
+        faults.overflow = Boolean(request["overflow"], "overflow");
+    if (request.contains("late_ms"))
+        faults.lateMs = static_cast<DWORD>(Unsigned(request["late_ms"], "late_ms", 600000));
+    if (request.contains("length"))
+        faults.length = Unsigned(request["length"], "length", 65536);
+    return faults;
+}
+
 using Command = std::function<json(InstrumentSimulator&, const json&)>;
 
 const std::map<std::string, std::pair<std::set<std::string>, Command>>& Commands() {
@@ -274,6 +304,41 @@ const std::map<std::string, std::pair<std::set<std::string>, Command>>& Commands
                   static_cast<std::uint16_t>(Unsigned(Required(request, "register"), "register", 65535));
               return json{{"value", bank->Get(reg)}};
           }}},
+        {"solids_door",
+         {{"open"},
+          [](InstrumentSimulator& sim, const json& request) {
+              const bool open = Boolean(Required(request, "open"), "open");
+              const auto solids =
+                  std::dynamic_pointer_cast<SolidsModuleBoard>(sim.Bank(SolidsModuleBoard::kAddress));
+              if (!solids)
+                  throw Refused("the solids module does not answer");
+              solids->SetDoorOpen(open);
+              return json::object();
+          }}},
+        {"set_rotary",
+         {{"cover_off", "errors", "stuck"},
+          [](InstrumentSimulator& sim, const json& request) {
+              const auto rotary =
+                  std::dynamic_pointer_cast<RotarySamplerBoard>(sim.Bank(RotarySamplerBoard::kAddress));
+              if (!rotary)
+                  throw Refused("the rotary autosampler does not answer");
+              // Every value is checked before any setting changes.
+              const bool hasCover = request.contains("cover_off");
+              const bool coverOff = hasCover && Boolean(request["cover_off"], "cover_off");
+              const bool hasErrors = request.contains("errors");
+              const auto errors = hasErrors ? Unsigned(request["errors"], "errors", 0x7000) : 0;
+              if ((errors & ~0x7000ULL) != 0)
+                  throw Refused("\"errors\" must be a mask of 0x1000, 0x2000 and 0x4000");
+              const bool hasStuck = request.contains("stuck");
+              const bool stuck = hasStuck && Boolean(request["stuck"], "stuck");
+              if (hasCover)
+                  rotary->SetCoverOff(coverOff);
+              if (hasErrors)
+                  rotary->SetErrorBits(static_cast<std::uint16_t>(errors));
+              if (hasStuck)
+                  rotary->SetStuck(stuck);
+              return json::object();
+          }}},
         {"set_faults",
          {{"device", "silent", "bad_checksum", "reply_address", "reply_function", "exception", "fewer_words",
            "split_gap_ms", "turnaround_ms"},
@@ -310,6 +375,7 @@ const std::map<std::string, std::pair<std::set<std::string>, Command>>& Commands
           [](InstrumentSimulator& sim, const json&) {
               sim.Slave().ClearFaults();
               sim.Bus().Faults().Set({});
+              sim.Secondary().SetCrdsFaults({});
               return json::object();
           }}},
         {"set_com2_peer",
@@ -318,6 +384,20 @@ const std::map<std::string, std::pair<std::set<std::string>, Command>>& Commands
               const std::string peer = Text(Required(request, "peer"), "peer");
               if (!sim.Secondary().SetPeer(peer))
                   throw Refused("unknown peer \"" + peer + "\" (printer or crds)");
+              return json::object();
+          }}},
+        {"set_crds_faults",
+         {{"error_code", "error_replies", "bare_error", "lone_cr", "silent", "endless", "gap_ms",
+           "non_numeric", "overflow", "late_ms", "length"},
+          [](InstrumentSimulator& sim, const json& request) {
+              sim.Secondary().SetCrdsFaults(CrdsFaultsFrom(request));
+              return json::object();
+          }}},
+        {"crds_error",
+         {{"code"},
+          [](InstrumentSimulator& sim, const json& request) {
+              sim.Secondary().Crds().RaiseError(
+                  static_cast<int>(Unsigned(Required(request, "code"), "code", 99999)));
               return json::object();
           }}},
         {"paper",

@@ -9,6 +9,10 @@
 //   {"command":"dump"}                                -> "plant"
 //   {"command":"set_register","address":A,"register":R,"value":V}
 //   {"command":"get_register","address":A,"register":R}   -> "value"
+//   {"command":"set_rotary","cover_off":B,"errors":N,"stuck":B}  the rotary
+//       autosampler's cover, its error bits (0x1000, 0x2000, 0x4000) and
+//       movements that never arrive; each key given changes its setting
+//   {"command":"solids_door","open":B}                the solids module's door bit (0x40)
 //   {"command":"set_faults","device":D, ...}          replaces the device's faults:
 //       "silent", "bad_checksum" (booleans), "reply_address", "reply_function",
 //       "exception" (0..255), "fewer_words", "split_gap_ms", "turnaround_ms"
@@ -19,8 +23,15 @@
 //       sampler's next movement fails with "Error-0nn")
 //   {"command":"set_line_faults","to_device":{"corrupt":P,"loss":P},
 //       "from_device":{...},"seed":S}                 byte faults of the bus line
-//   {"command":"clear_faults"}                        every device and the line
+//   {"command":"clear_faults"}                        every device, the bus line and the
+//                                                     CRDS analyser
 //   {"command":"set_com2_peer","peer":"printer"|"crds"}
+//   {"command":"set_crds_faults", ...}                replaces the CRDS analyser's faults:
+//       "error_code" (replies "ERR:<code>") for "error_replies" replies (0: while set),
+//       "bare_error", "lone_cr", "silent", "endless", "non_numeric", "overflow"
+//       (booleans), "gap_ms" (the reply in two halves), "late_ms", "length"
+//       (reply bytes, CR included, filled with '0')
+//   {"command":"crds_error","code":N}                 an entry in the analyser's error buffer
 //   {"command":"paper","file":PATH,"clear":B}         -> "paper", "transmissions"; with
 //       "file" the paper goes to that host file instead; "clear" then forgets it
 //   {"command":"set_printer","reply":R,"status":C,"over_long_length":N,"hold":B,

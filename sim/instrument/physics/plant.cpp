@@ -86,10 +86,11 @@ struct Plant::State {
     explicit State(const Scenario& s)
         : scenario(s), rng(s.seed), epc(s.gas.epcTimeConstantSeconds), efc(s.gas.efcTimeConstantSeconds),
           chamber1(s, false), chamber2(s, s.oxidation == OxidationMode::Combustion),
-          ndir(s.ndir, kTickSeconds), tnb(s.tnb, kTickSeconds) {
+          ndir(s.ndir, kTickSeconds), tnb(s.tnb, kTickSeconds), solidsFurnace(s.solids.furnace, s.ambientC) {
         for (int n = 0; n < kHeaterCount; ++n) {
             heaters.emplace_back(s.heaters[n], s.ambientC);
         }
+        solidsFurnace.Enable(true);
         for (const auto& [position, vial] : s.vials) {
             vials[position] = Mixture::Liquid(vial.volumeUl, vial.content);
         }
@@ -185,6 +186,7 @@ struct Plant::State {
         for (Heater& heater : heaters) {
             heater.Step(dt);
         }
+        solidsFurnace.Step(dt);
         const double flow = efc.Value() / 60.0; // mL/s
 
         const Chamber::Outflow out1 =
@@ -220,6 +222,7 @@ struct Plant::State {
     Chamber chamber2;
     DetectorCell ndir;
     DetectorCell tnb;
+    Heater solidsFurnace;
 
     Mixture syringe;
     double syringeVolumeUl = 0.0;
@@ -299,6 +302,10 @@ bool Plant::SetInput(std::string_view name, double value) {
         s.samplerVial = static_cast<int>(value);
         return true;
     }
+    if (name == "solids.furnace.setpoint" && value >= 0.0 && value <= 1200.0) {
+        s.solidsFurnace.SetSetpoint(value);
+        return true;
+    }
     if (name == "sample.source" && (value == 0.0 || value == 1.0)) {
         s.sampleSource = static_cast<int>(value);
         return true;
@@ -357,6 +364,8 @@ double Plant::Output(std::string_view name) const {
         {"sampler.vial", static_cast<double>(s.samplerVial)},
         {"sample.source", static_cast<double>(s.sampleSource)},
         {"drained.volume", s.drainedUl},
+        {"solids.furnace.temperature", s.solidsFurnace.Temperature()},
+        {"solids.furnace.setpoint", s.solidsFurnace.Setpoint()},
     };
     const auto it = plain.find(name);
     return it == plain.end() ? kNaN : it->second;
@@ -432,6 +441,7 @@ nlohmann::json Plant::Dump() const {
         {"sampler", {{"vial", s.samplerVial}, {"source", s.sampleSource == 1 ? "sipper" : "vial"}}},
         {"vials", vials},
         {"drainedUl", s.drainedUl},
+        {"solidsFurnace", s.solidsFurnace.Dump()},
     };
 }
 

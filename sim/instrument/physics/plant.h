@@ -21,6 +21,8 @@
 //     liquid or gas through the port at once)
 //   sampler.vial (position under the needle, 0 none), sample.source
 //     (0 the vial under the needle, 1 the sipper)
+//   solids.furnace.setpoint (degrees C; the solids module's own furnace,
+//     always powered)
 // Outputs (Output; NaN for an unknown name):
 //   time (s), ndir.counts, tnb.counts (whole counts 0..65535),
 //   heater.N.temperature, heater.N.setpoint, heater.N.enable,
@@ -29,6 +31,7 @@
 //   in the chamber: dissolved and freed), K = 1, 2,
 //   syringe.volume, syringe.port, vial.P.volume (uL; NaN for no vial),
 //   valve.<name> (0/1), drained.volume (uL that left through the drains)
+//   solids.furnace.temperature, solids.furnace.setpoint
 #include "sim/instrument/scenario.h"
 
 #include <nlohmann/json.hpp>

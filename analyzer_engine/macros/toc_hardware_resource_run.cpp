@@ -1,0 +1,62 @@
+// What run control asks of the core's shared objects: the chamber layout, the
+// readiness of the peripherals, the audit trail and the run header print.
+#include <mutex>
+
+#include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/peripherals/syringe.h"
+#include "analyzer_engine/run_context/active_config_handler.h"
+#include "shared_types/records/named_config.h"
+#include "shared_types/util/toc_gen_util.h"
+
+namespace {
+
+constexpr UINT kSyringeNotRespondingText = 248;
+
+std::mutex& AuditLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+CTOCHardwareResource::AuditLogService& AuditService() {
+    static CTOCHardwareResource::AuditLogService service;
+    return service;
+}
+
+} // namespace
+
+bool CTOCHardwareResource::IsDualChamberMode() {
+    TOCConfigStruct config;
+    if (GetOxidationMode() != 1 || !CActiveConfigHandler::GetInstance()->GetActiveConfig(config)) {
+        return false;
+    }
+    return config.m_bEnableChamber1 && config.m_bEnableChamber2;
+}
+
+int CTOCHardwareResource::ReadyAllPeripherals(DWORD timeoutMs, CString& error) {
+    // Only the syringe pump is waited for so far; the autosampler drivers
+    // join here once the engine drives them.
+    if (!CSyringe::HasInstance() || WaitTillSyringeReady(timeoutMs == 0 ? 1 : timeoutMs, CString()) == 0) {
+        return 0;
+    }
+    error = TOCGenUtil::LoadStringW(kSyringeNotRespondingText);
+    return -1;
+}
+
+int CTOCHardwareResource::WriteAuditLog(CString user, int item, CString description) {
+    AuditLogService service;
+    {
+        std::lock_guard lock(AuditLock());
+        service = AuditService();
+    }
+    return service ? service(user, item, description) : -1;
+}
+
+void CTOCHardwareResource::SetAuditLogService(AuditLogService service) {
+    std::lock_guard lock(AuditLock());
+    AuditService() = std::move(service);
+}
+
+void CTOCHardwareResource::PrintRunHeader() {
+    // No serial printer is attached to the engine yet; the printer service
+    // prints the header once it is.
+}

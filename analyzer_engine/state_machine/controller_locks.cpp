@@ -1,0 +1,294 @@
+// The locks on the stages that both machines share: five holder slots and
+// the multiplexing lock. A slot holds 0 when free, else the holder's id;
+// taking or freeing one is a single compare-exchange, so two machines can
+// never both take a slot nor free one the other holds.
+#include <mutex>
+
+#include "analyzer_engine/state_machine/controller_support.h"
+#include "analyzer_engine/state_machine/run_flags.h"
+#include "analyzer_engine/state_machine/state_machine1.h"
+
+using controller_support::Log;
+
+namespace {
+
+constexpr DWORD kPollMs = 1000;
+
+struct SlotNames {
+    LPCTSTR acquire;
+    LPCTSTR release;
+    LPCTSTR wait;
+    // The release texts for a slot held by the other machine and a free one.
+    LPCTSTR heldByOther;
+    LPCTSTR free;
+};
+
+const SlotNames& Names(RunFlags::StageLock slot) {
+    static const SlotNames names[] = {
+        {_T("AcquireLockForPreProcessing"), _T("ReleaseLockForPreProcessing"),
+         _T("WaitForLockForPreProcessing"),
+         _T("\t\tReleaseLockForPreProcessing - LockForPreProcessing is held by the other SM! SM%d will not ")
+         _T("attempt to ")
+         _T("release this lock...\n"),
+         _T("\t\tReleaseLockForPreProcessing - LockForPreProcessing is FREE! SM%d will not attempt to ")
+         _T("release this ")
+         _T("lock...\n")},
+        {_T("AcquireLockForReplicatePreparation"), _T("ReleaseLockForReplicatePreparation"),
+         _T("WaitForLockForReplicatePreparation"),
+         _T("\t\tReleaseLockForReplicatePreparation - LockForForReplicatePreparation is held by the other ")
+         _T("SM! SM%d ")
+         _T("will not attempt to release this lock...\n"),
+         _T("\t\tReleaseLockForReplicatePreparation -  LockForReplicatePreparation is FREE! SM%d will not ")
+         _T("attempt to ")
+         _T("release this lock...\n")},
+        {_T("AcquireLockForReplicateProcessing"), _T("ReleaseLockForReplicateProcessing"),
+         _T("WaitForLockForReplicateProcessing"),
+         _T("\t\tReleaseLockForReplicateProcessing - LockForReplicateProcessing is held by the other SM! ")
+         _T("SM%d will ")
+         _T("not attempt to release this lock...\n"),
+         _T("\t\tReleaseLockForReplicateProcessing - LockForReplicateProcessing is FREE! SM%d will not ")
+         _T("attempt to ")
+         _T("release this lock...\n")},
+        {_T("AcquireLockForDetector"), _T("ReleaseLockForDetector"), _T("WaitForLockForDetector"),
+         _T("\t\tReleaseLockForDetector - LockForDetector is held by the other SM! SM%d will not attempt to ")
+         _T("release ")
+         _T("this lock...\n"),
+         _T("\t\tReleaseLockForDetector - LockForDetector is FREE! SM%d will not attempt to release this ")
+         _T("lock...\n")},
+        {nullptr, _T("ReleaseLockForCommonResource"), nullptr,
+         _T("\t\tReleaseLockForCommonResource - LockForCommonResource is held by the other SM! SM%d will ")
+         _T("not attempt ")
+         _T("to release this lock...\n"),
+         _T("\t\tReleaseLockForCommonResource -  LockForCommonResource is FREE! SM%d will not attempt to ")
+         _T("release this ")
+         _T("lock...\n")},
+    };
+    return names[slot];
+}
+
+std::atomic<int>& Slot(RunFlags::StageLock slot) {
+    return RunFlags::stageLocks[slot];
+}
+
+// Takes the slot when it is free: 0 taken, 1 already the caller's, -1 the
+// other machine's. The outcome is logged with `operation`'s name.
+int TakeSlot(RunFlags::StageLock slot, int id, LPCTSTR operation) {
+    int holder = 0;
+    if (!RunFlags::IsMachineId(id)) {
+        Log(_T("\t\t%s - SM%d Failed to acquire the LOCK since it is held by the other SM...\n"), operation,
+            id);
+        return -1;
+    }
+    if (Slot(slot).compare_exchange_strong(holder, id)) {
+        Log(_T("\t\t%s - SM%d SUCCESSFULLY acquired the LOCK...\n"), operation, id);
+        return 0;
+    }
+    if (holder == id) {
+        Log(_T("\t\t%s - SM%d already had acquired this LOCK...\n"), operation, id);
+        return 1;
+    }
+    Log(_T("\t\t%s - SM%d Failed to acquire the LOCK since it is held by the other SM...\n"), operation, id);
+    return -1;
+}
+
+int Acquire(RunFlags::StageLock slot, int id) {
+    return TakeSlot(slot, id, Names(slot).acquire);
+}
+
+int FreeSlot(RunFlags::StageLock slot, int id) {
+    const SlotNames& names = Names(slot);
+    int holder = id;
+    if (!RunFlags::IsMachineId(id)) {
+        Log(names.heldByOther, id);
+        return -1;
+    }
+    if (Slot(slot).compare_exchange_strong(holder, 0)) {
+        Log(_T("\t\t%s - SM%d SUCCESSFULLY Released the LOCK...\n"), names.release, id);
+        return 0;
+    }
+    if (holder != 0) {
+        Log(names.heldByOther, id);
+        return -1;
+    }
+    Log(names.free, id);
+    return 1;
+}
+
+// The waits: until the slot is free or the caller's (0), an abort or an
+// invalid id (-1), or the time-out (-2).
+int WaitForSlot(RunFlags::StageLock slot, int id, DWORD timeoutMs) {
+    LPCTSTR name = Names(slot).wait;
+    Log(_T("\t\t%s - SM%d Waiting...\n"), name, id);
+    if (!RunFlags::IsMachineId(id)) {
+        Log(_T("\t\t%s - SM%d's Wait terminated since SM-ID is INVALID\n"), name, id);
+        return -1;
+    }
+    const DWORD start = platform::Clock::GetTickCount();
+    for (;;) {
+        if (RunFlags::systemAbort.load()) {
+            Log(_T("\t\t%s - SM%d's Wait terminated due to System ABORT\n"), name, id);
+            return -1;
+        }
+        const int holder = Slot(slot).load();
+        if (holder == 0 || holder == id) {
+            Log(_T("\t\t%s - SM%d's Wait ENDS SUCCESSFULLY...\n"), name, id);
+            return 0;
+        }
+        if (timeoutMs != INFINITE && platform::Clock::GetTickCount() - start > timeoutMs) {
+            Log(_T("\t\t%s - SM%d's Wait TIMED OUT...\n"), name, id);
+            return -2;
+        }
+        if (slot == RunFlags::kPreProcessing) {
+            // The waiting machine shows as paused while it waits.
+            CStateMachineController1* controller = CStateMachineController1::GetInstance();
+            if (controller->GetStateMachine(id)->GetRunStatus() != SM_PAUSED) {
+                controller->SetStateMachineRunStatus(id, SM_PAUSED);
+            }
+        }
+        platform::Clock::Sleep(kPollMs);
+    }
+}
+
+std::mutex& CommonResourceLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::mutex& PreProcessingLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
+int CStateMachineController1::AcquireLockForPreProcessing(int id) {
+    return Acquire(RunFlags::kPreProcessing, id);
+}
+
+int CStateMachineController1::AcquireLockForReplicatePreparation(int id) {
+    return Acquire(RunFlags::kReplicatePreparation, id);
+}
+
+int CStateMachineController1::AcquireLockForReplicateProcessing(int id) {
+    return Acquire(RunFlags::kReplicateProcessing, id);
+}
+
+int CStateMachineController1::AcquireLockForDetector(int id) {
+    return Acquire(RunFlags::kDetector, id);
+}
+
+int CStateMachineController1::ReleaseLockForPreProcessing(int id) {
+    return FreeSlot(RunFlags::kPreProcessing, id);
+}
+
+int CStateMachineController1::ReleaseLockForReplicatePreparation(int id) {
+    return FreeSlot(RunFlags::kReplicatePreparation, id);
+}
+
+int CStateMachineController1::ReleaseLockForReplicateProcessing(int id) {
+    return FreeSlot(RunFlags::kReplicateProcessing, id);
+}
+
+int CStateMachineController1::ReleaseLockForDetector(int id) {
+    return FreeSlot(RunFlags::kDetector, id);
+}
+
+int CStateMachineController1::ReleaseLockForCommonResource(int id) {
+    return FreeSlot(RunFlags::kCommonResource, id);
+}
+
+int CStateMachineController1::WaitForLockForPreProcessing(int id) {
+    return WaitForSlot(RunFlags::kPreProcessing, id, INFINITE);
+}
+
+int CStateMachineController1::WaitForLockForReplicatePreparation(int id, DWORD timeoutMs) {
+    return WaitForSlot(RunFlags::kReplicatePreparation, id, timeoutMs);
+}
+
+int CStateMachineController1::WaitForLockForReplicateProcessing(int id) {
+    return WaitForSlot(RunFlags::kReplicateProcessing, id, INFINITE);
+}
+
+int CStateMachineController1::WaitForLockForDetector(int id) {
+    return WaitForSlot(RunFlags::kDetector, id, INFINITE);
+}
+
+int CStateMachineController1::WaitAndAcquireLockForCommonResource(int id) {
+    LPCTSTR name = _T("WaitAndAcquireLockForCommonResource");
+    Log(_T("\t\t%s - SM%d Waiting...\n"), name, id);
+    if (!RunFlags::IsMachineId(id)) {
+        Log(_T("\t\t%s - SM%d's Wait terminated since SM-ID is INVALID\n"), name, id);
+        return -1;
+    }
+    std::atomic<int>& slot = Slot(RunFlags::kCommonResource);
+    if (slot.load() == id) {
+        Log(_T("\t\t%s - SM%d already had acquired this LOCK...\n"), name, id);
+        return 1;
+    }
+    // Held across the wait, so two waiters never interleave; the holder
+    // releases without it.
+    std::lock_guard lock(CommonResourceLock());
+    for (;;) {
+        if (RunFlags::systemAbort.load()) {
+            Log(_T("\t\t%s - SM%d's Wait terminated due to System ABORT\n"), name, id);
+            return -1;
+        }
+        const int holder = slot.load();
+        if (holder == 0 || holder == id) {
+            break;
+        }
+        platform::Clock::Sleep(kPollMs);
+    }
+    Log(_T("\t\t%s - SM%d's Wait ENDS SUCCESSFULLY...\n"), name, id);
+    return TakeSlot(RunFlags::kCommonResource, id, name);
+}
+
+int CStateMachineController1::WaitAndAcquireLockForPreProcessing(int id) {
+    std::lock_guard lock(PreProcessingLock());
+    const int waited = WaitForLockForPreProcessing(id);
+    return waited < 0 ? -1 : AcquireLockForPreProcessing(id);
+}
+
+int CStateMachineController1::ResetAllLocks() {
+    Log(_T("Resetting all State Machine Locks\n"));
+    for (auto& slot : RunFlags::stageLocks) {
+        slot.store(0);
+    }
+    return 0;
+}
+
+int CStateMachineController1::AcquireMultiplexingLock(int id) {
+    Log(_T("\tLOCK for Multiplexing (ProcessingReplicateWhichCanAbort) Acquired by SM%d.\n"), id);
+    RunFlags::sharedStepOwners[RunFlags::kMultiplexing].store(id);
+    return 1;
+}
+
+int CStateMachineController1::ReleaseMultiplexingLock(int id) {
+    std::atomic<int>& lock = RunFlags::sharedStepOwners[RunFlags::kMultiplexing];
+    int holder = lock.load();
+    Log(_T("\tLOCK for Multiplexing (ProcessingReplicateWhichCanAbort) [Locked by - MS%d]:: SM%d  is trying ")
+        _T("to ")
+        _T("Release LOCK.\n"),
+        holder, id);
+    if (holder == 0) {
+        Log(_T("\tLOCK for Multiplexing (ProcessingReplicateWhichCanAbort) [Locked by - None].\n"));
+        return 1;
+    }
+    holder = id;
+    if (lock.compare_exchange_strong(holder, 0)) {
+        Log(_T("\t[SUCCESS] LOCK for Multiplexing (ProcessingReplicateWhichCanAbort) [Locked by - SM%d]:: ")
+            _T("Released ")
+            _T("by SM%d .\n"),
+            id, id);
+        return 1;
+    }
+    if (holder == 0) {
+        Log(_T("\tLOCK for Multiplexing (ProcessingReplicateWhichCanAbort) [Locked by - None].\n"));
+        return 1;
+    }
+    Log(_T("\t[FAILURE] LOCK for Multiplexing (ProcessingReplicateWhichCanAbort) [Locked by - SM%d]:: Can ")
+        _T("not be ")
+        _T("released by SM%d .\n"),
+        holder, id);
+    return 0;
+}

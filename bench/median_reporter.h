@@ -1,0 +1,48 @@
+#pragma once
+
+// The console reporter of the benchmarks that end with a ratio: it keeps the
+// median real time of each benchmark (the single run when there are no
+// repetitions), keyed by the benchmark's name or by its arguments.
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    enum class Key { Name, Arguments };
+
+    // Colours only for a terminal: the figures often end up in a log.
+    explicit MedianReporter(Key key = Key::Name)
+        : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular), m_key(key) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!run.error_occurred && (median || run.repetitions <= 1)) {
+                const std::string& key = m_key == Key::Name ? run.run_name.function_name : run.run_name.args;
+                m_nanoseconds[key] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // numerator / denominator of the kept medians; false when either is
+    // missing or the denominator is 0.
+    bool Ratio(const std::string& numerator, const std::string& denominator, double& ratio) const {
+        const auto top = m_nanoseconds.find(numerator);
+        const auto bottom = m_nanoseconds.find(denominator);
+        if (top == m_nanoseconds.end() || bottom == m_nanoseconds.end() || bottom->second <= 0) {
+            return false;
+        }
+        ratio = top->second / bottom->second;
+        return true;
+    }
+
+private:
+    Key m_key;
+    std::map<std::string, double> m_nanoseconds;
+};
