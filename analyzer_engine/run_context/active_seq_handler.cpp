@@ -111,6 +111,26 @@ int CActiveSeqHandler::UnloadActiveSeq(CString user, CString& error) {
     return result;
 }
 
+void CActiveSeqHandler::SetActiveSequence(const CTOCActiveSequence* sequence) {
+    ReplaceActiveSequence(sequence);
+}
+
+POSITION CActiveSeqHandler::GetSM1SeqPos() const {
+    CSingleLock lock(&m_csSeqLock, TRUE);
+    return m_posSM1Seq;
+}
+
+int CActiveSeqHandler::GetCurrentSampleRow(CTOCActiveSequenceRow& row) const {
+    CSingleLock lock(&m_csSeqLock, TRUE);
+    const CTOCActiveSequenceRow* current =
+        m_posSM1Seq != nullptr ? m_pActiveSequence->lstRows.GetAt(m_posSM1Seq) : nullptr;
+    if (current == nullptr) {
+        return -1;
+    }
+    row = *current;
+    return 0;
+}
+
 int CActiveSeqHandler::GetSampleRowAndReplToProcess(CTOCActiveSequenceRow& row, int& replicate) {
     CSingleLock lock(&m_csSeqLock, TRUE);
     RowList& rows = m_pActiveSequence->lstRows;

@@ -49,6 +49,14 @@ public:
     // service's code (-1 without the service).
     int UnloadActiveSeq(CString user, CString& error);
     CTOCActiveSequence* GetActiveSequence() const { return m_pActiveSequence; }
+    // The held sequence becomes a copy of `sequence` (empty for null) and the
+    // cursor returns to rest. The held record itself stays, so a pointer from
+    // GetActiveSequence never dangles.
+    void SetActiveSequence(const CTOCActiveSequence* sequence);
+    // Where the cursor stands; null at rest.
+    POSITION GetSM1SeqPos() const;
+    // Copies the cursor row into `row`: 0, or -1 when the cursor is at rest.
+    int GetCurrentSampleRow(CTOCActiveSequenceRow& row) const;
     // Copies the next row to run into `row` with its replicate number: 0; -1
     // for an empty sequence; -2 at the end (the next call starts at the head).
     int GetSampleRowAndReplToProcess(CTOCActiveSequenceRow& row, int& replicate);
@@ -85,6 +93,10 @@ public:
     int CountActiveSeqRowForSeqRow(const CTOCSequenceRow* row, MethodKeyInfoList* keys, int& count,
                                    CString& error, active_seq::MethodCache* methods = nullptr);
     static bool DoesMethodCalUseReagentWater(const TOCMethodStruct* method);
+    // A solids-with-CRDS mode needs the Solids introduction with the CRDS
+    // option, and that introduction needs a solids mode; 0 or -1.
+    int CheckPreLoadSanityForSolidsCRDSMode(const TOCConfigStruct& config, MethodKeyInfoList& keys,
+                                            const CString& name, CString& error);
     // The configured syringe size in microlitres; 0 for an unlisted size or
     // without an active configuration.
     int GetSyringeSize() const;
@@ -209,8 +221,15 @@ private:
     int CheckForCRDSRepls(const CTOCSequenceRow& row, const TOCMethodStruct& method, const CString& name,
                           CString& error);
     static int FindMaxReplicatesForCalType(const TOCMethodStruct& method);
+    // Rules offered beside the pre-load check, which does not run them.
+    int CheckForSampleStirringVsSampleIntro(const TOCConfigStruct& config, MethodKeyInfoList& keys,
+                                            const CString& name, CString& error);
+    int CheckForOutputDeviceAndAlarmCriteria(const CTOCSequenceRow& row, const TOCMethodStruct& method,
+                                             const TOCConfigStruct& config, CString& error);
+    int CheckForAtLineSampleIntro(const TOCMethodStruct& method, CString& error);
 
-    // Owned; created with the handler and never replaced.
+    // Owned; created with the handler and never replaced (a new sequence is
+    // copied into it).
     CTOCActiveSequence* m_pActiveSequence;
     mutable CCriticalSection m_csSeqLock;
     POSITION m_posSM1Seq = nullptr;

@@ -42,6 +42,10 @@ constexpr UINT kSolidsIntroRequired = 4197;
 constexpr UINT kSolidsCRDSIntroRequired = 4233;
 constexpr UINT kSolidsCRDSModeRequired = 4238;
 constexpr UINT kSolidsModeRequired = 4198;
+constexpr UINT kSolidsCRDSOnlyIntro = 4237;
+constexpr UINT kAtLineCurves = 3094;
+// The most calibrations a method may hold at the at-line autosampler.
+constexpr INT_PTR kAtLineMaxCurves = 3;
 
 const CString kCheckStandardName =
     _T("Check Standard type 4 to 12. It only supports 1,2 and 3 Check Standard");
@@ -349,4 +353,43 @@ int CActiveSeqHandler::FindMaxReplicatesForCalType(const TOCMethodStruct& method
         }
     }
     return largest;
+}
+
+int CActiveSeqHandler::CheckPreLoadSanityForSolidsCRDSMode(const TOCConfigStruct& config,
+                                                           MethodKeyInfoList& keys, const CString& name,
+                                                           CString& error) {
+    const CTOCMethodKeyInfo* key = active_seq::FindKey(keys, name);
+    if (key == nullptr) {
+        return 0;
+    }
+    const bool solidsWithCRDS = config.siActvIntroDevice == SI_SOLIDS && config.bWithSolidsCRDS != 0;
+    if (IsOneOf(key->anaMode, {AM_SOLIDS_TC_CRDS, AM_SOLIDS_NPOC_CRDS})) {
+        return solidsWithCRDS ? 0 : Refuse(error, Text(kSolidsCRDSOnlyIntro, name));
+    }
+    if (solidsWithCRDS && !IsOneOf(key->anaMode, {AM_SOLIDS_TC, AM_SOLIDS_NPOC})) {
+        return Refuse(error, Text(kSolidsCRDSModeRequired, name));
+    }
+    return 0;
+}
+
+// Stirring fits every introduction device.
+int CActiveSeqHandler::CheckForSampleStirringVsSampleIntro(const TOCConfigStruct& /*config*/,
+                                                           MethodKeyInfoList& /*keys*/,
+                                                           const CString& /*name*/, CString& /*error*/) {
+    return 0;
+}
+
+// Every output device and alarm setting fits every row.
+int CActiveSeqHandler::CheckForOutputDeviceAndAlarmCriteria(const CTOCSequenceRow& /*row*/,
+                                                            const TOCMethodStruct& /*method*/,
+                                                            const TOCConfigStruct& /*config*/,
+                                                            CString& /*error*/) {
+    return 0;
+}
+
+int CActiveSeqHandler::CheckForAtLineSampleIntro(const TOCMethodStruct& method, CString& error) {
+    if (method.lstCalibAna.GetCount() > kAtLineMaxCurves) {
+        return Refuse(error, TOCGenUtil::LoadStringW(kAtLineCurves));
+    }
+    return 0;
 }

@@ -131,6 +131,23 @@ public:
     static CString GetActingUser();
     static CString GetScheduledPauseUser();
 
+    // --- Rotary cover and solids door watchers ---
+
+    // Called once a second by the status poll: start the watcher thread when
+    // its device (rotary autosampler, solids module) is the active
+    // sample-introduction device and no watcher of that kind runs; 0.
+    static int StartRotaryCoverHandler(void* param);
+    static int StartSolidDoorHandler(void* param);
+    // The rotary watcher ends at its next check (the status polling stopped).
+    static void StopRotaryCoverHandler();
+    // Make the watcher take its next reading as new and give it two check
+    // periods to act on it (at once when its device is not active).
+    static void EnsureRotaryASStatusIsChecked();
+    static void EnsureSolidDoorStatusIsChecked();
+    // Waits for the watcher threads started so far; false when ms passed
+    // first.
+    static bool WaitForWatchersToEnd(DWORD ms);
+
     // --- Shared-stage locks and decisions (process-wide) ---
 
     static int AcquireLockForPreProcessing(int id);

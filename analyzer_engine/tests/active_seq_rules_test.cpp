@@ -167,6 +167,70 @@ TEST_F(ActiveSeqRulesTest, SolidsRowCommentsAreRefused) {
                    {"\"MDIL\" feature is not allowed with Solids Sample Intro device.\n"});
 }
 
+TEST_F(ActiveSeqRulesTest, SolidsWithCRDSModesAndIntroductionMustMatch) {
+    const std::string needsIntro =
+        "[E.02.0516] Config/SampleIntro selction other than \\'Solids\\' w/CRDS is not allowed becuase "
+        "Analysis Mode selected is \\'Solids TC w/CRDS\\' or \\'Solids NPOC w/CRDS\\' for \\'M %s%d\\' "
+        "Method.\n";
+    const std::string needsMode =
+        "[E.02.0517] Analysis Mode other than \\'Solids TC\\', \\'Solids TC w/CRDS\\',\\'Solids NPOC\\' or "
+        "\\'Solids NPOC w/CRDS\\' in Method \\'M %s%d\\' is not allowed as Config/SampleIntro is "
+        "\\'Solids\\' w/CRDS.\n";
+    struct Case {
+        SampleIntro intro;
+        BOOL withCRDS;
+        AnalysisMode mode;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {SI_SOLIDS, TRUE, AM_SOLIDS_TC_CRDS, ""},
+        {SI_SOLIDS, FALSE, AM_SOLIDS_NPOC_CRDS, needsIntro},
+        {SI_ROTARY_AS, TRUE, AM_SOLIDS_TC_CRDS, needsIntro},
+        {SI_SOLIDS, TRUE, AM_SOLIDS_NPOC, ""},
+        {SI_SOLIDS, TRUE, AM_NPOC, needsMode},
+        {SI_SOLIDS, FALSE, AM_NPOC, ""},
+        {SI_ROTARY_AS, TRUE, AM_NPOC, ""},
+    };
+    for (const Case& c : cases) {
+        TOCMethodStruct method;
+        method.strName = _T("M %s%d");
+        method.amActive = c.mode;
+        ActiveSeqTestAccess::Keys keys;
+        auto* key = new CTOCMethodKeyInfo;
+        key->SetFromMethod(method);
+        keys.AddTail(key);
+        TOCConfigStruct config;
+        config.siActvIntroDevice = c.intro;
+        config.bWithSolidsCRDS = c.withCRDS;
+        CString error = _T("earlier\n");
+        // A second call finds its text already there, fails again and adds nothing.
+        for (int call = 0; call < 2; ++call) {
+            EXPECT_EQ(c.message.empty() ? 0 : -1,
+                      Handler().CheckPreLoadSanityForSolidsCRDSMode(config, keys, _T("M %s%d"), error))
+                << c.intro << " " << c.withCRDS << " " << c.mode;
+        }
+        EXPECT_EQ("earlier\n" + c.message, error.ToUtf8()) << c.intro << " " << c.withCRDS << " " << c.mode;
+        CString untouched;
+        EXPECT_EQ(0, Handler().CheckPreLoadSanityForSolidsCRDSMode(config, keys, _T("Unknown"), untouched));
+        EXPECT_EQ("", untouched.ToUtf8());
+        active_seq::DeleteKeys(keys);
+    }
+}
+
+TEST_F(ActiveSeqRulesTest, AtLineRefusesMoreThanThreeCalibrations) {
+    TOCMethodStruct method;
+    for (int curve = 1; curve <= 3; ++curve) {
+        method.lstCalibAna.AddTail(Curve(PRIMARY_TOC));
+    }
+    CString error;
+    EXPECT_EQ(0, ActiveSeqTestAccess::AtLineCurves(method, error));
+    EXPECT_EQ("", error.ToUtf8());
+    method.lstCalibAna.AddTail(Curve(PRIMARY_TC));
+    EXPECT_EQ(-1, ActiveSeqTestAccess::AtLineCurves(method, error));
+    EXPECT_EQ(-1, ActiveSeqTestAccess::AtLineCurves(method, error));
+    EXPECT_EQ("[W.01.0639] AT Line Auto-Sampler does not support more than 3 standards.", error.ToUtf8());
+}
+
 // The EFC rule asks the main board whether the EFC module is there.
 class ActiveSeqEFCRuleTest : public engine_test::BoardTest {
 protected:

@@ -52,6 +52,9 @@ public:
     static int EFCRule(const TOCConfigStruct& config, Keys& keys, const CString& name, CString& error) {
         return H().CheckMethodForEFCModuleDependencies(config, keys, name, error);
     }
+    static int AtLineCurves(const TOCMethodStruct& method, CString& error) {
+        return H().CheckForAtLineSampleIntro(method, error);
+    }
 };
 
 namespace active_seq_test {

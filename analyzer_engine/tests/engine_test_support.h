@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "local_records/settings/device_ini_configs.h"
 #include "platform/os/host_path.h"
 #include "platform/os/registry.h"
+#include "platform/os/tests/scoped_temp_root.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -67,11 +69,9 @@ inline int CaptureTrace(CString text) {
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qxctoc-engine-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        platform::HostPath::SetRootForTesting(m_root.string());
-        platform::Registry::ReloadForTesting();
+        m_scope = std::make_unique<platform::testing::ScopedTempRoot>("qxctoc-engine");
+        ASSERT_TRUE(m_scope->Ok());
+        m_root = m_scope->Path();
         ASSERT_EQ(0, TOCGenUtil::SetResourceModule("device_host_text"));
         std::filesystem::create_directories(Host(kApplicationFolder));
         Traces().clear();
@@ -87,10 +87,7 @@ protected:
         CTOCDeviceIniConfigs::Release();
         TOCGenUtil::SetWriteToDebugFileFuntionPtr(nullptr);
         CTOCQ750IniConfig::Destroy();
-        platform::HostPath::SetRootForTesting("");
-        platform::Registry::ReloadForTesting();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
+        m_scope.reset();
     }
 
     static CTOCQ750IniConfig& Settings() { return *CTOCQ750IniConfig::GetInstance(); }
@@ -98,6 +95,7 @@ protected:
     std::filesystem::path Host(const std::string& relative) const { return m_root / relative; }
     std::filesystem::path CommandsFile() const { return Host(std::string(kApplicationFolder) + "/Commands"); }
 
+    std::unique_ptr<platform::testing::ScopedTempRoot> m_scope;
     std::filesystem::path m_root;
 };
 
