@@ -1,3 +1,4 @@
+#include "analyzer_engine/bus/firmware_text.h"
 #include "analyzer_engine/bus/hardware_board.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
@@ -12,13 +13,6 @@ constexpr WORD kRevisionI = 'I';
 
 int Command(WORD code, CString& busText) {
     return WriteBoard(CHardware::kEpcEfcCommandRegister, code, busText);
-}
-
-// The text of a two-character revision word, high byte first.
-CString TwoCharacters(WORD value) {
-    CString text;
-    text.Format(_T("%c%c"), static_cast<int>(value >> 8), static_cast<int>(value & 0xFF));
-    return text;
 }
 
 const char* const kSpeakerLines[] = {
@@ -225,7 +219,7 @@ int CHardware::RetrieveTwoCharacterVersion(int slave, int reg, UINT failureText,
         return -1;
     }
     number = value;
-    revision = TwoCharacters(value);
+    revision = FirmwareText(value);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analyzer_engine/bus/firmware_text.h"
 #include "analyzer_engine/bus/local_modbus.h"
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/bus/single_instance.h"
@@ -154,7 +155,7 @@ int CSignalDataHandler::GetDetectorFirmwareVersion(CString& version, CString& er
     if (ReadFirmwareVersionRegister(0, value, error) != 0) {
         return -1;
     }
-    version.Format(_T("%c%c"), static_cast<int>((value >> 8) & 0xFF), static_cast<int>(value & 0xFF));
+    version = FirmwareText(value);
     return 0;
 }
 

@@ -6,7 +6,7 @@
 #include "analyzer_engine/bus/local_modbus.h"
 #include "analyzer_engine/bus/single_instance.h"
 #include "analyzer_engine/bus/small_board_access.h"
-#include "analyzer_engine/peripherals/firmware_text.h"
+#include "analyzer_engine/bus/firmware_text.h"
 #include "shared_types/util/toc_gen_util.h"
 
 namespace {

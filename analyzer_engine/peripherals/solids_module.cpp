@@ -7,7 +7,7 @@
 #include "analyzer_engine/bus/local_modbus.h"
 #include "analyzer_engine/bus/single_instance.h"
 #include "analyzer_engine/bus/small_board_access.h"
-#include "analyzer_engine/peripherals/firmware_text.h"
+#include "analyzer_engine/bus/firmware_text.h"
 #include "analyzer_engine/run_context/unnamed_active_config_handler.h"
 #include "platform/os/clock.h"
 #include "shared_types/records/sample_intro_settings.h"

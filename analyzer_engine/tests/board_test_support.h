@@ -113,4 +113,30 @@ protected:
     std::vector<std::string> m_runLog;
 };
 
+// A board test for the driver of one module: the driver is bound to the bus
+// for each test and released after it.
+template <class Driver, int Slave> class ModuleDriverTest : public BoardTest {
+protected:
+    void SetUp() override {
+        BoardTest::SetUp();
+        Driver::SetLocalModbus(&Bus());
+    }
+    void TearDown() override {
+        Driver::Release();
+        Driver::SetLocalModbus(nullptr);
+        BoardTest::TearDown();
+    }
+
+    // Requests of one function to the module since the transcript was cleared.
+    std::vector<Request> ModuleRequests(int function) const {
+        std::vector<Request> matching;
+        for (const Request& request : Requests()) {
+            if (request.slave == Slave && request.function == function) {
+                matching.push_back(request);
+            }
+        }
+        return matching;
+    }
+};
+
 } // namespace engine_test

@@ -16,31 +16,11 @@ namespace {
 
 constexpr int kModule = 0x12;
 
-class SolidsGasControllerTest : public BoardTest {
+class SolidsGasControllerTest : public ModuleDriverTest<CRingdownDevice, kModule> {
 protected:
-    void SetUp() override {
-        BoardTest::SetUp();
-        CRingdownDevice::SetLocalModbus(&Bus());
-    }
-    void TearDown() override {
-        CRingdownDevice::Release();
-        CRingdownDevice::SetLocalModbus(nullptr);
-        BoardTest::TearDown();
-    }
-
     static CRingdownDevice& Device() { return *CRingdownDevice::GetInstance(); }
     sim::SolidsGasBoard& SimModule() {
         return dynamic_cast<sim::SolidsGasBoard&>(*m_sim->Simulator().Bank(kModule));
-    }
-
-    std::vector<Request> ModuleRequests(int function) const {
-        std::vector<Request> matching;
-        for (const Request& request : Requests()) {
-            if (request.slave == kModule && request.function == function) {
-                matching.push_back(request);
-            }
-        }
-        return matching;
     }
 
     static bool Traced(const std::string& line) {

@@ -15,18 +15,8 @@ namespace {
 
 constexpr int kModule = 0x13;
 
-class SolidsModuleTest : public BoardTest {
+class SolidsModuleTest : public ModuleDriverTest<CSolidsModule, kModule> {
 protected:
-    void SetUp() override {
-        BoardTest::SetUp();
-        CSolidsModule::SetLocalModbus(&Bus());
-    }
-    void TearDown() override {
-        CSolidsModule::Release();
-        CSolidsModule::SetLocalModbus(nullptr);
-        BoardTest::TearDown();
-    }
-
     static CSolidsModule& Module() { return *CSolidsModule::GetInstance(); }
 
     static void SetThermocoupleOffset(int offset) {
@@ -37,17 +27,6 @@ protected:
         CTOCCnfgSolids settings(*held);
         settings.nThermoCoupleOffset = offset;
         ASSERT_EQ(0, snapshot->UpdateUnnamedConfigStruct(&settings, UCT_CnfgSolids, error));
-    }
-
-    // Requests to the module since the transcript was cleared.
-    std::vector<Request> ModuleRequests(int function) const {
-        std::vector<Request> matching;
-        for (const Request& request : Requests()) {
-            if (request.slave == kModule && request.function == function) {
-                matching.push_back(request);
-            }
-        }
-        return matching;
     }
 
     // Polls the loader state until `done` holds or a minute of platform time passes.

@@ -1,8 +1,8 @@
 #pragma once
 
-// The firmware register of the small modules holds two ASCII characters,
-// high byte first. A NUL byte ends the text, as it ends a formatted C
-// string on the device.
+// A firmware or revision register of the boards and modules holds two ASCII
+// characters, high byte first. A NUL byte ends the text, as it ends a
+// formatted C string on the device.
 #include "platform/core/cstring.h"
 #include "platform/os/wintypes.h"
 
