@@ -11,7 +11,13 @@
 #include "platform/os/wintypes.h"
 #include "shared_types/records/run_log.h"
 
+class CObject;
+class CTOCHeaterTemp;
+class CTOCLinearizationInfo;
 class CTOCResultHeader;
+class CTOCResultOtherDetails;
+class TOCConfigStruct;
+enum UnnamedConfigType : int;
 
 class CCoreInterface {
 public:
@@ -58,6 +64,13 @@ public:
     // Creates the result header of a new run and copies it out.
     static int SetResultHeader(CString& error);
     static int GetResultHeader(CTOCResultHeader& header, CString& error);
+    // The CO2 detector's linearisation as the INI's "LinearizationModeSelected"
+    // gives it (modes 0, 1, 2; -2 for any other, only the option set); the
+    // breakpoint the mode derives goes into the snapshot's detector page.
+    static int GetLinearizationInfo(CTOCLinearizationInfo& info, CString& error);
+    // The tray type (and stirring flag) of the active rotary or XYZ
+    // autosampler; other devices leave the details as they are. 0.
+    static int GetResultOtherDetails(CTOCResultOtherDetails* details);
 
     // Deletes the run-started marker file: 1 when one was deleted, else 0.
     static int ResetRunStartedFlag();
@@ -66,6 +79,9 @@ public:
 
     // Data transfer to the RSX PC is enabled.
     static inline std::atomic<bool> m_bIsDTSEnabled{false};
+    // Tick count in ms taken when the device started; the detector readers
+    // make their first read 10 s after it.
+    static inline std::atomic<DWORD> m_dwDeviceStartTick{0};
 
     // The user of the request being served, stamped on logs, audit entries
     // and stored records; the device's built-in user until one is set.
@@ -75,4 +91,43 @@ public:
     // Copies the serial settings of the snapshot's printer page into the
     // device settings (the line delay stays). Returns 0.
     static int UpdatePrinterSettings();
+
+    // --- Instrument commands of the run context: configuration activation,
+    // the status poll, the pre-run and readiness checks ---
+
+    // Copies the active configuration (its defaults before the first
+    // activation); 0.
+    static int GetActiveConfig(TOCConfigStruct& config);
+    // The main board's cached valve register of bank 'A'/'a' or 'B'/'b' (no
+    // bus transfer); other letters leave the mask unchanged. 0.
+    static int GetAllValve(char bank, int& mask);
+    // The last CO2 or nitrogen detector signal of the status record; 0.
+    static int GetCO2Signal(unsigned short& value, CString& error);
+    static int GetNitrogenSignal(unsigned short& value, CString& error);
+    // EPC pressure (psi) and EFC flow read from the main board in one
+    // request; negative (values untouched) on failure.
+    static int GetEPCAndEFCCurrentValue(float& epc, float& efc);
+    static int GetEPCPressureCurrentValue(float& psi);
+    static int GetEPCPressureSetPoint(float& psi);
+    static int SetEPCPressureSetPoint(float psi);
+    static int SetEFCFlowRateSetPoint(float flow);
+    // The heater temperatures; negative on failure, the record untouched.
+    static int GetTemperatures(CTOCHeaterTemp& temps, CString& error);
+    static int SetSpeakerOFF();
+    // Suspends the system; negative with the reason on failure.
+    static int Shutdown(CString& error);
+    // Starts a run as the active user, with the pre-run checks first when
+    // withChecks is 1; -1001 (or the checks' own code) when they refuse.
+    static int StartRun(CString& error, int withChecks);
+    // Copies the snapshot's block of the type into `record`, which must be of
+    // the block's class: 0; -1 with the reason for a type without a block or
+    // a record of another class.
+    static int GetUnnamedConfigStruct(CObject* record, UnnamedConfigType type, CString& error);
+    // Opens (1) or closes (other values) a maintenance-data polling request.
+    static int StartStopMaintDataPolling(int request, CString& error);
+    // Opens the CRDS analyser's link on the secondary serial port (taking the
+    // port from the printer) when the active configuration uses the analyser
+    // or force is 1; closes it again.
+    static int InitializeCRDSInstrument(CString& error, int force);
+    static int DeInitializeCRDSInstrument(CString& error);
 };

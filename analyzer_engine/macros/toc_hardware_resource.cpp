@@ -9,3 +9,15 @@ CString CTOCHardwareResource::GetTimeStampText() {
                 static_cast<int>(now.wSecond));
     return text;
 }
+
+void CTOCHardwareResource::WriteTimeStamp(TCHAR* buffer, std::size_t size) {
+    if (buffer == nullptr || size == 0) {
+        return;
+    }
+    const CString text = GetTimeStampText();
+    std::size_t i = 0;
+    for (; i + 1 < size && i < static_cast<std::size_t>(text.GetLength()); ++i) {
+        buffer[i] = text[static_cast<int>(i)];
+    }
+    buffer[i] = 0;
+}

@@ -1,26 +1,13 @@
 #include <atomic>
-#include <mutex>
 
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/run_context/life_line_data_handler.h"
 #include "analyzer_engine/run_context/unnamed_active_config_handler.h"
-#include "local_records/settings/builtin_ids.h"
 #include "shared_types/status/status_struct.h"
 
 namespace {
 
 std::atomic<int> g_oxidationMode{0};
-
-struct Revisions {
-    std::mutex lock;
-    WORD epcEfc = 0;
-    CString pic;
-};
-
-Revisions& FirmwareRevisions() {
-    static Revisions revisions;
-    return revisions;
-}
 
 } // namespace
 
@@ -55,24 +42,4 @@ short CTOCHardwareResource::GetHeaterOffsetTemp(int heater) {
     default:
         return 0;
     }
-}
-
-WORD CTOCHardwareResource::GetEPCEFCRevision() {
-    std::lock_guard lock(FirmwareRevisions().lock);
-    return FirmwareRevisions().epcEfc;
-}
-
-CString CTOCHardwareResource::GetPICFirmwareVersion() {
-    std::lock_guard lock(FirmwareRevisions().lock);
-    return FirmwareRevisions().pic;
-}
-
-void CTOCHardwareResource::SetFirmwareRevisions(WORD epcEfcRevision, CString picVersion) {
-    std::lock_guard lock(FirmwareRevisions().lock);
-    FirmwareRevisions().epcEfc = epcEfcRevision;
-    FirmwareRevisions().pic = picVersion;
-}
-
-void CTOCHardwareResource::GetCoreUserID(CString& user) {
-    user = builtin_ids::CoreUserId();
 }

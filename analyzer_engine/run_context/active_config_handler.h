@@ -33,12 +33,37 @@ public:
     // sample-introduction detail of the autosampler or sipper page.
     void UpdateStatusPacket();
 
+    // --- Activation ---
+
+    // Finds, validates, stores as active and activates the named
+    // configuration; 0 or a negative code with the reason in `error`.
+    // allowSolids: a solids configuration is activated even when its
+    // validation fails.
+    int SetActiveConfig(CString name, CString user, CString reason, int auditLevel, CString& error,
+                        bool allowSolids);
+    // Start-up: activates the stored active configuration, falling back to
+    // "DefaultConfig"; 0 or a negative code.
+    int RestoreActiveConfig(CString& error, bool allowSolids);
+    // Re-applies the held configuration's standby settings to the hardware.
+    int RestoreActiveConfigParams(CString& error);
+    // 0 when the configuration can run on the connected hardware, else -1
+    // with every failed check's text.
+    int ValidateConfigParams(const TOCConfigStruct& config, CString& error, bool checkCover);
+    // Writes the heater enable mask of the held configuration; 0.
+    int EnableActiveHeaters(CString& error);
+
     CActiveConfigHandler(const CActiveConfigHandler&) = delete;
     CActiveConfigHandler& operator=(const CActiveConfigHandler&) = delete;
 
 private:
     CActiveConfigHandler();
     virtual ~CActiveConfigHandler() = default;
+
+    // Drives heaters, valves, pressure and flow controllers and (full 1) the
+    // sample-introduction device for the configuration.
+    int ActivateConfigParams(int full, const TOCConfigStruct& config, CString& error, bool reportIntroFailures);
+    // Exactly one of the two is the solids module.
+    static bool IsSolidNonSolidSampleIntroChanged(SampleIntro previous, SampleIntro next);
 
     std::atomic<const TOCConfigStruct*> m_pCurrent;
     std::atomic<bool> m_bActive{false};

@@ -5,6 +5,8 @@
 // methods, checks a sequence before it is loaded, keeps the copy in
 // LocalRecords ("ActiveSeq.seq") and hands out its rows one replicate at a
 // time through a cursor that both state machines share.
+#include <memory>
+
 #include "local_records/records/method_service.h"
 #include "platform/core/array.h"
 #include "platform/core/cstring.h"
@@ -14,6 +16,7 @@
 #include "shared_types/records/method.h"
 #include "shared_types/records/named_config.h"
 #include "shared_types/records/outlier.h"
+#include "shared_types/records/result.h"
 #include "shared_types/records/sequence.h"
 
 class CTOCSmplResultsHeader;
@@ -80,6 +83,21 @@ public:
     // failure the held sequence is unchanged.
     int CreateActiveSeq(CString name, CTOCActiveSequence* out, CString& error);
 
+    // ---- changing the loaded sequence ----
+    // Adds copies of the rows at the end (Normal) or ahead of every waiting
+    // row (High), spreading their vials, and stores the result; `out`
+    // receives a copy. The store's code; -1 when refused (held sequence and
+    // `out` untouched).
+    int UpdateActiveSeq(const RowList* rows, CTOCActiveSequence* out, SmplPriority priority, CString& error);
+    // Removes the rows (by number) with the groups they belong to; each list
+    // row receives the content it had. The store's code; 777 when a row has
+    // run or is running, -1 for other refusals (held sequence unchanged,
+    // `out` holds its copy).
+    int RemoveAndUpdateActiveSeq(RowList* rows, CTOCActiveSequence* out, CString& error);
+    // The rows as a stored sequence under the held sequence's header; 0, or
+    // -1 for a null argument.
+    int ConvertActvSequenceRowListToEdtSequence(const RowList* rows, CTOCSequence* out) const;
+
     // ---- pre-load checks ----
     // 0 when every check passed, else -1 with every failure in `error`.
     int CheckPreLoadSanity(const CTOCSequence* sequence, int skipCalibration, int quickCount, CString& error);
@@ -104,11 +122,12 @@ public:
     // ---- state of the running sample, kept for the result calculation ----
     // The evaluated outlier combinations of the running sample.
     CTOCOutlierCombinationHeader m_OutlierCombinationHeader;
-    // The results of the RW, benzoquinone and sucrose samples of the current
-    // SST group (not owned).
-    CTOCSmplResultsHeader* m_pSSTRWResult = nullptr;
-    CTOCSmplResultsHeader* m_pSSTBenzoquinoneResult = nullptr;
-    CTOCSmplResultsHeader* m_pSSTSucroseResult = nullptr;
+    // Copies of the results of the RW, benzoquinone and sucrose samples of
+    // the current SST group: the results themselves pass to the result
+    // holder, which may free them before the group is judged.
+    std::unique_ptr<CTOCSmplResultsHeader> m_pSSTRWResult;
+    std::unique_ptr<CTOCSmplResultsHeader> m_pSSTBenzoquinoneResult;
+    std::unique_ptr<CTOCSmplResultsHeader> m_pSSTSucroseResult;
 
     CActiveSeqHandler(const CActiveSeqHandler&) = delete;
     CActiveSeqHandler& operator=(const CActiveSeqHandler&) = delete;
@@ -170,6 +189,26 @@ private:
                                const TOCConfigStruct& config, BuildCounters& counters);
     int BreakingRowsForSSTSamples(CTOCActiveSequence& target, const CTOCActiveSequenceRow& source,
                                   const TOCMethodStruct& method, BuildCounters& counters, int highPriority);
+
+    // ---- editing steps (under m_csSeqLock) ----
+    // The vial of an added row, `offset` vials on from the one it carries.
+    static void RearrangeVialNumber(CTOCActiveSequenceRow& row, int offset, const TOCConfigStruct& config);
+    // Puts a copy of one added row (with its empty vial or SST group) into
+    // `edited`; the rows made are appended to `made` (not owned there).
+    void InsertAddedRow(CTOCActiveSequence& edited, const CTOCActiveSequenceRow& added, SmplPriority priority,
+                        const CTOCActiveSequenceRow* cursorRow, const TOCConfigStruct& config,
+                        active_seq::MethodCache& methods, int& vialOffset, RowList& made);
+    // Stores the edited copy and, on success, makes it the held sequence with
+    // the cursor still on `cursorRow` (a row of the copy); the store's code.
+    int StoreEdited(CTOCActiveSequence& edited, const CTOCActiveSequenceRow* cursorRow, CTOCActiveSequence* out,
+                    CString& error);
+    // Numbers 1, 2, 3 ... over the rows; an empty vial carries the negative
+    // number of the row before it.
+    static void Renumber(RowList& rows);
+    // The row has run or is running while row `current` is the cursor's.
+    static bool HasRun(const CTOCActiveSequenceRow& row, int current);
+    // The copy's row that stands where the cursor stands; null at rest.
+    const CTOCActiveSequenceRow* CursorRowIn(const CTOCActiveSequence& copy) const;
 
     // ---- pre-load steps ----
     int CheckForMethodExistence(MethodKeyInfoList& keys, const CString& name, CString& error);

@@ -1,3 +1,5 @@
+// The run start's entry to the pre-run check, and the replacement that the
+// controller's own tests install in its place.
 #include "analyzer_engine/run_context/core_util.h"
 
 #include <mutex>
@@ -9,7 +11,7 @@ std::mutex& CheckLock() {
     return lock;
 }
 
-CCoreUtil::PreRunSanityCheck& Check() {
+CCoreUtil::PreRunSanityCheck& Replacement() {
     static CCoreUtil::PreRunSanityCheck check;
     return check;
 }
@@ -20,12 +22,17 @@ int CCoreUtil::CheckPreRunSanity(CString& error) {
     PreRunSanityCheck check;
     {
         std::lock_guard lock(CheckLock());
-        check = Check();
+        check = Replacement();
     }
-    return check ? check(error) : 0;
+    if (check) {
+        return check(error);
+    }
+    unsigned long failed = 0;
+    unsigned long preLoad = 0;
+    return CheckPreRunSanity(failed, preLoad, error);
 }
 
 void CCoreUtil::SetPreRunSanityCheck(PreRunSanityCheck check) {
     std::lock_guard lock(CheckLock());
-    Check() = std::move(check);
+    Replacement() = std::move(check);
 }

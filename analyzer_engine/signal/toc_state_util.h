@@ -1,29 +1,207 @@
 #pragma once
 
-// The result records of the sample being analysed: the current sample result
-// header and its replicate details, which the result calculation fills. They
-// exist while the state-machine controller does.
+// The result arithmetic of the analysis states: static members only. The
+// module-wide values below describe the sample being calculated (its
+// replicate results, the blank sums, the alternate-method state, the
+// pass/fail, SST and outlier bookkeeping and the detector snapshots); they
+// live from instrument start to instrument stop. They carry no lock of their
+// own: only the two state machines touch them, in steps that the
+// controller's shared-step locks keep apart.
+#include <array>
 #include <atomic>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "analyzer_engine/state_machine/run_flags.h"
+#include "platform/core/cstring.h"
+#include "platform/os/wintypes.h"
+#include "shared_types/records/owned_list.h"
+#include "shared_types/util/analysis_mode.h"
+
+class CStateMachine1;
+class CTOCActiveSequenceRow;
+class CTOCOutlierCombination;
+class CTOCSmplReplDetails;
+class CTOCSmplReplResults;
+class TOCMethodStruct;
+class TOCMthCalibAnaStruct;
 
 class CTOCStateUtil {
 public:
-    // Creates the records (nothing when they exist already).
-    static void CreateSampleResults();
-    // Deletes them (nothing when there are none).
-    static void ReleaseSampleResults();
-    // Whether the records exist.
-    static bool HasSampleResults();
+    // Per-kind members are indexed in this order: TIC, TOC, TC, POC, TNb.
+    static constexpr int kKindCount = 5;
+    // The index of a primary analysis bit; -1 for any other value.
+    static int KindIndex(int primaryAnalysis);
+    // The fit keeps at most this many standards of this many replicates.
+    static constexpr int kMaxCalibStandards = 16;
+    static constexpr int kMaxCalibReplicates = 20;
+    static constexpr int kCalibSlots = kMaxCalibStandards * kMaxCalibReplicates;
 
-    // The alternate-method state of the sample in progress. The result
-    // calculation sets the state (0 none chosen, 1 first alternate method,
-    // 2 second, 3 no further switch) and raises the pending switch; the
-    // "Wait Spl" state names the machine whose row switched; the next-sample
-    // activation hands the switch out.
+    // ---- replicate and sample bookkeeping ----
+
+    // Creates the current replicate-details record (kept when it exists)
+    // and returns it.
+    static CTOCSmplReplDetails* CreateSampleResults();
+    // Empties and deletes it (nothing when there is none).
+    static void ReleaseSampleResults();
+    // Whether the record exists.
+    static bool HasSampleResults();
+    // The record; null only before creation or after release.
+    static CTOCSmplReplDetails* GetCurSmplReplDetail();
+    // Every value of the bookkeeping to its start value, except the record,
+    // the pass/fail attempt and the detector snapshots. Returns 0.
+    static int ResetRunState();
+
+    // Detector status at detection start and end: 0, or the first negative
+    // read (its message in `error`); without a solid-state detector all zero.
+    static int CaptureDetectorStatusAtDetectStart(CString& error);
+    static int CaptureDetectorStatusAtDetectEnd(CString& error);
+    // Both snapshots into the newest result of the TIC, TOC, TC and POC lists.
+    static void StoreDetectorStatusInReplicate();
+    // The averaged TC QC-blank area into every TC calibration of the
+    // machine's method after a QC Blank of mode 12: 0 done, 1 not
+    // applicable, -1 no active method.
+    static int UpdateMethodCalibEntries(int stateMachineID, int analysisMode, int sampleType);
+
+    // The alternate-method state of the sample in progress: 0 none chosen,
+    // 1 first alternate method, 2 second, 3 out of range with no usable
+    // alternate. The switch flag stays set from the switch until the
+    // next-sample activation takes it; while it is set, the restarted first
+    // replicate keeps the replicate details and the raw signal files. The
+    // machine id names the machine whose row may switch.
     static inline std::atomic<int> nAltMethodState{0};
     static inline std::atomic<int> bAltMethodSwitchPending{0};
     static inline std::atomic<int> nAltMethodSM{0};
-    // All three to 0.
-    static void ResetRunState();
+    // The sample-wait state's marks: the machine whose row names an
+    // alternate method, and the machine whose outlier check is pending.
+    static inline std::atomic<int> nAltMethodPendingSM{0};
+    static inline std::atomic<int> nOutlierPendingSM{0};
+
+    // Blank sums of the sample in progress, each with the number of included
+    // replicates in it: the combustion reagent blank, the further
+    // reagent-blank sums by flow path (entries 1, 2 and 6 used) and the QC
+    // blank by kind.
+    static inline double ms_dReagentBlankArea = 0.0;
+    static inline int ms_nReagentBlankCount = 0;
+    static inline std::array<double, 7> ms_adReagentBlankWork{};
+    static inline std::array<int, 7> ms_anReagentBlankWorkCount{};
+    static inline std::array<double, kKindCount> ms_adQCBlankArea{};
+    static inline std::array<int, kKindCount> ms_anQCBlankCount{};
+
+    // Pass/fail bookkeeping. Status notes by kind: 0 no failure, else the
+    // note of the failure (9 "Fail-R2" also for a fit without a slope).
+    static inline std::array<int, kKindCount> ms_anCalibStatusNotes{};
+    static inline int ms_nPassFailCount = -1;
+    static inline int ms_bPassFailRerun = 0;
+    static inline int ms_nPassFailRerunState = 0;
+    static inline int ms_nPassFailAttempt = 0;
+    static inline int ms_nSSTFailCount = -1;
+    static inline int ms_bSSTRerun = 0;
+    static inline int ms_nSSTRerunState = 0;
+
+    // Outlier bookkeeping: the done flag is the engine's run-wide word (1
+    // unless more replicates are asked for), read by the controller.
+    static inline std::atomic<int>& ms_bOutlierProcessingDone = RunFlags::outlierProcessingFlag;
+    static inline int ms_nAdditionalReplCount = 0;
+    // The sequence position of the row that starts the calibration being run.
+    static inline int ms_nCalibFirstRowNo = 0;
+
+    // Relative humidity (%), cell pressure (PSI), detector and gas
+    // temperature (deg C), at detection start and end.
+    static inline std::array<float, 4> ms_DetectStartStatus{};
+    static inline std::array<float, 4> ms_DetectEndStatus{};
+
+    // ---- per-replicate calculation ----
+
+    // The replicate of a detection that ended: 0, -1 for a null machine.
+    static int CalculateSmplInfoPerReplicateForTOC(CStateMachine1* stateMachine);
+    static int CalculateSmplInfoPerReplicateForTIC(CStateMachine1* stateMachine);
+    static int CalculateSmplInfoPerReplicateForPOC(CStateMachine1* stateMachine);
+    static int CalculateSmplInfoPerReplicateForTNb(CStateMachine1* stateMachine);
+    // The CO2 result of the TC detection and, in combustion, its TNb result.
+    // -1 for a null machine or a missing collaborator (nothing changed then).
+    static int CalculateSmplInfoPerReplicateForTC(CStateMachine1* stateMachine);
+    // Fills the result from the detector's peak and signal block: 0, -1 for
+    // a detector kind other than 0 (CO2) and 1 (TNb).
+    static int ProcessBufferedSignalData(CStateMachine1* stateMachine, int detector, CTOCSmplReplResults* result,
+                                         CTOCActiveSequenceRow* row, int primaryAnalysis, int replicate,
+                                         int offsetArea, float responseFactor, short dilutionFactor,
+                                         double sampleVolume);
+    // Rounds a non-negative concentration to a whole number, half up; 0 for
+    // a value that is not a finite number.
+    static double RoundHalfUp(double value);
+
+    // ---- raw signal files ----
+
+    // Stores the detector's signal block (1 TNb, else CO2) under a new
+    // unique name: 0 with the name, negative (logged, name empty) when it
+    // could not be stored.
+    static int StoreRawSignalDataFile(int detector, CString& fileName);
+    // Queues the detector's signal block for the RSX PC under the name
+    // (nothing during the gas-saver restore run). 0; a failed queueing is
+    // logged and returns its negative code.
+    static int SendRawSignalDataFileToRSX(int detector, CString fileName, CTOCActiveSequenceRow* row,
+                                          int unused = 0);
+
+    // ---- calibration data per replicate ----
+
+    // 0, or -1 for a null result.
+    static int CalculateCalibDataPerReplicate(int analysisMode, int primaryAnalysis, CTOCActiveSequenceRow* row,
+                                              CTOCSmplReplResults* result, int replicate,
+                                              CStateMachine1* stateMachine);
+    static void CalculateCalibStdStatistics(TOCMthCalibAnaStruct* calib, CTOCActiveSequenceRow* row);
+    static void CalculateCalibCurve(TOCMthCalibAnaStruct* calib, CTOCActiveSequenceRow* row);
+    static void CalculateSolidsCalibCurve(TOCMthCalibAnaStruct* calib, CTOCActiveSequenceRow* row);
+    static void SetCalibCurveWeights(int unweighted, TOCMthCalibAnaStruct* calib);
+    static void FitCalibCurveThroughZero(TOCMthCalibAnaStruct* calib, double volumeFactor);
+    static void FitCalibCurveLinear(TOCMthCalibAnaStruct* calib, double volumeFactor);
+    // The fit's slots: standard i, replicate j at i x 20 + j.
+    static inline std::array<double, kCalibSlots> ms_dCalibWeight{};
+    static inline std::array<double, kCalibSlots> ms_dCalibArea{};
+    static inline std::array<double, kCalibSlots> ms_dCalibAmount{};
+    // Whether the slot holds a replicate that counts for the fit.
+    static inline std::array<bool, kCalibSlots> ms_abCalibSlotCounts{};
+
+    // ---- best fit and calculation parameters ----
+
+    // Response factor, dilution factor and offset area for the row: 0; -1
+    // null method, -2 null row (outputs untouched, also without a matching
+    // calibration).
+    static int SetCalculationParams(TOCMethodStruct* method, CTOCActiveSequenceRow* row, int primaryAnalysis,
+                                    float& responseFactor, short& dilutionFactor, int& offsetArea);
+    // The alternate-method decision on a sample's first replicate: -1 when
+    // it does not apply, else 0.
+    static int SetBestFitMethodForSample(int primaryAnalysis, CTOCActiveSequenceRow* row,
+                                         CTOCSmplReplResults* result, TOCMethodStruct* method,
+                                         CStateMachine1* stateMachine);
+    // 0 when the result's concentration lies within the method's standards,
+    // else -1.
+    static int IsInCalibratedRange(const TOCMethodStruct* method, int primaryAnalysis,
+                                   const CTOCSmplReplResults* result);
+
+    // ---- outlier removal ----
+
+    // 0; -1 for a null method or machine.
+    static int ProcessOutlierRemovalCriteria(TOCMethodStruct* method, CStateMachine1* stateMachine,
+                                             CTOCActiveSequenceRow* row);
+    // 0 limit met, -1 not met, 1 fewer results than planned.
+    static int EvaluateOutlierCombinations(CStateMachine1* stateMachine, CTOCActiveSequenceRow* row,
+                                           CTOCSmplReplDetails* details, int primaryAnalysis);
+    // The windows of `keep` neighbouring areas of the list, sorted by area.
+    static void BuildOutlierCombinations(int keep, const OwnedList<CTOCSmplReplResults>* results);
+    static void ClearOutlierCombinations();
+    // Takes the combination and deletes it.
+    static void ApplyOutlierCombination(CTOCSmplReplDetails* details, CTOCOutlierCombination* combination,
+                                        int primaryAnalysis);
+    static void UpdateQCBlankAreaAfterOutliers(CStateMachine1* stateMachine, CTOCSmplReplDetails* details,
+                                               int keep, int primaryAnalysis);
+    // The candidate windows: replicate positions (from 1) of neighbouring
+    // areas.
+    static inline std::list<std::vector<int>> ms_lstOutlierCombinations;
 
     CTOCStateUtil() = delete;
+
+private:
+    static std::unique_ptr<CTOCSmplReplDetails> ms_pCurSmplReplDetails;
 };

@@ -12,6 +12,7 @@
 #include "analyzer_engine/state_machine/state1.h"
 #include "analyzer_engine/state_machine/state_catalogue.h"
 #include "analyzer_engine/state_machine/state_machine1.h"
+#include "shared_types/records/calibration.h"
 #include "shared_types/records/method.h"
 #include "shared_types/records/named_config.h"
 #include "shared_types/status/status_struct.h"
@@ -187,6 +188,14 @@ int CStateMachineController1::GetReactingChamber(int id, int& chamber) {
     }
     chamber = machine.GetChamberID();
     return 1;
+}
+
+int CStateMachineController1::IsMethodCalibEntryUsable(const TOCMethodStruct* method) {
+    if (method == nullptr) {
+        return 1;
+    }
+    const TOCMthCalibAnaStruct* entry = method->GetMthCalibAnaStruct(method->pamAnaMode);
+    return entry == nullptr || entry->bEnableCalibPassFail == 1 ? 1 : 0;
 }
 
 int CStateMachineController1::UpdateGUISMInformation() {

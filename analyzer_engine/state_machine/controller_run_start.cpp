@@ -7,6 +7,7 @@
 #include "analyzer_engine/run_context/active_seq_handler.h"
 #include "analyzer_engine/run_context/core_util.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
+#include "analyzer_engine/state_machine/controller_result_header.h"
 #include "analyzer_engine/state_machine/controller_support.h"
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state_machine1.h"
@@ -185,6 +186,10 @@ int CStateMachineController1::InitializeRunData(CString& error, bool keepAnalogO
     }
     CTOCResultHeader header;
     result = CCoreInterface::GetResultHeader(header, error);
+    if (result < 0) {
+        return result;
+    }
+    result = controller_result_header::Queue(header, error);
     if (result < 0) {
         return result;
     }

@@ -79,6 +79,9 @@ public:
     bool IsWaterBlank() const { return m_bWaterBlank.load(); }
     void SetWaterBlank(bool waterBlank) { m_bWaterBlank.store(waterBlank); }
     bool IsOnTheFly() const { return m_bOnTheFly.load(); }
+    // The row being run is a Clean Up sample (set with the analysis-mode code).
+    bool IsCleanUp() const;
+    void SetCleanUp(bool cleanUp);
 
     // Change markers, published and cleared once a second by the controller.
     enum ChangeMarker : int {
@@ -159,6 +162,7 @@ private:
     std::atomic<int> m_nChamberID{0};
     std::atomic<int> m_nRunStatus{SM_IDLE};
     std::atomic<int> m_nAnalysisMode{0};
+    std::atomic<bool> m_bCleanUp{false};
     std::atomic<CState1*> m_pCurrentState{nullptr};
     std::atomic<int> m_nFlowPath{kSingleFlowPath};
     std::atomic<bool> m_bWaterBlank{false};

@@ -24,6 +24,7 @@
 #include "shared_types/status/status_enums.h"
 
 class CStateMachine1;
+class TOCMethodStruct;
 
 // What an internal pause shows on its machine's state while it holds it.
 struct CInternalPauseParams {
@@ -69,6 +70,8 @@ public:
     BOOL IsPauseInProgress();
     static bool IsDeviceShuttingDown();
     void SetExternalInputFlag(bool set);
+    // The stored external-input (remote stop) request, without taking it.
+    bool GetExternalInputFlag() const;
     // The machine the panel shows first.
     static int GetDisplayStateMachineID();
     // The chamber for a machine that is about to start; 0 when none is free.
@@ -173,6 +176,11 @@ public:
     static int GetOtherSMMethodTimeCombustion(int id, DWORD& ms);
     static int IsSyringeNeededForPostDetectionCleanup(int id);
     static int GetReactingChamber(int id, int& chamber);
+    // Whether a quality-control row may use the method's selected
+    // calibration: 1 when the method keeps no calibration of its selected
+    // primary analysis (or no method is given), or when that calibration has
+    // its pass/fail criteria switched on; else 0.
+    static int IsMethodCalibEntryUsable(const TOCMethodStruct* method);
     static int UpdateGUISMInformation();
     static void UpdateStatusStructFromSM();
 

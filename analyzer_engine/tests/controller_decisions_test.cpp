@@ -7,6 +7,7 @@
 #include "analyzer_engine/state_machine/controller_gui.h"
 #include "analyzer_engine/state_machine/state_catalogue.h"
 #include "controller_test_support.h"
+#include "shared_types/records/calibration.h"
 #include "shared_types/records/method.h"
 #include "shared_types/status/status_struct.h"
 
@@ -223,6 +224,27 @@ TEST_F(ControllerDecisionsTest, OtherMachinesMethodTime) {
         EXPECT_EQ(c.expected, ms);
     }
     RunFlags::machineThreadActive[2].store(false);
+}
+
+TEST(ControllerCalibEntryTest, SelectedCalibrationOfAQualityControlRow) {
+    auto analysis = [](PrimaryAnalysisMode mode, BOOL enabled) {
+        auto* entry = new TOCMthCalibAnaStruct;
+        entry->amaMode = mode;
+        entry->bEnableCalibPassFail = enabled;
+        return entry;
+    };
+    EXPECT_EQ(1, Controller::IsMethodCalibEntryUsable(nullptr));
+    TOCMethodStruct method;
+    method.pamAnaMode = static_cast<PrimaryAnalysisMode>(2);
+    EXPECT_EQ(1, Controller::IsMethodCalibEntryUsable(&method)) << "no calibration kept";
+    method.lstCalibAna.AddTail(analysis(static_cast<PrimaryAnalysisMode>(1), FALSE));
+    EXPECT_EQ(1, Controller::IsMethodCalibEntryUsable(&method)) << "none of the selected analysis";
+    TOCMthCalibAnaStruct* selected = analysis(static_cast<PrimaryAnalysisMode>(2), FALSE);
+    method.lstCalibAna.AddTail(selected);
+    method.lstCalibAna.AddTail(analysis(static_cast<PrimaryAnalysisMode>(2), TRUE));
+    EXPECT_EQ(0, Controller::IsMethodCalibEntryUsable(&method)) << "the first match decides";
+    selected->bEnableCalibPassFail = TRUE;
+    EXPECT_EQ(1, Controller::IsMethodCalibEntryUsable(&method));
 }
 
 } // namespace

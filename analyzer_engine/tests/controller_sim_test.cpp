@@ -81,7 +81,7 @@ TEST_F(ControllerSimTest, FailedPreRunChecksSoundTheSpeakerAndPassingOnesSilence
     EXPECT_EQ(-52, Controller().StartStateMachine(_T("alice"), error, CString(), true));
     EXPECT_EQ(3 << 7, m_sim->GetRegister(kMainBoard, 0) & kSpeakerField);
 
-    CCoreUtil::SetPreRunSanityCheck(nullptr);
+    CCoreUtil::SetPreRunSanityCheck([](CString&) { return 0; });
     Script startUp;
     startUp.runMs = 1000;
     States().Set(1, kRowStartUp, startUp);

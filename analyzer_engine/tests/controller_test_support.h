@@ -17,6 +17,7 @@
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
+#include "analyzer_engine/run_context/core_util.h"
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state_machine1.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
@@ -124,6 +125,9 @@ protected:
             return 0;
         });
         m_states = std::make_unique<scripted::ScriptedStates>();
+        // These tests judge the run start, not the instrument: the pre-run
+        // checks pass unless a test installs its own.
+        CCoreUtil::SetPreRunSanityCheck([](CString&) { return 0; });
     }
 
     void TearDown() override {
@@ -141,6 +145,7 @@ protected:
             m_controller = nullptr;
         }
         m_states.reset();
+        CCoreUtil::SetPreRunSanityCheck(nullptr);
         CCoreInterface::SetRunLogService(nullptr);
         CCoreInterface::SetCounterService(nullptr);
         CTOCHardwareResource::SetAuditLogService(nullptr);

@@ -20,18 +20,26 @@ InstrumentSimulator::InstrumentSimulator(SimulatorOptions options)
       m_plant(std::make_unique<Plant>(m_scenario)) {
     for (std::uint8_t address : m_scenario.answering) {
         auto bank = MakeBoard(address, [this](const std::function<void(Plant&)>& action) { WithPlant(action); });
-        if (auto* mainBoard = dynamic_cast<MainBoard*>(bank.get()))
+        if (auto* mainBoard = dynamic_cast<MainBoard*>(bank.get())) {
             mainBoard->SetEpcEfcRevision(m_scenario.epcEfcRevision);
+            mainBoard->SetTimeline(&m_timeline);
+        }
         if (const auto presets = m_scenario.registers.find(address); presets != m_scenario.registers.end()) {
             for (const auto& [reg, value] : presets->second)
                 bank->Set(reg, value);
         }
         m_slave.AttachModbus(address, std::move(bank));
     }
-    if (m_scenario.syringe)
-        m_slave.AttachText(kSyringeDevice, std::make_shared<SyringePump>(PlantAccess(), m_scenario.syringeSizeUl));
-    if (m_scenario.xyz)
-        m_slave.AttachText(kXyzDevice, std::make_shared<XyzSampler>(PlantAccess()));
+    if (m_scenario.syringe) {
+        auto pump = std::make_shared<SyringePump>(PlantAccess(), m_scenario.syringeSizeUl);
+        pump->SetTimeline(&m_timeline, TimelineDevice::Syringe);
+        m_slave.AttachText(kSyringeDevice, std::move(pump));
+    }
+    if (m_scenario.xyz) {
+        auto sampler = std::make_shared<XyzSampler>(PlantAccess());
+        sampler->SetTimeline(&m_timeline, TimelineDevice::Xyz);
+        m_slave.AttachText(kXyzDevice, std::move(sampler));
+    }
     m_bus = std::make_unique<BusLine>(std::string(kBusPort), m_scenario.bus, m_slave);
     m_secondary =
         std::make_unique<SecondaryLine>(std::string(kSecondaryPort), m_scenario.com2Peer, m_scenario.com2);

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/instrument/bus/bus_slave.h"
+#include "sim/instrument/bus/device_timeline.h"
 #include "sim/instrument/bus/register_bank.h"
 #include "sim/instrument/devices/text_device_model.h"
 #include "sim/instrument/lines/bus_line.h"
@@ -60,6 +61,9 @@ public:
     std::string ControlSocketPath() const { return m_socketPath; }
 
     BusSlave& Slave() { return m_slave; }
+    // What reached the pump, the XYZ autosampler and the main board's valve
+    // banks and control register, with platform times.
+    DeviceTimeline& Timeline() { return m_timeline; }
     BusLine& Bus() { return *m_bus; }
     SecondaryLine& Secondary() { return *m_secondary; }
 
@@ -92,6 +96,7 @@ private:
     const bool m_controlSocket;
     const std::string m_paperFile;
 
+    DeviceTimeline m_timeline; // before the devices that write to it
     BusSlave m_slave;
     std::unique_ptr<BusLine> m_bus;
     std::unique_ptr<SecondaryLine> m_secondary;

@@ -44,6 +44,12 @@ void DetectorBoard::FailPrimaryReads(unsigned count) {
     m_failPrimary = count;
 }
 
+void DetectorBoard::FailReadsFrom(std::uint64_t second, unsigned reads) {
+    std::lock_guard lock(m_mutex);
+    m_failFromSecond = second;
+    m_failReads = reads;
+}
+
 void DetectorBoard::ReportCountOnce(std::uint16_t count) {
     std::lock_guard lock(m_mutex);
     m_reportCount = count;
@@ -51,11 +57,23 @@ void DetectorBoard::ReportCountOnce(std::uint16_t count) {
 
 std::vector<std::uint8_t> DetectorBoard::Answer(std::span<const std::uint8_t> request) {
     // A read of the primary block that is to fail gets no reply at all.
-    if (request.size() >= 4 && request[1] == kReadHoldingRegisters && request[2] == 0 &&
-        request[3] == kPrimary) {
+    const bool blockRead = request.size() >= 4 && request[1] == kReadHoldingRegisters && request[2] == 0;
+    if (blockRead && request[3] == kPrimary) {
         std::lock_guard lock(m_mutex);
         if (m_failPrimary > 0) {
             --m_failPrimary;
+            return {};
+        }
+        m_failingKept = false;
+        if (m_failReads > 0 && PlantSecond() >= m_failFromSecond) {
+            --m_failReads;
+            m_failingKept = true;
+            return {};
+        }
+    }
+    if (blockRead && request[3] == kSecondary) {
+        std::lock_guard lock(m_mutex);
+        if (m_failingKept) {
             return {};
         }
     }
@@ -72,10 +90,14 @@ std::uint16_t DetectorBoard::PlantPoint() const {
     return static_cast<std::uint16_t>(std::isfinite(counts) ? std::clamp(counts, 0.0, 65535.0) : 0.0);
 }
 
-void DetectorBoard::Fill() {
+std::uint64_t DetectorBoard::PlantSecond() const {
     double seconds = 0.0;
     m_plant([&](Plant& plant) { seconds = plant.SimulatedSeconds(); });
-    const auto whole = static_cast<std::uint64_t>(std::floor(seconds));
+    return static_cast<std::uint64_t>(std::floor(seconds));
+}
+
+void DetectorBoard::Fill() {
+    const std::uint64_t whole = PlantSecond();
     while (m_filledSeconds < whole) {
         ++m_filledSeconds;
         m_buffer.push_back(m_script ? m_script(m_filledSeconds) : PlantPoint());

@@ -10,7 +10,8 @@
 // 0x10 hands the points over and keeps that block at 0x20.
 //
 // Tests may script the points (the point of second k is script(k)), make the
-// next primary reads go unanswered, or report a count above 15.
+// next primary reads go unanswered, make whole block reads fail from a chosen
+// plant second on, or report a count above 15.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -35,6 +36,10 @@ public:
     void ScriptPoints(std::function<std::uint16_t(std::uint64_t second)> script);
     // The next `count` reads of the primary block get no reply.
     void FailPrimaryReads(unsigned count);
+    // From plant second `second` on, the next `reads` reads of the block go
+    // unanswered, each with the fallback reads of the kept block that follow
+    // it, so that each of them fails as a whole.
+    void FailReadsFrom(std::uint64_t second, unsigned reads);
     // The next primary block reports this count in word 0 (0: the true count).
     void ReportCountOnce(std::uint16_t count);
 
@@ -49,6 +54,8 @@ private:
     // Adds the points of the plant seconds passed since the last fill.
     void Fill();
     std::uint16_t PlantPoint() const;
+    // Whole seconds of plant time.
+    std::uint64_t PlantSecond() const;
 
     const std::uint8_t m_address;
     PlantAccess m_plant;
@@ -57,6 +64,9 @@ private:
     std::deque<std::uint16_t> m_buffer;
     std::uint64_t m_filledSeconds = 0;
     unsigned m_failPrimary = 0;
+    std::uint64_t m_failFromSecond = 0;
+    unsigned m_failReads = 0;
+    bool m_failingKept = false; // the last primary read failed: so do the kept-block reads
     std::uint16_t m_reportCount = 0;
 };
 

@@ -8,6 +8,7 @@ namespace sim {
 
 namespace {
 
+constexpr std::uint16_t kControl = 0x00;
 constexpr std::uint16_t kBankA = 0x01;
 constexpr std::uint16_t kHeaterEnable = 0x04;
 constexpr std::uint16_t kFirmware = 0x08;
@@ -63,6 +64,11 @@ void MainBoard::SetValvesNeverApply(bool never) {
     m_valvesNeverApply = never;
 }
 
+void MainBoard::SetTimeline(DeviceTimeline* timeline) {
+    std::lock_guard lock(m_mutex);
+    m_timeline = timeline;
+}
+
 std::vector<std::uint16_t> MainBoard::Commands() const {
     std::lock_guard lock(m_mutex);
     return m_commands;
@@ -99,12 +105,24 @@ void MainBoard::AfterWrite(std::uint16_t reg, std::uint16_t value) {
         return;
     }
     const bool valvesApply = !m_valvesNeverApply;
+    DeviceTimeline* const timeline = m_timeline;
+    if (reg == kControl) {
+        if (timeline != nullptr)
+            timeline->AddRegister(TimelineDevice::Control, value, m_lastControl);
+        m_lastControl = value;
+    }
     lock.unlock();
     m_plant([&](Plant& plant) {
-        if (reg == kBankA && valvesApply) {
-            plant.SetValveBankA(value & kBankAValves);
-        } else if (reg == kBankB && valvesApply) {
-            plant.SetValveBankB(value & kBankBValves);
+        if (reg == kBankA) {
+            if (timeline != nullptr)
+                timeline->AddRegister(TimelineDevice::ValveBankA, value & kBankAValves, plant.ValveBankA());
+            if (valvesApply)
+                plant.SetValveBankA(value & kBankAValves);
+        } else if (reg == kBankB) {
+            if (timeline != nullptr)
+                timeline->AddRegister(TimelineDevice::ValveBankB, value & kBankBValves, plant.ValveBankB());
+            if (valvesApply)
+                plant.SetValveBankB(value & kBankBValves);
         } else if (reg == kHeaterEnable) {
             plant.SetHeaterEnableMask(value);
         } else if (reg >= kSetpoints && reg < kSetpoints + kHeaterCount && HasHeater(reg - kSetpoints)) {

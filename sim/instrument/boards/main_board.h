@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "sim/instrument/bus/device_timeline.h"
 #include "sim/instrument/bus/register_bank.h"
 #include "sim/instrument/physics/plant.h"
 
@@ -37,6 +38,10 @@ public:
     void SetValvesNeverApply(bool never);
     // Commands written to register 157, oldest first.
     std::vector<std::uint16_t> Commands() const;
+    // Writes of the valve banks and the control register are entered in
+    // `timeline` from now on (as written, whether or not the valves apply);
+    // null stops it. The timeline must outlive the board's use.
+    void SetTimeline(DeviceTimeline* timeline);
 
 protected:
     void BeforeRead(std::uint16_t first, unsigned count) override;
@@ -48,6 +53,8 @@ private:
     char m_revision = 'I';
     bool m_valvesNeverApply = false;
     std::vector<std::uint16_t> m_commands;
+    DeviceTimeline* m_timeline = nullptr;
+    std::uint16_t m_lastControl = 0; // for the timeline's previous value
 };
 
 } // namespace sim

@@ -12,6 +12,8 @@ std::string TextDeviceModel::Answer(std::string_view command) {
     if (m_commands.size() == kKeptCommands)
         m_commands.pop_front();
     m_commands.emplace_back(command);
+    if (m_timeline != nullptr)
+        m_timeline->AddCommand(m_timelineDevice, command);
     // "/1" or "^1": only address 1 answers, and the models see what follows.
     if (command.size() < 2 || command[1] != '1')
         return {};
@@ -43,6 +45,12 @@ void TextDeviceModel::SetFaults(const TextFaults& faults) {
 TextFaults TextDeviceModel::Faults() const {
     std::lock_guard lock(m_mutex);
     return m_faults;
+}
+
+void TextDeviceModel::SetTimeline(DeviceTimeline* timeline, TimelineDevice device) {
+    std::lock_guard lock(m_mutex);
+    m_timeline = timeline;
+    m_timelineDevice = device;
 }
 
 std::vector<std::string> TextDeviceModel::Commands() const {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/instrument/bus/bus_device.h"
+#include "sim/instrument/bus/device_timeline.h"
 
 namespace sim {
 
@@ -41,6 +42,9 @@ public:
     TextFaults Faults() const;
     // Commands received (prefix included, without their CR), oldest first.
     std::vector<std::string> Commands() const;
+    // Every command received from now on is also entered in `timeline` as
+    // `device`; null stops it. The timeline must outlive the model's use.
+    void SetTimeline(DeviceTimeline* timeline, TimelineDevice device);
 
 protected:
     TextDeviceModel() = default;
@@ -56,6 +60,8 @@ private:
     mutable std::mutex m_mutex;
     TextFaults m_faults;
     std::deque<std::string> m_commands;
+    DeviceTimeline* m_timeline = nullptr;
+    TimelineDevice m_timelineDevice = TimelineDevice::Syringe;
 };
 
 } // namespace sim

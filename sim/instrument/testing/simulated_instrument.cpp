@@ -159,6 +159,18 @@ std::vector<std::string> SimulatedInstrument::TextCommands(int device) const {
     return model ? model->Commands() : std::vector<std::string>{};
 }
 
+std::vector<TimelineEntry> SimulatedInstrument::Timeline() const {
+    return m_simulator->Timeline().Entries();
+}
+
+void SimulatedInstrument::ClearTimeline() {
+    m_simulator->Timeline().Clear();
+}
+
+std::string SimulatedInstrument::TimelineTable(const TimelineTableOptions& options) const {
+    return FormatTimelineTable(Timeline(), options);
+}
+
 std::vector<std::uint8_t> SimulatedInstrument::Com2Bytes() const {
     return m_simulator->Secondary().Received();
 }

@@ -21,11 +21,13 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/os/wintypes.h"
+#include "sim/instrument/bus/device_timeline.h"
 #include "sim/instrument/bus/faults.h"
 #include "sim/instrument/bus/transcript.h"
 #include "sim/instrument/scenario.h"
 
 namespace sim {
+class DetectorBoard;
 class InstrumentSimulator;
 class SecondaryLine;
 class SimulatedPrinter;
@@ -90,6 +92,14 @@ public:
     // their CR), oldest first.
     std::vector<std::string> TextCommands(int device) const;
 
+    // What reached each device, with platform times: pump and XYZ commands as
+    // sent, valve-bank writes by valve name, control-register writes (see
+    // DeviceTimeline). TimelineTable prints the entries since the last
+    // ClearTimeline as a golden table (status polls collapsed by default).
+    std::vector<TimelineEntry> Timeline() const;
+    void ClearTimeline();
+    std::string TimelineTable(const TimelineTableOptions& options = {}) const;
+
     // What the system sent on COM2, and the peer it is meant for.
     std::vector<std::uint8_t> Com2Bytes() const;
     std::string Com2Peer() const;
@@ -110,6 +120,12 @@ public:
     void RunPlant(bool run);
     // Sets the platform clock's scale for the rest of the process.
     static void ScaleClock(double scale);
+
+    // A detector module (DetectorBoard::kCO2Address or kTNbAddress): a test
+    // scripts its points (a peak of known shape and area: DetectorPeak in
+    // detector_peak.h, or any trace), makes its block reads fail from a
+    // chosen plant second on, or makes it report a count above 15.
+    DetectorBoard& Detector(std::uint8_t address);
 
     // The simulator itself, for what the class above does not cover.
     InstrumentSimulator& Simulator();

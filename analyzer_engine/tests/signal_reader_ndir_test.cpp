@@ -1,0 +1,146 @@
+// The NDIR reader against the simulated CO2 module on virtual time: the 1 Hz
+// release of buffered reads, the read pacing, single mode and the failures
+// of the start.
+#include <numeric>
+
+#include "analyzer_engine/tests/signal_reader_test_support.h"
+
+namespace engine_test {
+namespace {
+
+using NDIRReaderTest = SignalReaderTest;
+
+TEST_F(NDIRReaderTest, ABufferedReadIsReleasedAtOnePointPerSecondAndALongListDrainsToTen) {
+    CountingTrace(kCO2);
+    m_sim->Step(8.0);
+    Status().SetCO2DetectorMode(1); // published points are captured by the raw-signal handler
+    ASSERT_EQ(0, Readers().StartNDIRPolling());
+    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
+    // The first read took the 8 points; 12 more are waiting for the next read,
+    // which comes after five seconds of publishing, with 3 points pending.
+    m_sim->Step(12.0);
+    platform::Clock::Sleep(10000);
+    StopReaders();
+
+    const std::vector<int> sizes = NumbersAfter("**** Size of NDIR Buffer: ");
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(15, sizes.front());
+    const std::vector<int> published = NumbersAfter("Setting ");
+    ASSERT_GE(published.size(), 8u);
+    EXPECT_EQ((std::vector<int>{1, 1, 1, 1, 1, 5, 1, 1}), std::vector<int>(published.begin(), published.begin() + 8));
+
+    // Every point reached the handler once, in order.
+    CTOCRawSignalDataHandler& handler = *CTOCRawSignalDataHandler::GetInstance();
+    const int count = handler.GetSignalDataCount();
+    EXPECT_EQ(std::min(20, std::accumulate(published.begin(), published.end(), 0)), count);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(i + 1, handler.GetSignalBufferData(i)) << i;
+    }
+    EXPECT_EQ(count, Status().GetCO2DetectorSignal());
+    EXPECT_EQ(0, handler.GetSignalBufferData(count));
+    EXPECT_EQ(0, handler.GetSignalBufferData(-1));
+}
+
+TEST_F(NDIRReaderTest, TheFirstReadWaitsTenSecondsAfterTheDeviceStart) {
+    SetOxidationMode(OXIDATION_MODE_COMBUSTION);
+    UseTNbModule(true);
+    const DWORD start = platform::Clock::GetTickCount();
+    CCoreInterface::m_dwDeviceStartTick = start;
+    ASSERT_EQ(0, Readers().StartNDIRPolling());
+    ASSERT_EQ(0, Readers().StartTNbPolling());
+    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(15000));
+    ASSERT_EQ(0, Readers().WaitTillTNbThreadInitialized(15000));
+    StopReaders();
+    for (const int slave : {kCO2, kTNb}) {
+        const std::vector<Request> reads = Reads(slave, kBlock);
+        ASSERT_FALSE(reads.empty()) << slave;
+        EXPECT_GE(reads.front().time - start, 10000u) << slave;
+    }
+}
+
+TEST_F(NDIRReaderTest, NoReadFollowsTheLastWithinOneSecond) {
+    CountingTrace(kCO2);
+    m_sim->Step(10.0);
+    ASSERT_EQ(0, Readers().StartNDIRPolling());
+    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
+    // The bus is busy for 11 s: the read due after 5 s ends only then, when
+    // the next one is already due.
+    ASSERT_TRUE(Bus().Lock());
+    platform::Clock::Sleep(11000);
+    Bus().Unlock();
+    platform::Clock::Sleep(4000);
+    StopReaders();
+
+    const std::vector<Request> reads = Reads(kCO2, kBlock);
+    ASSERT_GE(reads.size(), 3u);
+    EXPECT_GE(reads[1].time - reads[0].time, 5000u);
+    EXPECT_GT(reads[2].time - reads[1].time, 1000u);
+}
+
+TEST_F(NDIRReaderTest, SingleModeReadsTheSignalOnceASecond) {
+    Settings().UseBufferSignalReading = false;
+    CountingTrace(kCO2); // a scripted module leaves its signal register to the test
+    m_sim->SetRegister(kCO2, kSignal, 1234);
+    Status().SetCO2DetectorMode(1);
+    ASSERT_EQ(0, Readers().StartNDIRPolling());
+    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
+    platform::Clock::Sleep(5500);
+    StopReaders();
+
+    const std::vector<Request> reads = Reads(kCO2, kSignal);
+    ASSERT_GE(reads.size(), 5u);
+    EXPECT_LE(reads.size(), 7u);
+    for (std::size_t i = 1; i < reads.size(); ++i) {
+        EXPECT_GE(reads[i].time - reads[i - 1].time, 900u) << i;
+    }
+    EXPECT_TRUE(Reads(kCO2, kBlock).empty());
+    CTOCRawSignalDataHandler& handler = *CTOCRawSignalDataHandler::GetInstance();
+    ASSERT_EQ(static_cast<int>(reads.size()), handler.GetSignalDataCount());
+    EXPECT_EQ(1234, handler.GetSignalBufferData(0));
+    EXPECT_EQ(1234, Status().GetCO2DetectorSignal());
+}
+
+TEST_F(NDIRReaderTest, AFailingFirstReadEndsTheReaderAndItsStartWaitTimesOut) {
+    CountingTrace(kCO2);
+    m_sim->Step(5.0);
+    Module(kCO2).FailReadsFrom(0, 1);
+    const std::size_t before = LastError().size();
+    ASSERT_EQ(0, Readers().StartNDIRPolling());
+    EXPECT_EQ(-1, Readers().WaitTillNDIRThreadInitialized(5000));
+    const std::string added = LastError().substr(before);
+    EXPECT_EQ(0u, added.rfind(Text(2222) + Text(1879), 0)) << added;
+    const std::string tail = Text(2955) + "\n";
+    ASSERT_GE(added.size(), tail.size());
+    EXPECT_EQ(tail, added.substr(added.size() - tail.size()));
+    EXPECT_TRUE(CSystemErrorHandler::IsSystemErrorSet(4));
+
+    // The reader has ended: a new one starts, reads and clears the error.
+    ASSERT_EQ(0, Readers().StartNDIRPolling());
+    EXPECT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
+    EXPECT_FALSE(CSystemErrorHandler::IsSystemErrorSet(4));
+    StopReaders();
+}
+
+TEST_F(NDIRReaderTest, AReaderThatDoesNotEndIsReportedAndNoSecondOneStarts) {
+    CountingTrace(kCO2);
+    // The first read cannot get the bus: the start wait gives up and the
+    // reader, asked to stop, is still stuck when the stop wait ends.
+    ASSERT_TRUE(Bus().Lock());
+    ASSERT_EQ(0, Readers().StartNDIRPolling());
+    EXPECT_EQ(-1, Readers().WaitTillNDIRThreadInitialized(1000));
+    EXPECT_EQ(-1, Readers().StartNDIRPolling());
+    const std::string tail = Text(2955) + "\n";
+    const std::string text = LastError();
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(tail, text.substr(text.size() - tail.size()));
+    Bus().Unlock();
+
+    // Once it has finished its read it sees the stop and ends.
+    platform::Clock::Sleep(3000);
+    ASSERT_EQ(0, Readers().StartNDIRPolling());
+    EXPECT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
+    StopReaders();
+}
+
+} // namespace
+} // namespace engine_test
