@@ -25,13 +25,19 @@
 #include "platform/os/critical_section.h"
 #include "platform/os/event.h"
 #include "platform/os/wintypes.h"
+#include "shared_types/records/enums.h"
+#include "shared_types/records/method_enums.h"
 #include "shared_types/status/status_enums.h"
 
 class CObject;
 class CStateMachine1;
 class CTOCActiveSequence;
+class CTOCActiveSequenceRow;
 class CTOCCnfgSolids;
 class CTOCCnfgSyringePump;
+class CTOCResultHeader;
+class CTOCSmplReplDetails;
+class CTOCSmplResultsHeader;
 class CTOCStatusStruct;
 class TOCConfigStruct;
 class TOCMethodStruct;
@@ -219,8 +225,9 @@ public:
     static CTOCActiveSequence* GetActiveSequence();
     // The live status record published on the life line.
     static CTOCStatusStruct* GetStatusStruct();
-    // 1 wet chemistry, 2 combustion, 3 solids; 0 before the device settings
-    // are loaded (the setter stands in for that load).
+    // 1 wet chemistry, 2 combustion, 3 solids: the device settings' mode, or
+    // the one SetOxidationMode chose for the process (0 goes back to the
+    // device settings); 0 when neither knows it.
     static int GetOxidationMode();
     static void SetOxidationMode(int mode);
     // Wet chemistry with both chambers enabled in the active configuration.
@@ -264,13 +271,12 @@ public:
     // -1 with a text when it does not within the time-out.
     static int ReadyAllPeripherals(DWORD timeoutMs, CString& error);
     // Stores an audit entry (item 1 run started, 2 run paused or resumed, 4
-    // run aborted) through the installed audit service: its result, -1
-    // without one.
+    // run aborted) with the instrument id in the audit trail: 0, or -1 when
+    // the device settings or the audit trail are missing or the store fails.
+    // An installed service takes the entries in place of the audit trail.
     static int WriteAuditLog(CString user, int item, CString description);
     using AuditLogService = std::function<int(const CString& user, int item, const CString& description)>;
     static void SetAuditLogService(AuditLogService service);
-    // Prints the title and run header when a serial printer is in use.
-    static void PrintRunHeader();
     // The syringe time of preparing a sample of the method on the machine:
     // 0 with the estimate in ms, negative when it cannot be estimated (the
     // out value is then not used).
@@ -464,4 +470,77 @@ public:
     static int ChamberRinseThreadProc(void* request);
     static int CallRinseThreadProc1(ChamberDrainRequest* request);
     static void LogChamberRinseThreadException();
+
+    // ------------------------------------------------------------------
+    // Result relays, run printing, needle wash, maintenance plunger moves,
+    // dilution and generated standards.
+
+    // A result of `kind` (1 TIC, 2 TOC, 4 TC, 8 POC, 16 TNb; at-line rows by
+    // their QC type) reported once per sample (1) or replicate (2): -1 for a
+    // kind or row without a purpose, 1 when the configured frequency is the
+    // other one, else HandleRelayPurpose's result.
+    static int HandleRelays(StateMachineID machine, CTOCActiveSequenceRow* row, int kind, float value,
+                            int frequency, CString text);
+    // The same with the message of text `textId` (-1: none).
+    static int HandleRelayPurposeWithMessage(StateMachineID machine, RelayPurpose purpose, float value,
+                                             int textId);
+    // Switches the purpose's relays and carries out their strongest action;
+    // the relay handler's negative result when it failed.
+    static int HandleRelayPurpose(StateMachineID machine, RelayPurpose purpose, float value, CString message);
+    // -1 without a controller; 0 continue; the pause's or the abort's
+    // result; 1 for any other action.
+    static int PerformRelayAction(StateMachineID machine, RelayAction action, CString message);
+    // Resets the relay groups configured to reset at `moment` (2 end of a
+    // replicate, 3 of a sample, 4 of a sequence): the last reset's result, 0
+    // when none.
+    static int ResetAlarmRelays(int moment);
+
+    // Prints the title and run header when the configuration uses the serial
+    // printer: 0 printed or printing off, the printer's non-zero result, -1
+    // without a printer.
+    static int PrintRunHeader();
+    // 0 printing off, else the printer's result; -1 without preferences or
+    // printer.
+    static int PrintSampleResultHeader(CTOCSmplResultsHeader& header, CTOCSmplReplDetails& details, SmplType type,
+                                       CString& error);
+    // As PrintSampleResultHeader; also -1 for a configuration with the CRDS
+    // analyser. Solids calibrations print in mgC.
+    static int PrintCalibrationResult(CTOCResultHeader& header, TOCMethodStruct& method, CString& error);
+
+    // Washes the autosampler needle and the sample line; `endOfSequence`
+    // non-zero takes the end-of-sequence settings. 0 (also after an abort),
+    // -1 when valve bank B cannot be switched.
+    static int PerformEndOfSequenceWash(StateMachineID machine, int endOfSequence, CString& error);
+
+    // Moves the plunger to `position` (0..48000 steps) without turning the
+    // valve, after checking that the port can take what is pushed out: 0, -1
+    // range or wait, -2 a failed read, -3 valves closed, -5 drawing from
+    // waste, or the failed send's result.
+    static int SetMaintenanceSyringePumpPos(int position, CString& error);
+
+    // The autosampler to `vial` for the machine's sample: 0 or the
+    // autosampler's negative result (0 for other devices and after an abort).
+    static int MoveToSample(int vial, CString& error, StateMachineID machine);
+    // Carries liquid from `sourceVial` to `targetVial` and makes it up with
+    // rinse water: a sample dilution (1) to 40000 uL by the method's factor,
+    // or a standards step (0) by its factor and volume.
+    static int DiluteSample(int isSampleDilution, int sourceVial, int targetVial, TOCMethodStruct* method,
+                            StateMachineID machine, CString& error);
+    // The series of generated standards by serial dilution from the stock
+    // vial down to the machine's row: -1 machine, -2 no series or method, -3
+    // fewer than two vials, 0 after an abort, else the last step's result.
+    static int AutoGenerateStandards(StateMachineID machine, CString& error);
+
+    // Shared steps of these macros. The detailed message of the machine's
+    // current state (when it has one).
+    static void ShowDetailedMessage(StateMachineID machine, UINT textId);
+    static void SetDetailedMessage(StateMachineID machine, const CString& text);
+    // Empty when the machine has no current state.
+    static CString GetDetailedMessage(StateMachineID machine);
+    // An autosampler step's outcome as a system error: raised with the
+    // status text formatted with `detail` when `result` is negative, else
+    // cleared. Returns `result`.
+    static int ReportSamplerStep(int result, DWORD bit, UINT logText, UINT statusText, const CString& detail);
+    static constexpr DWORD kXyzSamplerErrorBit = 0x4000;
+    static constexpr DWORD kRotarySamplerErrorBit = 0x8000;
 };

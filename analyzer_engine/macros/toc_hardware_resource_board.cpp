@@ -3,10 +3,13 @@
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/run_context/life_line_data_handler.h"
 #include "analyzer_engine/run_context/unnamed_active_config_handler.h"
+#include "local_records/settings/device_ini_configs.h"
 #include "shared_types/status/status_struct.h"
 
 namespace {
 
+// A mode chosen for this process in place of the device settings' one; 0
+// when none was chosen.
 std::atomic<int> g_oxidationMode{0};
 
 } // namespace
@@ -16,7 +19,12 @@ CTOCStatusStruct* CTOCHardwareResource::GetStatusStruct() {
 }
 
 int CTOCHardwareResource::GetOxidationMode() {
-    return g_oxidationMode.load();
+    const int chosen = g_oxidationMode.load();
+    if (chosen != 0) {
+        return chosen;
+    }
+    const CTOCDeviceIniConfigs* device = CTOCDeviceIniConfigs::GetInstance();
+    return device != nullptr ? static_cast<int>(device->GetOxidationMode()) : 0;
 }
 
 void CTOCHardwareResource::SetOxidationMode(int mode) {

@@ -1,6 +1,7 @@
 // The chamber drain: pressurise the closed chamber with carrier gas, open its
 // drain for the drain time (optionally chasing acid through it with the
 // syringe) and put its valves back for the next injection.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -8,7 +9,6 @@
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/macros/toc_hardware_resource_drain_valves.h"
 #include "analyzer_engine/peripherals/syringe_command.h"
-#include "analyzer_engine/run_context/unnamed_active_config_handler.h"
 #include "platform/os/clock.h"
 
 namespace {
@@ -98,13 +98,6 @@ std::optional<ValveStep> RestoreStep(int chamber, int mode, int solids) {
     }
 }
 
-CTOCCnfgDrainSettings DrainSettings() {
-    CString ignored;
-    const auto* settings = dynamic_cast<const CTOCCnfgDrainSettings*>(
-        CUnnamedActiveConfigHandler::GetInstance()->GetUnnamedConfigStruct(UCT_CnfgDrainSettings, ignored));
-    return settings != nullptr ? *settings : CTOCCnfgDrainSettings();
-}
-
 // The steps of acid per chamber of a chase, with the syringe error raised
 // when the configured volume cannot be drawn: -1 then.
 int ChaseSteps(double volume, int chambers, UINT& steps) {
@@ -167,21 +160,23 @@ int CTOCHardwareResource::ChamberDrainProc(int chamber, bool chase, UINT extraDr
     if (const auto end = run.Set(PressurizeStep(chamber, mode))) {
         return *end;
     }
-    const DWORD drainMs = DrainSettings().DrainPressurizeTimeInSec * 1000U;
+    const std::uint64_t drainTime = DrainTimeMs() + extraDrainMs;
     const DWORD pressurizeStart = platform::Clock::GetTickCount();
     Log(_T("Waiting in Drain with the valves set to Pressurize the Chamber\n"));
     if (!run.WaitSince(pressurizeStart, kPressurizeMs, kPressurizeStepMs) || run.Aborted()) {
         return 0;
     }
 
-    if (const auto end = run.Set(OpenDrainStep(chamber))) {
-        return *end;
-    }
+    const auto open = [&] { return run.Set(OpenDrainStep(chamber)); };
     if (noWait) {
-        if (chamber <= kBothChambers) {
-            ArmAutoClose(chamber, drainMs + extraDrainMs + kAutoCloseMarginMs);
-        }
-        return 0;
+        // Bounded below the platform's endless wait.
+        const auto closeAfter =
+            static_cast<DWORD>(std::min<std::uint64_t>(drainTime + kAutoCloseMarginMs, 0xFFFFFFFEu));
+        const auto end = OpenAndArmAutoClose(chamber, closeAfter, open);
+        return end ? *end : 0;
+    }
+    if (const auto end = open()) {
+        return *end;
     }
 
     const DWORD drainStart = platform::Clock::GetTickCount();
@@ -207,7 +202,6 @@ int CTOCHardwareResource::ChamberDrainProc(int chamber, bool chase, UINT extraDr
         }
         result = *drawn;
     }
-    const std::uint64_t drainTime = static_cast<std::uint64_t>(drainMs) + extraDrainMs;
     if (!run.WaitSince(drainStart, drainTime, kDrainStepMs)) {
         return 0;
     }

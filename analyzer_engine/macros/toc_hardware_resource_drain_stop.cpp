@@ -65,8 +65,7 @@ int StopDrainValves(int chamber) {
 } // namespace drain_valves
 
 int CTOCHardwareResource::StopChamberDrain(int chamber) {
-    DisarmAutoClose(chamber);
-    return StopDrainValves(chamber);
+    return StopAndDisarm(chamber);
 }
 
 int CTOCHardwareResource::SetDefaultValveStates(CString& error) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
@@ -46,7 +47,8 @@ LPCTSTR ChamberWords(int chamber) {
 
 // One arming per chamber (1, 2, 3): a closer acts only while the arming it
 // was started for is the latest. The lock keeps a closer's check and its
-// valve step together against a new drain or a stop.
+// valve step together against a new drain or a stop, and a stop out of the
+// opening of a drain left open and its arming.
 std::array<std::atomic<unsigned>, 4> g_autoCloseArming{};
 std::mutex g_autoCloseLock;
 
@@ -62,11 +64,12 @@ bool IsLatest(int chamber, unsigned arming) {
 
 namespace drain_valves {
 
-void DisarmAutoClose(int chamber) {
+namespace {
+
+void DisarmLocked(int chamber) {
     if (chamber < 1 || chamber > CTOCHardwareResource::kBothChambers) {
         return;
     }
-    const std::lock_guard lock(g_autoCloseLock);
     if (chamber == CTOCHardwareResource::kBothChambers) {
         Bump(1);
         Bump(2);
@@ -76,10 +79,29 @@ void DisarmAutoClose(int chamber) {
     Bump(CTOCHardwareResource::kBothChambers);
 }
 
-void ArmAutoClose(int chamber, DWORD afterMs) {
+} // namespace
+
+void DisarmAutoClose(int chamber) {
+    const std::lock_guard lock(g_autoCloseLock);
+    DisarmLocked(chamber);
+}
+
+int StopAndDisarm(int chamber) {
+    const std::lock_guard lock(g_autoCloseLock);
+    DisarmLocked(chamber);
+    return StopDrainValves(chamber);
+}
+
+std::optional<int> OpenAndArmAutoClose(int chamber, DWORD afterMs, const std::function<std::optional<int>()>& open) {
     unsigned arming = 0;
     {
         const std::lock_guard lock(g_autoCloseLock);
+        if (const auto end = open()) {
+            return end;
+        }
+        if (chamber < 1 || chamber > CTOCHardwareResource::kBothChambers) {
+            return std::nullopt;
+        }
         arming = g_autoCloseArming[static_cast<std::size_t>(chamber)].fetch_add(1) + 1;
     }
     const platform::Thread closer("ChamberDrainAutoClose", [chamber, arming, afterMs]() -> DWORD {
@@ -102,6 +124,7 @@ void ArmAutoClose(int chamber, DWORD afterMs) {
     if (!closer.IsValid()) {
         Log(_T("[ERROR] Failed to start the closing of an open drain\n"));
     }
+    return std::nullopt;
 }
 
 } // namespace drain_valves

@@ -2,6 +2,7 @@
 
 #include "analyzer_engine/bus/hardware.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/run_context/unnamed_active_config_handler.h"
 #include "platform/os/clock.h"
 
 namespace drain_valves {
@@ -67,6 +68,17 @@ int CheckBank(Bank bank, int result, const Texts& texts) {
 
 int SolidsIntro() {
     return CTOCHardwareResource::GetActiveSampleIntroDevice() == kSolidsDevice ? 1 : 0;
+}
+
+CTOCCnfgDrainSettings DrainSettings() {
+    CString ignored;
+    const auto* settings = dynamic_cast<const CTOCCnfgDrainSettings*>(
+        CUnnamedActiveConfigHandler::GetInstance()->GetUnnamedConfigStruct(UCT_CnfgDrainSettings, ignored));
+    return settings != nullptr ? *settings : CTOCCnfgDrainSettings();
+}
+
+std::uint64_t DrainTimeMs() {
+    return static_cast<std::uint64_t>(DrainSettings().DrainPressurizeTimeInSec) * 1000U;
 }
 
 void Log(LPCTSTR line) {

@@ -6,11 +6,13 @@
 // and the solids rule; and the self-closing of a drain left open.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <utility>
 
 #include "platform/core/cstring.h"
+#include "shared_types/records/module_settings.h"
 #include "platform/os/wintypes.h"
 
 namespace drain_valves {
@@ -50,6 +52,11 @@ int CheckBank(Bank bank, int result, const Texts& texts);
 // (the value a "solids" select valve takes).
 int SolidsIntro();
 
+// The drain settings as the snapshot holds them now (defaults without a
+// record), and their drain time in ms, worked out without wrapping.
+CTOCCnfgDrainSettings DrainSettings();
+std::uint64_t DrainTimeMs();
+
 void Log(LPCTSTR line);
 
 // The two banks of one valve step; a step without bank B leaves it alone.
@@ -88,7 +95,12 @@ int StopDrainValves(int chamber);
 // A drain left open (noWait) is closed by StopChamberDrain after `afterMs`
 // unless disarmed first. Disarming a chamber also disarms the drains that
 // share a chamber with it (1 and 2 each share with 3).
-void ArmAutoClose(int chamber, DWORD afterMs);
+// Opens the drain with `open` (a value when the drain ends there) and, when
+// it opened, arms its closing. A stop (StopAndDisarm) comes wholly before or
+// wholly after the two, so that it never misses the drain it was meant for.
+std::optional<int> OpenAndArmAutoClose(int chamber, DWORD afterMs, const std::function<std::optional<int>()>& open);
 void DisarmAutoClose(int chamber);
+// Disarms the chamber's self-closing and sets its idle states.
+int StopAndDisarm(int chamber);
 
 } // namespace drain_valves

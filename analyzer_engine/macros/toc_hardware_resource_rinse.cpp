@@ -8,7 +8,6 @@
 
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/macros/toc_hardware_resource_drain_valves.h"
-#include "analyzer_engine/run_context/unnamed_active_config_handler.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 
 namespace {
@@ -174,15 +173,8 @@ std::optional<int> RinseRun::Fill(int port, int microlitres, bool logs, bool pau
 
 // The drain time of the drain settings plus the extra time, four times over.
 DWORD DrainWaitMs(UINT extraDrainMs) {
-    CString ignored;
-    const auto* settings = dynamic_cast<const CTOCCnfgDrainSettings*>(
-        CUnnamedActiveConfigHandler::GetInstance()->GetUnnamedConfigStruct(UCT_CnfgDrainSettings, ignored));
-    const std::uint64_t drainMs =
-        static_cast<std::uint64_t>(settings != nullptr ? settings->DrainPressurizeTimeInSec
-                                                       : CTOCCnfgDrainSettings().DrainPressurizeTimeInSec) *
-        1000U;
     // Bounded below the platform's endless wait.
-    return static_cast<DWORD>(std::min<std::uint64_t>(kDrainWaitFactor * (drainMs + extraDrainMs), 0xFFFFFFFEu));
+    return static_cast<DWORD>(std::min<std::uint64_t>(kDrainWaitFactor * (DrainTimeMs() + extraDrainMs), 0xFFFFFFFEu));
 }
 
 // A negative extra time from a method counts as none.
@@ -284,9 +276,10 @@ int CTOCHardwareResource::C1C2Rinse(int rinses, int rinseMicrolitres, int extraD
     }
     const UINT extra = ExtraMs(extraDrainMs);
     const bool combustion = GetOxidationMode() == kCombustion;
-    // Fills one chamber and schedules its drain inside the pausable window.
+    // Fills one chamber and schedules its drain inside the pausable window;
+    // only chamber 1's fill offers a pause point once the port is known.
     const auto fillAndDrain = [&](int chamber, int port) -> std::optional<int> {
-        if (const auto end = run.Fill(port, rinseMicrolitres, false, true)) {
+        if (const auto end = run.Fill(port, rinseMicrolitres, false, chamber == 1)) {
             return end;
         }
         run.PausePoint();

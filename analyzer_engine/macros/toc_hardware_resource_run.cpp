@@ -1,10 +1,13 @@
 // What run control asks of the core's shared objects: the chamber layout, the
-// readiness of the peripherals, the audit trail and the run header print.
+// readiness of the peripherals and the audit trail.
 #include <mutex>
 
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/peripherals/syringe.h"
+#include "analyzer_engine/run_context/active_audit_log_handler.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
+#include "local_records/records/audit_log_service.h"
+#include "local_records/settings/device_ini_configs.h"
 #include "shared_types/records/named_config.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -48,15 +51,27 @@ int CTOCHardwareResource::WriteAuditLog(CString user, int item, CString descript
         std::lock_guard lock(AuditLock());
         service = AuditService();
     }
-    return service ? service(user, item, description) : -1;
+    if (service) {
+        return service(user, item, description);
+    }
+    // Run events are recorded whatever level the policy gives them; only a
+    // failing policy query skips the entry.
+    int level = 0;
+    if (CActiveAuditLogHandler::GetAuditLogForItem(static_cast<TOCQ750AuditPermissionsEnum>(item), level) != 0) {
+        return -1;
+    }
+    CTOCDeviceIniConfigs* device = CTOCDeviceIniConfigs::GetInstance();
+    CTOCAuditLogService* audit = CTOCAuditLogService::GetInstance();
+    if (device == nullptr || audit == nullptr) {
+        return -1;
+    }
+    CTOCAuditLog entry;
+    entry.CreateLog(0, device->GetInstrumentId(), COleDateTime::GetCurrentTime(), user, description);
+    CString error;
+    return audit->CreateAuditLog(user.GetString(), &entry, error) < 0 ? -1 : 0;
 }
 
 void CTOCHardwareResource::SetAuditLogService(AuditLogService service) {
     std::lock_guard lock(AuditLock());
     AuditService() = std::move(service);
-}
-
-void CTOCHardwareResource::PrintRunHeader() {
-    // No serial printer is attached to the engine yet; the printer service
-    // prints the header once it is.
 }

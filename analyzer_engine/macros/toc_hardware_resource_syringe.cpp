@@ -2,6 +2,7 @@
 // under its lock, the send, the system errors of a failed send or wait, and
 // the wait itself.
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/bus/single_instance.h"
 #include "analyzer_engine/peripherals/syringe.h"
 #include "analyzer_engine/peripherals/syringe_command.h"
 #include "platform/os/clock.h"
@@ -11,8 +12,10 @@ namespace {
 constexpr DWORD kDefaultWaitMs = 300000;
 constexpr DWORD kPollMs = 1000;
 
+// Without the instance lock: a command's builder lock is held here, and the
+// pump's own start-up takes the builder lock under the instance lock.
 CSyringe* PumpIfAny() {
-    return CSyringe::HasInstance() ? CSyringe::GetInstance() : nullptr;
+    return SingleInstance<CSyringe>::Peek();
 }
 
 } // namespace

@@ -73,6 +73,10 @@ public:
     int GetLastReplicateSent() const;
     // The rows that are not empty dilution vials.
     int GetTotalSamples() const;
+    // True when the cursor has no row left to hand out: its row has handed
+    // out every replicate and no row that runs follows it (also at rest).
+    // The end of a sample asks it to tell the last sample of the run.
+    bool IsLastSample() const;
     // Appends the vials of Std#1 and the later standards of its curve; 0, or
     // -1 when the row is not Std#1 or the curve has no last standard.
     int GetCalibAutoGenerationInfo(const CTOCActiveSequenceRow* row, CalibAutoGenerationInfo* info) const;

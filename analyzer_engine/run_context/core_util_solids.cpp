@@ -3,13 +3,13 @@
 #include "analyzer_engine/peripherals/ringdown_crd.h"
 #include "analyzer_engine/peripherals/ringdown_device.h"
 #include "analyzer_engine/run_context/core_util.h"
+#include "analyzer_engine/run_context/core_util_crds.h"
 #include "shared_types/records/crds_commands.h"
 #include "shared_types/status/module_status.h"
 
 namespace {
 
-// The analyser's status bits and the text of each condition that keeps it
-// from measuring.
+// The analyser's status bits.
 constexpr int kPressureReady = 0x1;
 constexpr int kMeasurementActive = 0x2;
 constexpr int kGasFlowing = 0x40;
@@ -17,11 +17,22 @@ constexpr int kPressureStable = 0x80;
 constexpr int kWarmingUp = 0x2000;
 constexpr int kErrorPending = 0x4000;
 
-const TCHAR* const kWarmingUpText = _T("[E.02.0040] CRDS Warming Up");
-const TCHAR* const kPressureNotReadyText = _T("[E.02.0041] CRDS Pressure Not Ready");
-const TCHAR* const kNotActiveText = _T("[E.02.0042] CRDS Measurement System Not Active");
-const TCHAR* const kGasNotFlowingText = _T("[E.02.0043] CRDS Gas Not Flowing");
-const TCHAR* const kPressureNotStableText = _T("[E.02.0044] CRDS Pressure Not Stable");
+// A condition that keeps the analyser from measuring: set when `present` is
+// the state of its bit.
+struct Condition {
+    int bit;
+    bool present;
+    const TCHAR* code;
+    const TCHAR* text;
+};
+constexpr Condition kConditions[] = {
+    {kWarmingUp, true, _T("[E.02.0040] "), _T("CRDS Warming Up")},
+    {kPressureReady, false, _T("[E.02.0041] "), _T("CRDS Pressure Not Ready")},
+    {kMeasurementActive, false, _T("[E.02.0042] "), _T("CRDS Measurement System Not Active")},
+    {kGasFlowing, false, _T("[E.02.0043] "), _T("CRDS Gas Not Flowing")},
+    {kPressureStable, false, _T("[E.02.0044] "), _T("CRDS Pressure Not Stable")},
+};
+
 const TCHAR* const kNoAnalyserText = _T("Invalid RingdownCRDS instance");
 const TCHAR* const kNoEFCText = _T("Invalid RingdownDevice instance");
 const TCHAR* const kEFCSilentText = _T("[E.02.0038] Solids EFC is not communicating");
@@ -34,31 +45,27 @@ void AddLine(CString& error, const CString& text) {
 
 } // namespace
 
+bool crds_status::AppendNotReadyConditions(int word, bool withCodes, CString& text) {
+    bool found = false;
+    for (const Condition& condition : kConditions) {
+        if (((word & condition.bit) != 0) == condition.present) {
+            AddLine(text, CString(withCodes ? condition.code : _T("")) + condition.text);
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool crds_status::IsErrorPending(int word) {
+    return (word & kErrorPending) != 0;
+}
+
 int CCoreUtil::CheckCRDSCommunicationStatus(const RingdownCRDSStatusStruct& status, CString& error) {
     const int word = status.nCRDSStatus;
     // An analyser that is not ready to measure fails the check, not only
     // its text.
-    int result = 0;
-    const auto notReady = [&](const TCHAR* text) {
-        AddLine(error, text);
-        result = -1;
-    };
-    if ((word & kWarmingUp) != 0) {
-        notReady(kWarmingUpText);
-    }
-    if ((word & kPressureReady) == 0) {
-        notReady(kPressureNotReadyText);
-    }
-    if ((word & kMeasurementActive) == 0) {
-        notReady(kNotActiveText);
-    }
-    if ((word & kGasFlowing) == 0) {
-        notReady(kGasNotFlowingText);
-    }
-    if ((word & kPressureStable) == 0) {
-        notReady(kPressureNotStableText);
-    }
-    if ((word & kErrorPending) == 0) {
+    int result = crds_status::AppendNotReadyConditions(word, true, error) ? -1 : 0;
+    if (!crds_status::IsErrorPending(word)) {
         return result;
     }
     CRingdownCRD* analyser = CRingdownCRD::GetInstance();

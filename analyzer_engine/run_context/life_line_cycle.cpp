@@ -30,6 +30,7 @@ constexpr UINT kTemperatureMessageText = 2220;
 constexpr UINT kTemperatureDetailText = 1841;
 constexpr UINT kPressureMessageText = 2221;
 constexpr UINT kPressureDetailText = 1840;
+constexpr UINT kAutoRunRefusedText = 9234;
 
 constexpr DWORD kTemperatureBit = 0x100;
 constexpr DWORD kPressureFlowBit = 0x40000;
@@ -220,7 +221,7 @@ void CLifeLineDataHandler::StartAutoRun(CString& error) {
     const int result = CCoreInterface::StartRun(error, 1);
     if (result != 0) {
         CString text;
-        text.Format(_T("Automatic run start refused (%d): %s"), result, error);
+        text.Format(TOCGenUtil::LoadStringW(kAutoRunRefusedText), result, error);
         CCoreInterface::AddLog(text, RUNLOG_ERROR, 0);
         Trace(text +
               (RefusedByPreRunChecks(result) ? _T(" - not retried without the pre-run checks\n") : _T("\n")));

@@ -7,6 +7,7 @@
 #include "analyzer_engine/peripherals/ringdown_crd.h"
 #include "analyzer_engine/peripherals/ringdown_device.h"
 #include "analyzer_engine/peripherals/solids_module.h"
+#include "analyzer_engine/run_context/core_util_crds.h"
 #include "analyzer_engine/run_context/life_line_data_handler.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "shared_types/records/crds_commands.h"
@@ -23,12 +24,7 @@ constexpr DWORD kCRDSBit = 0x20000;
 constexpr DWORD kCRDSNotStableBit = 0x40000;
 constexpr WORD kPowerCycledStatus = 0x40;
 
-constexpr int kPressureReady = 0x1;
-constexpr int kMeasurementActive = 0x2;
-constexpr int kGasFlowing = 0x40;
 constexpr int kPressureStable = 0x80;
-constexpr int kWarmingUp = 0x2000;
-constexpr int kErrorPending = 0x4000;
 
 void Trace(const CString& text) {
     TOCGenUtil::WriteToDebugFile(text);
@@ -115,22 +111,8 @@ int CLifeLineDataHandler::UpdateRingdownDeviceStatus(CString& error, int maskOnl
 int CLifeLineDataHandler::CheckCRDSCommunicationStatus(RingdownCRDSStatusStruct status, CString& text) {
     const int word = status.nCRDSStatus;
     const auto add = [&text](const CString& line) { text += line + _T("\n"); };
-    if (word & kWarmingUp) {
-        add(_T("CRDS Warming Up"));
-    }
-    if (!(word & kPressureReady)) {
-        add(_T("CRDS Pressure Not Ready"));
-    }
-    if (!(word & kMeasurementActive)) {
-        add(_T("CRDS Measurement System Not Active"));
-    }
-    if (!(word & kGasFlowing)) {
-        add(_T("CRDS Gas Not Flowing"));
-    }
-    if (!(word & kPressureStable)) {
-        add(_T("CRDS Pressure Not Stable"));
-    }
-    if (word & kErrorPending) {
+    crds_status::AppendNotReadyConditions(word, false, text);
+    if (crds_status::IsErrorPending(word)) {
         CRingdownCRD* crds = CRingdownCRD::GetInstance();
         if (crds == nullptr) {
             add(_T("Invalid RingdownCRDS instance"));

@@ -60,9 +60,14 @@ CBufferedSignalHandler::CBufferedSignalHandler() = default;
 CBufferedSignalHandler::~CBufferedSignalHandler() {
     // No thread is killed: the readers are asked to stop and given their
     // bounded wait.
+    StopReaders();
+}
+
+bool CBufferedSignalHandler::StopReaders() {
     StopPolling();
-    StopReader(NDIRReader());
-    StopReader(TNbReader());
+    const bool ndirEnded = StopReader(NDIRReader());
+    const bool tnbEnded = StopReader(TNbReader());
+    return ndirEnded && tnbEnded;
 }
 
 CBufferedSignalHandler* CBufferedSignalHandler::GetInstance() {
@@ -75,6 +80,16 @@ CBufferedSignalHandler* CBufferedSignalHandler::GetInstance() {
 
 void CBufferedSignalHandler::Release() {
     std::lock_guard lock(g_instanceLock);
+    CBufferedSignalHandler* instance = g_instance.load();
+    if (instance == nullptr) {
+        return;
+    }
+    if (!instance->StopReaders()) {
+        // A reader stuck past its wait still uses the handler: it is kept.
+        TOCGenUtil::WriteToDebugFile(
+            CString(_T("CBufferedSignalHandler - a reader still runs; the handler is kept\n")));
+        return;
+    }
     delete g_instance.exchange(nullptr);
 }
 
@@ -172,7 +187,7 @@ int CBufferedSignalHandler::WaitTillNDIRThreadTerminated(DWORD) {
 }
 
 int CBufferedSignalHandler::WaitTillTNbThreadTerminated(DWORD) {
-    return WaitReaderTerminated(TNbReader(), 2958);
+    return WaitReaderTerminated(TNbReader(), 2962);
 }
 
 DWORD CBufferedSignalHandler::NDIRBufferReaderThreadProc(void* handler) {

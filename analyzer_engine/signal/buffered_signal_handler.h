@@ -32,7 +32,7 @@ public:
     // The singleton, created on the first call.
     static CBufferedSignalHandler* GetInstance();
     // Stops both readers, waits for them and deletes the singleton: for
-    // tests and the end of the process.
+    // tests and the end of the process. A reader that does not end keeps it.
     static void Release();
 
     virtual ~CBufferedSignalHandler();
@@ -52,7 +52,7 @@ public:
     // Waits kTerminateWaitMs for the reader to end: 0 ended (or not
     // started), -1 with text 2960 appended when it still runs.
     int WaitTillNDIRThreadTerminated(DWORD timeoutMs);
-    // The same for the TNb reader (-1 with text 2958 when it still runs).
+    // The same for the TNb reader (-1 with text 2962 when it still runs).
     int WaitTillTNbThreadTerminated(DWORD timeoutMs);
 
     // The error texts appended so far, each followed by "\n".
@@ -86,6 +86,8 @@ private:
     // Asks the reader to stop and waits kReaderStopWaitMs: true when it
     // ended (then it is forgotten).
     bool StopReader(Reader reader);
+    // Clears keep-polling and stops both readers: true when both ended.
+    bool StopReaders();
 
     DWORD ThreadProcNDIRBufferReader();
     DWORD ThreadProcTNbBufferReader();

@@ -154,6 +154,37 @@ void ExcludeFromStandard(CStateMachine1& machine, int kind, const CTOCOutlierCom
     }
 }
 
+struct IncludedAreas {
+    double sum = 0.0;
+    int count = 0;
+};
+
+IncludedAreas IncludedAreasOf(const OwnedList<CTOCSmplReplResults>& list) {
+    IncludedAreas included;
+    for (POSITION position = list.GetHeadPosition(); position != nullptr;) {
+        const CTOCSmplReplResults* result = list.GetNext(position);
+        if (result != nullptr && result->bOutlier == 0) {
+            included.sum += result->dArea;
+            ++included.count;
+        }
+    }
+    return included;
+}
+
+// A reagent blank's sum keeps only the replicates still included, so that
+// its mean leaves the excluded ones out.
+void KeepIncludedReagentBlank(const CStateMachine1& machine, CTOCSmplReplDetails* details, int kind) {
+    const result_support::BlankSum blank =
+        result_support::ReagentBlankSum(&machine, kind == PRIMARY_TNB ? 1 : 0);
+    const OwnedList<CTOCSmplReplResults>* list = result_support::KindList(details, kind);
+    if (blank.sum == nullptr || list == nullptr || list->IsEmpty()) {
+        return;
+    }
+    const IncludedAreas included = IncludedAreasOf(*list);
+    *blank.sum = included.sum;
+    *blank.count = included.count;
+}
+
 void FinishOutlierProcessing(int id) {
     Util::ms_bOutlierProcessingDone.store(1);
     Util::ms_nAdditionalReplCount = 0;
@@ -215,17 +246,9 @@ void CTOCStateUtil::UpdateQCBlankAreaAfterOutliers(CStateMachine1* stateMachine,
     if (list == nullptr || list->IsEmpty() || kind < 0) {
         return;
     }
-    double sum = 0.0;
-    int kept = 0;
-    for (POSITION position = list->GetHeadPosition(); position != nullptr;) {
-        const CTOCSmplReplResults* result = list->GetNext(position);
-        if (result != nullptr && result->bOutlier == 0) {
-            sum += result->dArea;
-            ++kept;
-        }
-    }
-    ms_adQCBlankArea[kind] = sum;
-    ms_anQCBlankCount[kind] = kept;
+    const IncludedAreas included = IncludedAreasOf(*list);
+    ms_adQCBlankArea[kind] = included.sum;
+    ms_anQCBlankCount[kind] = included.count;
     CTOCActiveRunParamsHandler* params = CTOCActiveRunParamsHandler::GetInstance();
     TOCMethodStruct* method = stateMachine != nullptr && params != nullptr
                                   ? params->GetActiveMethodForStateMC(stateMachine->GetStateMachineID())
@@ -233,7 +256,7 @@ void CTOCStateUtil::UpdateQCBlankAreaAfterOutliers(CStateMachine1* stateMachine,
     if (method == nullptr) {
         return;
     }
-    const int mean = kept > 0 ? result_support::TruncToInt(sum / kept) : 0;
+    const int mean = included.count > 0 ? result_support::TruncToInt(included.sum / included.count) : 0;
     for (POSITION position = method->lstCalibAna.GetHeadPosition(); position != nullptr;) {
         TOCMthCalibAnaStruct* calib = method->lstCalibAna.GetNext(position);
         if (calib != nullptr && calib->amaMode == primaryAnalysis) {
@@ -288,6 +311,9 @@ int CTOCStateUtil::EvaluateOutlierCombinations(CStateMachine1* stateMachine, CTO
         }
         if (row->smplType == SMPL_TYPE_STANDARD) {
             ExcludeFromStandard(*stateMachine, primaryAnalysis, best);
+        }
+        if (row->smplType == SMPL_TYPE_REAGENT_BLANK) {
+            KeepIncludedReagentBlank(*stateMachine, details, primaryAnalysis);
         }
         if (row->smplType == SMPL_TYPE_QC_BLANK) {
             for (int kind : {PRIMARY_TIC, PRIMARY_TOC, PRIMARY_TC, PRIMARY_POC, PRIMARY_TNB}) {

@@ -31,6 +31,8 @@ struct EntryPoint {
     bool clearsFilesAlways;
     // The calibration mode the replicate's calibration data must match.
     int (*calibrationMode)(int rowMode);
+    // The relays' message for a concentration out of range.
+    UINT relayText;
     bool traced;
 };
 
@@ -43,12 +45,14 @@ int RowMode(int rowMode) {
 }
 
 const EntryPoint kTOC{PRIMARY_TOC, 0, [](int m) { return IsOneOf(m, {3, 5, 26, 28, 30, 32}); },
-                      [](int m) { return IsOneOf(m, {9, 16, 17, 25}); }, false, &RowMode, true};
+                      [](int m) { return IsOneOf(m, {9, 16, 17, 25}); }, false, &RowMode,
+                      result_text::kTOCOutOfRange, true};
 const EntryPoint kTIC{PRIMARY_TIC, 0, [](int m) { return !IsOneOf(m, {7, 9, 12, 17, 19}); }, &None, false, &RowMode,
-                      false};
+                      result_text::kTICOutOfRange, false};
 const EntryPoint kPOC{PRIMARY_POC, 0, [](int m) { return IsOneOf(m, {2, 7, 9, 17}); }, &None, false,
-                      [](int) { return 2; }, false};
-const EntryPoint kTNb{PRIMARY_TNB, 1, [](int m) { return m != 22; }, &None, true, [](int) { return 13; }, false};
+                      [](int) { return 2; }, result_text::kPOCOutOfRange, false};
+const EntryPoint kTNb{PRIMARY_TNB, 1, [](int m) { return m != 22; }, &None, true, [](int) { return 13; },
+                      result_text::kTNbOutOfRange, false};
 
 void Trace(const EntryPoint& entry, LPCTSTR text) {
     if (entry.traced) {
@@ -94,6 +98,8 @@ int CalculateReplicate(const EntryPoint& entry, CStateMachine1* machine) {
     Trace(entry, _T("SetBestFitMethodForSample"));
     Outputs(replicate, *kept);
     Trace(entry, _T("SetReplConc"));
+    Relays(replicate, *kept, entry.relayText);
+    Trace(entry, _T("HandleRelays("));
     Queue(replicate, entry.detector, *kept);
     result_support::EmptySignalBuffer(entry.detector);
     Trace(entry, _T("InitializeSignalBuffer/SendRawSignalDataFileToRSX"));

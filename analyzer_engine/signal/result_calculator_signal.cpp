@@ -21,8 +21,6 @@ namespace {
 using Util = CTOCStateUtil;
 using result_support::Debug;
 
-// The flow path of a reagent blank whose second pass sums into its own entry.
-constexpr int kReagentBlankOwnPath = 3;
 // The smallest sample volume (microlitres) a concentration is made from, as
 // the single-precision figure it is kept in.
 constexpr double kMinimumVolume = static_cast<double>(0.001f);
@@ -115,18 +113,16 @@ void AddTo(double& sum, int& count, double area, bool restart) {
 }
 
 void AddReagentBlank(CStateMachine1* machine, int detector, int replicate, double area) {
-    const bool first = replicate == 1;
+    const result_support::BlankSum blank = result_support::ReagentBlankSum(machine, detector);
+    if (blank.sum == nullptr) {
+        return;
+    }
+    bool restart = replicate == 1;
     if (CTOCHardwareResource::GetOxidationMode() == 2) {
         CTOCActiveRunParamsHandler* params = CTOCActiveRunParamsHandler::GetInstance();
-        AddTo(Util::ms_dReagentBlankArea, Util::ms_nReagentBlankCount, area,
-              params->GetCurrMthNm() != params->GetPrevMthNm());
-        return;
-    }
-    if (machine != nullptr && machine->GetFlowPath() == kReagentBlankOwnPath) {
-        AddTo(Util::ms_adReagentBlankWork[1], Util::ms_anReagentBlankWorkCount[1], area, first);
-        return;
-    }
-    if (first) {
+        restart = params->GetCurrMthNm() != params->GetPrevMthNm();
+    } else if (restart &&
+               (machine == nullptr || machine->GetFlowPath() != result_support::kReagentBlankOwnPath)) {
         // The reagent blank's own pass replaces what its first pass left.
         CTOCSmplReplDetails* details = Util::GetCurSmplReplDetail();
         const std::vector<int> kinds =
@@ -137,8 +133,7 @@ void AddReagentBlank(CStateMachine1* machine, int detector, int replicate, doubl
             }
         }
     }
-    const int entry = detector == 1 ? 6 : 2;
-    AddTo(Util::ms_adReagentBlankWork[entry], Util::ms_anReagentBlankWorkCount[entry], area, first);
+    AddTo(*blank.sum, *blank.count, area, restart);
 }
 
 void CollectStandardReplicate(int replicate, double area) {

@@ -121,6 +121,12 @@ void Outputs(const Replicate& replicate, const CTOCSmplReplResults& result) {
     }
 }
 
+void Relays(const Replicate& replicate, const CTOCSmplReplResults& result, UINT textId) {
+    CTOCHardwareResource::HandleRelays(replicate.id, replicate.row, result.pamMode,
+                                       static_cast<float>(result.dConc), OUTPUT_ONCE_PER_REPLICATE,
+                                       TOCGenUtil::LoadStringW(textId));
+}
+
 void Queue(const Replicate& replicate, int detector, const CTOCSmplReplResults& result) {
     if (replicate.row->smplType != SMPL_TYPE_REAGENT_BLANK) {
         Util::SendRawSignalDataFileToRSX(detector, result.strRawFileName, replicate.row);

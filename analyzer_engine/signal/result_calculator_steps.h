@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/core/cstring.h"
+#include "platform/os/wintypes.h"
 #include "shared_types/records/method.h"
 #include "shared_types/status/status_enums.h"
 
@@ -56,6 +57,9 @@ double SampleVolume(const Replicate& replicate);
 void Append(std::unique_ptr<CTOCSmplReplResults>& result);
 // The analog outputs of the result.
 void Outputs(const Replicate& replicate, const CTOCSmplReplResults& result);
+// The result relays of the replicate, with the message of text `textId`
+// for a concentration out of range.
+void Relays(const Replicate& replicate, const CTOCSmplReplResults& result, UINT textId);
 // Queues the result's raw signal file unless the row is a reagent blank.
 void Queue(const Replicate& replicate, int detector, const CTOCSmplReplResults& result);
 

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
+#include "analyzer_engine/signal/toc_state_util.h"
+#include "analyzer_engine/state_machine/state_machine1.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "shared_types/records/calibration.h"
 #include "shared_types/records/method.h"
@@ -60,6 +63,17 @@ Spread SpreadOf(int n, double sum, double sumOfSquares) {
         spread.rsd = spread.sd / spread.mean * 100.0;
     }
     return spread;
+}
+
+BlankSum ReagentBlankSum(const CStateMachine1* machine, int detector) {
+    using Util = CTOCStateUtil;
+    if (CTOCHardwareResource::GetOxidationMode() == 2) {
+        return detector == 0 ? BlankSum{&Util::ms_dReagentBlankArea, &Util::ms_nReagentBlankCount}
+                             : BlankSum{};
+    }
+    const bool ownPath = machine != nullptr && machine->GetFlowPath() == kReagentBlankOwnPath;
+    const int entry = ownPath ? 1 : detector == 1 ? 6 : 2;
+    return BlankSum{&Util::ms_adReagentBlankWork[entry], &Util::ms_anReagentBlankWorkCount[entry]};
 }
 
 const TOCMethodStruct* OwnerMethod(const TOCMthCalibAnaStruct* calib) {

@@ -9,6 +9,7 @@
 #include "shared_types/records/owned_list.h"
 #include "shared_types/util/toc_gen_util.h"
 
+class CStateMachine1;
 class CTOCRawSignalDataBuffer;
 class CTOCSmplReplDetails;
 class CTOCSmplReplResults;
@@ -23,6 +24,12 @@ inline constexpr UINT kNoCalibSlope = 9300;
 inline constexpr UINT kAreaNotANumber = 9301;
 inline constexpr UINT kCalibSlotsFull = 9302;
 inline constexpr UINT kRawSignalNotQueued = 9303;
+// The messages of a concentration out of the relays' range, by kind.
+inline constexpr UINT kTOCOutOfRange = 2192;
+inline constexpr UINT kTICOutOfRange = 2210;
+inline constexpr UINT kPOCOutOfRange = 2580;
+inline constexpr UINT kTNbOutOfRange = 2198;
+inline constexpr UINT kTCOutOfRange = 2343;
 } // namespace result_text
 
 namespace result_support {
@@ -61,6 +68,20 @@ struct Spread {
     double rsd = 0.0;
 };
 Spread SpreadOf(int n, double sum, double sumOfSquares);
+
+// A blank sum of the sample in progress with the count of the included
+// replicates in it; both null when the replicate adds to none.
+struct BlankSum {
+    double* sum = nullptr;
+    int* count = nullptr;
+};
+// The flow path of a reagent blank whose second pass sums into its own
+// entry.
+inline constexpr int kReagentBlankOwnPath = 3;
+// The reagent-blank sum a replicate of the detector adds to: in combustion
+// the carbon result's (the nitrogen result of the same pass has no part in
+// it), else by the machine's flow path and the detector.
+BlankSum ReagentBlankSum(const CStateMachine1* machine, int detector);
 
 // The method whose calibration list holds `calib` among the run's method
 // slots; null when none does.

@@ -149,10 +149,13 @@ int CTOCStateUtil::CalculateSmplInfoPerReplicateForTC(CStateMachine1* stateMachi
     SetBestFitMethodForSample(choice.co2Kind, &row, co2Result, &replicate.method, stateMachine);
     TraceMachine(_T("SM %d - CalculateSmplInfoPerReplicateForTC - Handling Relays\n"), id);
     Outputs(replicate, *co2Result);
+    Trace(_T("After AnalogDataOutput->SetReplConc"), false);
+    Relays(replicate, *co2Result, result_text::kTCOutOfRange);
     if (tnbResult != nullptr) {
         Outputs(replicate, *tnbResult);
+        Relays(replicate, *tnbResult, result_text::kTNbOutOfRange);
     }
-    Trace(_T("After AnalogDataOutput->SetReplConc"), false);
+    Trace(_T("After HandleRelays"), false);
     Trace(_T("Before SendRawSignalDataFileToRSX -> RSD_CO2"), true);
     if (co2Calculated) {
         Queue(replicate, 0, *co2Result);

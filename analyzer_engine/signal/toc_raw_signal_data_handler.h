@@ -126,6 +126,4 @@ private:
     std::atomic<int> m_bProcessingPeak{0};
     platform::Thread m_pTNbCaptureThread;
     std::atomic<long> m_lDetectionTime{0};
-    // The detection outgrew the buffer (noted once in the debug log).
-    bool m_bBufferLimitNoted = false;
 };

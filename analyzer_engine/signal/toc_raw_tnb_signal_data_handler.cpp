@@ -9,6 +9,7 @@
 
 #include "analyzer_engine/run_context/life_line_data_handler.h"
 #include "analyzer_engine/run_context/unnamed_active_config_handler.h"
+#include "analyzer_engine/signal/peak_log_file.h"
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state_machine1.h"
 #include "platform/os/clock.h"
@@ -143,9 +144,11 @@ int CTOCRawTNbSignalDataHandler::UpdateSignalData(unsigned short word, CTOCStatu
             m_eventTNbPeakEnd.Set();
         }
     }
-    CString line;
-    line.Format(_T("%d, %d \n"), num_of_pts, num_of_pts_rejected);
-    WriteToN2PeakLogFile(line);
+    if (PeakLogFile::N2Details().IsOpen()) {
+        CString line;
+        line.Format(_T("%d, %d \n"), num_of_pts, num_of_pts_rejected);
+        WriteToN2PeakLogFile(line);
+    }
     return 0;
 }
 

@@ -59,16 +59,17 @@ int CaptureDetectorStatus(std::array<float, 4>& snapshot, CString& error) {
         snapshot.fill(0.0f);
         return 0;
     }
-    using Read = int (CSignalDataHandler::*)(float&, CString&);
-    constexpr Read kReads[] = {&CSignalDataHandler::GetRelativeHumidity, &CSignalDataHandler::GetCellPressure,
-                               &CSignalDataHandler::GetDetectorTemperature, &CSignalDataHandler::GetGasTemperature};
-    for (std::size_t i = 0; i < snapshot.size(); ++i) {
-        const int result = (detector->*kReads[i])(snapshot[i], error);
-        if (result < 0) {
-            return result;
-        }
+    int result = detector->GetRelativeHumidity(snapshot[0], error);
+    if (result >= 0) {
+        result = detector->GetCellPressure(snapshot[1], error);
     }
-    return 0;
+    if (result >= 0) {
+        result = detector->GetDetectorTemperature(snapshot[2], error);
+    }
+    if (result >= 0) {
+        result = detector->GetGasTemperature(snapshot[3], error);
+    }
+    return result < 0 ? result : 0;
 }
 
 // The record keeps relative humidity, gas temperature, cell pressure and

@@ -24,6 +24,8 @@ class CTOCActiveSequenceRow;
 class CTOCOutlierCombination;
 class CTOCSmplReplDetails;
 class CTOCSmplReplResults;
+class CTOCSmplResultsDetail;
+class CTOCSmplResultsHeader;
 class TOCMethodStruct;
 class TOCMthCalibAnaStruct;
 
@@ -199,6 +201,55 @@ public:
     // The candidate windows: replicate positions (from 1) of neighbouring
     // areas.
     static inline std::list<std::vector<int>> ms_lstOutlierCombinations;
+
+    // ---- pass/fail criteria ----
+
+    // A check standard's verdict in the detail (by its number's calibration
+    // standard or its area spread) with the method's action on failure.
+    // Always 0.
+    static int CheckCheckStdPassFailCriteria(int stateMachineID, CTOCSmplResultsDetail* detail, int checkStdNumber);
+    // The same for QC #1 to #4 by their own settings: -1 on failure, else 0.
+    static int CheckQCPassFailCriteria(int stateMachineID, CTOCSmplResultsDetail* detail, int qcNumber);
+    // The figures of one kind's calibration (reagentBlank 0: RF, R2 and the
+    // offsets; else the reagent-blank area) against the method's limits,
+    // the verdict of this evaluation in the struct's status (nCalibCode).
+    // -1 when a criterion aborted the run, else 0. The header is not used.
+    static int CheckCalibrationPassFailCriteria(int stateMachineID, TOCMthCalibAnaStruct* calib,
+                                                CTOCSmplResultsHeader* header, int kind, int reagentBlank);
+    // Stores the kind's averaged QC-blank area in its calibration and, after
+    // the last replicate, judges it: -1 when it aborted the run, else 0.
+    static int CheckQCBlankPassFailCriteria(int kind, CStateMachine1* stateMachine, int stateMachineID,
+                                            CTOCSmplResultsDetail* detail);
+    // The SST response efficiency (mean concentration, percent x 1000)
+    // within 100 % plus or minus the tolerance: -1 on failure, else 0.
+    static int CheckSSTPassFailCriteria(int stateMachineID, CTOCSmplResultsDetail* detail);
+
+    // ---- end of sample ----
+
+    // Completes the machine's sample: builds its result header with one
+    // detail per kind, drives the outputs, publishes the result, stores a
+    // finished calibration and decides whether the run goes on. Nothing
+    // when the machine was powering up or no result is pending.
+    static void ProcessEndOfSample(CStateMachine1* stateMachine);
+    // One kind's statistics of the current sample into `detail` (built by
+    // the caller), which is appended to `header` and owned by it from then
+    // on. The pass/fail check's result: -1 when the check failed or aborted
+    // the run, else 0 (also when none ran).
+    static int CalculateSampleStatsForKind(CStateMachine1* stateMachine, int stateMachineID, int primaryAnalysis,
+                                           int sampleType, CTOCSmplResultsHeader* header,
+                                           CTOCSmplResultsDetail* detail);
+    // The copy of the row that the replicate calculation took last; the end
+    // of a sample describes its sample from it.
+    static CTOCActiveSequenceRow& LastCalculatedRow();
+    static void SetLastCalculatedRow(const CTOCActiveSequenceRow& row);
+    // Per machine (index 1 and 2): no report is printed for its sample, and
+    // the end of the sample resets the pass/fail bookkeeping.
+    static inline std::array<std::atomic<int>, 3> ms_abSuppressReport{};
+    // The machine running a sample that ends a calibration, a QC Blank or a
+    // Reagent Blank; 0 when none.
+    static inline std::atomic<int> ms_nCalibOwnerSM{0};
+    // Both pass/fail bookkeepings back to no failure and no re-run.
+    static void ResetPassFailBookkeeping();
 
     CTOCStateUtil() = delete;
 

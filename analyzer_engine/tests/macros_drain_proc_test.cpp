@@ -139,6 +139,21 @@ TEST_F(DrainTest, FractionalChaseDispensesWhatItDrew) {
     EXPECT_EQ("/1o3V4000D480R", *(draw + 1));
 }
 
+TEST_F(DrainTest, ChamberAboveThreeSetsNoValveButItsChaseGoesTowardsChamberOne) {
+    UseDrain(1000, 10.0);
+    HR::ms_nPersulfateInjectedChambers.store(3);
+    EXPECT_EQ(0, HR::ChamberDrainProc(4, true, 0, false, true));
+    // No chamber valve moves: only the chase's air bubble opens the sparge.
+    EXPECT_EQ("bank B   Smpl_Sprg\nbank B   -\n", Valves());
+    // One chamber's 10 uL (480 steps) drawn and pushed out at port 2.
+    const std::vector<std::string> commands = SyringeCommands();
+    const auto draw = std::find(commands.begin(), commands.end(), "/1o-5V3000P480R");
+    ASSERT_NE(commands.end(), draw);
+    ASSERT_NE(commands.end(), draw + 1);
+    EXPECT_EQ("/1o2V4000D480R", *(draw + 1));
+    EXPECT_EQ(3, HR::ms_nPersulfateInjectedChambers.load());
+}
+
 TEST_F(DrainTest, PersulfateMarkerAfterChasedDrains) {
     UseDrain(1000, 10.0);
     struct {

@@ -22,9 +22,15 @@ TEST_F(DrainTest, SignalBeforeTheWaitIsKeptForOneWaiter) {
     UseDrain();
     ASSERT_EQ(0, HR::ScheduleChamberDrain(1, false, 0, false, true));
     ASSERT_TRUE(WaitForValveRows(6, kDrainBoundMs));
-    // The thread signals right after its last valve write.
-    platform::Clock::Sleep(2000);
-    EXPECT_EQ(0, HR::WaitTillChamberDrained(1, 0));
+    // Waits that do not wait (time-out 0) until one finds the signal the
+    // thread left: it was kept for a waiter that came after the drain.
+    const DWORD start = platform::Clock::GetTickCount();
+    int drained = HR::WaitTillChamberDrained(1, 0);
+    while (drained != 0 && platform::Clock::GetTickCount() - start < kDrainBoundMs) {
+        platform::Clock::Sleep(100);
+        drained = HR::WaitTillChamberDrained(1, 0);
+    }
+    EXPECT_EQ(0, drained);
     EXPECT_EQ(-1, HR::WaitTillChamberDrained(1, 0));
 }
 
@@ -84,6 +90,7 @@ TEST_F(DrainTest, DrainLeftOpenClosesItselfAfterItsTimeUnlessStopped) {
     AllValvesOff();
     ASSERT_EQ(0, HR::ScheduleChamberDrain(2, false, 0, true, false));
     ASSERT_TRUE(WaitForValveRows(4, kDrainBoundMs));
+    // The stop waits for the drain's self-closing to be armed, then disarms it.
     EXPECT_EQ(0, HR::StopChamberDrain(2));
     platform::Clock::Sleep(kDrainSeconds * 1000 + 32000);
     EXPECT_EQ(6U, Lines(Valves()).size());

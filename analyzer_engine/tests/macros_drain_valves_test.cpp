@@ -1,8 +1,10 @@
 // The valve operations around a drain: closing a drain per chamber and
-// oxidation mode, the idle states of both chambers and the short drain's
-// refusal, on the simulated main board.
+// oxidation mode, the idle states of both chambers and the short drain, on
+// the simulated main board.
 #include <gtest/gtest.h>
 
+#include "analyzer_engine/state_machine/state_catalogue.h"
+#include "analyzer_engine/state_machine/state_machine1.h"
 #include "analyzer_engine/tests/macros_drain_test_support.h"
 
 namespace {
@@ -69,6 +71,33 @@ TEST_F(DrainTest, DefaultStatesOfBothChambersReportABankAFailureByText) {
     EXPECT_EQ(Text(2133), error.ToUtf8());
     EXPECT_TRUE(RunLog().empty());
     EXPECT_FALSE(CSystemErrorHandler::IsSystemErrorSet(HR::kValveBankAErrorBit));
+}
+
+TEST_F(DrainTest, ShortDrainOpensTheMachinesOwnDrainForASecond) {
+    UseDrain();
+    CStateMachine1 machine(SM_SECOND);
+    machine.SetChamberID(2);
+    machine.SetCurrentState(machine.GetStateByRow(kRowStandby));
+    CString text;
+    ASSERT_EQ(0, Board().SetValveAStates(-1, -1, -1, -1, 1, -1, -1, -1, text));
+    m_sim->ClearTimeline();
+
+    CString error;
+    EXPECT_EQ(0, HR::ShortDrain(&machine, error));
+    // Flow off, 2 s later the drain open, 1 s later the drain shut and the
+    // flow on again; chamber 1's valves untouched.
+    EXPECT_EQ("bank A   -\nbank A   C2_Drain\nbank A   C2_Flow\n", Valves());
+    EXPECT_GE(TimeOfEntry(sim::TimelineDevice::ValveBankA, 1) - TimeOfEntry(sim::TimelineDevice::ValveBankA, 0),
+              2000U);
+    EXPECT_GE(TimeOfEntry(sim::TimelineDevice::ValveBankA, 2) - TimeOfEntry(sim::TimelineDevice::ValveBankA, 1),
+              1000U);
+
+    // An abort asked for while the flow is off leaves the drain shut.
+    AllValvesOff();
+    RunFlags::systemAbort.store(true);
+    EXPECT_EQ(-1, HR::ShortDrain(&machine, error));
+    RunFlags::systemAbort.store(false);
+    EXPECT_EQ("bank A   -\n", Valves());
 }
 
 TEST_F(DrainTest, ShortDrainWithoutAStateTouchesNoValve) {

@@ -197,6 +197,25 @@ TEST_F(PrimeMacroTest, AStrokeLoopEndsWhenThePlungerCannotBeRead) {
     EXPECT_EQ(1u, RunLogCount(Text(2774)));
 }
 
+// A pump that stays busy takes no command: the prime reports the failure
+// with its run-log text, goes through its strokes and skips the backfill.
+TEST_F(PrimeMacroTest, APrimeWhosePumpStaysBusyFailsWithoutTheBackfill) {
+    UseSyringe(2500);
+    Block<CTOCCnfgSyringePump>(UCT_CnfgSyringePump).dVolToAcidBottle = 200.0;
+    ASSERT_EQ(0, HR::UpdateSyringeConfigs());
+    sim::TextFaults busy;
+    busy.busyForever = true;
+    SetTextFaults(sim::kSyringeDevice, busy);
+    CString error;
+    EXPECT_EQ(-1, HR::AcidPrimeSyringe(error));
+    EXPECT_EQ(Text(2774), error.ToUtf8());
+    EXPECT_TRUE(SyringeCommands().empty());
+    EXPECT_TRUE(CSystemErrorHandler::IsSystemErrorSet(HR::kSyringeErrorBit));
+    EXPECT_EQ(1u, RunLogCount(Text(2774))) << "raised once while the bit stays set";
+    EXPECT_TRUE(Ended("AcidPrimeSyringe"));
+    EXPECT_TRUE(TracesWith("SYRINGE MACRO - ReadyAndBackfillSyringe - BEGINS").empty());
+}
+
 TEST_F(PrimeMacroTest, ManualPrimeRunsThePrimeOfItsType) {
     UseSyringe(2500);
     // Under the abort flag each prime writes its BEGINS line and stops.

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <regex>
+#include <string>
 
 #include "analyzer_engine/bus/signal_data_handler.h"
 #include "analyzer_engine/bus/system_error_handler.h"
@@ -13,6 +16,8 @@
 #include "analyzer_engine/state_machine/state_machine1.h"
 #include "analyzer_engine/tests/active_configuration_support.h"
 #include "analyzer_engine/tests/board_test_support.h"
+#include "local_records/records/audit_log_service.h"
+#include "local_records/settings/device_ini_configs.h"
 #include "shared_types/records/active_sequence.h"
 #include "shared_types/records/method.h"
 
@@ -235,6 +240,80 @@ TEST_F(InstrumentInfoTest, RemoteStopInputsReadZeroForAStop) {
         EXPECT_EQ(c.stop, controller->GetExternalInputFlag());
         machine->SetRunStatus(SM_IDLE);
     }
+}
+
+TEST_F(InstrumentInfoTest, OxidationModeOfTheDeviceUnlessTheProcessChoseOne) {
+    HR::SetOxidationMode(0);
+    EXPECT_EQ(0, HR::GetOxidationMode()) << "no mode anywhere yet";
+    CTOCDeviceIniConfigs::GetInstance()->SetOxidationMode(OXIDATION_MODE_COMBUSTION);
+    EXPECT_EQ(2, HR::GetOxidationMode());
+    HR::SetOxidationMode(3);
+    EXPECT_EQ(3, HR::GetOxidationMode());
+    HR::SetOxidationMode(0);
+    EXPECT_EQ(2, HR::GetOxidationMode());
+}
+
+TEST_F(InstrumentInfoTest, RunEventsGoToTheAuditTrailWithTheInstrument) {
+    // The audit trail is this test's alone.
+    struct AuditTrail {
+        TOCOxidationMode before = CTOCAuditLogService::m_stcOxidationMode;
+        AuditTrail() { CTOCAuditLogService::m_stcOxidationMode = OXIDATION_MODE_NONE; }
+        ~AuditTrail() {
+            CTOCAuditLogService::Release();
+            CTOCAuditLogService::m_stcOxidationMode = before;
+        }
+    } trail;
+    // No audit trail in any mode yet: nothing stored.
+    EXPECT_EQ(-1, HR::WriteAuditLog(_T("qxctoc-core"), 4, _T("Run Aborted")));
+
+    CTOCDeviceIniConfigs::GetInstance()->SetOxidationMode(OXIDATION_MODE_WET_CHEMISTRY);
+    ASSERT_EQ(0, CTOCDeviceIniConfigs::GetInstance()->SetInstrumentId(_T("QX-0042")));
+    std::filesystem::create_directories(m_root / "NAND_FLASH/qxctoc/Database/W/Maint");
+    CTOCAuditLogService::SetOxidationMode(OXIDATION_MODE_WET_CHEMISTRY);
+    EXPECT_EQ(0, HR::WriteAuditLog(_T("anna"), 1, _T("Run Started")));
+    EXPECT_EQ(0, HR::WriteAuditLog(HR::GetCoreUserID(), 4, _T("Run Aborted")));
+    CTOCAuditLogService::AuditLogList entries;
+    CString error;
+    ASSERT_EQ(0, CTOCAuditLogService::GetInstance()->GetLogDetails(u"anna", 0, entries, error)) << error.ToUtf8();
+    ASSERT_EQ(2, entries.GetCount());
+    EXPECT_EQ("anna", entries.GetHead()->m_strUserID.ToUtf8());
+    EXPECT_EQ("Run Started", entries.GetHead()->m_strDescription.ToUtf8());
+    EXPECT_EQ("QX-0042", entries.GetHead()->m_strInstrumentID.ToUtf8());
+    EXPECT_EQ("qxctoc-core", entries.GetTail()->m_strUserID.ToUtf8());
+    CTOCAuditLogService::DeleteContent(entries);
+}
+
+TEST_F(InstrumentInfoTest, TimeStampsHeaterOffsetsAndTheCoreUser) {
+    const std::string stamp = HR::GetTimeStampText().ToUtf8();
+    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\[([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]\])"))) << stamp;
+    TCHAR buffer[11] = {};
+    HR::WriteTimeStamp(buffer, 11);
+    EXPECT_EQ(10, CString(buffer).GetLength());
+    EXPECT_EQ('[', buffer[0]);
+    EXPECT_EQ(']', buffer[9]);
+    // A short buffer gets what fits, terminated.
+    TCHAR shortBuffer[5] = {'x', 'x', 'x', 'x', 'x'};
+    HR::WriteTimeStamp(shortBuffer, 5);
+    EXPECT_EQ(0, shortBuffer[4]);
+    EXPECT_EQ(4, CString(shortBuffer).GetLength());
+
+    CTOCCnfgHeatedZones& zones = HeatedZones();
+    zones.m_sOffsetTempChamber1 = 1;
+    zones.m_sOffsetTempChamber2 = 2;
+    zones.m_sOffsetTempPOCReactor = 3;
+    zones.m_sOffsetTempTCFurnace = 4;
+    struct Case {
+        int heater;
+        short offset;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 2}, Case{2, 3}, Case{3, 0}, Case{4, 4}, Case{5, 0}, Case{-1, 0}}) {
+        EXPECT_EQ(c.offset, HR::GetHeaterOffsetTemp(c.heater)) << "heater " << c.heater;
+    }
+
+    EXPECT_EQ("qxctoc-core", HR::GetCoreUserID().ToUtf8());
+    CString user;
+    HR::GetCoreUserID(user);
+    EXPECT_EQ("qxctoc-core", user.ToUtf8());
 }
 
 } // namespace

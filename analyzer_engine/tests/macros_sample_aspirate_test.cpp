@@ -4,7 +4,10 @@
 // A 2500 uL syringe takes 19.2 steps per uL; its air bubble is 1920 steps.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "analyzer_engine/tests/macros_test_support.h"
+#include "platform/os/clock.h"
 
 namespace {
 
@@ -148,6 +151,33 @@ TEST_F(SampleAspirateTest, ReclaimShutsChamberOneFlushesTheLineAndDrawsTheSample
               "bank B   C2_Carrier\n",
               Table());
     EXPECT_FALSE(RunFlags::waitingSection[SM_FIRST].load());
+}
+
+TEST_F(SampleAspirateTest, ReclaimAbortedWhilePressurisingStillFlushesTheLineThenEnds) {
+    HR::SetOxidationMode(2);
+    // The abort comes once the machine's pressurising wait is marked pausable.
+    std::thread abort([] {
+        const DWORD start = platform::Clock::GetTickCount();
+        while (!RunFlags::waitingSection[SM_FIRST].load() && platform::Clock::GetTickCount() - start < 60000) {
+            platform::Clock::Sleep(50);
+        }
+        RunFlags::systemAbort.store(true);
+    });
+    CString error;
+    const int result = HR::TCReclaimSampleWithChase(30, 100, 50, SM_FIRST, error);
+    abort.join();
+    EXPECT_EQ(0, result);
+    EXPECT_FALSE(RunFlags::waitingSection[SM_FIRST].load());
+    // Chamber 2's select still went on and the line's flush still went out;
+    // no bubble, no sample and no ENDS line followed.
+    EXPECT_EQ("bank A   C2_Flow  [+C2_Flow]\n"
+              "bank B   C2_Carrier  [+C2_Carrier]\n"
+              "syringe  /1?8\n"
+              "bank A   C2_Flow C2_Select  [+C2_Select]\n"
+              "syringe  /1 ...\n"
+              "syringe  /1o2V200P960M2000o-7V4000A0M2000o8V3000P1920M2000R\n",
+              Table());
+    EXPECT_TRUE(TracesWith("TCReclaimSampleWithChase - ENDS").empty());
 }
 
 TEST_F(SampleAspirateTest, ReclaimEndsWhenAValveBankDoesNotFollow) {

@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "analyzer_engine/tests/macros_test_support.h"
+#include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "platform/os/clock.h"
 
 namespace {
@@ -254,6 +258,146 @@ TEST_F(SyringeMacroTest, ABubbleThatTimesOutStillClosesTheSpargeValve) {
     EXPECT_TRUE(SyringeCommands().empty());
     EXPECT_TRUE(CSystemErrorHandler::IsSystemErrorSet(HR::kValveBankBErrorBit));
     EXPECT_EQ(1u, RunLogCount(Text(2969)));
+}
+
+TEST_F(SyringeMacroTest, TheParallelReadyEmptiesTheSyringeUnlessAborted) {
+    // Under the abort flag only the STARTS line is written.
+    RunFlags::systemAbort.store(true);
+    EXPECT_EQ(0, HR::ReadySyringeProc());
+    EXPECT_EQ(1u, TracesWith("Parallel ReadySyringeProc -  STARTS\n").size());
+    EXPECT_TRUE(TracesWith("ENDS").empty());
+    EXPECT_TRUE(TracesWith("SYRINGE MACRO").empty());
+    EXPECT_TRUE(SyringeCommands().empty());
+    RunFlags::systemAbort.store(false);
+
+    FillSyringe(4800);
+    Traces().clear();
+    EXPECT_EQ(0, HR::ReadySyringeThreadProc(nullptr));
+    EXPECT_EQ(std::vector<std::string>{"/1V4000A0M2000R"}, SyringeCommands());
+    EXPECT_EQ(0, Pump().Position());
+    EXPECT_TRUE(Ended("ReadySyringe"));
+    EXPECT_EQ(1u, TracesWith("Parallel ReadySyringeProc -  ENDS\n").size());
+
+    // A pump that refuses the command changes nothing in the result.
+    sim::TextFaults faults;
+    faults.errorLetter = 'I';
+    SetTextFaults(sim::kSyringeDevice, faults);
+    EXPECT_EQ(0, HR::ReadySyringeProc());
+    EXPECT_TRUE(CSystemErrorHandler::IsSystemErrorSet(HR::kSyringeErrorBit));
+    CStateMachineController1::Release();
+}
+
+// Volumes come from method files and row texts: one that no stroke of the
+// 2500 uL syringe holds is refused before anything moves.
+TEST_F(SyringeMacroTest, VolumesNoStrokeHoldsAreRefusedBeforeAnythingMoves) {
+    ValveAt(7);
+    FillSyringe(1000);
+    struct Case {
+        const char* name;
+        std::function<int(CString&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"rinse", [](CString& e) { return HR::AspirateRinse(2147483647, e); }},
+        {"acid", [](CString& e) { return HR::InjectAcid(2, 2501, e); }},
+        {"persulfate with its plugs", [](CString& e) { return HR::InjectPersulfate(3, 2400, e); }},
+        {"negative persulfate", [](CString& e) { return HR::InjectPersulfate(3, -200, e); }},
+        {"additional rinse", [](CString& e) { return HR::AddAdditionalRinseVolToChamber(1, 3000, e); }},
+        {"sample and rinse together", [](CString& e) { return HR::AspirateInjectAddlSmplVol(2000, 0, 2, e, 600); }},
+        {"additional acid", [](CString& e) { return HR::AspirateInjectAddlAcidVol(100000, 2, e); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_sim->ClearTimeline();
+        CString error;
+        EXPECT_EQ(-1, c.run(error));
+        EXPECT_TRUE(SyringeCommands().empty()) << Table();
+    }
+    EXPECT_EQ(1000, Pump().Position());
+    EXPECT_EQ(0, HR::ms_nPersulfateInjectedChambers.load());
+
+    // Without a syringe size there is no bubble: refused before the sparge
+    // valve opens.
+    TOCConfigStruct config = *HR::GetActiveConfig();
+    config.syringeSizeActive = SYRINGE_NONE;
+    CActiveConfigHandler::GetInstance()->SetActiveConfig(&config);
+    m_sim->ClearTimeline();
+    CString error;
+    EXPECT_EQ(-1, HR::AspirateBubble(1, error));
+    EXPECT_EQ(-1, HR::SampleDrawAirBubble(SM_FIRST, error));
+    EXPECT_TRUE(SyringeCommands().empty()) << Table();
+    for (const sim::TimelineEntry& entry : m_sim->Timeline()) {
+        EXPECT_NE(sim::TimelineDevice::ValveBankB, entry.device);
+    }
+}
+
+// Two macros on two threads share the one command builder: each command
+// reaches the pump whole.
+TEST_F(SyringeMacroTest, MacrosOnTwoThreadsSendWholeCommands) {
+    ValveAt(7);
+    // 10 uL = 192 steps.
+    std::thread rinse([] {
+        for (int i = 0; i < 3; ++i) {
+            CString error;
+            HR::AspirateRinse(10, error);
+        }
+    });
+    std::thread chamber([] {
+        for (int i = 0; i < 3; ++i) {
+            CString error;
+            HR::AddAdditionalRinseVolToChamber(1, 10, error);
+        }
+    });
+    rinse.join();
+    chamber.join();
+    const std::regex whole(R"(/1o8V3000P192R|/1(o-?8)?V3000P192M2000o-?2V10000D192R)");
+    const std::vector<std::string> commands = SyringeCommands();
+    EXPECT_EQ(6u, commands.size()) << Table();
+    for (const std::string& command : commands) {
+        EXPECT_TRUE(std::regex_match(command, whole)) << command;
+    }
+}
+
+// A reload of the settings on one thread is never seen half done by a macro
+// on another: every copy is the old record or the new one.
+TEST_F(SyringeMacroTest, ASettingsReloadIsSeenWholeOrNotAtAll) {
+    CTOCCnfgSyringePump& pump = Block<CTOCCnfgSyringePump>(UCT_CnfgSyringePump);
+    auto load = [&pump](short speed, short delaySeconds) {
+        pump.sSmplAspirateSpeedpct = speed;
+        pump.sSmplDispenseSpeedpct = speed;
+        pump.sWasteFlushSpeedpct = speed;
+        pump.sReagentAspirateSpeedpct = speed;
+        pump.sDelayAfterAspDisp = delaySeconds;
+        return HR::UpdateSyringeConfigs();
+    };
+    ASSERT_EQ(0, load(20, 1));
+    std::atomic<bool> done{false};
+    // Only this thread touches the snapshot's page while it runs.
+    std::thread reloader([&] {
+        for (int i = 0; i < 200; ++i) {
+            const bool odd = i % 2 != 0;
+            load(odd ? 20 : 70, odd ? 1 : 3);
+        }
+        done.store(true);
+    });
+    int reads = 0;
+    bool whole = true;
+    while (whole && (!done.load() || reads == 0)) {
+        const HR::SyringeSettings s = HR::GetSyringeSettings();
+        ++reads;
+        const bool old = s.nSampleAspirateSpeedPct == 20 && s.nSyringeDelayMs == 1000;
+        const bool fresh = s.nSampleAspirateSpeedPct == 70 && s.nSyringeDelayMs == 3000;
+        whole = (old || fresh) && s.nSampleDispenseSpeedPct == s.nSampleAspirateSpeedPct &&
+                s.nWasteDispenseSpeedPct == s.nSampleAspirateSpeedPct &&
+                s.nReagentRinseAspirateSpeedPct == s.nSampleAspirateSpeedPct;
+        EXPECT_TRUE(whole) << s.nSampleAspirateSpeedPct << " " << s.nSampleDispenseSpeedPct << " "
+                           << s.nWasteDispenseSpeedPct << " " << s.nReagentRinseAspirateSpeedPct << " "
+                           << s.nSyringeDelayMs;
+    }
+    reloader.join();
+}
+
+TEST_F(SyringeMacroTest, PumpFirmwareVersionFromThePump) {
+    EXPECT_EQ("12.345", HR::GetSyringePumpFirmwareVersion().ToUtf8());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The module bookkeeping of the result calculation (reset, detector
-// snapshots, the QC-blank method entries) and the TC detection's entry point
-// with its TNb result in combustion.
+// snapshots, the QC-blank method entries, the reagent-blank sum) and the TC
+// detection's entry point with its TNb result in combustion.
 #include <gmock/gmock.h>
 
 #include <bit>
@@ -92,6 +92,81 @@ TEST_F(BookkeepingTest, CombustionTCDetectionGivesATCAndATNbReplicate) {
     EXPECT_EQ(0, CTOCRawTNbSignalDataHandler::GetInstance()->GetSignalBuffer()->m_wCount) << "both blocks emptied";
     EXPECT_EQ(0, CTOCRawSignalDataHandler::GetInstance()->GetSignalDataCount());
     EXPECT_EQ(-1, CTOCStateUtil::CalculateSmplInfoPerReplicateForTC(nullptr));
+}
+
+// The TC detection's results by oxidation mode, the row's mode and the
+// machine's analysis mode.
+TEST_F(BookkeepingTest, TCDetectionChoosesItsResultKinds) {
+    const struct {
+        const char* name;
+        TOCOxidationMode oxidation;
+        int rowMode;
+        int machineMode;
+        int tc, toc, tnb; // results in each list
+    } cases[] = {
+        {"wet chemistry", OXIDATION_MODE_WET_CHEMISTRY, 10, 0, 1, 0, 0},
+        {"wet chemistry never measures TNb here", OXIDATION_MODE_WET_CHEMISTRY, 15, 0, 1, 0, 0},
+        {"combustion TC mode with TNb", OXIDATION_MODE_COMBUSTION, 15, 0, 1, 0, 1},
+        {"combustion NPOC mode", OXIDATION_MODE_COMBUSTION, 26, 0, 0, 1, 0},
+        {"combustion NPOC with TNb", OXIDATION_MODE_COMBUSTION, 22, 0, 0, 1, 1},
+        {"analysis mode 32 keeps no TOC result", OXIDATION_MODE_COMBUSTION, 26, 32, 0, 0, 0},
+    };
+    for (PrimaryAnalysisMode kind : {PRIMARY_TC, PRIMARY_TOC, PRIMARY_TNB}) {
+        AddCalibration(m_method, kind)->dRF = 0.001;
+    }
+    m_method.bUseForAllModes = 0;
+    for (const auto& c : cases) {
+        UseMode(c.oxidation);
+        MakeRawSignalFolders(c.oxidation);
+        Details().Cleanup();
+        m_row.anaMode = static_cast<AnalysisMode>(c.rowMode);
+        m_machine->SetAnalysisMode(c.machineMode);
+        Run(1);
+        Peak(0, 2, 30, 1000.0);
+        Peak(1, 4, 20, 250.0);
+        ASSERT_EQ(0, CTOCStateUtil::CalculateSmplInfoPerReplicateForTC(m_machine.get())) << c.name;
+        EXPECT_EQ(c.tc, Details().lstTC.GetCount()) << c.name;
+        EXPECT_EQ(c.toc, Details().lstTOC.GetCount()) << c.name;
+        EXPECT_EQ(c.tnb, Details().lstTNb.GetCount()) << c.name;
+    }
+}
+
+TEST_F(BookkeepingTest, CombustionReagentBlankSumsItsIncludedCarbonAreasOnly) {
+    UseMode(OXIDATION_MODE_COMBUSTION);
+    MakeRawSignalFolders(OXIDATION_MODE_COMBUSTION);
+    AddCalibration(m_method, PRIMARY_TC)->dRF = 0.001;
+    AddCalibration(m_method, PRIMARY_TNB)->dRF = 0.002;
+    m_method.bUseForAllModes = 0;
+    m_method.usORCAddlRepl = 1;
+    m_method.bUsePctRSDCriterion = 1;
+    m_method.fORCMaxPctRSDVal = 2.0f;
+    m_row.smplType = SMPL_TYPE_REAGENT_BLANK;
+    m_row.anaMode = static_cast<AnalysisMode>(15);
+    Params().SetCurrMthNm(m_method.strName);
+    Params().SetPrevMthNm(m_method.strName);
+    const auto replicate = [&](int number, double carbon) {
+        Run(number);
+        Peak(0, 2, 30, carbon);
+        Peak(1, 4, 20, 50.0);
+        ASSERT_EQ(0, CTOCStateUtil::CalculateSmplInfoPerReplicateForTC(m_machine.get()));
+        ASSERT_EQ(0, CTOCStateUtil::ProcessOutlierRemovalCriteria(&m_method, m_machine.get(), &m_row));
+    };
+    replicate(1, 100.0);
+    replicate(2, 102.0);
+    replicate(3, 200.0);
+    EXPECT_EQ(402.0, CTOCStateUtil::ms_dReagentBlankArea) << "the nitrogen areas of the same pass stay out";
+    EXPECT_EQ(3, CTOCStateUtil::ms_nReagentBlankCount);
+    EXPECT_EQ(0, CTOCStateUtil::ms_bOutlierProcessingDone.load())
+        << "RSD about 40 % asks for a fourth replicate";
+
+    replicate(4, 101.0);
+    for (POSITION at = Details().lstTC.GetHeadPosition(); at != nullptr;) {
+        const CTOCSmplReplResults* result = Details().lstTC.GetNext(at);
+        EXPECT_EQ(result->dArea == 200.0 ? 1 : 0, result->bOutlier) << result->nReplNum;
+    }
+    EXPECT_EQ(303.0, CTOCStateUtil::ms_dReagentBlankArea) << "100, 101 and 102 are kept, 200 is excluded";
+    EXPECT_EQ(3, CTOCStateUtil::ms_nReagentBlankCount);
+    EXPECT_EQ(1, CTOCStateUtil::ms_bOutlierProcessingDone.load());
 }
 
 } // namespace

@@ -69,12 +69,37 @@ TEST_F(OutlierTest, AFourthReplicateReplacesTheOneThatDisagrees) {
 }
 
 TEST_F(OutlierTest, WithoutAdditionalReplicatesNothingIsProcessed) {
-    m_method.usORCAddlRepl = 0;
     Add({1000.0, 1010.0, 1300.0});
-    EXPECT_EQ(0, Process());
-    EXPECT_TRUE(Excluded(Details().lstTOC).empty());
-    EXPECT_EQ(0, CTOCStateUtil::ms_nAdditionalReplCount);
-    EXPECT_EQ(1, CTOCStateUtil::ms_bOutlierProcessingDone.load());
+    const CTOCActiveSequenceRow sample = m_row;
+    const struct {
+        const char* name;
+        int additional;
+        SmplType type;
+    } cases[] = {{"no additional replicates", 0, SMPL_TYPE_SAMPLE},
+                 {"RW row", 2, SMPL_TYPE_SST_RW},
+                 {"benzoquinone row", 2, SMPL_TYPE_SST_BENZOQUINONE},
+                 {"sucrose row", 2, SMPL_TYPE_SST_SUCROSE}};
+    for (const auto& c : cases) {
+        m_method.usORCAddlRepl = static_cast<unsigned short>(c.additional);
+        m_row = sample;
+        m_row.smplType = c.type;
+        EXPECT_EQ(0, Process()) << c.name;
+        EXPECT_TRUE(Excluded(Details().lstTOC).empty()) << c.name;
+        EXPECT_EQ(0, CTOCStateUtil::ms_nAdditionalReplCount) << c.name;
+        EXPECT_EQ(1, CTOCStateUtil::ms_bOutlierProcessingDone.load()) << c.name;
+    }
+}
+
+TEST_F(OutlierTest, OfEqualWindowsTheEarlierInAreaOrderWins) {
+    m_method.bUsePctRSDCriterion = 0;
+    Params().SetActiveMethodForStateMc(m_method, SM_FIRST);
+    m_row.usReps = 2;
+    // By area: #2 1000, #3 1010, #1 1020; both windows have an SD of
+    // sqrt(50) exactly.
+    Add({1020.0, 1000.0, 1010.0});
+    EXPECT_EQ(0,
+              CTOCStateUtil::EvaluateOutlierCombinations(m_machine.get(), &m_row, &Details(), PRIMARY_TOC));
+    EXPECT_EQ(std::vector<int>{1}, Excluded(Details().lstTOC));
 }
 
 TEST_F(OutlierTest, AWindowOfZeroAreasNeverWinsOverOneWithAreas) {

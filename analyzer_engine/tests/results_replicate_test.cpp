@@ -8,6 +8,9 @@
 #include <limits>
 #include <regex>
 
+#include "analyzer_engine/bus/ext_io_module.h"
+#include "analyzer_engine/bus/hardware.h"
+#include "analyzer_engine/run_context/active_config_handler.h"
 #include "analyzer_engine/tests/results_test_support.h"
 #include "uplink/dts_configuration.h"
 #include "shared_types/records/sample_intro_settings.h"
@@ -113,6 +116,20 @@ TEST_F(ReplicateTest, SampleTypesSubtractAndDiluteByTheirRules) {
              row.strComments = _T("ADIL=2");
          },
          2000.0, 2000.0, 0.0, 0.0},
+        {"row MDIL=3 before the method's x5",
+         [](auto& row, auto& method, auto&) {
+             method.bPreProcSmplDilution = 1;
+             method.usPreProcDF = 5;
+             row.strComments = _T("MDIL=3");
+         },
+         3000.0, 3000.0, 0.0, 0.0},
+        {"row volume: its own 500 uL, no dilution",
+         [](auto& row, auto& method, auto&) {
+             method.bPreProcSmplDilution = 1;
+             method.usPreProcDF = 5;
+             row.strComments = _T("IRMSVol=0.5");
+         },
+         1000.0, 2000.0, 0.0, 0.0},
         {"QC standard: QC blank, no dilution",
          [](auto& row, auto& method, auto&) {
              row.smplType = SMPL_TYPE_QC1;
@@ -168,6 +185,72 @@ TEST_F(ReplicateTest, SampleTypesSubtractAndDiluteByTheirRules) {
         EXPECT_NEAR(c.som, result->dPercentSOM, 1e-12) << c.name;
         EXPECT_EQ(1500.0, result->dArea) << c.name;
     }
+}
+
+// A first replicate starts the sample afresh (empties the replicate
+// details) by its entry point's table of row modes; a sample restarted under
+// an alternate method keeps them.
+TEST_F(ReplicateTest, FirstReplicatesStartTheSampleByTheEntryPointsModes) {
+    using Entry = int (*)(CStateMachine1*);
+    const struct {
+        const char* name;
+        Entry entry;
+        int detector;
+        int mode;
+        bool switched;
+        bool emptied;
+    } cases[] = {
+        {"TOC, mode 5", &CTOCStateUtil::CalculateSmplInfoPerReplicateForTOC, 0, 5, false, true},
+        {"TOC, mode 12", &CTOCStateUtil::CalculateSmplInfoPerReplicateForTOC, 0, 12, false, false},
+        {"TOC restarted under an alternate", &CTOCStateUtil::CalculateSmplInfoPerReplicateForTOC, 0, 5, true,
+         false},
+        {"TIC, mode 5", &CTOCStateUtil::CalculateSmplInfoPerReplicateForTIC, 0, 5, false, true},
+        {"TIC, mode 12", &CTOCStateUtil::CalculateSmplInfoPerReplicateForTIC, 0, 12, false, false},
+        {"POC, mode 2", &CTOCStateUtil::CalculateSmplInfoPerReplicateForPOC, 0, 2, false, true},
+        {"POC, mode 5", &CTOCStateUtil::CalculateSmplInfoPerReplicateForPOC, 0, 5, false, false},
+        {"TNb, mode 13", &CTOCStateUtil::CalculateSmplInfoPerReplicateForTNb, 1, 13, false, true},
+        {"TNb, mode 22", &CTOCStateUtil::CalculateSmplInfoPerReplicateForTNb, 1, 22, false, false},
+    };
+    for (const auto& c : cases) {
+        Details().Cleanup();
+        // A result of a kind the entry point never adds to.
+        OwnedList<CTOCSmplReplResults>& earlier = c.detector == 1 ? Details().lstTOC : Details().lstTNb;
+        earlier.AddTail(new CTOCSmplReplResults());
+        CTOCStateUtil::bAltMethodSwitchPending.store(c.switched ? 1 : 0);
+        m_row.anaMode = static_cast<AnalysisMode>(c.mode);
+        Run(1);
+        Peak(c.detector, 3, 40, 1500.0);
+        ASSERT_EQ(0, c.entry(m_machine.get())) << c.name;
+        EXPECT_EQ(c.emptied, earlier.IsEmpty()) << c.name;
+    }
+    CTOCStateUtil::bAltMethodSwitchPending.store(0);
+}
+
+TEST_F(ReplicateTest, CalculationParamsComeFromTheKindsCalibration) {
+    AddCalibration(m_method, PRIMARY_TIC)->dRF = 0.5;
+    AddCalibration(m_method, PRIMARY_TNB)->dRF = 0.002;
+    m_method.bUseForAllModes = 1;
+    float rf = 0.0f;
+    short dilution = 0;
+    int offset = 0;
+    ASSERT_EQ(0, CTOCStateUtil::SetCalculationParams(&m_method, &m_row, PRIMARY_TIC, rf, dilution, offset));
+    EXPECT_EQ(0.001f, rf) << "every CO2 kind takes the primary analysis' calibration";
+    EXPECT_EQ(500, offset);
+    EXPECT_EQ(1, dilution);
+    ASSERT_EQ(0, CTOCStateUtil::SetCalculationParams(&m_method, &m_row, PRIMARY_TNB, rf, dilution, offset));
+    EXPECT_EQ(0.002f, rf) << "TNb keeps its own";
+
+    rf = 7.0f;
+    dilution = 7;
+    offset = 7;
+    EXPECT_EQ(-1, CTOCStateUtil::SetCalculationParams(nullptr, &m_row, PRIMARY_TOC, rf, dilution, offset));
+    EXPECT_EQ(-2, CTOCStateUtil::SetCalculationParams(&m_method, nullptr, PRIMARY_TOC, rf, dilution, offset));
+    m_method.bUseForAllModes = 0;
+    EXPECT_EQ(0, CTOCStateUtil::SetCalculationParams(&m_method, &m_row, PRIMARY_POC, rf, dilution, offset))
+        << "no POC calibration";
+    EXPECT_EQ(7.0f, rf);
+    EXPECT_EQ(7, dilution);
+    EXPECT_EQ(7, offset);
 }
 
 TEST_F(ReplicateTest, BlanksKeepTheirSumsAndIncludedCounts) {
@@ -304,6 +387,47 @@ TEST_F(ReplicateTest, BlocksAreQueuedForTheRSXPCAndAFailedQueueingIsLogged) {
     EXPECT_EQ(1, queued()) << "nothing is queued during the gas-saver restore run";
     WakeUpRun::bWakeUpRunActive.store(0);
     CTOCDTSConfiguration::GetInstance()->SetDTSEnabled(0);
+}
+
+// Without a board no relay can switch, so every relay the replicate asks
+// for shows as a failed relay write in the run log.
+TEST_F(ReplicateTest, EachReplicateDrivesTheRelaysOfItsKind) {
+    using Entry = int (*)(CStateMachine1*);
+    const struct {
+        const char* name;
+        Entry entry;
+        RelayPurpose purpose;
+        OutputFrequency frequency;
+        bool asked;
+    } cases[] = {
+        {"TOC replicate, TOC relay", &CTOCStateUtil::CalculateSmplInfoPerReplicateForTOC, RELAY_CONC_TOC,
+         OUTPUT_ONCE_PER_REPLICATE, true},
+        {"TOC replicate, TIC relay", &CTOCStateUtil::CalculateSmplInfoPerReplicateForTOC, RELAY_CONC_TIC,
+         OUTPUT_ONCE_PER_REPLICATE, false},
+        {"TIC replicate, TIC relay", &CTOCStateUtil::CalculateSmplInfoPerReplicateForTIC, RELAY_CONC_TIC,
+         OUTPUT_ONCE_PER_REPLICATE, true},
+        {"relays once per sample", &CTOCStateUtil::CalculateSmplInfoPerReplicateForTOC, RELAY_CONC_TOC,
+         OUTPUT_ONCE_PER_SAMPLE, false},
+    };
+    AddCalibration(m_method, PRIMARY_TIC)->dRF = 0.001;
+    for (const auto& c : cases) {
+        TOCConfigStruct config = *CActiveConfigHandler::GetInstance()->GetActiveConfig();
+        config.outputFrequencyOutput = c.frequency;
+        config.bBuiltInOutputInternalRelay1 = TRUE;
+        config.BuiltInOutputInternalRelay1Purpose = c.purpose;
+        CActiveConfigHandler::GetInstance()->SetActiveConfig(&config);
+        const std::size_t before = RunLog().size();
+        Run(1);
+        Peak(0, 3, 40, 1500.0);
+        ASSERT_EQ(0, c.entry(m_machine.get())) << c.name;
+        bool relayWritten = false;
+        for (std::size_t i = before; i < RunLog().size(); ++i) {
+            relayWritten = relayWritten || RunLog()[i].first.find("[E.01.0117]") != std::string::npos;
+        }
+        EXPECT_EQ(c.asked, relayWritten) << c.name;
+    }
+    CExtIOModule::Release();
+    CHardware::Release();
 }
 
 } // namespace

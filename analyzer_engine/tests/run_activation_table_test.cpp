@@ -16,6 +16,7 @@
 #include "local_records/settings/active_service.h"
 #include "sim/instrument/boards/main_board.h"
 #include "sim/instrument/bus/faults.h"
+#include "sim/instrument/instrument_simulator.h"
 
 namespace engine_test {
 namespace {
@@ -186,6 +187,33 @@ TEST_F(ActivationTest, PressureAndFlowFailuresNameTheirStep) {
         EXPECT_LT(Activate(config, error), 0);
         EXPECT_EQ(c.text, error.ToUtf8());
         EXPECT_EQ(c.name, CActiveConfigHandler::GetInstance()->GetActiveConfig()->strName.ToUtf8());
+    }
+}
+
+// A controller whose valve does not follow the switch to automatic control
+// ends the activation with that controller's text.
+TEST_F(ActivationTest, AControllerThatStaysOffNamesItsAutoModeSwitch) {
+    auto& board = dynamic_cast<sim::MainBoard&>(*m_sim->Simulator().Bank(kMainBoard));
+    struct Case {
+        const char* name;
+        int (CHardware::*disable)(BOOL, CString&);
+        const char* text;
+    };
+    const Case cases[] = {
+        {"EPC", &CHardware::SetEPCEnabled, "[E.01.0876] Failed to switch EPC to Auto-Control mode."},
+        {"EFC", &CHardware::SetEFCAutoMode, "[E.01.0878] Failed to switch EFC to Auto-Control mode."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CString error;
+        ASSERT_EQ(0, CHardware::GetInstance()->SetEPCEnabled(TRUE, error)) << error.ToUtf8();
+        ASSERT_EQ(0, CHardware::GetInstance()->SetEFCAutoMode(TRUE, error)) << error.ToUtf8();
+        ASSERT_EQ(0, (CHardware::GetInstance()->*c.disable)(FALSE, error)) << error.ToUtf8();
+        board.SetValvesNeverApply(true);
+        const int result = Activate(Config(c.name), error);
+        board.SetValvesNeverApply(false);
+        EXPECT_LT(result, 0);
+        EXPECT_EQ(c.text, error.ToUtf8());
     }
 }
 

@@ -194,6 +194,7 @@ TEST_F(PollCycleTest, AnAutomaticRunRefusedByThePreRunChecksIsLoggedAndNotRetrie
     EXPECT_FALSE(RunFlags::machineThreadActive[1].load());
     EXPECT_EQ(0, LifeLine().GetAutoRunSequence());
     EXPECT_TRUE(RunLogHas("CO2 signal out of range"));
+    EXPECT_TRUE(RunLogHas("[E.01.1134] The automatic run start was refused (-1001): "));
 }
 
 std::atomic<int> g_suspends{0};

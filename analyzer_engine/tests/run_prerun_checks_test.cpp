@@ -4,15 +4,16 @@
 #include <functional>
 
 #include "analyzer_engine/tests/run_prerun_support.h"
-#include "sim/instrument/boards/rotary_sampler_board.h"
-#include "sim/instrument/instrument_simulator.h"
 #include "platform/os/clock.h"
 #include "shared_types/records/detection_settings.h"
 #include "shared_types/records/sample_intro_settings.h"
+#include "sim/instrument/boards/rotary_sampler_board.h"
+#include "sim/instrument/instrument_simulator.h"
+#include "uplink/dts_configuration.h"
+#include "uplink/dts_write_buffer.h"
 
 namespace engine_test {
 namespace {
-
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -73,10 +74,10 @@ TEST_F(PreRunTest, EachBrokenPartSetsItsBitAndAddsItsText) {
         ASSERT_EQ(0, CTOCLeakTestService::GetInstance()->UpdateLastTestResult(_T("tester"), last, error));
     };
     const std::vector<Case> cases = {
-        {"syringe pump silent", [this] { m_sim->Silence(sim::kSyringeDevice); }, CCoreUtil::kSyringePumpFailed,
-         Text(248) + "\n"},
-        {"rotary sampler silent", [this] { m_sim->Silence(CRotarySampler::kSlave); }, CCoreUtil::kAutosamplerFailed,
-         Text(2499) + "\n"},
+        {"syringe pump silent", [this] { m_sim->Silence(sim::kSyringeDevice); },
+         CCoreUtil::kSyringePumpFailed, Text(248) + "\n"},
+        {"rotary sampler silent", [this] { m_sim->Silence(CRotarySampler::kSlave); },
+         CCoreUtil::kAutosamplerFailed, Text(2499) + "\n"},
         {"rotary cover off",
          [this] {
              dynamic_cast<sim::RotarySamplerBoard&>(*m_sim->Simulator().Bank(CRotarySampler::kSlave))
@@ -85,10 +86,13 @@ TEST_F(PreRunTest, EachBrokenPartSetsItsBitAndAddsItsText) {
          CCoreUtil::kAutosamplerFailed, Text(2502) + "\n"},
         {"CO2 signal below range", [] { Status().SetCO2DetectorSignal(499); }, CCoreUtil::kSignalFailed,
          Text(270) + "\n"},
-        {"pressure 2.5 psi off its set point", [this] { Settle({{"epc.setpoint", 2.5}}); },
+        {"pressure 2.5 psi off its set point",
+         [this] {
+             Settle({{"epc.setpoint", 2.5}});
+         },
          CCoreUtil::kPressureFailed, Text(2565) + "\n"},
-        {"last leak test warned: an empty line", [&] { leakTest(TEST_RESULT_WARNING); }, CCoreUtil::kLeakTestWarning,
-         "\n"},
+        {"last leak test warned: an empty line", [&] { leakTest(TEST_RESULT_WARNING); },
+         CCoreUtil::kLeakTestWarning, "\n"},
         {"last leak test failed", [&] { leakTest(TEST_RESULT_FAILED); }, CCoreUtil::kLeakTestFailed, "\n"},
         {"last self test failed",
          [] {
@@ -115,6 +119,14 @@ TEST_F(PreRunTest, EachBrokenPartSetsItsBitAndAddsItsText) {
          CCoreUtil::kCO2DetectorTypeChanged,
          "[W.01.0701] Changes found in CO2 Detector.\n\t-Current detector type: 'Golay Cell NDIR'\n\t-Last "
          "configured detector type: 'Solid State NDIR'."},
+        {"transfer enabled without its queue folder",
+         [] {
+             CTOCDTSConfiguration* transfer = CTOCDTSConfiguration::GetInstance();
+             transfer->SetDBPath(_T("\\NAND_FLASH\\qxctoc\\Database\\W"));
+             transfer->SetDTSEnabled(1);
+             CTOCDTSWriteBuffer::Release();
+         },
+         CCoreUtil::kRsxLinkFailed, Text(251) + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,6 +138,8 @@ TEST_F(PreRunTest, EachBrokenPartSetsItsBitAndAddsItsText) {
         EXPECT_EQ(c.bit, outcome.failed) << outcome.error;
         EXPECT_TRUE(Has(outcome.error, c.text)) << outcome.error;
     }
+    *CTOCDTSConfiguration::GetInstance() = CTOCDTSConfiguration();
+    CTOCDTSWriteBuffer::Release();
 }
 
 TEST_F(PreRunTest, ASilentMainBoardFailsItsChecksWithTextsNamingThem) {
@@ -221,13 +235,25 @@ TEST_F(PreRunTest, TheSolidsModuleStopsTheCheckAfterTheTextsCollectedBeforeIt) {
         {"module silent", [this] { m_sim->Silence(kSolids); }, CCoreUtil::kSolidsNotAnswering, Text(4152), 0},
         {"module error", [this] { m_sim->SetRegister(kSolids, kErrors, 0x1); }, CCoreUtil::kSolidsModuleError,
          CSolidsModule::GetErrorMaskText(0x1).ToUtf8(), 0},
-        {"furnace 21 degrees below its standby", [this] { Settle({{"solids.furnace.setpoint", 879}}); },
+        {"module powered off and on", [this] { SolidsBoard().SetPowerCycled(true); },
+         CCoreUtil::kSolidsPoweredOffOn, Text(4122), 0},
+        {"a module error outranks the power cycle",
+         [this] {
+             SolidsBoard().SetPowerCycled(true);
+             m_sim->SetRegister(kSolids, kErrors, 0x1);
+         },
+         CCoreUtil::kSolidsModuleError, CSolidsModule::GetErrorMaskText(0x1).ToUtf8(), 0},
+        {"furnace 21 degrees below its standby",
+         [this] {
+             Settle({{"solids.furnace.setpoint", 879}});
+         },
          CCoreUtil::kSolidsFurnaceOff, Text(4124) + "\n", CCoreUtil::kSolidsFurnaceFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_sim->ClearFaults();
         m_sim->SetRegister(kSolids, kErrors, 0);
+        SolidsBoard().SetPowerCycled(false);
         Settle({{"solids.furnace.setpoint", 900}});
         c.breakIt();
         const auto outcome = Check();
@@ -240,6 +266,7 @@ TEST_F(PreRunTest, TheSolidsModuleStopsTheCheckAfterTheTextsCollectedBeforeIt) {
     // refuses nothing.
     m_sim->ClearFaults();
     m_sim->SetRegister(kSolids, kErrors, 0);
+    SolidsBoard().SetPowerCycled(false);
     Settle({{"solids.furnace.setpoint", 880}});
     Status().SetCO2DetectorSignal(5000);
     const auto outcome = Check();
@@ -249,6 +276,16 @@ TEST_F(PreRunTest, TheSolidsModuleStopsTheCheckAfterTheTextsCollectedBeforeIt) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(Text(4260), log.back().first);
     EXPECT_EQ(RUNLOG_WARNING, log.back().second);
+
+    // Too slow a dispense for solids fails the check and goes on to the clock.
+    SetDispenseSpeed(49);
+    const auto slow = Check();
+    EXPECT_EQ(-1, slow.result);
+    EXPECT_EQ(0UL, slow.failed);
+    EXPECT_EQ(
+        "[W.01.0702] When sample intro mode is solids, the recommended syringe dispense speed is at least 50 "
+        "percent.\n",
+        slow.error);
 }
 
 } // namespace

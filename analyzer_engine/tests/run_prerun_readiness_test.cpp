@@ -2,6 +2,7 @@
 // heated zones and heaters, vial positions, autosamplers, and the CRDS
 // analyser's status word.
 #include <functional>
+#include <regex>
 
 #include "analyzer_engine/peripherals/xy_sampler.h"
 #include "analyzer_engine/tests/run_prerun_support.h"
@@ -189,6 +190,11 @@ TEST_F(PreRunTest, ACRDSAnalyserNotReadyToMeasureFailsItsCheck) {
         CString error;
         EXPECT_EQ(c.result, CCoreUtil::CheckCRDSCommunicationStatus(status, error));
         EXPECT_EQ(c.text, error.ToUtf8());
+        // The status poll lists the same conditions without their codes and
+        // without failing.
+        CString polled;
+        EXPECT_EQ(0, CLifeLineDataHandler::GetInstance()->CheckCRDSCommunicationStatus(status, polled));
+        EXPECT_EQ(std::regex_replace(c.text, std::regex(R"(\[E\.02\.004\d\] )"), ""), polled.ToUtf8());
     }
 
     // A silent Solids-EFC module and an analyser that was never connected.

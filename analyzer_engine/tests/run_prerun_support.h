@@ -19,7 +19,9 @@
 #include "analyzer_engine/tests/active_configuration_support.h"
 #include "analyzer_engine/tests/run_context_test_support.h"
 #include "local_records/settings/maintenance_services.h"
+#include "sim/instrument/boards/solids_module_board.h"
 #include "sim/instrument/bus/faults.h"
+#include "sim/instrument/instrument_simulator.h"
 #include "sim/instrument/testing/simulated_instrument.h"
 
 namespace engine_test {
@@ -102,6 +104,10 @@ protected:
     }
 
     static CLocalModbus& Bus() { return *CLocalModbus::GetInstance(); }
+
+    sim::SolidsModuleBoard& SolidsBoard() {
+        return dynamic_cast<sim::SolidsModuleBoard&>(*m_sim->Simulator().Bank(CSolidsModule::kSlave));
+    }
 
     // Drives a plant input and lets the plant settle on it.
     void Settle(std::initializer_list<std::pair<const char*, double>> inputs) {

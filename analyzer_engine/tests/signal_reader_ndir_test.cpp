@@ -17,17 +17,33 @@ TEST_F(NDIRReaderTest, ABufferedReadIsReleasedAtOnePointPerSecondAndALongListDra
     ASSERT_EQ(0, Readers().StartNDIRPolling());
     ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
     // The first read took the 8 points; 12 more are waiting for the next read,
-    // which comes after five seconds of publishing, with 3 points pending.
+    // which comes five seconds after the first: after the fifth second of
+    // publishing with 3 points pending, or, when the first read ended just
+    // past a whole second, before it with 4 pending.
     m_sim->Step(12.0);
     platform::Clock::Sleep(10000);
     StopReaders();
 
-    const std::vector<int> sizes = NumbersAfter("**** Size of NDIR Buffer: ");
-    ASSERT_FALSE(sizes.empty());
-    EXPECT_EQ(15, sizes.front());
-    const std::vector<int> published = NumbersAfter("Setting ");
-    ASSERT_GE(published.size(), 8u);
-    EXPECT_EQ((std::vector<int>{1, 1, 1, 1, 1, 5, 1, 1}), std::vector<int>(published.begin(), published.begin() + 8));
+    const std::string sizePrefix = "**** Size of NDIR Buffer: ";
+    const std::string publishPrefix = "Setting ";
+    std::vector<int> beforeRead;
+    std::vector<int> afterRead;
+    int size = -1;
+    for (const std::string& line : Traces()) {
+        if (size < 0 && line.rfind(sizePrefix, 0) == 0) {
+            size = std::atoi(line.c_str() + sizePrefix.size());
+        } else if (line.rfind(publishPrefix, 0) == 0) {
+            (size < 0 ? beforeRead : afterRead).push_back(std::atoi(line.c_str() + publishPrefix.size()));
+        }
+    }
+    ASSERT_TRUE(beforeRead.size() == 5 || beforeRead.size() == 4) << beforeRead.size();
+    EXPECT_EQ(std::vector<int>(beforeRead.size(), 1), beforeRead);
+    EXPECT_EQ(8 - static_cast<int>(beforeRead.size()) + 12, size);
+    // The list is drained to ten at once (15 -> 5 points), then one a second.
+    ASSERT_GE(afterRead.size(), 3u);
+    afterRead.resize(3);
+    EXPECT_EQ((std::vector<int>{size - 10, 1, 1}), afterRead);
+    const std::vector<int> published = NumbersAfter(publishPrefix);
 
     // Every point reached the handler once, in order.
     CTOCRawSignalDataHandler& handler = *CTOCRawSignalDataHandler::GetInstance();
@@ -84,12 +100,12 @@ TEST_F(NDIRReaderTest, SingleModeReadsTheSignalOnceASecond) {
     Status().SetCO2DetectorMode(1);
     ASSERT_EQ(0, Readers().StartNDIRPolling());
     ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
-    platform::Clock::Sleep(5500);
+    EXPECT_TRUE(WaitFor([&] { return Reads(kCO2, kSignal).size() >= 5; }));
     StopReaders();
 
+    // Paced a second apart, less the time each step took.
     const std::vector<Request> reads = Reads(kCO2, kSignal);
     ASSERT_GE(reads.size(), 5u);
-    EXPECT_LE(reads.size(), 7u);
     for (std::size_t i = 1; i < reads.size(); ++i) {
         EXPECT_GE(reads[i].time - reads[i - 1].time, 900u) << i;
     }
@@ -135,9 +151,9 @@ TEST_F(NDIRReaderTest, AReaderThatDoesNotEndIsReportedAndNoSecondOneStarts) {
     EXPECT_EQ(tail, text.substr(text.size() - tail.size()));
     Bus().Unlock();
 
-    // Once it has finished its read it sees the stop and ends.
-    platform::Clock::Sleep(3000);
-    ASSERT_EQ(0, Readers().StartNDIRPolling());
+    // Once it has finished its read it sees the stop and ends; then a new
+    // reader starts.
+    ASSERT_TRUE(WaitFor([] { return Readers().StartNDIRPolling() == 0; }));
     EXPECT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
     StopReaders();
 }

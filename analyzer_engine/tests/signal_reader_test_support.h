@@ -49,6 +49,7 @@ protected:
         CStateMachineController1::Release();
         CActiveConfigHandler::GetInstance()->SetActiveConfig(nullptr);
         CSystemErrorHandler::ClearAllSystemErrors();
+        CCoreInterface::SetRunLogService(nullptr);
         ResetStatus();
         BoardTest::TearDown();
     }
@@ -109,6 +110,18 @@ protected:
     }
 
     static std::string LastError() { return CBufferedSignalHandler::GetLastErrorText().ToUtf8(); }
+
+    // Polls (platform time) until the condition holds; false after ms.
+    template <class Condition> static bool WaitFor(Condition condition, DWORD ms = 60000) {
+        const DWORD start = platform::Clock::GetTickCount();
+        while (!condition()) {
+            if (platform::Clock::GetTickCount() - start > ms) {
+                return false;
+            }
+            platform::Clock::Sleep(50);
+        }
+        return true;
+    }
 };
 
 } // namespace engine_test

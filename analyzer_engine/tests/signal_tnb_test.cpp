@@ -44,16 +44,16 @@ TEST_F(TNbReaderTest, TheModuleOffShowsZeroAndSwitchingItOnStartsTheReads) {
     Status().SetNitrogenDetectorSignal(77);
     ASSERT_EQ(0, Readers().StartTNbPolling());
     ASSERT_EQ(0, Readers().WaitTillTNbThreadInitialized(5000));
-    EXPECT_EQ(0, Status().GetNitrogenDetectorSignal());
+    // The idle step stores 0 just after it signals that the reader is up.
+    EXPECT_TRUE(WaitFor([] { return Status().GetNitrogenDetectorSignal() == 0; }));
     platform::Clock::Sleep(3000);
     EXPECT_TRUE(Reads(kTNb, kBlock).empty());
 
     // The same thread starts reading once the configuration uses the module.
     m_sim->Step(8.0);
     UseTNbModule(true);
-    platform::Clock::Sleep(5000);
+    EXPECT_TRUE(WaitFor([] { return Status().GetNitrogenDetectorSignal() == 80; }));
     EXPECT_FALSE(Reads(kTNb, kBlock).empty());
-    EXPECT_EQ(80, Status().GetNitrogenDetectorSignal());
     StopReaders();
 }
 
@@ -61,6 +61,7 @@ TEST_F(TNbReaderTest, UntrustedBlocksNeitherStopNorStallTheStream) {
     SetOxidationMode(OXIDATION_MODE_COMBUSTION);
     UseTNbModule(true);
     CountingTrace(kTNb);
+    Settings().TNbGraphicalScalingFactor = 1; // the shown signal is the point
     Status().SetNitrogenDetectorMode(1);
     m_sim->Step(10.0);
     ASSERT_EQ(0, Readers().StartTNbPolling());
@@ -69,13 +70,12 @@ TEST_F(TNbReaderTest, UntrustedBlocksNeitherStopNorStallTheStream) {
     // goes on publishing what it holds and reads again.
     Module(kTNb).ReportCountOnce(16);
     m_sim->Step(5.0);
-    platform::Clock::Sleep(6500);
-    EXPECT_TRUE(CSystemErrorHandler::IsSystemErrorSet(0x20));
+    EXPECT_TRUE(WaitFor([] { return CSystemErrorHandler::IsSystemErrorSet(0x20); }));
     Module(kTNb).FailReadsFrom(0, 1);
     m_sim->Step(5.0);
     platform::Clock::Sleep(6500);
     m_sim->Step(5.0);
-    platform::Clock::Sleep(8000);
+    EXPECT_TRUE(WaitFor([] { return Status().GetNitrogenDetectorSignal() >= 20; }));
     StopReaders();
 
     // One point a second went on; what the refused count held is lost, the

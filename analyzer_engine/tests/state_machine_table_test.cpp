@@ -171,9 +171,11 @@ TEST_F(StateMachineTableTest, StopwatchSpansTheTickWrap) {
     platform::Clock::SetTickForTesting(0xFFFFFF00u);
     timer.Start();
     platform::Clock::SetTickForTesting(0x100u);
+    // The clock runs on between the settings and the readings, so the start
+    // may lie a little after the first setting: a window around 0x200 (a
+    // second before, five after), in wrapping arithmetic.
     const DWORD elapsed = timer.GetElapsed();
-    EXPECT_GE(elapsed, 0x200u);
-    EXPECT_LT(elapsed, 0x200u + 5000u);
+    EXPECT_LT(elapsed - (0x200u - 1000u), 6000u) << elapsed;
 }
 
 TEST_F(StateMachineTableTest, ChamberIsPublished) {

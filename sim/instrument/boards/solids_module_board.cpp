@@ -23,6 +23,7 @@ constexpr std::uint16_t kCalibTic = 6;
 constexpr std::uint16_t kCalibrateLoader = 7;
 constexpr std::uint16_t kStop = 8;
 constexpr std::uint16_t kBagFlush = 1;
+constexpr std::uint16_t kResetConfiguration = 4;
 
 // A jog is a short nudge of the loader.
 constexpr double kJogShareOfMove = 0.2;
@@ -56,6 +57,11 @@ SolidsModuleBoard::SolidsModuleBoard(PlantAccess plant) : m_plant(std::move(plan
 void SolidsModuleBoard::SetDoorOpen(bool open) {
     const std::uint16_t errors = Get(kErrors);
     Set(kErrors, static_cast<std::uint16_t>(open ? errors | kDoorOpen : errors & ~kDoorOpen));
+}
+
+void SolidsModuleBoard::SetPowerCycled(bool cycled) {
+    std::lock_guard lock(m_mutex);
+    m_powerCycled = cycled;
 }
 
 double SolidsModuleBoard::FurnaceTemperature() const {
@@ -124,9 +130,10 @@ void SolidsModuleBoard::BeforeRead(std::uint16_t, unsigned) {
     std::lock_guard lock(m_mutex);
     Update(furnaceC);
     std::uint16_t status = static_cast<std::uint16_t>((Get(kOutputs) & kOutputBits) << 8);
-    status = static_cast<std::uint16_t>(status | (m_moving ? kLoaderMoving : 0) |
-                                        (m_macro ? kMacroRunning : 0) | (m_moving ? 0 : m_position << 4) |
-                                        (Get(kErrors) != 0 ? kErrorPending : 0));
+    status =
+        static_cast<std::uint16_t>(status | (m_moving ? kLoaderMoving : 0) | (m_macro ? kMacroRunning : 0) |
+                                   (m_moving ? 0 : m_position << 4) | (m_powerCycled ? kPowerCycled : 0) |
+                                   (Get(kErrors) != 0 ? kErrorPending : 0));
     Set(kStatus, status);
     Set(kFurnaceTemperature, Degrees(furnaceC));
     // The auxiliary sensor sits beside the furnace and warms a little with it.
@@ -154,8 +161,9 @@ void SolidsModuleBoard::AfterWrite(std::uint16_t reg, std::uint16_t value) {
         m_macro = true;
         m_macroStart = platform::Clock::GetTickCount();
         m_macroMs = Milliseconds(std::max<double>(1.0, Get(kFlushCycles)) * cycle);
+    } else if (value == kResetConfiguration) {
+        m_powerCycled = false;
     }
-    // Macro 4 clears the module's reset flag, which this model never raises.
 }
 
 SolidsSampleGas SolidsModuleBoard::SampleGas() {

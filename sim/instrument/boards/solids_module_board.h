@@ -11,7 +11,8 @@
 // point (6) drives the plant's solids furnace, whose temperature is read in
 // register 7; register 8 is the auxiliary temperature beside it. The error
 // mask (5) is held as set by tests; its bit 0x40 is the open door, and any
-// error sets status bit 0x1.
+// error sets status bit 0x1. After a power off and on the module shows status
+// bit 0x40 until macro 4 resets its configuration.
 //
 // A cup loaded at Home burns once it sits in the Reactor position of a
 // furnace at or above the ignition temperature; its CO2 decays from the
@@ -48,10 +49,14 @@ public:
     static constexpr std::uint16_t kFillTime = 13;
     static constexpr std::uint16_t kFlushCycles = 14;
     static constexpr std::uint16_t kDoorOpen = 0x40;
+    static constexpr std::uint16_t kPowerCycled = 0x40; // in the status
 
     explicit SolidsModuleBoard(PlantAccess plant);
 
     void SetDoorOpen(bool open);
+    // As if the module had been powered off and on (true), or its
+    // configuration reset (false).
+    void SetPowerCycled(bool cycled);
     // Thread-safe; at the present platform time. Not to be called under the
     // plant's lock.
     SolidsSampleGas SampleGas();
@@ -83,6 +88,7 @@ private:
     bool m_macro = false;
     DWORD m_macroStart = 0;
     DWORD m_macroMs = 0;
+    bool m_powerCycled = false;
     double m_remaining = 1.0; // share of the cup's carbon not yet burnt
     DWORD m_lastUpdate = 0;
 };

@@ -140,6 +140,18 @@ TEST_F(SolidsBoardTest, TheDoorIsSetByScenarioControlSocketAndTest) {
     EXPECT_THROW(ParseScenario(R"({"solids":{"furnace":{"speed":1}}})"), ScenarioError);
 }
 
+TEST_F(SolidsBoardTest, APowerCycleShowsInTheStatusUntilMacroFourResetsTheModule) {
+    Start();
+    EXPECT_EQ(Status() & SolidsModuleBoard::kPowerCycled, 0);
+    Solids().SetPowerCycled(true);
+    // The reset bit is not an error and leaves the position bits alone.
+    EXPECT_EQ(Status(), SolidsModuleBoard::kPowerCycled | 0x10);
+    Write(SolidsModuleBoard::kAddress, SolidsModuleBoard::kMacro, 1);
+    EXPECT_EQ(StatusWhenIdle() & SolidsModuleBoard::kPowerCycled, SolidsModuleBoard::kPowerCycled);
+    Write(SolidsModuleBoard::kAddress, SolidsModuleBoard::kMacro, 4);
+    EXPECT_EQ(Status(), 0x10);
+}
+
 TEST_F(SolidsBoardTest, TheHotFurnaceBurnsTheCupAndItsGasDecays) {
     Start(R"({"solids":{"backgroundCO2":400,"sampleCO2":1000,"burnTimeConstant":20,"delta13C":-28,)"
           R"("loaderMoveTime":1,"furnace":{"maxRate":100}},"chemistry":{"furnaceIgnition":600}})");
