@@ -19,6 +19,7 @@
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "local_records/records/file_cleanup_service.h"
 #include "local_records/settings/device_ini_configs.h"
+#include "report_printer/printer_service.h"
 #include "platform/os/host_path.h"
 #include "platform/os/registry.h"
 #include "platform/os/tests/scoped_temp_root.h"
@@ -81,6 +82,8 @@ protected:
     void TearDown() override {
         CStateMachineController1::WaitForNDIRLogMovers(INFINITE);
         CStateMachineController1::CloseDebugFile();
+        // A run start opens the printer port: the next test opens its own.
+        CPrinterService::Release();
         CLocalModbus::Release();
         CUnnamedActiveConfigHandler::Release();
         CFileCleanupService::Cleanup();
