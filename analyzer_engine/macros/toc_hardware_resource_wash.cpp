@@ -116,8 +116,9 @@ DWORD SecondsToMs(LONGLONG seconds) {
     if (seconds <= 0) {
         return 0;
     }
-    return seconds >= static_cast<LONGLONG>(ULONG_MAX / 1000) ? ULONG_MAX
-                                                              : static_cast<DWORD>(seconds * 1000);
+    // The longest wait short of the endless one.
+    constexpr DWORD kLongestMs = INFINITE - 1;
+    return seconds >= static_cast<LONGLONG>(kLongestMs / 1000) ? kLongestMs : static_cast<DWORD>(seconds * 1000);
 }
 
 void XyzNeedleStep(int result, const CString& detail) {
