@@ -1,6 +1,7 @@
 #include "platform/core/datetime.h"
 
 #include "platform/core/archive.h"
+#include "platform/core/cstring.h"
 #include "platform/core/exceptions.h"
 #include "platform/os/clock.h"
 
@@ -307,4 +308,24 @@ CArchive& operator>>(CArchive& ar, COleDateTime& date) {
     date.m_status = static_cast<COleDateTime::DateTimeStatus>(status);
     date.m_dt = value;
     return ar;
+}
+
+CString COleDateTime::Format() const {
+    if (m_status == null) {
+        return CString();
+    }
+    const int year = GetYear();
+    if (m_status != valid || year == AFX_OLE_DATETIME_ERROR) {
+        return CString(u"Invalid DateTime");
+    }
+    CString text;
+    text.Format(u"%d/%d/%d", GetMonth(), GetDay(), year);
+    const int hour = GetHour();
+    const int minute = GetMinute();
+    const int second = GetSecond();
+    if (hour != 0 || minute != 0 || second != 0) {
+        const int clockHour = hour % 12 == 0 ? 12 : hour % 12;
+        text.AppendFormat(u" %d:%02d:%02d %s", clockHour, minute, second, hour < 12 ? u"AM" : u"PM");
+    }
+    return text;
 }

@@ -13,6 +13,7 @@ namespace platform {
 struct SystemTime;
 }
 class CArchive;
+class CString;
 
 using DATE = double;
 
@@ -101,6 +102,11 @@ public:
     // False (time untouched) when the parts cannot be taken; wDayOfWeek
     // counts from 0 = Sunday, wMilliseconds is 0.
     bool GetAsSystemTime(platform::SystemTime& time) const noexcept;
+
+    // The default text of the device's locale: "M/D/YYYY H:MM:SS AM" on a
+    // 12-hour clock, the date alone at midnight; an empty text when null and
+    // "Invalid DateTime" when invalid (or outside the years 100 to 9999).
+    CString Format() const;
 
     // Results outside the years 100 to 9999 are invalid; statuses combine
     // as for spans.

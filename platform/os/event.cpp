@@ -89,7 +89,24 @@ std::shared_ptr<Event> Event::OpenNamed(const std::string& name, bool manualRese
     return event;
 }
 
+namespace {
+thread_local ThreadWaiter t_waiter;
+thread_local bool t_inWaiter = false;
+} // namespace
+
+void SetThreadWaiter(ThreadWaiter waiter) {
+    t_waiter = std::move(waiter);
+}
+
 std::optional<std::size_t> WaitForAny(std::span<Event* const> events, DWORD ms) {
+    if (t_waiter && !t_inWaiter && ms != 0 && !events.empty()) {
+        // The waiter looks at the events with waits of 0, which come here.
+        t_inWaiter = true;
+        struct Leave {
+            ~Leave() { t_inWaiter = false; }
+        } leave;
+        return t_waiter(events, ms);
+    }
     std::unique_lock lock(EventsLock());
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (events[i]->m_signalled) {

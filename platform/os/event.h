@@ -6,6 +6,7 @@
 #include "platform/os/clock.h"
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -58,5 +59,11 @@ private:
 // one reported), or nothing when ms of platform time passed.
 std::optional<std::size_t> WaitForAny(std::span<Event* const> events, DWORD ms);
 std::optional<std::size_t> WaitForAny(std::initializer_list<Event*> events, DWORD ms);
+
+// A thread that must go on serving other work while it waits (the GUI thread
+// serves its windows) sets a waiter of its own: a wait on that thread that may
+// block calls it instead, and it must give WaitForAny's answer. Null removes it.
+using ThreadWaiter = std::function<std::optional<std::size_t>(std::span<Event* const> events, DWORD ms)>;
+void SetThreadWaiter(ThreadWaiter waiter);
 
 } // namespace platform

@@ -1,0 +1,42 @@
+#include "platform/ui/application.h"
+
+#include "platform/os/thread.h"
+#include "platform/ui/draw/fonts.h"
+#include "platform/ui/gui_thread.h"
+#include "platform/ui/input_bridge.h"
+
+#include <QApplication>
+
+#include <atomic>
+
+namespace platform::ui {
+namespace {
+
+std::atomic<DWORD> g_guiThread{0};
+
+} // namespace
+
+DWORD EnsureApplication() {
+    if (QApplication::instance() == nullptr) {
+        // Qt keeps argc and argv for the application's whole life.
+        static int argc = 1;
+        static char name[] = "qxctoc";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        g_guiThread = CurrentThreadId();
+        EnsureUiFonts();
+        detail::StartGuiPump();
+        detail::InstallInputBridge();
+    }
+    return g_guiThread;
+}
+
+DWORD GuiThreadId() {
+    return g_guiThread;
+}
+
+bool IsGuiThread() {
+    return g_guiThread != 0 && g_guiThread == CurrentThreadId();
+}
+
+} // namespace platform::ui

@@ -1,0 +1,109 @@
+#include "platform/ui/controls.h"
+#include "platform/ui/gui_thread.h"
+#include "platform/ui/qt_text.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+using namespace platform::ui;
+
+namespace {
+
+QComboBox* Combo(const CWnd& window) {
+    return static_cast<QComboBox*>(window.Widget());
+}
+
+} // namespace
+
+QWidget* CComboBox::MakeWidget(QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable((GetStyle() & CBS_DROPDOWNLIST) == CBS_DROPDOWN);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    // Only a choice of the user notifies; SetCurSel is silent.
+    QObject::connect(combo, &QComboBox::activated, combo, [this] {
+        NotifyParent(CBN_SELCHANGE);
+        NotifyParent(CBN_SELENDOK);
+    });
+    if (combo->lineEdit() != nullptr)
+        QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
+                         [this] { NotifyParent(CBN_EDITCHANGE); });
+    return combo;
+}
+
+LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT) {
+        CWnd::DefWindowProc(message, wParam, lParam);
+        const QString text = ToQString(reinterpret_cast<LPCTSTR>(lParam));
+        RunOnGui([&] {
+            if (Combo(*this)->isEditable())
+                Combo(*this)->setEditText(text);
+        });
+        return TRUE;
+    }
+    return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
+CString CComboBox::QueryText() const {
+    CString text;
+    RunOnGui([&] {
+        text = FromQString(Combo(*this)->currentIndex() < 0 && !Combo(*this)->isEditable()
+                               ? QString()
+                               : Combo(*this)->currentText());
+    });
+    return text;
+}
+
+int CComboBox::GetLBText(int index, CString& text) const {
+    text = ItemText(index);
+    return ItemTextLength(index) < 0 ? CB_ERR : text.GetLength();
+}
+
+int CComboBox::GetLBTextLen(int index) const {
+    return ItemTextLength(index);
+}
+
+BOOL CComboBox::ShowDropDown(BOOL show) {
+    RunOnGui([&] {
+        if (show)
+            Combo(*this)->showPopup();
+        else
+            Combo(*this)->hidePopup();
+    });
+    return TRUE;
+}
+
+int CComboBox::WidgetCount() const {
+    return Combo(*this)->count();
+}
+
+QString CComboBox::WidgetText(int index) const {
+    return Combo(*this)->itemText(index);
+}
+
+void CComboBox::WidgetInsert(int index, const QString& text) {
+    Combo(*this)->insertItem(index, text);
+}
+
+void CComboBox::WidgetRemove(int index) {
+    Combo(*this)->removeItem(index);
+}
+
+void CComboBox::WidgetClear() {
+    Combo(*this)->clear();
+}
+
+int CComboBox::WidgetCurrent() const {
+    return Combo(*this)->currentIndex();
+}
+
+void CComboBox::WidgetSetCurrent(int index) {
+    Combo(*this)->setCurrentIndex(index);
+}
+
+QVariant CComboBox::WidgetData(int index) const {
+    return Combo(*this)->itemData(index);
+}
+
+void CComboBox::WidgetSetData(int index, const QVariant& data) {
+    Combo(*this)->setItemData(index, data);
+}

@@ -1,0 +1,199 @@
+#pragma once
+
+// The standard controls the screens use, over Qt's widgets. Input reaches a
+// control as messages first (a subclass may handle them); the widget's own
+// behaviour is the default handling. Notifications go to the parent as
+// WM_COMMAND with the control id and the code, as the original controls do.
+#include "platform/ui/wnd.h"
+
+inline constexpr UINT EM_GETSEL = 0x00B0;
+inline constexpr UINT EM_SETSEL = 0x00B1;
+inline constexpr UINT EM_SCROLLCARET = 0x00B7;
+inline constexpr UINT EM_REPLACESEL = 0x00C2;
+inline constexpr UINT EM_LIMITTEXT = 0x00C5;
+inline constexpr UINT EM_CANUNDO = 0x00C6;
+inline constexpr UINT EM_UNDO = 0x00C7;
+inline constexpr UINT EM_SETREADONLY = 0x00CF;
+inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
+
+inline constexpr int CB_ERR = -1;
+inline constexpr int LB_ERR = -1;
+
+class QString;
+class QVariant;
+
+class CStatic : public CWnd {
+protected:
+    int CtlColorKind() const override { return CTLCOLOR_STATIC; }
+    QWidget* MakeWidget(QWidget* parent) override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+class CButton : public CWnd {
+public:
+    int GetCheck() const;
+    void SetCheck(int check);
+    UINT GetButtonStyle() const { return GetStyle() & 0xFFFF; }
+
+protected:
+    int CtlColorKind() const override;
+    QWidget* MakeWidget(QWidget* parent) override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void OnUserClick();
+    // The other auto radio buttons of this one's group, by WS_GROUP.
+    std::vector<CButton*> RadioGroup();
+};
+
+class CEdit : public CWnd {
+public:
+    void GetSel(int& start, int& end) const;
+    DWORD GetSel() const;
+    void SetSel(int start, int end, BOOL noScroll = FALSE);
+    void SetSel(DWORD selection, BOOL noScroll = FALSE);
+    void ReplaceSel(LPCTSTR text, BOOL canUndo = FALSE);
+    void LimitText(int count = 0);
+    void SetLimitText(UINT count);
+    UINT GetLimitText() const;
+    BOOL SetReadOnly(BOOL readOnly = TRUE);
+    BOOL CanUndo() const;
+    BOOL Undo();
+    void Cut();
+    void Copy();
+    void Paste();
+    void Clear();
+
+protected:
+    int CtlColorKind() const override {
+        return (GetStyle() & ES_READONLY) != 0 ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
+    }
+    QWidget* MakeWidget(QWidget* parent) override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    CString QueryText() const override;
+};
+
+// The list part shared by the combo box and the list box: case-blind sorting
+// and pointer-sized item data.
+class CListControlBase : public CWnd {
+public:
+    int AddString(LPCTSTR text);
+    int InsertString(int index, LPCTSTR text);
+    int DeleteString(UINT index);
+    void ResetContent();
+    int GetCount() const;
+    int GetCurSel() const;
+    int SetCurSel(int index);
+    int FindString(int startAfter, LPCTSTR text) const;
+    int FindStringExact(int startAfter, LPCTSTR text) const;
+    int SelectString(int startAfter, LPCTSTR text);
+    int SetItemData(int index, DWORD_PTR data);
+    DWORD_PTR GetItemData(int index) const;
+    int SetItemDataPtr(int index, void* data) {
+        return SetItemData(index, reinterpret_cast<DWORD_PTR>(data));
+    }
+    void* GetItemDataPtr(int index) const { return reinterpret_cast<void*>(GetItemData(index)); }
+
+protected:
+    // The item texts and data of the widget; GUI thread.
+    virtual int WidgetCount() const = 0;
+    virtual QString WidgetText(int index) const = 0;
+    virtual void WidgetInsert(int index, const QString& text) = 0;
+    virtual void WidgetRemove(int index) = 0;
+    virtual void WidgetClear() = 0;
+    virtual int WidgetCurrent() const = 0;
+    virtual void WidgetSetCurrent(int index) = 0;
+    virtual QVariant WidgetData(int index) const = 0;
+    virtual void WidgetSetData(int index, const QVariant& data) = 0;
+    virtual bool Sorted() const = 0;
+    CString ItemText(int index) const;
+    int ItemTextLength(int index) const;
+
+private:
+    int Find(int startAfter, LPCTSTR text, bool exact) const;
+};
+
+class CComboBox : public CListControlBase {
+public:
+    int GetLBText(int index, CString& text) const;
+    int GetLBTextLen(int index) const;
+    BOOL ShowDropDown(BOOL show = TRUE);
+
+protected:
+    QWidget* MakeWidget(QWidget* parent) override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    CString QueryText() const override;
+    int WidgetCount() const override;
+    QString WidgetText(int index) const override;
+    void WidgetInsert(int index, const QString& text) override;
+    void WidgetRemove(int index) override;
+    void WidgetClear() override;
+    int WidgetCurrent() const override;
+    void WidgetSetCurrent(int index) override;
+    QVariant WidgetData(int index) const override;
+    void WidgetSetData(int index, const QVariant& data) override;
+    bool Sorted() const override { return (GetStyle() & CBS_SORT) != 0; }
+};
+
+class CListBox : public CListControlBase {
+public:
+    int GetText(int index, CString& text) const;
+    int GetTextLen(int index) const;
+    int GetTopIndex() const;
+    int SetTopIndex(int index);
+
+protected:
+    int CtlColorKind() const override { return CTLCOLOR_LISTBOX; }
+    QWidget* MakeWidget(QWidget* parent) override;
+    int WidgetCount() const override;
+    QString WidgetText(int index) const override;
+    void WidgetInsert(int index, const QString& text) override;
+    void WidgetRemove(int index) override;
+    void WidgetClear() override;
+    int WidgetCurrent() const override;
+    void WidgetSetCurrent(int index) override;
+    QVariant WidgetData(int index) const override;
+    void WidgetSetData(int index, const QVariant& data) override;
+    bool Sorted() const override { return (GetStyle() & LBS_SORT) != 0; }
+};
+
+// Ranges and positions are 32-bit.
+class CProgressCtrl : public CWnd {
+public:
+    void SetRange(short lower, short upper) { SetRange32(lower, upper); }
+    void SetRange32(int lower, int upper);
+    void GetRange(int& lower, int& upper) const;
+    int SetPos(int pos);
+    int GetPos() const { return m_pos; }
+    int OffsetPos(int delta) { return SetPos(m_pos + delta); }
+    int SetStep(int step);
+    int StepIt();
+
+protected:
+    QWidget* MakeWidget(QWidget* parent) override;
+
+private:
+    int m_lower = 0;
+    int m_upper = 100;
+    int m_pos = 0;
+    int m_step = 10;
+};
+
+// A scroll bar control: the user's actions go to the parent as WM_HSCROLL or
+// WM_VSCROLL; the position moves only when the program sets it.
+class CScrollBar : public CWnd {
+public:
+    int SetScrollPos(int pos, BOOL redraw = TRUE);
+    int GetScrollPos() const;
+    void SetScrollRange(int minPos, int maxPos, BOOL redraw = TRUE);
+    void GetScrollRange(int* minPos, int* maxPos) const;
+
+protected:
+    QWidget* MakeWidget(QWidget* parent) override;
+};
+
+namespace platform::ui {
+// The control object for a template's window class name ("EDIT", "BUTTON",
+// ...); null for an unknown class.
+std::unique_ptr<CWnd> MakeControl(const CString& className);
+} // namespace platform::ui

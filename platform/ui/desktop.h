@@ -1,0 +1,20 @@
+#pragma once
+
+// The screen: one 480x640 desktop widget that holds every top-level window of
+// the layer, so that window positions are the device's screen coordinates.
+class QWidget;
+
+namespace platform::ui {
+
+inline constexpr int kScreenWidth = 480;
+inline constexpr int kScreenHeight = 640;
+
+// Fixed metrics of the frames the layer draws for top-level windows.
+inline constexpr int kCaptionHeight = 26;
+inline constexpr int kBorderWidth = 1;
+inline constexpr int kDialogFrameWidth = 3;
+
+// GUI thread only; made on first use.
+QWidget* Desktop();
+
+} // namespace platform::ui

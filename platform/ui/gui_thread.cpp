@@ -1,0 +1,183 @@
+#include "platform/ui/gui_thread.h"
+
+#include "platform/os/clock.h"
+#include "platform/os/event.h"
+#include "platform/os/message_queue.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window_internal.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <exception>
+#include <thread>
+
+namespace platform::ui {
+namespace {
+
+// Messages taken in one pass before Qt gets its turn again.
+constexpr int kMessagesPerPass = 64;
+
+QObject* g_pumpObject = nullptr; // lives as long as the application
+QTimer* g_timerWake = nullptr;
+std::atomic<bool> g_pumpScheduled{false};
+int g_holdDepth = 0; // GUI thread only
+
+// Widget work handed to the GUI thread. The hand-over and the answer go
+// through this lock, so the work's data is handed over with it.
+struct GuiCall {
+    const std::function<void()>* work;
+    bool finished = false;
+};
+std::mutex g_callsLock;
+std::condition_variable g_callsDone;
+std::deque<GuiCall*> g_calls;
+
+void ServeGuiCalls() {
+    for (;;) {
+        GuiCall* call = nullptr;
+        {
+            std::lock_guard lock(g_callsLock);
+            if (g_calls.empty())
+                return;
+            call = g_calls.front();
+            g_calls.pop_front();
+        }
+        (*call->work)();
+        {
+            std::lock_guard lock(g_callsLock);
+            call->finished = true;
+        }
+        g_callsDone.notify_all();
+    }
+}
+
+void PumpPass();
+
+void ArmTimerWake() {
+    const auto due = NextTimerDue();
+    if (!due) {
+        g_timerWake->stop();
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now());
+    g_timerWake->start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count())));
+}
+
+void PumpPass() {
+    g_pumpScheduled = false;
+    if (g_holdDepth > 0)
+        return;
+    for (int taken = 0; taken < kMessagesPerPass; ++taken) {
+        Message message;
+        if (!PeekMessage(message)) {
+            ArmTimerWake();
+            return;
+        }
+        if (message.message == WM_QUIT) {
+            QCoreApplication::exit(static_cast<int>(message.wParam));
+            continue;
+        }
+        detail::DispatchWithPreTranslate(message);
+        if (g_holdDepth > 0)
+            return;
+    }
+    detail::SchedulePump();
+}
+
+} // namespace
+
+void detail::SchedulePump() {
+    if (!g_pumpScheduled.exchange(true))
+        QMetaObject::invokeMethod(
+            g_pumpObject, [] { PumpPass(); }, Qt::QueuedConnection);
+}
+
+void detail::StartGuiPump() {
+    g_pumpObject = new QObject(QCoreApplication::instance());
+    g_timerWake = new QTimer(g_pumpObject);
+    g_timerWake->setSingleShot(true);
+    QObject::connect(g_timerWake, &QTimer::timeout, g_pumpObject, [] { PumpPass(); });
+    EnsureMessageQueue();
+    SetMessageWakeHook([] { SchedulePump(); });
+    // A wait of the GUI thread keeps serving window work, as RunBlocking does.
+    SetThreadWaiter([](std::span<Event* const> events, DWORD ms) {
+        const auto deadline = Clock::HostDeadline(ms);
+        std::optional<std::size_t> signalled;
+        RunNestedLoopUntil(
+            [&] {
+                signalled = WaitForAny(events, 0);
+                return signalled.has_value() || std::chrono::steady_clock::now() >= deadline;
+            },
+            true);
+        return signalled;
+    });
+    SchedulePump();
+}
+
+void RunOnGui(const std::function<void()>& work) {
+    if (IsGuiThread() || g_pumpObject == nullptr) {
+        work();
+        return;
+    }
+    GuiCall call{&work};
+    {
+        std::lock_guard lock(g_callsLock);
+        g_calls.push_back(&call);
+    }
+    QMetaObject::invokeMethod(g_pumpObject, [] { ServeGuiCalls(); }, Qt::QueuedConnection);
+    std::unique_lock lock(g_callsLock);
+    g_callsDone.wait(lock, [&call] { return call.finished; });
+}
+
+bool MessagesHeld() {
+    return g_holdDepth > 0;
+}
+
+void RunNestedLoopUntil(const std::function<bool()>& done, bool hold) {
+    if (done())
+        return;
+    if (hold)
+        ++g_holdDepth;
+    // A loop of its own (not just processEvents) so that events posted while
+    // an outer event is being delivered still come in here.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(1);
+    loop.exec(hold ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    if (hold && --g_holdDepth == 0)
+        detail::SchedulePump();
+}
+
+void RunBlocking(const std::function<void()>& work) {
+    if (!IsGuiThread()) {
+        work();
+        return;
+    }
+    std::atomic<bool> finished{false};
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+    });
+    RunNestedLoopUntil([&] { return finished.load(); }, true);
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace platform::ui

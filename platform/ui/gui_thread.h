@@ -1,0 +1,38 @@
+#pragma once
+
+// The GUI thread's side of the thread model. Widgets live on the GUI thread
+// only; other threads hand it widget work and wait. The GUI thread's message
+// queue is pumped by Qt's event loop, with the window layer's pre-translation
+// before each message is dispatched.
+#include "platform/os/wintypes.h"
+
+#include <functional>
+
+namespace platform::ui {
+
+// Runs `work` on the GUI thread and waits for it (at once when called there).
+// The GUI thread serves it in any of its loops, also while posted messages
+// are held back.
+void RunOnGui(const std::function<void()>& work);
+
+// On the GUI thread: runs `work` on a worker thread while a nested loop keeps
+// painting and serving other threads' window work, but holds back posted
+// messages, timers and user input until it is done; they come after. Off the
+// GUI thread it just runs `work`.
+void RunBlocking(const std::function<void()>& work);
+
+// Runs the GUI thread's loop until `done` holds (checked after each event and
+// at least every millisecond). Posted messages are delivered unless `hold`.
+void RunNestedLoopUntil(const std::function<bool()>& done, bool hold);
+
+// True while RunBlocking (or a cross-thread send) holds back messages and input.
+bool MessagesHeld();
+
+namespace detail {
+// Makes the GUI thread pump its queue; called once by EnsureApplication.
+void StartGuiPump();
+// Asks for a pump pass soon (after a hold ends).
+void SchedulePump();
+} // namespace detail
+
+} // namespace platform::ui

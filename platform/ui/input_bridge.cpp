@@ -1,0 +1,225 @@
+#include "platform/ui/input_bridge.h"
+
+#include "platform/ui/application.h"
+#include "platform/ui/gui_thread.h"
+#include "platform/ui/window_internal.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace platform::ui::detail {
+namespace {
+
+int g_passageDepth = 0; // GUI thread only
+bool g_liveInput = false;
+const QEvent* g_lastEvent = nullptr; // an event propagating to parents is handled once
+
+struct KeyPair {
+    int qtKey;
+    UINT virtualKey;
+};
+
+constexpr KeyPair kKeys[] = {
+    {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB},       {Qt::Key_Return, VK_RETURN},
+    {Qt::Key_Enter, VK_RETURN},   {Qt::Key_Shift, VK_SHIFT},   {Qt::Key_Control, VK_CONTROL},
+    {Qt::Key_Escape, VK_ESCAPE},  {Qt::Key_Space, VK_SPACE},   {Qt::Key_PageUp, VK_PRIOR},
+    {Qt::Key_PageDown, VK_NEXT},  {Qt::Key_End, VK_END},       {Qt::Key_Home, VK_HOME},
+    {Qt::Key_Left, VK_LEFT},      {Qt::Key_Up, VK_UP},         {Qt::Key_Right, VK_RIGHT},
+    {Qt::Key_Down, VK_DOWN},      {Qt::Key_Delete, VK_DELETE},
+};
+
+int QtKeyOf(UINT virtualKey) {
+    for (const KeyPair& pair : kKeys)
+        if (pair.virtualKey == virtualKey)
+            return pair.qtKey;
+    if ((virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z'))
+        return static_cast<int>(virtualKey);
+    return Qt::Key_unknown;
+}
+
+// The character a key event types, 0 for none (control keys give theirs).
+UINT CharacterOf(const QKeyEvent& event) {
+    switch (event.key()) {
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Tab:
+        return VK_TAB;
+    default:
+        break;
+    }
+    const QString text = event.text();
+    return !text.isEmpty() && text.at(0).unicode() >= 0x20 ? text.at(0).unicode() : 0;
+}
+
+LPARAM PointParameter(const QPoint& point) {
+    return static_cast<LPARAM>((point.x() & 0xFFFF) | ((point.y() & 0xFFFF) << 16));
+}
+
+class LiveInput {
+public:
+    LiveInput() : m_outer(g_liveInput) { g_liveInput = true; }
+    ~LiveInput() { g_liveInput = m_outer; }
+    LiveInput(const LiveInput&) = delete;
+    LiveInput& operator=(const LiveInput&) = delete;
+
+private:
+    bool m_outer;
+};
+
+// Pre-translation, then the window; true when the event is eaten. The window
+// may be gone afterwards (a key that closed its dialog).
+bool Route(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg{hwnd, message, wParam, lParam};
+    if (WalkPreTranslate(msg))
+        return true;
+    CWnd* window = CWnd::FromHandle(hwnd);
+    if (window == nullptr)
+        return true;
+    LiveInput live;
+    return !DeliverFromWidget(*window, message, wParam, lParam).defaultReached;
+}
+
+bool OnKey(HWND hwnd, const QKeyEvent& event) {
+    const UINT key = VirtualKeyOf(event.key());
+    const UINT character = CharacterOf(event);
+    const bool keyEaten = Route(hwnd, WM_KEYDOWN, key, 1);
+    if (character == 0)
+        return keyEaten;
+    if (CWnd::FromHandle(hwnd) == nullptr)
+        return true;
+    return Route(hwnd, WM_CHAR, character, 1);
+}
+
+bool OnMouse(HWND hwnd, QWidget* widget, const QMouseEvent& event) {
+    CWnd* window = CWnd::FromHandle(hwnd);
+    if (window == nullptr || (event.type() != QEvent::MouseMove && event.button() != Qt::LeftButton))
+        return false;
+    UINT message = WM_MOUSEMOVE;
+    if (event.type() == QEvent::MouseButtonPress)
+        message = WM_LBUTTONDOWN;
+    else if (event.type() == QEvent::MouseButtonRelease)
+        message = WM_LBUTTONUP;
+    else if (event.type() == QEvent::MouseButtonDblClick)
+        message = WM_LBUTTONDBLCLK;
+    const QPoint point = widget->mapTo(window->Widget(), event.position().toPoint());
+    const WPARAM flags = (event.buttons() & Qt::LeftButton) != 0 ? 1 : 0;
+    return Route(hwnd, message, flags, PointParameter(point));
+}
+
+class InputBridge : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (g_passageDepth > 0)
+            return false;
+        const QEvent::Type type = event->type();
+        const bool input = type == QEvent::KeyPress || type == QEvent::MouseButtonPress ||
+                           type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick ||
+                           type == QEvent::MouseMove;
+        const bool focus = type == QEvent::FocusIn || type == QEvent::FocusOut;
+        if (!input && !focus)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(object);
+        CWnd* window = widget == nullptr ? nullptr : WindowOfWidget(widget);
+        if (window == nullptr || event == g_lastEvent)
+            return false;
+        g_lastEvent = event;
+        if (input && MessagesHeld())
+            return true;
+        const HWND hwnd = window->m_hWnd;
+        switch (type) {
+        case QEvent::KeyPress:
+            return OnKey(hwnd, static_cast<const QKeyEvent&>(*event));
+        case QEvent::FocusIn:
+            if (widget == window->Widget())
+                DeliverFromWidget(*window, WM_SETFOCUS, 0, 0);
+            return false;
+        case QEvent::FocusOut:
+            if (widget == window->Widget()) {
+                CWnd* next = WindowOfWidget(QApplication::focusWidget());
+                DeliverFromWidget(*window, WM_KILLFOCUS,
+                                  reinterpret_cast<WPARAM>(next == nullptr ? nullptr : next->m_hWnd), 0);
+            }
+            return false;
+        default:
+            return OnMouse(hwnd, widget, static_cast<const QMouseEvent&>(*event));
+        }
+    }
+};
+
+} // namespace
+
+UINT VirtualKeyOf(int qtKey) {
+    for (const KeyPair& pair : kKeys)
+        if (pair.qtKey == qtKey)
+            return pair.virtualKey;
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
+        return static_cast<UINT>(qtKey);
+    return 0;
+}
+
+void InstallInputBridge() {
+    QApplication::instance()->installEventFilter(new InputBridge(QApplication::instance()));
+}
+
+bool InLiveInput() {
+    return g_liveInput;
+}
+
+NativePassage::NativePassage() {
+    ++g_passageDepth;
+}
+
+NativePassage::~NativePassage() {
+    --g_passageDepth;
+}
+
+bool NativePassage::Active() {
+    return g_passageDepth > 0;
+}
+
+CWnd* WindowOfWidget(QWidget* widget) {
+    for (; widget != nullptr; widget = widget->parentWidget()) {
+        const QVariant handle = widget->property(kHwndProperty);
+        if (handle.isValid())
+            return CWnd::FromHandle(ToHwnd(handle.value<quint32>()));
+    }
+    return nullptr;
+}
+
+Delivery DeliverFromWidget(CWnd& window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Delivery delivery;
+    if (WindowAccess::OwnerThread(window) == GuiThreadId()) {
+        delivery.result = WindowAccess::Deliver(window, message, wParam, lParam, &delivery.defaultReached);
+        return delivery;
+    }
+    // A window of another thread hears of its input by a posted message and
+    // the widget does nothing of its own with it.
+    window.PostMessage(message, wParam, lParam);
+    delivery.defaultReached = false;
+    return delivery;
+}
+
+void TypeIntoWidget(QWidget* widget, UINT message, WPARAM wParam) {
+    const UINT code = static_cast<UINT>(wParam);
+    const int key =
+        message == WM_CHAR ? QtKeyOf(code >= 'a' && code <= 'z' ? code - 0x20 : code) : QtKeyOf(code);
+    const QString text =
+        message == WM_CHAR && code >= 0x20 ? QString(QChar(static_cast<char16_t>(code))) : QString();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    NativePassage passage;
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+} // namespace platform::ui::detail

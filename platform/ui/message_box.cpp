@@ -1,0 +1,182 @@
+#include "platform/ui/message_box.h"
+
+#include "platform/os/thread.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/gui_thread.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_internal.h"
+#include "platform/ui/window_widget.h"
+#include "platform/ui/wnd.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+#include <mutex>
+
+namespace platform::ui {
+namespace {
+
+constexpr int kBoxMargin = 10;
+constexpr int kButtonWidth = 70;
+constexpr int kButtonHeight = 26;
+constexpr int kMaxTextWidth = kScreenWidth - 60;
+
+struct BoxState {
+    std::mutex lock;
+    MessageBoxScript script;
+    std::vector<MessageBoxRecord> log;
+};
+
+BoxState& State() {
+    static auto* state = new BoxState;
+    return *state;
+}
+
+const char* ButtonText(int result) {
+    switch (result) {
+    case IDOK:
+        return "OK";
+    case IDCANCEL:
+        return "Cancel";
+    case IDABORT:
+        return "Abort";
+    case IDRETRY:
+        return "Retry";
+    case IDIGNORE:
+        return "Ignore";
+    case IDYES:
+        return "Yes";
+    default:
+        return "No";
+    }
+}
+
+// Runs on the GUI thread: builds the box on the desktop and waits for a
+// button, from the user or the script.
+int RunBox(CWnd* owner, const MessageBoxRecord& record) {
+    const std::vector<int> buttons = MessageBoxButtons(record.type);
+    auto* frame = new detail::FrameWidget(true, kDialogFrameWidth, Desktop());
+    frame->SetCaption(QString::fromStdU16String(record.caption.Utf16()));
+    auto* label = new QLabel(QString::fromStdU16String(record.text.Utf16()), frame);
+    label->setWordWrap(true);
+    label->setMaximumWidth(kMaxTextWidth);
+    label->adjustSize();
+    const int buttonsWidth = static_cast<int>(buttons.size()) * (kButtonWidth + kBoxMargin) - kBoxMargin;
+    const int clientWidth = std::max(label->width(), buttonsWidth) + 2 * kBoxMargin;
+    const int clientHeight = label->height() + kButtonHeight + 3 * kBoxMargin;
+    const QRect outer = frame->OuterGeometry(QRect(0, 0, clientWidth, clientHeight));
+    frame->setGeometry((kScreenWidth - outer.width()) / 2, (kScreenHeight - outer.height()) / 2,
+                       outer.width(), outer.height());
+    const QRect client = frame->ClientGeometry(QRect(QPoint(0, 0), outer.size()));
+    label->move(client.left() + kBoxMargin, client.top() + kBoxMargin);
+
+    std::optional<int> answer;
+    int x = client.left() + (clientWidth - buttonsWidth) / 2;
+    const UINT defaultIndex = (record.type & MB_DEFMASK) >> 8;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        auto* button = new QPushButton(QString::fromLatin1(ButtonText(buttons[i])), frame);
+        button->setGeometry(x, client.top() + clientHeight - kBoxMargin - kButtonHeight, kButtonWidth,
+                            kButtonHeight);
+        QObject::connect(button, &QPushButton::clicked, [&answer, result = buttons[i]] { answer = result; });
+        if (i == defaultIndex)
+            button->setFocus();
+        x += kButtonWidth + kBoxMargin;
+    }
+    frame->setProperty("qxctocTopmost", (record.type & MB_TOPMOST) != 0);
+    frame->show();
+    detail::RestackTopLevels(frame);
+
+    CWnd* disabled = owner != nullptr && owner->IsWindowEnabled() ? owner->GetTopLevelParent() : nullptr;
+    if (disabled != nullptr && disabled->Widget() != nullptr)
+        disabled->Widget()->setEnabled(false);
+    RunNestedLoopUntil(
+        [&] {
+            if (answer)
+                return true;
+            MessageBoxScript script;
+            {
+                std::lock_guard lock(State().lock);
+                script = State().script;
+            }
+            if (script) {
+                const auto scripted = script(record);
+                if (scripted && std::find(buttons.begin(), buttons.end(), *scripted) != buttons.end())
+                    answer = scripted;
+            }
+            return answer.has_value();
+        },
+        false);
+    if (disabled != nullptr && CWnd::FromHandle(disabled->m_hWnd) == disabled &&
+        disabled->Widget() != nullptr)
+        disabled->Widget()->setEnabled(disabled->IsWindowEnabled() != FALSE);
+    frame->hide();
+    frame->deleteLater();
+    return *answer;
+}
+
+} // namespace
+
+std::vector<int> MessageBoxButtons(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+        return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+        return {IDRETRY, IDCANCEL};
+    default:
+        return {IDOK};
+    }
+}
+
+void SetMessageBoxScript(MessageBoxScript script) {
+    std::lock_guard lock(State().lock);
+    State().script = std::move(script);
+}
+
+std::vector<MessageBoxRecord> MessageBoxLog() {
+    std::lock_guard lock(State().lock);
+    return State().log;
+}
+
+void ClearMessageBoxLog() {
+    std::lock_guard lock(State().lock);
+    State().log.clear();
+}
+
+int ShowMessageBox(CWnd* owner, LPCTSTR text, LPCTSTR caption, UINT type) {
+    MessageBoxRecord record{CString(text), CString(caption == nullptr ? u"Error" : caption), type,
+                            CurrentThreadId()};
+    {
+        std::lock_guard lock(State().lock);
+        State().log.push_back(record);
+    }
+    int answer = IDCANCEL;
+    RunOnGui([&] { answer = RunBox(owner, record); });
+    return answer;
+}
+
+} // namespace platform::ui
+
+int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
+    return platform::ui::ShowMessageBox(CWnd::FromHandle(owner), text, caption, type);
+}
+
+int AfxMessageBox(LPCTSTR text, UINT type, UINT) {
+    // A box without an icon of its own gets the one its question calls for.
+    if ((type & MB_ICONMASK) == 0) {
+        const UINT buttons = type & MB_TYPEMASK;
+        if (buttons == MB_OK || buttons == MB_OKCANCEL)
+            type |= MB_ICONEXCLAMATION;
+        else if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL)
+            type |= MB_ICONQUESTION;
+    }
+    return platform::ui::ShowMessageBox(
+        CWnd::GetFocus() == nullptr ? nullptr : CWnd::GetFocus()->GetTopLevelParent(), text, nullptr, type);
+}

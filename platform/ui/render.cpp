@@ -1,0 +1,40 @@
+#include "platform/ui/render.h"
+
+#include "platform/ui/desktop.h"
+#include "platform/ui/gui_thread.h"
+#include "platform/ui/window_internal.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+namespace {
+
+QImage Grab(QWidget* widget) {
+    QImage image;
+    if (widget != nullptr)
+        platform::ui::RunOnGui(
+            [&] { image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32); });
+    return image;
+}
+
+} // namespace
+
+QImage GrabWindow(CWnd& window) {
+    return Grab(window.m_hWnd == nullptr ? nullptr : platform::ui::detail::WindowAccess::Frame(window));
+}
+
+QImage GrabScreen() {
+    QImage image;
+    platform::ui::RunOnGui([&] { image = Grab(platform::ui::Desktop()); });
+    return image;
+}
+
+bool RenderToPng(CWnd& window, const std::string& path) {
+    const QImage image = GrabWindow(window);
+    return !image.isNull() && RenderToPng(image, path);
+}
+
+bool RenderScreenToPng(const std::string& path) {
+    return RenderToPng(GrabScreen(), path);
+}

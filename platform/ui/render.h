@@ -1,0 +1,15 @@
+#pragma once
+
+// Pictures of what the screen shows, for tests and service: a window with
+// its frame and children, or the whole 480x640 screen.
+#include "platform/ui/draw/render_png.h"
+
+#include <string>
+
+class CWnd;
+class QImage;
+
+QImage GrabWindow(CWnd& window);
+QImage GrabScreen();
+bool RenderToPng(CWnd& window, const std::string& path);
+bool RenderScreenToPng(const std::string& path);

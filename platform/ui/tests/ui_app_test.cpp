@@ -1,0 +1,33 @@
+// The test program's Qt application: made once on the main thread, which
+// becomes the GUI thread. Without a display the tests draw off screen.
+#include "platform/ui/application.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// The system's font configuration library keeps its caches to the end of the
+// process, and on a display server the message bus library keeps its
+// connection: neither is a leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
+
+namespace {
+
+class GuiEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        platform::ui::EnsureApplication();
+    }
+};
+
+const auto* const g_environment = testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+TEST(GuiApplication, MainThreadIsTheGuiThread) {
+    EXPECT_TRUE(platform::ui::IsGuiThread());
+    EXPECT_EQ(platform::ui::EnsureApplication(), platform::ui::GuiThreadId());
+}
+
+} // namespace

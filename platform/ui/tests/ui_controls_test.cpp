@@ -1,0 +1,151 @@
+// The standard controls: who notifies and when, sorting without regard to
+// case, pointer-sized item data, 32-bit progress ranges, auto radio groups
+// and scroll bars that ask their parent.
+#include "platform/ui/dialog.h"
+#include "ui_test_support.h"
+
+#include <QComboBox>
+#include <QScrollBar>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class Page : public CDialog {
+public:
+    std::vector<UINT> codes;
+    std::vector<std::pair<UINT, UINT>> scrolls; // code, position
+    CScrollBar* scrolledBar = nullptr;
+
+protected:
+    void OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
+        scrolls.emplace_back(code, pos);
+        scrolledBar = bar;
+    }
+    void OnEditChange() { codes.push_back(EN_CHANGE); }
+    void OnSelChange() { codes.push_back(CBN_SELCHANGE); }
+    void OnSelEndOk() { codes.push_back(CBN_SELENDOK); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Page, CDialog)
+ON_WM_VSCROLL()
+ON_EN_CHANGE(1100, OnEditChange)
+ON_CBN_SELCHANGE(1101, OnSelChange)
+ON_CBN_SELENDOK(1101, OnSelEndOk)
+END_MESSAGE_MAP()
+
+class ControlsTest : public ui_test::GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        ASSERT_TRUE(
+            host.CreateEx(0, nullptr, u"Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0));
+        ASSERT_TRUE(page.Create(101, &host));
+        combo = dynamic_cast<CComboBox*>(page.GetDlgItem(1101));
+        ASSERT_NE(combo, nullptr);
+    }
+    CWnd host;
+    Page page;
+    CComboBox* combo = nullptr;
+};
+
+TEST_F(ControlsTest, TextSetByProgramNotifiesChange) {
+    page.SetDlgItemText(1100, u"12");
+    page.SetDlgItemText(1100, u"12");
+    EXPECT_EQ(page.codes, (std::vector<UINT>{EN_CHANGE, EN_CHANGE}));
+}
+
+TEST_F(ControlsTest, SortedComboIgnoresCaseAndOnlyTheUserEndsASelection) {
+    for (const char16_t* item : {u"beta", u"Alpha", u"gamma", u"ALPHA2", u"Beta0"})
+        combo->AddString(item);
+    std::vector<CString> order;
+    for (int i = 0; i < combo->GetCount(); ++i) {
+        CString text;
+        combo->GetLBText(i, text);
+        order.push_back(text);
+    }
+    EXPECT_EQ(order, (std::vector<CString>{u"Alpha", u"ALPHA2", u"beta", u"Beta0", u"gamma"}));
+    EXPECT_EQ(combo->FindStringExact(-1, u"BETA"), 2);
+
+    combo->SetCurSel(3);
+    EXPECT_TRUE(page.codes.empty());
+    // The user picks an item from the list.
+    auto* widget = static_cast<QComboBox*>(combo->Widget());
+    widget->setCurrentIndex(1);
+    emit widget->activated(1);
+    EXPECT_EQ(page.codes, (std::vector<UINT>{CBN_SELCHANGE, CBN_SELENDOK}));
+    EXPECT_EQ(combo->GetCurSel(), 1);
+}
+
+TEST_F(ControlsTest, ItemDataHoldsAPointer) {
+    int target = 0;
+    const int index = combo->AddString(u"item");
+    combo->SetItemDataPtr(index, &target);
+    EXPECT_EQ(combo->GetItemDataPtr(index), &target);
+    const DWORD_PTR wide = static_cast<DWORD_PTR>(0x123456789ABCull);
+    combo->SetItemData(index, wide);
+    EXPECT_EQ(combo->GetItemData(index), wide);
+    EXPECT_EQ(combo->GetItemData(7), static_cast<DWORD_PTR>(-1));
+}
+
+TEST_F(ControlsTest, ProgressRangeIsThirtyTwoBit) {
+    CProgressCtrl progress;
+    ASSERT_TRUE(
+        progress.Create(u"msctls_progress32", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 10), &page, 9));
+    progress.SetRange32(0, 200000);
+    progress.SetPos(150000);
+    int lower = -1;
+    int upper = -1;
+    progress.GetRange(lower, upper);
+    EXPECT_EQ(upper, 200000);
+    EXPECT_EQ(progress.GetPos(), 150000);
+    EXPECT_EQ(progress.SetPos(300000), 150000);
+    EXPECT_EQ(progress.GetPos(), 200000);
+}
+
+TEST_F(ControlsTest, AutoRadiosClearTheirGroupOnly) {
+    CButton radios[4];
+    const DWORD groupStart = WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP;
+    const DWORD member = WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON;
+    const DWORD styles[4] = {groupStart, member, groupStart, member};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(
+            radios[i].Create(u"BUTTON", u"r", styles[i], CRect(0, 20 * i, 60, 20 * i + 16), &page, 2000 + i));
+    radios[0].SetCheck(BST_CHECKED);
+    radios[2].SetCheck(BST_CHECKED);
+    radios[1].SendMessage(BM_CLICK);
+    EXPECT_EQ(radios[0].GetCheck(), static_cast<int>(BST_UNCHECKED));
+    EXPECT_EQ(radios[1].GetCheck(), static_cast<int>(BST_CHECKED));
+    EXPECT_EQ(radios[2].GetCheck(), static_cast<int>(BST_CHECKED));
+    EXPECT_EQ(page.GetCheckedRadioButton(2000, 2001), 2001);
+}
+
+TEST_F(ControlsTest, ScrollBarAsksItsParentAndMovesOnlyWhenTold) {
+    CScrollBar bar;
+    ASSERT_TRUE(
+        bar.Create(u"SCROLLBAR", u"", WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(100, 0, 116, 100), &page, 12));
+    bar.SetScrollRange(0, 50);
+    bar.SetScrollPos(10);
+    auto* widget = static_cast<QScrollBar*>(bar.Widget());
+    // The user clicks the lower arrow, then drags the thumb.
+    widget->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    widget->setSliderPosition(30);
+    ASSERT_EQ(page.scrolls.size(), 2u);
+    EXPECT_EQ(page.scrolls[0].first, SB_LINEDOWN);
+    EXPECT_EQ(page.scrolls[1], std::make_pair(SB_THUMBTRACK, 30u));
+    EXPECT_EQ(page.scrolledBar, &bar);
+    EXPECT_EQ(bar.GetScrollPos(), 10);
+    page.scrolls.clear();
+    bar.SetScrollPos(30);
+    EXPECT_EQ(bar.GetScrollPos(), 30);
+    EXPECT_TRUE(page.scrolls.empty());
+    int low = -1;
+    int high = -1;
+    bar.GetScrollRange(&low, &high);
+    EXPECT_EQ(std::make_pair(low, high), std::make_pair(0, 50));
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+// A topmost window that never takes the focus types into the focused edit of
+// a dialog page: its key is tapped, the focus stays where it was, and the
+// character arrives as if typed.
+#include "platform/ui/dialog.h"
+#include "platform/ui/registered_message.h"
+#include "ui_test_support.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace {
+
+constexpr UINT kSevenKey = 31007;
+const UINT kSetTarget = RegisterWindowMessage(u"SET_KEYPAD_TARGET");
+
+class Keypad : public CWnd {
+public:
+    BOOL Make() {
+        if (!CreateEx(WS_EX_TOPMOST | WS_EX_NOACTIVATE, nullptr, u"Keypad",
+                      WS_POPUP | WS_VISIBLE | WS_CAPTION, CRect(2, 10, 477, 190), nullptr, 0))
+            return FALSE;
+        return m_seven.Create(u"BUTTON", u"7", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 10, 60, 50),
+                              this, kSevenKey);
+    }
+    CButton m_seven;
+    HWND Target() const { return m_target; }
+
+protected:
+    LRESULT OnSetTarget(WPARAM target, LPARAM) {
+        m_target = reinterpret_cast<HWND>(target);
+        return 0;
+    }
+    void OnSeven() {
+        if (CWnd* target = CWnd::FromHandle(m_target))
+            target->PostMessage(WM_CHAR, '7', 1);
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    HWND m_target = nullptr;
+};
+
+BEGIN_MESSAGE_MAP(Keypad, CWnd)
+ON_REGISTERED_MESSAGE(kSetTarget, OnSetTarget)
+ON_BN_CLICKED(kSevenKey, OnSeven)
+END_MESSAGE_MAP()
+
+void Tap(QWidget* widget) {
+    const QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
+    const QPointF global = widget->mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
+class KeypadTest : public ui_test::GuiTest {};
+
+TEST_F(KeypadTest, TopmostKeypadTypesIntoTheFocusedEditWithoutTakingTheFocus) {
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, u"Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0));
+    Keypad keypad;
+    ASSERT_TRUE(keypad.Make());
+    CDialog page;
+    ASSERT_TRUE(page.Create(101, &host));
+    page.ShowWindow(SW_SHOW);
+    CWnd* edit = page.GetDlgItem(1100);
+    ASSERT_NE(edit, nullptr);
+    edit->SetFocus();
+    keypad.PostMessage(kSetTarget, reinterpret_cast<WPARAM>(edit->m_hWnd), 0);
+    ASSERT_TRUE(
+        ui_test::PumpUntil([&] { return keypad.Target() == edit->m_hWnd && CWnd::GetFocus() == edit; }));
+
+    Tap(keypad.m_seven.Widget());
+    Tap(keypad.m_seven.Widget());
+    CString text;
+    ASSERT_TRUE(ui_test::PumpUntil([&] {
+        edit->GetWindowText(text);
+        return text == CString(u"77");
+    }));
+    EXPECT_EQ(CWnd::GetFocus(), edit);
+    // The keypad stays above the windows made after it.
+    CRect keypadPlace;
+    keypad.GetWindowRect(&keypadPlace);
+    EXPECT_EQ(keypadPlace, CRect(2, 10, 477, 190));
+    const QObjectList& stack = keypad.Widget()->parentWidget()->parentWidget()->children();
+    EXPECT_EQ(stack.back(), keypad.Widget()->parentWidget());
+}
+
+} // namespace

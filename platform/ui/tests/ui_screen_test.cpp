@@ -1,0 +1,60 @@
+// On a display server of the device's size (the test run starts one at
+// 480x640): the layer's desktop is the whole screen, and a window painted
+// through the layer shows on the server's screen at its place.
+#include "platform/ui/desktop.h"
+#include "platform/ui/draw/dc.h"
+#include "platform/ui/wnd.h"
+#include "ui_test_support.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+namespace {
+
+constexpr COLORREF kFill = RGB(0x20, 0xA0, 0x40);
+
+class Filled : public CWnd {
+protected:
+    BOOL OnEraseBkgnd(CDC* dc) {
+        CRect client;
+        GetClientRect(&client);
+        dc->FillSolidRect(&client, kFill);
+        return TRUE;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Filled, CWnd)
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+class ScreenTest : public ui_test::GuiTest {};
+
+TEST_F(ScreenTest, WindowShowsOnTheDisplayServersScreen) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X display server";
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->geometry(), QRect(0, 0, platform::ui::kScreenWidth, platform::ui::kScreenHeight));
+
+    Filled window;
+    ASSERT_TRUE(
+        window.CreateEx(0, nullptr, u"Filled", WS_POPUP | WS_VISIBLE, CRect(40, 300, 140, 380), nullptr, 0));
+    const QRgb fill = qRgb(GetRValue(kFill), GetGValue(kFill), GetBValue(kFill));
+    const QRgb desktop = qRgb(0x00, 0x80, 0x80);
+    QImage shot;
+    // The server shows the window once it has been mapped and painted.
+    const bool shown = ui_test::PumpUntil([&] {
+        shot = screen->grabWindow(0).toImage();
+        return shot.pixel(40, 300) == fill && shot.pixel(139, 379) == fill;
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shot.size(), QSize(platform::ui::kScreenWidth, platform::ui::kScreenHeight));
+    EXPECT_EQ(shot.pixel(39, 300), desktop);
+    EXPECT_EQ(shot.pixel(140, 379), desktop);
+    EXPECT_EQ(shot.pixel(479, 639), desktop);
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+// The thread model: a busy window on its own thread keeps animating while
+// the GUI thread runs blocking work, messages posted meanwhile come after
+// it, sends reach a window's own thread, and a worker's box blocks only the
+// worker.
+#include "platform/os/event.h"
+#include "platform/os/message_window.h"
+#include "platform/os/thread.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/paint_dc.h"
+#include "platform/ui/render.h"
+#include "platform/ui/wnd.h"
+#include "ui_test_support.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr UINT kMark = WM_APP + 1;
+constexpr UINT kWhoAmI = WM_APP + 2;
+constexpr UINT kStop = WM_APP + 3;
+
+// Records the messages it gets, on whichever thread made it.
+class RecordingWindow : public CWnd {
+public:
+    std::atomic<int> ticks{0};
+    std::atomic<int> marks{0};
+    std::atomic<bool> blockingReturned{false};
+    std::atomic<bool> markAfterBlocking{false};
+
+protected:
+    void OnTimer(UINT_PTR) {
+        ++ticks;
+        Invalidate();
+    }
+    LRESULT OnMark(WPARAM, LPARAM) {
+        markAfterBlocking = blockingReturned.load();
+        ++marks;
+        return 0;
+    }
+    LRESULT OnWhoAmI(WPARAM, LPARAM) { return static_cast<LRESULT>(platform::CurrentThreadId()); }
+    LRESULT OnStop(WPARAM, LPARAM) {
+        platform::PostQuitMessage(0);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(RecordingWindow, CWnd)
+ON_WM_TIMER()
+ON_MESSAGE(kMark, OnMark)
+ON_MESSAGE(kWhoAmI, OnWhoAmI)
+ON_MESSAGE(kStop, OnStop)
+END_MESSAGE_MAP()
+
+// A window animated by a timer on a thread of its own with its own loop.
+class BusyThread {
+public:
+    BusyThread()
+        : m_thread([this] {
+              m_threadId = platform::CurrentThreadId();
+              window.CreateEx(WS_EX_TOPMOST, nullptr, u"Busy", WS_POPUP | WS_VISIBLE | WS_BORDER,
+                              CRect(100, 300, 300, 360), nullptr, 0);
+              window.SetTimer(1, 5, nullptr);
+              m_ready = true;
+              platform::Message message;
+              while (platform::GetMessage(message))
+                  platform::DispatchMessage(message);
+              window.DestroyWindow();
+              m_done = true;
+          }) {
+        EXPECT_TRUE(ui_test::PumpUntil([this] { return m_ready.load(); }));
+    }
+    ~BusyThread() {
+        window.PostMessage(kStop);
+        ui_test::PumpUntil([this] { return m_done.load(); });
+        m_thread.join();
+    }
+    BusyThread(const BusyThread&) = delete;
+    BusyThread& operator=(const BusyThread&) = delete;
+
+    DWORD ThreadId() const { return m_threadId; }
+    RecordingWindow window;
+
+private:
+    std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_done{false};
+    std::atomic<DWORD> m_threadId{0};
+    std::thread m_thread;
+};
+
+bool WaitFor(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+class ThreadsTest : public ui_test::GuiTest {};
+
+TEST_F(ThreadsTest, RunBlockingHoldsPostedMessagesWhileAnotherThreadsWindowAnimates) {
+    BusyThread busy;
+    RecordingWindow main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, u"Main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 600), nullptr, 0));
+    bool animated = false;
+    platform::ui::RunBlocking([&] {
+        main.PostMessage(kMark);
+        const int start = busy.window.ticks;
+        // Each tick repaints through the GUI thread, which is blocked here.
+        animated = WaitFor([&] { return busy.window.ticks >= start + 3; });
+    });
+    EXPECT_TRUE(animated);
+    EXPECT_EQ(main.marks, 0);
+    main.blockingReturned = true;
+    ASSERT_TRUE(ui_test::PumpUntil([&] { return main.marks == 1; }));
+    EXPECT_TRUE(main.markAfterBlocking);
+}
+
+TEST_F(ThreadsTest, SendMessageRunsOnTheWindowsOwnThread) {
+    BusyThread busy;
+    EXPECT_EQ(static_cast<DWORD>(busy.window.SendMessage(kWhoAmI)), busy.ThreadId());
+    RecordingWindow main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, u"Main", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    DWORD fromWorker = 0;
+    std::atomic<bool> sent{false};
+    std::thread worker([&] {
+        fromWorker = static_cast<DWORD>(main.SendMessage(kWhoAmI));
+        sent = true;
+    });
+    EXPECT_TRUE(ui_test::PumpUntil([&] { return sent.load(); }));
+    worker.join();
+    EXPECT_EQ(fromWorker, platform::ui::GuiThreadId());
+}
+
+TEST_F(ThreadsTest, MessageToADestroyedWindowIsDropped) {
+    RecordingWindow window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, u"Gone", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    const HWND stale = window.m_hWnd;
+    window.DestroyWindow();
+    EXPECT_EQ(CWnd::FromHandle(stale), nullptr);
+    RecordingWindow next;
+    ASSERT_TRUE(next.CreateEx(0, nullptr, u"Next", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    EXPECT_NE(next.m_hWnd, stale);
+    EXPECT_FALSE(platform::PostMessage(platform::ui::ToHandle(stale), kMark, 0, 0));
+
+    // A message still queued when its window goes is dropped when the loop
+    // comes to it, and what it carried is freed.
+    auto data = std::make_shared<int>(5);
+    const std::weak_ptr<int> watch = data;
+    ASSERT_TRUE(platform::PostMessage(platform::ui::ToHandle(next.m_hWnd), kMark, 0, 0, std::move(data)));
+    next.DestroyWindow();
+    EXPECT_TRUE(ui_test::PumpUntil([&] { return watch.expired(); }));
+    EXPECT_EQ(next.marks, 0);
+}
+
+// Goes away inside its own paint, which the GUI thread is waiting for.
+class GoneWhilePainted : public CWnd {
+protected:
+    void OnPaint() {
+        {
+            CPaintDC dc(this);
+            dc.FillSolidRect(0, 0, 10, 10, RGB(0, 0, 0xFF));
+        }
+        DestroyWindow();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(GoneWhilePainted, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST_F(ThreadsTest, WindowOfAnotherThreadMayGoAwayWhileTheGuiThreadPaintsIt) {
+    std::atomic<bool> gone{false};
+    std::thread owner([&] {
+        GoneWhilePainted window;
+        window.CreateEx(0, nullptr, u"Gone", WS_POPUP | WS_VISIBLE, CRect(10, 10, 110, 60), nullptr, 0);
+        while (window.m_hWnd != nullptr) {
+            platform::Message message;
+            if (platform::WaitForMessage(10) && platform::PeekMessage(message))
+                platform::DispatchMessage(message);
+        }
+        gone = true;
+    });
+    EXPECT_TRUE(ui_test::PumpUntil([&] { return gone.load(); }));
+    owner.join();
+    // The GUI thread goes on painting what is left.
+    EXPECT_EQ(GrabScreen().size(), QSize(480, 640));
+}
+
+TEST_F(ThreadsTest, WorkersBoxIsAnsweredWhileTheGuiThreadDispatches) {
+    RecordingWindow main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, u"Main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 600), nullptr, 0));
+    // The script answers only once the GUI thread has handled a message
+    // posted after the box appeared.
+    platform::ui::SetMessageBoxScript([&](const platform::ui::MessageBoxRecord&) {
+        return main.marks > 0 ? std::optional<int>(IDNO) : std::nullopt;
+    });
+    std::atomic<int> answer{0};
+    DWORD workerId = 0;
+    std::thread worker([&] {
+        workerId = platform::CurrentThreadId();
+        answer = MessageBox(nullptr, u"Continue?", u"Question", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
+    });
+    // The GUI thread is inside the box's loop by then: another thread posts.
+    std::thread poster([&] {
+        WaitFor([] { return !platform::ui::MessageBoxLog().empty(); });
+        main.PostMessage(kMark);
+    });
+    EXPECT_TRUE(ui_test::PumpUntil([&] { return answer != 0; }));
+    worker.join();
+    poster.join();
+    EXPECT_EQ(answer, IDNO);
+    const auto boxes = platform::ui::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].type, MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
+    EXPECT_EQ(boxes[0].caption, CString(u"Question"));
+    EXPECT_EQ(boxes[0].threadId, workerId);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ThreadsTest, PlatformWaitOnTheGuiThreadServesWindowWork) {
+    platform::Event shown(true, false);
+    std::atomic<bool> finish{false};
+    std::atomic<bool> done{false};
+    std::thread busy([&] {
+        // Making the window needs the GUI thread, which is waiting below.
+        CWnd window;
+        window.CreateEx(0, nullptr, u"Busy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0);
+        shown.Set();
+        // A thread with a window serves its messages (paints come that way).
+        while (!finish) {
+            platform::Message message;
+            if (platform::WaitForMessage(10) && platform::PeekMessage(message))
+                platform::DispatchMessage(message);
+        }
+        window.DestroyWindow();
+        done = true;
+    });
+    EXPECT_TRUE(shown.Wait(30000));
+    finish = true;
+    EXPECT_TRUE(ui_test::PumpUntil([&] { return done.load(); }));
+    busy.join();
+}
+
+} // namespace

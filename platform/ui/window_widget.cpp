@@ -1,0 +1,129 @@
+#include "platform/ui/window_widget.h"
+
+#include "platform/ui/desktop.h"
+#include "platform/ui/draw/dc.h"
+#include "platform/ui/window_internal.h"
+
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <vector>
+
+namespace platform::ui::detail {
+namespace {
+
+// GUI thread only: window paints in progress and the widgets whose windows
+// went away meanwhile.
+int g_paintDepth = 0;
+std::vector<QPointer<QWidget>> g_doomed;
+
+void HideAndDelete(QWidget* frame) {
+    frame->hide();
+    frame->deleteLater();
+}
+
+// Runs from the event loop, outside any widget's event, once paints are over.
+void DeleteDoomed() {
+    if (g_paintDepth > 0)
+        return;
+    const auto doomed = std::move(g_doomed);
+    g_doomed.clear();
+    for (const QPointer<QWidget>& frame : doomed)
+        if (frame != nullptr)
+            HideAndDelete(frame);
+}
+
+const QColor kCaptionColour(0x00, 0x00, 0x80);
+const QColor kFrameColour(0xC0, 0xC0, 0xC0);
+
+} // namespace
+
+WindowWidget::WindowWidget(HWND hwnd, QWidget* parent) : QWidget(parent), m_hwnd(hwnd) {
+    // The client image covers everything; Qt need not clear first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QImage& WindowWidget::ClientImage() {
+    if (m_image.size() != size())
+        m_image = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    return m_image;
+}
+
+void WindowWidget::ShowImageOnly() {
+    m_showOnly = true;
+    update();
+}
+
+void WindowWidget::paintEvent(QPaintEvent* event) {
+    const CWnd* window = CWnd::FromHandle(m_hwnd);
+    QImage& image = ClientImage();
+    if (window != nullptr && !m_showOnly) {
+        const QRect area = event->rect();
+        const CRect clip(area.left(), area.top(), area.left() + area.width(), area.top() + area.height());
+        m_paintClip = &clip;
+        ++g_paintDepth;
+        // The window's own thread paints into the image (a window of another
+        // thread is sent the messages while this thread serves window work).
+        const WindowHandle handle = ToHandle(m_hwnd);
+        {
+            CDC dc;
+            dc.AttachImage(image, clip);
+            SendTo(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc), 0);
+            dc.DetachImage();
+        }
+        SendTo(handle, WM_PAINT, 0, 0);
+        m_paintClip = nullptr;
+        if (--g_paintDepth == 0 && !g_doomed.empty())
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { DeleteDoomed(); }, Qt::QueuedConnection);
+    }
+    m_showOnly = false;
+    QPainter(this).drawImage(0, 0, image);
+}
+
+void DeleteWidgetLater(QWidget* frame) {
+    if (g_paintDepth > 0)
+        g_doomed.emplace_back(frame);
+    else
+        HideAndDelete(frame);
+}
+
+FrameWidget::FrameWidget(bool caption, int border, QWidget* parent)
+    : QWidget(parent), m_hasCaption(caption), m_border(border) {
+    setAutoFillBackground(false);
+}
+
+QRect FrameWidget::ClientGeometry(const QRect& outer) const {
+    return outer.adjusted(m_border, m_border + (m_hasCaption ? kCaptionHeight : 0), -m_border, -m_border);
+}
+
+QRect FrameWidget::OuterGeometry(const QRect& client) const {
+    return client.adjusted(-m_border, -m_border - (m_hasCaption ? kCaptionHeight : 0), m_border, m_border);
+}
+
+void FrameWidget::SetCaption(const QString& caption) {
+    m_caption = caption;
+    update();
+}
+
+void FrameWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), kFrameColour);
+    if (m_border > 0) {
+        painter.setPen(Qt::black);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    if (m_hasCaption) {
+        const QRect bar(m_border, m_border, width() - 2 * m_border, kCaptionHeight);
+        painter.fillRect(bar, kCaptionColour);
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(bar.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, m_caption);
+    }
+}
+
+} // namespace platform::ui::detail

@@ -1,0 +1,60 @@
+#pragma once
+
+// The widgets of windows the layer draws itself: a plain window, whose
+// painting goes to the window's WM_ERASEBKGND and WM_PAINT handlers, and
+// the frame of a top-level window with the caption and border drawn here.
+#include "platform/ui/handles.h"
+
+#include "platform/ui/geometry.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace platform::ui::detail {
+
+class WindowWidget : public QWidget {
+public:
+    WindowWidget(HWND hwnd, QWidget* parent);
+
+    // The client image, at the client size.
+    QImage& ClientImage();
+    // The clip of this window's paint in progress, or null. The window's own
+    // thread reads it while the GUI thread waits for the paint.
+    const CRect* PaintClip() const { return m_paintClip; }
+    // Repaints by showing the image as it is (after a client context drew).
+    void ShowImageOnly();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    HWND m_hwnd;
+    QImage m_image;
+    const CRect* m_paintClip = nullptr;
+    bool m_showOnly = false;
+};
+
+// Hides and deletes a window's outer widget (GUI thread). While a window
+// waits for another thread to paint it, the GUI thread serves window work in
+// a nested loop, where that thread may destroy its window: the widgets go
+// only once no paint is in progress, never from under Qt's painting.
+void DeleteWidgetLater(QWidget* frame);
+
+// A top-level window's outer widget: border and caption around the client.
+class FrameWidget : public QWidget {
+public:
+    FrameWidget(bool caption, int border, QWidget* parent);
+    QRect ClientGeometry(const QRect& outer) const;
+    QRect OuterGeometry(const QRect& client) const;
+    void SetCaption(const QString& caption);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_hasCaption;
+    int m_border;
+    QString m_caption;
+};
+
+} // namespace platform::ui::detail

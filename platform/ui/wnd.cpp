@@ -1,0 +1,410 @@
+#include "platform/ui/wnd.h"
+
+#include "platform/os/event.h"
+#include "platform/os/thread.h"
+#include "platform/ui/application.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/gui_thread.h"
+#include "platform/ui/window_internal.h"
+#include "platform/ui/window_widget.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+
+namespace platform::ui::detail {
+namespace {
+
+std::mutex& RegistryLock() {
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+// Ordered by handle, which is the order windows were made in.
+std::map<WindowHandle, CWnd*>& Registry() {
+    static auto* windows = new std::map<WindowHandle, CWnd*>;
+    return *windows;
+}
+
+// A SendMessage waiting on another thread's loop. The ticket travels in the
+// posted message; when the message is handled, or dropped because the window
+// went away, the ticket is freed and the sender released.
+struct SentCallState {
+    std::atomic<bool> done{false};
+    Event finished{true, false};
+    LRESULT result = 0;
+};
+
+class SentCallTicket {
+public:
+    SentCallTicket(std::shared_ptr<SentCallState> state, UINT message, WPARAM wParam, LPARAM lParam)
+        : m_state(std::move(state)), m_message(message), m_wParam(wParam), m_lParam(lParam) {}
+    ~SentCallTicket() {
+        m_state->done = true;
+        m_state->finished.Set();
+    }
+    SentCallTicket(const SentCallTicket&) = delete;
+    SentCallTicket& operator=(const SentCallTicket&) = delete;
+
+    void Run(CWnd& window) const {
+        m_state->result = WindowAccess::Deliver(window, m_message, m_wParam, m_lParam);
+    }
+
+private:
+    std::shared_ptr<SentCallState> m_state;
+    UINT m_message;
+    WPARAM m_wParam;
+    LPARAM m_lParam;
+};
+
+DWORD OwnerOf(WindowHandle handle) {
+    std::lock_guard lock(RegistryLock());
+    const auto found = Registry().find(handle);
+    return found == Registry().end() ? 0 : WindowAccess::OwnerThread(*found->second);
+}
+
+} // namespace
+
+void WindowTarget::OnMessage(const Message& message) {
+    if (message.message == kSentCallMessage) {
+        if (const auto* ticket = std::any_cast<std::shared_ptr<SentCallTicket>>(&message.payload))
+            (*ticket)->Run(m_window);
+        return;
+    }
+    WindowAccess::Deliver(m_window, message.message, message.wParam, message.lParam);
+}
+
+void RegisterWindow(WindowHandle handle, CWnd* window) {
+    std::lock_guard lock(RegistryLock());
+    Registry()[handle] = window;
+}
+
+void UnregisterWindow(WindowHandle handle) {
+    std::lock_guard lock(RegistryLock());
+    Registry().erase(handle);
+}
+
+CWnd* FindWindow(WindowHandle handle) {
+    std::lock_guard lock(RegistryLock());
+    const auto found = Registry().find(handle);
+    return found == Registry().end() ? nullptr : found->second;
+}
+
+std::vector<CWnd*> ChildrenOf(const CWnd* parent) {
+    std::vector<CWnd*> children;
+    {
+        std::lock_guard lock(RegistryLock());
+        for (const auto& [handle, window] : Registry())
+            if (WindowAccess::Parent(*window) == parent)
+                children.push_back(window);
+    }
+    std::stable_sort(children.begin(), children.end(),
+                     [](CWnd* a, CWnd* b) { return WindowAccess::Order(*a) < WindowAccess::Order(*b); });
+    return children;
+}
+
+bool WalkPreTranslate(MSG& msg) {
+    for (CWnd* window = CWnd::FromHandle(msg.hwnd); window != nullptr; window = window->GetParent())
+        if (window->PreTranslateMessage(&msg))
+            return true;
+    return false;
+}
+
+void DispatchWithPreTranslate(const Message& message) {
+    MSG msg{ToHwnd(message.window), message.message, message.wParam, message.lParam};
+    if (message.message == kSentCallMessage || !WalkPreTranslate(msg))
+        DispatchMessage(message);
+}
+
+LRESULT SendTo(WindowHandle handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    const DWORD owner = OwnerOf(handle);
+    if (owner == 0)
+        return 0;
+    const auto call = [&] {
+        CWnd* window = FindWindow(handle);
+        return window == nullptr ? LRESULT{0} : WindowAccess::Deliver(*window, message, wParam, lParam);
+    };
+    if (owner == CurrentThreadId())
+        return call();
+    if (owner == GuiThreadId()) {
+        LRESULT result = 0;
+        RunOnGui([&] { result = call(); });
+        return result;
+    }
+    auto state = std::make_shared<SentCallState>();
+    if (!PostMessage(handle, kSentCallMessage, 0, 0,
+                     std::make_shared<SentCallTicket>(state, message, wParam, lParam)))
+        return 0;
+    if (IsGuiThread())
+        RunNestedLoopUntil([&] { return state->done.load(); }, true);
+    else
+        state->finished.Wait(INFINITE);
+    return state->result;
+}
+
+} // namespace platform::ui::detail
+
+using namespace platform::ui;
+using namespace platform::ui::detail;
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() {
+    if (m_hWnd != nullptr)
+        CWnd::DestroyWindow();
+}
+
+CWnd* CWnd::FromHandle(HWND hwnd) {
+    return hwnd == nullptr ? nullptr : FindWindow(ToHandle(hwnd));
+}
+
+BOOL CWnd::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                  UINT id) {
+    return CreateEx(0, className, windowName, style, rect, parent, id);
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect,
+                    CWnd* parent, UINT id) {
+    if (m_hWnd != nullptr || QApplication::instance() == nullptr)
+        return FALSE;
+    m_target = std::make_unique<WindowTarget>(*this);
+    m_hWnd = ToHwnd(m_target->Handle());
+    m_parent = parent;
+    m_id = static_cast<int>(id);
+    m_style = style;
+    m_exStyle = exStyle;
+    m_className = className == nullptr ? CString() : CString(className);
+    if (m_order == 0)
+        m_order = static_cast<std::uint64_t>(ToHandle(m_hWnd)) << 16;
+    RegisterWindow(m_target->Handle(), this);
+    const QString caption = windowName == nullptr ? QString() : QString::fromUtf16(windowName);
+    const CRect place(rect);
+    RunOnGui([&] {
+        const bool child = parent != nullptr && (style & WS_CHILD) != 0;
+        if (child) {
+            m_widget = MakeWidget(parent->m_widget);
+            if (m_widget == nullptr)
+                m_widget = new WindowWidget(m_hWnd, parent->m_widget);
+            m_frame = m_widget;
+            m_frame->setGeometry(place.left, place.top, place.Width(), place.Height());
+            // Nothing in a window that never takes the focus takes it.
+            if ((GetTopLevelParent()->m_exStyle & WS_EX_NOACTIVATE) != 0)
+                m_widget->setFocusPolicy(Qt::NoFocus);
+        } else {
+            const bool hasCaption = (style & WS_CAPTION) == WS_CAPTION;
+            const int border = (style & WS_DLGFRAME) != 0 ? kDialogFrameWidth
+                               : (style & WS_BORDER) != 0 ? kBorderWidth
+                                                          : 0;
+            auto* frame = new FrameWidget(hasCaption, border, Desktop());
+            frame->SetCaption(caption);
+            m_frame = frame;
+            m_widget = MakeWidget(frame);
+            if (m_widget == nullptr)
+                m_widget = new WindowWidget(m_hWnd, frame);
+            frame->setGeometry(place.left, place.top, place.Width(), place.Height());
+            m_widget->setGeometry(frame->ClientGeometry(QRect(0, 0, place.Width(), place.Height())));
+            m_widget->show();
+            if ((exStyle & WS_EX_NOACTIVATE) != 0)
+                frame->setFocusPolicy(Qt::NoFocus);
+        }
+        m_widget->setProperty(kHwndProperty, QVariant::fromValue<quint32>(ToHandle(m_hWnd)));
+        m_frame->setProperty(kHwndProperty, QVariant::fromValue<quint32>(ToHandle(m_hWnd)));
+        m_widget->setEnabled((style & WS_DISABLED) == 0);
+        m_frame->setVisible((style & WS_VISIBLE) != 0);
+        if (!child)
+            RestackTopLevels(m_frame);
+    });
+    // The window text also goes to what the widget shows.
+    m_creating = true;
+    DefWindowProc(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(windowName == nullptr ? u"" : windowName));
+    m_creating = false;
+    PreSubclassWindow();
+    Deliver(WM_CREATE, 0, 0, nullptr);
+    ApplyCtlColor();
+    return TRUE;
+}
+
+BOOL CWnd::DestroyWindow() {
+    if (m_hWnd == nullptr)
+        return FALSE;
+    for (CWnd* child : ChildrenOf(this))
+        child->DestroyWindow();
+    Deliver(WM_DESTROY, 0, 0, nullptr);
+    UnregisterWindow(ToHandle(m_hWnd));
+    // Drops this window's queued messages (freeing their data) and its timers.
+    m_target.reset();
+    QWidget* frame = m_frame;
+    // Later, since the window may be going away inside its own widget's event.
+    RunOnGui([frame] { DeleteWidgetLater(frame); });
+    m_widget = nullptr;
+    m_frame = nullptr;
+    m_hWnd = nullptr;
+    PostNcDestroy();
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
+    CWnd* item = parent == nullptr ? nullptr : parent->GetDlgItem(static_cast<int>(id));
+    if (item == nullptr || item == this || m_hWnd != nullptr)
+        return item == this;
+    CRect place;
+    item->GetWindowRect(&place);
+    parent->ScreenToClient(&place);
+    const CString text = item->QueryText();
+    const CString className = item->m_className;
+    const DWORD style = item->m_style;
+    const DWORD exStyle = item->m_exStyle;
+    // Just after the item, before any later sibling.
+    m_order = item->m_order + 1;
+    item->DestroyWindow();
+    if (!CreateEx(exStyle, className, text, style, place, parent, id))
+        return FALSE;
+    const std::vector<CWnd*> siblings = ChildrenOf(parent);
+    const auto at = std::find(siblings.begin(), siblings.end(), this) - siblings.begin();
+    RunOnGui([&] {
+        if (at > 0)
+            QWidget::setTabOrder(siblings[at - 1]->m_frame, m_frame);
+        if (at + 1 < static_cast<std::ptrdiff_t>(siblings.size()))
+            m_frame->stackUnder(siblings[at + 1]->m_frame);
+    });
+    return TRUE;
+}
+
+BOOL CWnd::IsWindow() const {
+    return m_hWnd != nullptr;
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return m_hWnd == nullptr ? 0 : SendTo(ToHandle(m_hWnd), message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return m_hWnd != nullptr && platform::PostMessage(ToHandle(m_hWnd), message, wParam, lParam);
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*) {
+    return m_hWnd == nullptr ? 0 : platform::SetTimer(ToHandle(m_hWnd), static_cast<UINT>(id), elapse);
+}
+
+BOOL CWnd::KillTimer(UINT_PTR id) {
+    return m_hWnd != nullptr && platform::KillTimer(ToHandle(m_hWnd), static_cast<UINT>(id));
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result))
+        result = DefaultFor(message, wParam, lParam);
+    return result;
+}
+
+LRESULT CWnd::DefaultFor(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (m_current != nullptr && m_current->message == message)
+        m_current->defaultReached = true;
+    return DefWindowProc(message, wParam, lParam);
+}
+
+LRESULT CWnd::Default() {
+    if (m_current == nullptr)
+        return 0;
+    return DefaultFor(m_current->message, m_current->wParam, m_current->lParam);
+}
+
+LRESULT CWnd::Deliver(UINT message, WPARAM wParam, LPARAM lParam, bool* defaultReached) {
+    CurrentMessage current{message, wParam, lParam, false};
+    CurrentMessage* outer = m_current;
+    m_current = &current;
+    const LRESULT result = WindowProc(message, wParam, lParam);
+    m_current = outer;
+    if (defaultReached != nullptr)
+        *defaultReached = current.defaultReached;
+    return result;
+}
+
+bool CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const UINT code = HIWORD(wParam);
+    const UINT id = LOWORD(wParam);
+    const auto* header = message == WM_NOTIFY ? reinterpret_cast<const NMHDR*>(lParam) : nullptr;
+    for (const MessageMap* map = GetMessageMap(); map != nullptr;
+         map = map->base == nullptr ? nullptr : map->base()) {
+        for (const MessageMapEntry* entry = map->entries; entry->kind != MapKind::End; ++entry) {
+            bool matches = false;
+            switch (entry->kind) {
+            case MapKind::Message:
+                matches = entry->message == message;
+                break;
+            case MapKind::Registered:
+                matches = *entry->registered != 0 && *entry->registered == message;
+                break;
+            case MapKind::Command:
+                matches = message == WM_COMMAND && entry->code == code && id >= entry->firstId &&
+                          id <= entry->lastId;
+                break;
+            case MapKind::Notify:
+                matches = header != nullptr && entry->code == header->code &&
+                          header->idFrom >= entry->firstId && header->idFrom <= entry->lastId;
+                break;
+            case MapKind::End:
+                break;
+            }
+            if (matches) {
+                *result = entry->handler(*this, wParam, lParam);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+const MessageMap* CWnd::GetThisMessageMap() {
+    static const MessageMapEntry entries[] = {MessageMapEntry{}};
+    static const MessageMap map{nullptr, entries};
+    return &map;
+}
+
+const MessageMap* CWnd::GetMessageMap() const {
+    return GetThisMessageMap();
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
+
+QWidget* CWnd::MakeWidget(QWidget*) {
+    return nullptr;
+}
+
+void CWnd::NotifyParent(UINT code) {
+    if (m_parent != nullptr && !m_creating)
+        m_parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(m_id), code),
+                              reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+CWnd* CWnd::GetParent() const {
+    return m_parent;
+}
+
+CWnd* CWnd::GetTopLevelParent() const {
+    const CWnd* window = this;
+    while (window->m_parent != nullptr && (window->m_style & WS_CHILD) != 0)
+        window = window->m_parent;
+    return const_cast<CWnd*>(window);
+}
+
+CWnd* CWnd::GetDlgItem(int id) const {
+    for (CWnd* child : ChildrenOf(this))
+        if (child->m_id == id)
+            return child;
+    return nullptr;
+}
+
+int CWnd::GetDlgCtrlID() const {
+    return m_id;
+}
+
+void CWnd::SetDlgCtrlID(int id) {
+    m_id = id;
+}
