@@ -1,30 +1,48 @@
 #pragma once
 
-// The CSV export of sample results. This instrument has no CSV export
-// yet: it is never enabled and writes nothing.
-#include "local_records/export/export_disabled.h"
-#include "platform/core/cstring.h"
-#include "platform/os/wintypes.h"
+// The CSV export of sample results: lines for a spreadsheet, handed to the
+// uplink for the RSX PC to write. Texts from outside the instrument that a
+// spreadsheet would take for a formula are guarded.
+#include "local_records/export/result_export_service.h"
+#include "local_records/settings/service_singleton.h"
 
-class CTOCActiveSequenceRow;
-class CTOCResultHeader;
+// The CSV settings' names of the output format and the export frequency.
+using CSVOutputFormat = DelimitedFormat;
+using CSVExportFreq = ExportFrequency;
 
-class CTOCCSVExportService {
+class CTOCCSVExportService : public ModeGatedSingleton<CTOCCSVExportService>, public ResultExportService {
 public:
-    static CTOCCSVExportService* GetInstance();
-
-    // 0 when the export is enabled for the user; -1 otherwise.
-    int IsCSVExportEnabled(const WCHAR* user);
+    int GetCSVExportPath(const WCHAR* user, CString& path, CString& error) {
+        return GetExportPath(user, path, error);
+    }
+    int GetCSVExportFileName(const WCHAR* user, CString& name, int& append, int& plainName,
+                             int& includeHeader, int& includeStatistics, CString& error) {
+        return GetExportFileName(user, name, append, plainName, includeHeader, includeStatistics, error);
+    }
+    int GetCSVExportFormat(const WCHAR* user, CSVOutputFormat& format, CString& error) {
+        return GetExportFormat(user, format, error);
+    }
     // The export frequency of the settings; -1 with the reason when there is none.
-    int GetCSVExportFrequency(const WCHAR* user, ExportFrequency& frequency, CString& error);
-    // Writes the sample's lines by the export frequency; 0, or -1 with the
-    // reason when nothing was written.
-    int StoreSampleResult(const WCHAR* user, CTOCActiveSequenceRow* row, CTOCResultHeader* result,
-                          int lastSample, int flowPath, CString& error);
+    int GetCSVExportFrequency(const WCHAR* user, ExportFrequency& frequency, CString& error) {
+        return GetExportFrequency(user, frequency, error);
+    }
+    // 0 when the export is enabled for the user; -1 otherwise.
+    int IsCSVExportEnabled(const WCHAR* user) { return IsExportEnabled(user); }
 
-    CTOCCSVExportService(const CTOCCSVExportService&) = delete;
-    CTOCCSVExportService& operator=(const CTOCCSVExportService&) = delete;
+    int CreateResultHdrForCSVExport(const WCHAR* user, CTOCResultHeader* result, int keep, CString& error) {
+        return CreateResultHdr(user, result, keep, error);
+    }
+    int CreateSmplReplResultForCSVExport(const WCHAR* user, CTOCActiveSequenceRow* row,
+                                         CTOCSmplReplDetails* details, int send, int statistics, int flowPath,
+                                         CString& error) {
+        return CreateSmplReplResult(user, row, details, send, statistics, flowPath, error);
+    }
+    int CreateSmplResultHeaderForCSVExport(const WCHAR* user, CTOCActiveSequenceRow* row,
+                                           CTOCSmplResultsHeader* header, int send, CString& error) {
+        return CreateSmplResultHeader(user, row, header, send, error);
+    }
 
 private:
-    CTOCCSVExportService() = default;
+    friend ModeGatedSingleton;
+    CTOCCSVExportService() : ResultExportService(export_kind::kCSV) {}
 };

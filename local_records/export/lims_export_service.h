@@ -1,30 +1,48 @@
 #pragma once
 
-// The LIMS export of sample results. This instrument has no LIMS export
-// yet: it is never enabled and writes nothing.
-#include "local_records/export/export_disabled.h"
-#include "platform/core/cstring.h"
-#include "platform/os/wintypes.h"
+// The LIMS export of sample results: lines for a laboratory information
+// system, handed to the uplink for the RSX PC to write. Outside texts stay as
+// they are (a LIMS reads them as data).
+#include "local_records/export/result_export_service.h"
+#include "local_records/settings/service_singleton.h"
 
-class CTOCActiveSequenceRow;
-class CTOCResultHeader;
+// The LIMS settings' names of the output format and the export frequency.
+using LIMSOutputFormat = DelimitedFormat;
+using LIMSExportFreq = ExportFrequency;
 
-class CTOCLIMSExportService {
+class CTOCLIMSExportService : public ModeGatedSingleton<CTOCLIMSExportService>, public ResultExportService {
 public:
-    static CTOCLIMSExportService* GetInstance();
-
-    // 0 when the export is enabled for the user; -1 otherwise.
-    int IsLIMSExportEnabled(const WCHAR* user);
+    int GetLIMSExportPath(const WCHAR* user, CString& path, CString& error) {
+        return GetExportPath(user, path, error);
+    }
+    int GetLIMSExportFileName(const WCHAR* user, CString& name, int& append, int& plainName,
+                              int& includeHeader, int& includeStatistics, CString& error) {
+        return GetExportFileName(user, name, append, plainName, includeHeader, includeStatistics, error);
+    }
+    int GetLIMSExportFormat(const WCHAR* user, LIMSOutputFormat& format, CString& error) {
+        return GetExportFormat(user, format, error);
+    }
     // The export frequency of the settings; -1 with the reason when there is none.
-    int GetLIMSExportFrequency(const WCHAR* user, LIMSExportFreq& frequency, CString& error);
-    // Writes the sample's lines by the export frequency; 0, or -1 with the
-    // reason when nothing was written.
-    int StoreSampleResult(const WCHAR* user, CTOCActiveSequenceRow* row, CTOCResultHeader* result,
-                          int lastSample, int flowPath, CString& error);
+    int GetLIMSExportFrequency(const WCHAR* user, LIMSExportFreq& frequency, CString& error) {
+        return GetExportFrequency(user, frequency, error);
+    }
+    // 0 when the export is enabled for the user; -1 otherwise.
+    int IsLIMSExportEnabled(const WCHAR* user) { return IsExportEnabled(user); }
 
-    CTOCLIMSExportService(const CTOCLIMSExportService&) = delete;
-    CTOCLIMSExportService& operator=(const CTOCLIMSExportService&) = delete;
+    int CreateResultHdrForLIMSExport(const WCHAR* user, CTOCResultHeader* result, int keep, CString& error) {
+        return CreateResultHdr(user, result, keep, error);
+    }
+    int CreateSmplReplResultForLIMSExport(const WCHAR* user, CTOCActiveSequenceRow* row,
+                                          CTOCSmplReplDetails* details, int send, int statistics,
+                                          int flowPath, CString& error) {
+        return CreateSmplReplResult(user, row, details, send, statistics, flowPath, error);
+    }
+    int CreateSmplResultHeaderForLIMSExport(const WCHAR* user, CTOCActiveSequenceRow* row,
+                                            CTOCSmplResultsHeader* header, int send, CString& error) {
+        return CreateSmplResultHeader(user, row, header, send, error);
+    }
 
 private:
-    CTOCLIMSExportService() = default;
+    friend ModeGatedSingleton;
+    CTOCLIMSExportService() : ResultExportService(export_kind::kLIMS) {}
 };

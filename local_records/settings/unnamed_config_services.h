@@ -5,6 +5,7 @@
 // Each loads its page's record from its file and stores it there with the
 // frame's first form, under its own lock. The user argument names the acting
 // user of the request; these services do not use it.
+#include "local_records/settings/lims_settings_service.h"
 #include "local_records/settings/page_service.h"
 #include "local_records/settings/service_singleton.h"
 #include "shared_types/records/detection_settings.h"
@@ -146,20 +147,6 @@ public:
 private:
     friend ModeGatedSingleton;
     CCnfgHeatedZonesService() : PageService(_T("\\UnNamedConfig\\CnfgHeatedZones.cnf")) {}
-};
-
-class CCnfgLIMSSettingsService : public ModeGatedSingleton<CCnfgLIMSSettingsService>, public PageService {
-public:
-    int GetCnfgLIMSSettings(LPCTSTR, CTOCCnfgLIMSSettings* record, CString& error) {
-        return Load(*record, error);
-    }
-    int UpdateCnfgLIMSSettings(LPCTSTR, CTOCCnfgLIMSSettings* record, CString& error) {
-        return Store(*record, error);
-    }
-
-private:
-    friend ModeGatedSingleton;
-    CCnfgLIMSSettingsService() : PageService(_T("\\UnNamedConfig\\CnfgLIMSSettings.cnf")) {}
 };
 
 class CCnfgMnlSyringeService : public ModeGatedSingleton<CCnfgMnlSyringeService>, public PageService {

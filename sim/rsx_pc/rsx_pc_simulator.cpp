@@ -1,6 +1,7 @@
 #include "sim/rsx_pc/rsx_pc_simulator.h"
 
 #include "platform/os/clock.h"
+#include "sim/rsx_pc/export_files.h"
 #include "sim/rsx_pc/wire.h"
 
 #include <algorithm>
@@ -143,6 +144,11 @@ void RsxPcSimulator::SetAuditPolicy(unsigned int bitMask, unsigned int auditLeve
     m_policyAuditLevel = auditLevel;
 }
 
+void RsxPcSimulator::SetExportFolder(std::string folder) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_exportFolder = std::move(folder);
+}
+
 std::vector<ReceivedPacket> RsxPcSimulator::Received() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_received;
@@ -204,6 +210,9 @@ void RsxPcSimulator::Serve(int connection) {
         ReceivedPacket request = DecodeRequest(std::move(message));
         {
             std::lock_guard<std::mutex> guard(m_lock);
+            if (!m_exportFolder.empty()) {
+                WriteExportFile(m_exportFolder, request);
+            }
             m_received.push_back(request);
         }
         m_changed.notify_all();

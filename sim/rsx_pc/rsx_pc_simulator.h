@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -62,6 +63,9 @@ public:
     void SetDefault(Reaction reaction);
 
     void AddUser(const CString& name, GlobalUser user);
+    // Writes the files of the CSV and LIMS transfers into the folder (an
+    // empty text: none, the default).
+    void SetExportFolder(std::string folder);
     void SetAuditPolicy(unsigned int bitMask, unsigned int auditLevel);
 
     std::vector<ReceivedPacket> Received() const;
@@ -96,6 +100,7 @@ private:
     std::vector<ReceivedPacket> m_received;
     int m_acceptedConnections = 0;
     int m_badFrames = 0;
+    std::string m_exportFolder;
 };
 
 } // namespace rsx_pc

@@ -1,6 +1,7 @@
 // The simulated RSX PC as a program: listens on loop-back, accepts every
 // packet (or answers with a fixed code) and prints one line per packet.
 //   rsx_pc [--port N] [--reject CODE] [--user NAME:PASSWORD:RIGHTS]... [--policy MASK:LEVEL]
+//          [--export-dir FOLDER]  (writes the files of the CSV and LIMS transfers there)
 // Runs until SIGINT or SIGTERM.
 #include "shared_types/protocol/rsx_request_packet.h"
 #include "sim/rsx_pc/rsx_pc_simulator.h"
@@ -40,6 +41,8 @@ bool Configure(int argc, char** argv, rsx_pc::RsxPcSimulator& simulator, std::ui
             const std::string name = Field(value);
             const std::string password = Field(value);
             simulator.AddUser(CString(name), rsx_pc::GlobalUser{CString(password), Number(value)});
+        } else if (option == "--export-dir") {
+            simulator.SetExportFolder(value);
         } else if (option == "--policy") {
             const unsigned int mask = Number(Field(value));
             simulator.SetAuditPolicy(mask, Number(value));
@@ -57,7 +60,7 @@ int main(int argc, char** argv) {
     std::uint16_t port = 2000;
     if (!Configure(argc, argv, simulator, port)) {
         std::fprintf(stderr, "usage: rsx_pc [--port N] [--reject CODE] [--user NAME:PASSWORD:RIGHTS]... "
-                             "[--policy MASK:LEVEL]\n");
+                             "[--policy MASK:LEVEL] [--export-dir FOLDER]\n");
         return 2;
     }
     sigset_t signals;
