@@ -25,6 +25,8 @@
 #include "platform/os/critical_section.h"
 #include "platform/os/event.h"
 #include "platform/os/wintypes.h"
+#include "shared_types/records/crds_commands.h"
+#include "shared_types/records/crds_results.h"
 #include "shared_types/records/enums.h"
 #include "shared_types/records/method_enums.h"
 #include "shared_types/status/status_enums.h"
@@ -267,8 +269,9 @@ public:
     // The syringe reserve in microlitres that the volume checks of a
     // sequence add to every draw: the air bubble; 0 without a size.
     static int GetMaxConfiguredSyringeVolume();
-    // Waits until the syringe pump (when there is one) reports ready: 0, or
-    // -1 with a text when it does not within the time-out.
+    // Waits until the syringe pump (when there is one) and the autosampler
+    // report ready: 0 both (also after an abort); -1 the syringe, -2 the
+    // autosampler, -3 neither within the time-out, with a text.
     static int ReadyAllPeripherals(DWORD timeoutMs, CString& error);
     // Stores an audit entry (item 1 run started, 2 run paused or resumed, 4
     // run aborted) with the instrument id in the audit trail: 0, or -1 when
@@ -277,9 +280,9 @@ public:
     static int WriteAuditLog(CString user, int item, CString description);
     using AuditLogService = std::function<int(const CString& user, int item, const CString& description)>;
     static void SetAuditLogService(AuditLogService service);
-    // The syringe time of preparing a sample of the method on the machine:
-    // 0 with the estimate in ms, negative when it cannot be estimated (the
-    // out value is then not used).
+    // The time of preparing the machine's sample with the method: 0 with the
+    // estimate in ms; -1 no method or a device without an estimate, -2 no
+    // machine, -3 no run parameters.
     static int EstimateSamplePrepTime(int machine, const TOCMethodStruct* method, DWORD& ms);
 
     // The solids-module settings the macros keep a copy of.
@@ -543,4 +546,114 @@ public:
     static int ReportSamplerStep(int result, DWORD bit, UINT logText, UINT statusText, const CString& detail);
     static constexpr DWORD kXyzSamplerErrorBit = 0x4000;
     static constexpr DWORD kRotarySamplerErrorBit = 0x8000;
+
+    // ------------------------------------------------------------------
+    // Sample preparation.
+
+    // Brings the row's sample to the pump's sample port the way the active
+    // device needs it: the result of the last hardware step, 0 after an
+    // abort, -1 without run parameters.
+    static int PrepareSample(StateMachineID machine, SmplType type, int vial, TOCMethodStruct* method,
+                             CString& error);
+    // Removes the inorganic carbon of the sample with acid and sparge gas:
+    // the last valve switch's result, -1 when the pump refused a command.
+    static int ExternalSpargeSample(StateMachineID machine, TOCMethodStruct* method, CString& error);
+    static constexpr DWORD kAtLineValveErrorBit = 0x20000;
+
+    // ------------------------------------------------------------------
+    // Solids module: settings, waits, loader moves, bag flushes, macros.
+
+    // Bits of the second system-error mask.
+    static constexpr DWORD kSolidsLoaderTimeoutBit = 1;
+    static constexpr DWORD kSolidsFurnaceTimeoutBit = 2;
+    static constexpr DWORD kSolidsMacroTimeoutBit = 4;
+    static constexpr DWORD kSolidsOutputsBit = 8;
+    static constexpr DWORD kSolidsLoaderCommandBit = 16;
+    static constexpr DWORD kSolidsMacroCommandBit = 32;
+    static constexpr DWORD kSolidsFurnaceSetBit = 64;
+
+    // The solids settings a macro works with: the block's, which then become
+    // the cached ones, or the cached ones when the block is missing (all 0
+    // before any block was read).
+    struct SolidsTimes {
+        int nStandbyTemp = 0;   // degC
+        int nFillTimeMs = 0;
+        int nPurgeTimeMs = 0;
+        int nPurgeCycles = 0;
+        bool bFromBlock = false;
+    };
+    static SolidsTimes ReadSolidsTimes();
+    // A complete bag flush's time: (purge + cycles x (purge + fill) + 300) s,
+    // 30000 ms without the block; 0.
+    static int GetSolidsFlushBagTime(DWORD& ms, CString& error);
+    // Waits while the loader moves / a module macro runs (the loader idle) /
+    // either: 0, -1 read failure or no module, -2 time-out.
+    static int WaitTillSolidsLoaderStopped(DWORD timeoutMs, CString& error, bool abortable);
+    static int WaitTillSolidsModuleReady(DWORD timeoutMs, CString& error, bool abortable);
+    static int WaitTillSolidsModuleIdle(DWORD timeoutMs, CString& error);
+    // Waits until the cached furnace temperature is within 20 degC of the
+    // target: 0, -1 no module, -2 time-out.
+    static int WaitTillSolidsFurnaceTemp(int targetC, CString& error);
+    static int SOLIDSMoveLoader(int command, CString& error);
+    static int SolidsSqueezeBag(CString& error);
+    static int SolidsFillBag(CString& error);
+    static int SolidsDepressurizeAccumulator(CString& error);
+    static int SOLIDSFlushBag(CString& error);
+    static int SolidsFlushBagFW(CString& error);
+    // A solids step's outcome as an extended system error: raised (its run-log
+    // text also into `error`) when `failed`, else cleared.
+    static void ReportSolidsStep(bool failed, DWORD bit, CString& error);
+
+    static int SOLIDSGoToStandBy(CString& error, bool abortable);
+    static int SOLIDSGoToGasSaver(CString& error);
+    static int SolidsConditionCup(CString& error);
+    // Combusts a solids sample: 0, the failing step's negative code, 0 after
+    // an abort; -1 with the pause flag and no machine.
+    static int SolidsPrepSample(int furnaceC, DWORD combustMs, StateMachineID machine, int pause, CString& error);
+    // Starts the start-up activity of a module that was reset, unless one
+    // runs: 0.
+    static int PerformSolidsStartupActivity();
+    static int ProcSolidsStartupActivity();
+    static int SolidsStartupActivityThreadProc(void* unused);
+    // Waits for the start-up activity started last: false when ms passed.
+    static bool WaitForSolidsStartupActivity(DWORD ms);
+
+    // ------------------------------------------------------------------
+    // CRDS analyser: sniff, pulse, results and split.
+
+    static constexpr DWORD kCrdsCommandErrorBit = 0x20000;
+    static constexpr DWORD kSolidsEfcErrorBit = 0x80000;
+
+    static int GetInitialSplitFraction(float& percent);
+    static int GetPulseDetectTime(DWORD& ms);
+    static int HasSniffDetectTimeElapsed();
+    static int TOCRingdownCRDSSniff(float& newSplit, float& lastC12, CString& error);
+    static int TOCRingdownCRDSPulseExecute(CString& error, bool newSplitIs100);
+    static int TOCRingdownCRDSPulseResponse(CString& error);
+    static int TOCRingdownCRDSPulse(CString& error);
+    static int RingdownFlushBag(StateMachineID machine, CString& error);
+    using SniffReadings = OwnedList<Ringdown_Meas_GetConcExStruct>;
+    static int WriteSniffDataToDebugFile(const SniffReadings& readings, float newSplit, float lastC12,
+                                         CString& error);
+    static int WritePulseDataToDebugFile(const Ringdown_Pulse_GetBufferFirst& buffer,
+                                         const Ringdown_Pulse_GetStatusStruct& status, bool dataFound,
+                                         CString& error);
+
+    static int CalculateEFCSplitRatio(const SniffReadings& readings, float& newSplit, float& lastC12,
+                                      CString& error);
+    static int StoreSniffResults(const SniffReadings& readings, float newSplit, float lastC12, CString& error);
+    static int StorePulseResults(const Ringdown_Pulse_GetBufferFirst& buffer,
+                                 const Ringdown_Pulse_GetStatusStruct& status, bool dataFound, CString& error);
+    static int BuildPulseResults(CRingdownPulseListData& values, const Ringdown_Pulse_GetBufferFirst& buffer,
+                                 CRingdownPulseResultsData& results);
+    static void AddPulseDayValue(const CRingdownPulseListData& values, CRingdownPulseResultsData& results);
+    static void AddPulseStatisticNames(CRingdownPulseResultsData& results, bool extraSuffix);
+    static bool SplitLabelAtName(const CString& label, const CString& name, CString& before, CString& after);
+    static bool IsStatisticLabel(const CString& label, const CString& suffix, const CString& name);
+    static void InitPulseNameTables();
+    static CString GetPulseTokenDisplayName(int index);
+    static CString GetPulseStatisticDisplayName(int index);
+    static constexpr int kPulseTokenCount = 14;
+    static constexpr int kPulseStatisticCount = 6;
+    static constexpr int kSniffLabelCount = 5;
 };

@@ -1,19 +1,15 @@
-// What run control asks of the core's shared objects: the chamber layout, the
-// readiness of the peripherals and the audit trail.
+// What run control asks of the core's shared objects: the chamber layout and
+// the audit trail.
 #include <mutex>
 
 #include "analyzer_engine/macros/toc_hardware_resource.h"
-#include "analyzer_engine/peripherals/syringe.h"
 #include "analyzer_engine/run_context/active_audit_log_handler.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "local_records/records/audit_log_service.h"
 #include "local_records/settings/device_ini_configs.h"
 #include "shared_types/records/named_config.h"
-#include "shared_types/util/toc_gen_util.h"
 
 namespace {
-
-constexpr UINT kSyringeNotRespondingText = 248;
 
 std::mutex& AuditLock() {
     static std::mutex lock;
@@ -33,16 +29,6 @@ bool CTOCHardwareResource::IsDualChamberMode() {
         return false;
     }
     return config.m_bEnableChamber1 && config.m_bEnableChamber2;
-}
-
-int CTOCHardwareResource::ReadyAllPeripherals(DWORD timeoutMs, CString& error) {
-    // Only the syringe pump is waited for so far; the autosampler drivers
-    // join here once the engine drives them.
-    if (!CSyringe::HasInstance() || WaitTillSyringeReady(timeoutMs == 0 ? 1 : timeoutMs, CString()) == 0) {
-        return 0;
-    }
-    error = TOCGenUtil::LoadStringW(kSyringeNotRespondingText);
-    return -1;
 }
 
 int CTOCHardwareResource::WriteAuditLog(CString user, int item, CString description) {
