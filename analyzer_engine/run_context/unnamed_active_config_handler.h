@@ -40,6 +40,7 @@ enum UnnamedConfigType : int {
     UCT_CnfgSyringePumpHeader = 21,
     UCT_CnfgGeneralOption = 22,
     UCT_CnfgDTSSettings = 23,
+    UCT_DeviceConfigGeneralSettings = 24,
     UCT_CnfgSolids = 25,
     UCT_CnfgDrainSettings = 26,
     UCT_CnfgEPCEFCSettings = 27,
@@ -48,6 +49,7 @@ enum UnnamedConfigType : int {
     UCT_CnfgRWRBSettings = 30,
     UCT_DeviceConfigOtherSettings = 31,
     UCT_CnfgCSVSettings = 32,
+    UCT_EFCCarrierGasMode = 33,
     UCT_CnfgSolidsRingdown = 34,
 
     // The names the bus and the drivers use.

@@ -76,9 +76,12 @@ public:
     static inline std::atomic<int> bAltMethodSwitchPending{0};
     static inline std::atomic<int> nAltMethodSM{0};
     // The sample-wait state's marks: the machine whose row names an
-    // alternate method, and the machine whose outlier check is pending.
-    static inline std::atomic<int> nAltMethodPendingSM{0};
-    static inline std::atomic<int> nOutlierPendingSM{0};
+    // alternate method, and the machine whose outlier check is pending. They
+    // are the engine's shared-step owner slots, which the other machine's
+    // sample wait tests.
+    static inline std::atomic<int>& nAltMethodPendingSM =
+        RunFlags::sharedStepOwners[RunFlags::kPassFailRerunOwner];
+    static inline std::atomic<int>& nOutlierPendingSM = RunFlags::sharedStepOwners[RunFlags::kOutlierReplicateOwner];
 
     // Blank sums of the sample in progress, each with the number of included
     // replicates in it: the combustion reagent blank, the further

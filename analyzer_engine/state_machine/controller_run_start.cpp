@@ -204,6 +204,7 @@ int CStateMachineController1::InitializeRunData(CString& error, bool keepAnalogO
     }
     RunFlags::scheduledPausePending.store(false);
     RunFlags::lastSamplePrepared.store(-1);
+    RunFlags::sequenceEndClaimed.store(false);
     m_bPauseInProgress.store(false);
     if (CTOCActiveRunParamsHandler* runParams = CTOCActiveRunParamsHandler::GetInstance()) {
         runParams->InitializeRunParameters();

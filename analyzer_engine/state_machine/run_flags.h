@@ -49,13 +49,25 @@ struct RunFlags {
     static inline std::array<std::atomic<int>, 5> stageLocks{};
     // The shared-step owner slots the states and the outlier processing set;
     // slot kMultiplexing is the multiplexing lock.
+    static constexpr int kOutlierReplicateOwner = 0;
     static constexpr int kMultiplexing = 1;
+    static constexpr int kBlankEvaluationOwner = 2;
+    static constexpr int kPassFailRerunOwner = 3;
+    static constexpr int kCalibCriteriaOwner = 4;
     static inline std::array<std::atomic<int>, 5> sharedStepOwners{};
+    // The machine whose row a pass/fail re-run repeats.
+    static inline std::atomic<int> passFailRerunSourceSM{0};
+    // The run is the wake-up clean-up run.
+    static inline std::atomic<bool> cleanUpRun{false};
 
     // Run-wide values of the states: the Standby state is being prepared,
-    // and the number of the last sample prepared (-1 none).
+    // and the sequence row id of the last row Prepare Sample prepared (-1
+    // none).
     static inline std::atomic<bool> standbyInProgress{false};
     static inline std::atomic<int> lastSamplePrepared{-1};
+    // A machine has taken on ending this pass through the sequence, so the
+    // other one steps aside however late it finds the cursor empty.
+    static inline std::atomic<bool> sequenceEndClaimed{false};
     // 1 unless outlier processing still asks for further replicates.
     static inline std::atomic<int> outlierProcessingFlag{1};
 
@@ -65,8 +77,10 @@ struct RunFlags {
     static inline std::atomic<bool> gasSaverLeaving{false};
     static inline std::atomic<bool> gasSaverTransitionAbort{false};
 
-    // The CRDS Sniff state has taken the run's first sniff.
+    // The CRDS Sniff state has taken the run's first sniff, and the split
+    // fraction it measured is available.
     static inline std::atomic<bool> firstSniffTaken{false};
+    static inline std::atomic<bool> sniffSplitAvailable{false};
 
     // True for the two machine ids.
     static bool IsMachineId(int id) { return id == 1 || id == 2; }

@@ -73,6 +73,9 @@ int CState1::HandleFailure() {
         return -1;
     }
     const StateMachineID id = MachineID();
+    // A failure ends the run even when no system error asked for it, so the
+    // other machine stops at its next abort check.
+    RunFlags::systemAbort.store(true);
     machine->NoImmediateCrossStateSyringeRequirement();
     CString name;
     name.Format(_T("SM - %d"), static_cast<int>(id));
@@ -122,7 +125,18 @@ int CState1::HandleFailure() {
     return -1;
 }
 
+void CState1::ReleaseOwnStageLocks() const {
+    const int id = MachineID();
+    CStateMachineController1::ReleaseLockForPreProcessing(id);
+    CStateMachineController1::ReleaseLockForReplicatePreparation(id);
+    CStateMachineController1::ReleaseLockForReplicateProcessing(id);
+    CStateMachineController1::ReleaseLockForDetector(id);
+    CStateMachineController1::ReleaseLockForCommonResource(id);
+}
+
 void CState1::EnterPseudoStandby() {
+    // The machine that runs on must not wait for stages this one left.
+    ReleaseOwnStageLocks();
     ChangeState(m_pStateMachine->GetStandbyState());
     const CString standby = TOCGenUtil::LoadStringW(kStandbyText);
     SetStateMessage(standby, MSG_TYPE_TEXT);

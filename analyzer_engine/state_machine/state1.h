@@ -143,6 +143,10 @@ protected:
     void SetTimerRunning(bool running) { m_bTimerRunning.store(running); }
     // The machine's id as a StateMachineID (SM_NONE without a machine).
     StateMachineID MachineID() const;
+    // Releases the stage locks this machine holds, in the order
+    // pre-processing, replicate preparation, replicate processing, detector,
+    // common resource.
+    void ReleaseOwnStageLocks() const;
 
 private:
     // The failure path of Execute: decides whether this machine runs Abort

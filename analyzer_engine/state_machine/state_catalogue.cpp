@@ -1,12 +1,12 @@
-// The state table's rows and the registry of the state classes, with the
-// placeholder that stands in for a class that is not registered.
+// The state table's rows and the registry that lets a class stand in for the
+// analysis state of a row.
 #include "analyzer_engine/state_machine/state_catalogue.h"
 
 #include <array>
 #include <mutex>
 
 #include "analyzer_engine/state_machine/state1.h"
-#include "analyzer_engine/state_machine/state_machine1.h"
+#include "analyzer_engine/states/state_factories.h"
 
 namespace {
 
@@ -83,32 +83,6 @@ bool IsRow(int row) {
     return row >= 1 && row <= CStateCatalogue::kStateCount;
 }
 
-// Stands in for a state class that is not registered: it does nothing in
-// Prepare and Run, and ends the run in Standby so that a machine built from
-// placeholders always comes back to idle. Standby itself makes the machine
-// idle.
-class CPlaceholderState : public CState1 {
-public:
-    explicit CPlaceholderState(const StateCatalogueEntry& entry) {
-        SetStateID(entry.id);
-        SetStateType(entry.type);
-    }
-
-    int Prepare() override { return 0; }
-    int Run() override { return 0; }
-    int GoToNextState() override {
-        CStateMachine1* machine = GetStateMachine();
-        if (machine == nullptr) {
-            return -1;
-        }
-        if (GetStateID() == state_id::kStandby) {
-            machine->SetRunStatus(SM_IDLE);
-            return 0;
-        }
-        return machine->EnterStandby();
-    }
-};
-
 } // namespace
 
 const StateCatalogueEntry& CStateCatalogue::Entry(int row) {
@@ -149,5 +123,5 @@ std::unique_ptr<CState1> CStateCatalogue::Create(int row) {
         }
     }
     std::unique_ptr<CState1> state = factory ? factory() : nullptr;
-    return state ? std::move(state) : std::make_unique<CPlaceholderState>(Entry(row));
+    return state ? std::move(state) : CreateAnalysisState(IsRow(row) ? row : kRowStandby);
 }

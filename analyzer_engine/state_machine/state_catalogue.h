@@ -2,11 +2,9 @@
 
 // The catalogue of the fifty-one analysis states: for each row of a state
 // machine's table its class name, state id, state kind, initial message,
-// base time and pausable flag, and the factory that builds its object. The
-// state classes register their factories here; a row without one gets a
-// placeholder state that carries the row's values, prepares and runs
-// nothing and ends the run in Standby, so that a machine can be built and
-// run before every state class exists.
+// base time and pausable flag, and the factory that builds its object. A row
+// builds its analysis state class unless a class was registered to stand in
+// for it (the engine tests script states this way).
 #include <functional>
 #include <memory>
 
@@ -165,11 +163,12 @@ public:
     // The first row whose state carries the id, or 0.
     static int RowOf(STATES_ENUM id);
 
-    // Registers (or, with an empty factory, removes) the class of a row.
-    // Machines built afterwards use it; built machines keep their objects.
+    // Registers (or, with an empty factory, removes) a class that stands in
+    // for the row's analysis state. Machines built afterwards use it; built
+    // machines keep their objects.
     static void Register(int row, Factory factory);
     // Removes every registration.
     static void Clear();
-    // The registered class of the row, or the placeholder.
+    // The registered class of the row, or its analysis state.
     static std::unique_ptr<CState1> Create(int row);
 };

@@ -70,6 +70,7 @@ inline void ResetRunFlags() {
     }
     RunFlags::lastPublisher.store(0);
     RunFlags::lastSamplePrepared.store(-1);
+    RunFlags::sequenceEndClaimed.store(false);
     RunFlags::outlierProcessingFlag.store(1);
     for (RunFlags::PerMachine* flags :
          {&RunFlags::machineThreadActive, &RunFlags::internalPauseRequest, &RunFlags::userPauseRequest,

@@ -1,0 +1,19 @@
+// The AspirateAndInjectSampleWithReagents state: identity and texts. Its work and its next state are
+// added with its phase of the analysis; until then a visit fails.
+#include "analyzer_engine/states/analysis_state.h"
+#include "analyzer_engine/states/state_factories.h"
+
+namespace {
+
+class CStateAspirateAndInjectSampleWithReagents final : public CAnalysisState {
+public:
+    CStateAspirateAndInjectSampleWithReagents() : CAnalysisState(kRowAspirateAndInjectSampleWithReagents) {}
+
+    int GoToNextState() override { return GoShapeC(); }
+};
+
+} // namespace
+
+std::unique_ptr<CState1> MakeStateAspirateAndInjectSampleWithReagents() {
+    return std::make_unique<CStateAspirateAndInjectSampleWithReagents>();
+}

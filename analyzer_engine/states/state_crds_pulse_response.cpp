@@ -1,0 +1,19 @@
+// The CRDSPulseResponse state: identity and texts. Its work and its next state are
+// added with its phase of the analysis; until then a visit fails.
+#include "analyzer_engine/states/analysis_state.h"
+#include "analyzer_engine/states/state_factories.h"
+
+namespace {
+
+class CStateCRDSPulseResponse final : public CAnalysisState {
+public:
+    CStateCRDSPulseResponse() : CAnalysisState(kRowCRDSPulseResponse) {}
+
+    int GoToNextState() override { return GoShapeC(); }
+};
+
+} // namespace
+
+std::unique_ptr<CState1> MakeStateCRDSPulseResponse() {
+    return std::make_unique<CStateCRDSPulseResponse>();
+}

@@ -1,0 +1,19 @@
+// The InjectAcid state: identity and texts. Its work and its next state are
+// added with its phase of the analysis; until then a visit fails.
+#include "analyzer_engine/states/analysis_state.h"
+#include "analyzer_engine/states/state_factories.h"
+
+namespace {
+
+class CStateInjectAcid final : public CAnalysisState {
+public:
+    CStateInjectAcid() : CAnalysisState(kRowInjectAcid) {}
+
+    int GoToNextState() override { return GoShapeB(); }
+};
+
+} // namespace
+
+std::unique_ptr<CState1> MakeStateInjectAcid() {
+    return std::make_unique<CStateInjectAcid>();
+}

@@ -1,0 +1,19 @@
+// The Rinse state: identity and texts. Its work and its next state are
+// added with its phase of the analysis; until then a visit fails.
+#include "analyzer_engine/states/analysis_state.h"
+#include "analyzer_engine/states/state_factories.h"
+
+namespace {
+
+class CStateRinse final : public CAnalysisState {
+public:
+    CStateRinse() : CAnalysisState(kRowRinse) {}
+
+    int GoToNextState() override { return GoShapeC(); }
+};
+
+} // namespace
+
+std::unique_ptr<CState1> MakeStateRinse() {
+    return std::make_unique<CStateRinse>();
+}

@@ -1,0 +1,19 @@
+// The WaitForPOCTemp state: identity and texts. Its work and its next state are
+// added with its phase of the analysis; until then a visit fails.
+#include "analyzer_engine/states/analysis_state.h"
+#include "analyzer_engine/states/state_factories.h"
+
+namespace {
+
+class CStateWaitForPOCTemp final : public CAnalysisState {
+public:
+    CStateWaitForPOCTemp() : CAnalysisState(kRowWaitForPOCTemp) {}
+
+    int GoToNextState() override { return GoShapeA(); }
+};
+
+} // namespace
+
+std::unique_ptr<CState1> MakeStateWaitForPOCTemp() {
+    return std::make_unique<CStateWaitForPOCTemp>();
+}

@@ -1,0 +1,217 @@
+// The resting and run-start states against the simulated instrument: the
+// valves and heaters Standby and Power Up write, Standby's reset of the
+// run's shared data, and the carrier-gas checks at the head of a replicate.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
+#include "analyzer_engine/bus/system_error_handler.h"
+#include "analyzer_engine/state_machine/state_catalogue.h"
+#include "analyzer_engine/tests/board_test_support.h"
+#include "analyzer_engine/tests/state_test_support.h"
+
+namespace {
+
+using engine_test::BoardTest;
+using engine_test::StateTestOn;
+
+// A bank as the tables give it: 1 on, 0 off, -1 unchanged.
+struct Bank {
+    int valves[8];
+};
+
+class StatesStandbyTest : public StateTestOn<BoardTest> {
+protected:
+    void SetUp() override {
+        StateTestOn<BoardTest>::SetUp();
+        Board();
+        m_config.wTICStandbyTemp = 45;
+        m_config.wTOCTCStandbyTemp = 55;
+        m_config.m_fStandBySystemPressure = 10.0f;
+        m_config.m_fStandbyFlowrate = 0.0f;
+        ApplyConfig();
+    }
+
+    void TearDown() override {
+        CSystemErrorHandler::ClearAllSystemErrors();
+        StateTestOn<BoardTest>::TearDown();
+    }
+
+    // Some valves on and the others off, so a valve the state leaves alone
+    // shows.
+    void PresetValves() {
+        CString error;
+        ASSERT_EQ(0, Board().SetValveAStates(1, 0, 1, 0, 1, 0, 0, 0, error)) << error.ToUtf8();
+        ASSERT_EQ(0, Board().SetValveBStates(1, 0, 1, 0, 0, 0, 0, 0, error)) << error.ToUtf8();
+    }
+
+    // The spare valves (A 6 and 7, B 3 and 4) do not exist on the board.
+    static void ExpectBank(WORD actual, const Bank& expected, WORD preset, WORD spares, const char* name) {
+        for (int valve = 0; valve < 8; ++valve) {
+            if (((spares >> valve) & 1) != 0) {
+                continue;
+            }
+            const int want = expected.valves[valve] < 0 ? ((preset >> valve) & 1) : expected.valves[valve];
+            EXPECT_EQ(want, (actual >> valve) & 1) << name << valve;
+        }
+    }
+
+    void Configure(int mode, bool chamber1, bool chamber2, SampleIntro intro) {
+        CTOCHardwareResource::SetOxidationMode(mode);
+        m_config.m_bEnableChamber1 = chamber1 ? TRUE : FALSE;
+        m_config.m_bEnableChamber2 = chamber2 ? TRUE : FALSE;
+        m_config.siActvIntroDevice = intro;
+        ApplyConfig();
+    }
+
+    bool RunLogHas(const std::string& text) {
+        const std::vector<std::string> log = RunLog();
+        return std::any_of(log.begin(), log.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+
+    static constexpr WORD kPresetA = 0x15;
+    static constexpr WORD kPresetB = 0x05;
+    static constexpr WORD kSparesA = 0xC0;
+    static constexpr WORD kSparesB = 0x18;
+};
+
+struct ValveCase {
+    int mode;
+    bool chamber1;
+    bool chamber2;
+    SampleIntro intro;
+    Bank standbyA;
+    Bank standbyB;
+    Bank powerUpA;
+};
+
+// The standby and power-up valve tables, S being 1 for the solids module.
+const ValveCase kValveCases[] = {
+    {1, true, true, SI_SIPPER, {{0, 1, 0, 0, 1, 0, -1, -1}}, {{0, 1, 1, -1, -1, -1, -1, 1}},
+     {{0, 1, 0, 0, 1, 0, -1, -1}}},
+    {1, true, true, SI_SOLIDS, {{0, 1, 1, 0, 1, 0, -1, -1}}, {{0, 1, 1, -1, -1, -1, -1, 1}},
+     {{0, 1, 0, 0, 1, 0, -1, -1}}},
+    {1, true, false, SI_SOLIDS, {{0, 1, 1, 0, 0, 0, -1, -1}}, {{0, 1, 0, -1, -1, -1, -1, 1}},
+     {{0, 1, 1, 0, 0, 0, -1, -1}}},
+    {1, false, true, SI_SIPPER, {{0, 0, 0, 0, 1, 0, -1, -1}}, {{0, 0, 1, -1, -1, -1, -1, 1}},
+     {{0, 0, 0, 0, 1, 0, -1, -1}}},
+    {1, false, false, SI_SIPPER, {{-1, -1, -1, -1, -1, -1, -1, -1}}, {{-1, -1, -1, -1, -1, -1, -1, -1}},
+     {{-1, -1, -1, -1, -1, -1, -1, -1}}},
+    {2, false, false, SI_SOLIDS, {{0, 1, 1, 0, 1, 1, -1, -1}}, {{0, 1, 1, -1, -1, -1, -1, 1}},
+     {{0, 1, 1, 0, 1, 1, -1, -1}}},
+};
+
+TEST_F(StatesStandbyTest, StandbyAndPowerUpWriteTheirValveTables) {
+    CTOCQ750IniConfig::GetInstance()->SolidsModulePresent = false;
+    CTOCQ750IniConfig::GetInstance()->UseBDDController = false;
+    for (const ValveCase& c : kValveCases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " chambers " << c.chamber1 << c.chamber2 << " intro "
+                                        << static_cast<int>(c.intro));
+        Configure(c.mode, c.chamber1, c.chamber2, c.intro);
+        CStateMachine1 machine(SM_FIRST);
+        PresetValves();
+        machine.EnterStandby();
+        ExpectBank(Board().GetValveAStates(), c.standbyA, kPresetA, kSparesA, "standby A");
+        ExpectBank(Board().GetValveBStates(), c.standbyB, kPresetB, kSparesB, "standby B");
+        PresetValves();
+        EXPECT_EQ(0, machine.GetStateByRow(kRowPowerUp)->Prepare());
+        ExpectBank(Board().GetValveAStates(), c.powerUpA, kPresetA, kSparesA, "power up A");
+        ExpectBank(Board().GetValveBStates(), c.standbyB, kPresetB, kSparesB, "power up B");
+    }
+}
+
+TEST_F(StatesStandbyTest, StandbyHeatsTheEnabledChambersAndSwitchesTheOthersOff) {
+    for (const auto& [chamber1, chamber2] : {std::pair{true, true}, std::pair{true, false}, std::pair{false, true},
+                                              std::pair{false, false}}) {
+        SCOPED_TRACE(testing::Message() << chamber1 << chamber2);
+        Configure(1, chamber1, chamber2, SI_SIPPER);
+        CString error;
+        ASSERT_EQ(0, Board().SetHeaterSetpoint(0, 70, -1, error));
+        ASSERT_EQ(0, Board().SetHeaterSetpoint(1, 70, -1, error));
+        CStateMachine1 machine(SM_FIRST);
+        machine.EnterStandby();
+        EXPECT_EQ(chamber1 ? 45 : 0, Board().GetHeaterSetpoint(0));
+        EXPECT_EQ(chamber2 ? 55 : 0, Board().GetHeaterSetpoint(1));
+    }
+}
+
+TEST_F(StatesStandbyTest, StandbyWipesTheRunsSharedDataForBothMachines) {
+    CStateMachine1 machine(SM_SECOND);
+    for (auto& lock : RunFlags::stageLocks) {
+        lock.store(1);
+    }
+    for (auto& owner : RunFlags::sharedStepOwners) {
+        owner.store(1);
+    }
+    RunFlags::systemAbort.store(true);
+    RunFlags::abortProcessingStarted.store(true);
+    RunFlags::cleanUpRun.store(true);
+    RunFlags::gasSaverEntering.store(true);
+    machine.SetFlowPath(1);
+    ASSERT_EQ(0, machine.SetRunStatus(SM_RUNNING));
+
+    // While another Standby prepares, this one leaves everything to it.
+    RunFlags::standbyInProgress.store(true);
+    EXPECT_EQ(0, machine.GetStandbyState()->Prepare());
+    EXPECT_EQ(1, RunFlags::stageLocks[0].load());
+    EXPECT_TRUE(RunFlags::systemAbort.load());
+    RunFlags::standbyInProgress.store(false);
+
+    EXPECT_EQ(0, machine.EnterStandby());
+    for (const auto& lock : RunFlags::stageLocks) {
+        EXPECT_EQ(0, lock.load());
+    }
+    for (const auto& owner : RunFlags::sharedStepOwners) {
+        EXPECT_EQ(0, owner.load());
+    }
+    EXPECT_FALSE(RunFlags::systemAbort.load());
+    EXPECT_FALSE(RunFlags::abortProcessingStarted.load());
+    EXPECT_FALSE(RunFlags::cleanUpRun.load());
+    EXPECT_FALSE(RunFlags::gasSaverEntering.load());
+    EXPECT_FALSE(RunFlags::standbyInProgress.load());
+    EXPECT_EQ(SM_IDLE, machine.GetRunStatus());
+    EXPECT_EQ(4, machine.GetFlowPath());
+    EXPECT_EQ(-1, RunFlags::lastSamplePrepared.load());
+    EXPECT_EQ("Standby", machine.GetStandbyState()->GetStateMessage().ToUtf8());
+}
+
+TEST_F(StatesStandbyTest, AStandbyAfterPowerUpKeepsTheStatusMessage) {
+    CStateMachine1 machine(SM_FIRST);
+    Status().SetStatusMsg(_T("Warning..."), MSG_TYPE_TEXT);
+    machine.SetCurrentState(machine.GetStateByRow(kRowPowerUp));
+    machine.EnterStandby();
+    EXPECT_EQ("Warning...", Status().GetStatusMsg().ToUtf8());
+    machine.SetCurrentState(machine.GetStateByRow(kRowEndOfSequence));
+    machine.EnterStandby();
+    EXPECT_EQ("", Status().GetStatusMsg().ToUtf8());
+}
+
+TEST_F(StatesStandbyTest, CarrierGasChecksFlagAMissingOrStrayingPressure) {
+    struct Case {
+        float setpoint;
+        float current;
+        UINT text; // 0: no EPC error
+    };
+    // 12.1 psi is 21 % above 10, 12.0 psi exactly 20 %.
+    const Case cases[] = {{0.0f, 0.0f, 3183}, {10.0f, 12.1f, 3184}, {10.0f, 12.0f, 0}, {10.0f, 8.0f, 0}};
+    CStateMachine1 machine(SM_FIRST);
+    CState1* waitRep = machine.GetStateByRow(kRowWaitToPrepRep);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        CSystemErrorHandler::ClearAllSystemErrors();
+        m_runLog.clear();
+        CString error;
+        ASSERT_EQ(0, Board().SetEPCSetpoint(c.setpoint, error)) << error.ToUtf8();
+        Status().SetEPC(c.current);
+        EXPECT_EQ(0, waitRep->Prepare());
+        EXPECT_EQ(c.text != 0, CSystemErrorHandler::IsSystemErrorSet(0x40000));
+        if (c.text != 0) {
+            EXPECT_TRUE(RunLogHas(engine_test::Text(c.text)));
+        }
+    }
+}
+
+} // namespace
