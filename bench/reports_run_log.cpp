@@ -1,0 +1,130 @@
+// Filling the run-log report (no printing) with 1,000 and 10,000 entries,
+// against one linear pass that builds the same text. The last lines give the
+// time per entry and the ratio for each size (goal: the ratio does not grow
+// with the list).
+#include "analyzer_engine/reports/report_frame.h"
+#include "analyzer_engine/reports/report_printers.h"
+#include "bench/median_reporter.h"
+#include "report_printer/printer_code_page.h"
+#include "shared_types/util/toc_gen_util.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr const char16_t* kRowStart = u"#START-LOOP-LOG-TABLE";
+constexpr const char16_t* kRowEnd = u"#END-LOOP-LOG-TABLE";
+
+CString ShippedTemplate() {
+    std::ifstream in(std::filesystem::path(REPORT_TEMPLATE_DIR) / "MonRunLogFormatWC.srt", std::ios::binary);
+    return FromPrinterCodePage(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+OwnedList<CTOCRunLogStruct>* Entries(int count) {
+    auto* entries = new OwnedList<CTOCRunLogStruct>();
+    for (int i = 0; i < count; ++i) {
+        auto* entry = new CTOCRunLogStruct();
+        entry->nRunLogID = i + 1;
+        entry->typeRunLog = static_cast<RunLogType>(i % 3 - 1);
+        entry->tmTimeStamp = COleDateTime(2026, 1, 5 + i % 20, i % 24, i % 60, i % 60);
+        entry->strDescription = u"Sample 12 replicate 3 detected";
+        entries->AddTail(entry);
+    }
+    return entries;
+}
+
+// The same report text written row by row, without the template engine.
+CString LinearPass(const CString& text, const OwnedList<CTOCRunLogStruct>& entries) {
+    const int start = text.Find(kRowStart);
+    const int end = text.Find(kRowEnd, start);
+    const CString body =
+        text.Mid(start + CString(kRowStart).GetLength(), end - start - CString(kRowStart).GetLength());
+    const int idAt = body.Find(u"$$nRunLogID$$");
+    const int typeAt = body.Find(u"$$typeRunLog$$");
+    const int timeAt = body.Find(u"$$tmTimeStamp$$");
+    const int textAt = body.Find(u"$$strDescription$$");
+    std::u16string out = text.Left(start).Utf16();
+    for (POSITION position = entries.GetHeadPosition(); position != nullptr;) {
+        const CTOCRunLogStruct* entry = entries.GetNext(position);
+        CString id;
+        id.Format(u"%d", entry->nRunLogID);
+        out += body.Left(idAt).Utf16();
+        out += id.Utf16();
+        out += body.Mid(idAt + 13, typeAt - idAt - 13).Utf16();
+        out += RunLogTypeText(entry->typeRunLog).Utf16();
+        out += body.Mid(typeAt + 14, timeAt - typeAt - 14).Utf16();
+        out += ReportDateAndTime(entry->tmTimeStamp).Utf16();
+        out += body.Mid(timeAt + 15, textAt - timeAt - 15).Utf16();
+        out += entry->strDescription.Utf16();
+        out += body.Mid(textAt + 18).Utf16();
+    }
+    out += text.Mid(end + CString(kRowEnd).GetLength()).Utf16();
+    return CString(std::move(out));
+}
+
+// Seconds per entry, shown beside each run.
+benchmark::Counter PerEntry(int count) {
+    return benchmark::Counter(count,
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+CString Filled(const CString& text, const OwnedList<CTOCRunLogStruct>& entries) {
+    CReportSection report(text, u"#StartReport#", u"#EndReport#");
+    FillRunLogReport(report, entries);
+    return report.GetText();
+}
+
+template <int N> void BM_FillRunLog(benchmark::State& state) {
+    const CString text = ShippedTemplate();
+    OwnedList<CTOCRunLogStruct>* entries = Entries(N);
+    if (Filled(text, *entries) != LinearPass(text, *entries)) {
+        state.SkipWithError("the two texts differ");
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Filled(text, *entries));
+    }
+    state.counters["per_entry"] = PerEntry(N);
+    owned_list::DeleteAll(*entries);
+    delete entries;
+}
+
+template <int N> void BM_LinearPass(benchmark::State& state) {
+    const CString text = ShippedTemplate();
+    OwnedList<CTOCRunLogStruct>* entries = Entries(N);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LinearPass(text, *entries));
+    }
+    state.counters["per_entry"] = PerEntry(N);
+    owned_list::DeleteAll(*entries);
+    delete entries;
+}
+
+BENCHMARK_TEMPLATE(BM_FillRunLog, 1000)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly();
+BENCHMARK_TEMPLATE(BM_LinearPass, 1000)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly();
+BENCHMARK_TEMPLATE(BM_FillRunLog, 10000)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly();
+BENCHMARK_TEMPLATE(BM_LinearPass, 10000)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TOCGenUtil::SetResourceModule("device_host_text");
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const int count : {1000, 10000}) {
+        const std::string size = "<" + std::to_string(count) + ">";
+        double ratio = 0;
+        if (reporter.Ratio("BM_FillRunLog" + size, "BM_LinearPass" + size, ratio)) {
+            std::printf(
+                "run log of %d entries: filled / one linear pass: %.2f (goal: no growth with the list)\n",
+                count, ratio);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}
