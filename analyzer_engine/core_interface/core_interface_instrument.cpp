@@ -20,6 +20,13 @@ int CCoreInterface::GetActiveConfig(TOCConfigStruct& config) {
     return 0;
 }
 
+int CCoreInterface::GetActiveConfig(TOCConfigStruct* config) {
+    if (config != nullptr) {
+        GetActiveConfig(*config);
+    }
+    return 0;
+}
+
 int CCoreInterface::GetAllValve(char bank, int& mask) {
     const CHardware& board = *CHardware::GetInstance();
     if (bank == 'A' || bank == 'a') {

@@ -1,6 +1,5 @@
-// The commands of the core that run control calls: counters, activities,
-// thread exception files, the automatic start-up scheduler, the result
-// header and the run-started marker.
+// The services of the core that every thread uses: counters, activities,
+// thread exception files, the result header and the run-started marker.
 #include <mutex>
 
 #include "analyzer_engine/bus/system_error_handler.h"
@@ -8,23 +7,25 @@
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/run_context/sample_results_handler.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
-#include "local_records/settings/auto_startup_scheduler.h"
-#include "local_records/settings/unnamed_config_services.h"
+#include "local_records/records/counter_service.h"
+#include "local_records/settings/builtin_ids.h"
 #include "shared_types/status/activity_controller.h"
 #include "shared_types/status/status_struct.h"
 #include "shared_types/util/toc_gen_util.h"
 
 namespace {
 
-struct Services {
-    std::mutex lock;
-    CCoreInterface::ClearLogService clearLog;
-    CCoreInterface::CounterService counter;
-};
+constexpr UINT kNoCounterServiceText = 2367;
+constexpr UINT kCounterFailedText = 2777;
 
-Services& Core() {
-    static Services services;
-    return services;
+std::mutex& CounterLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+CCoreInterface::CounterService& CounterStandIn() {
+    static CCoreInterface::CounterService service;
+    return service;
 }
 
 // Copies the controller's mask into the status record, so that the panel
@@ -36,41 +37,39 @@ void PublishActivities() {
 
 } // namespace
 
-int CCoreInterface::ClearLog() {
-    ClearLogService service;
+int CCoreInterface::IncrementCounter(int counter, CString error) {
+    CounterService standIn;
     {
-        std::lock_guard lock(Core().lock);
-        service = Core().clearLog;
+        std::lock_guard lock(CounterLock());
+        standIn = CounterStandIn();
     }
-    if (service) {
-        service();
+    if (standIn) {
+        return standIn(counter, error);
     }
-    return 0;
-}
-
-void CCoreInterface::SetClearLogService(ClearLogService service) {
-    std::lock_guard lock(Core().lock);
-    Core().clearLog = std::move(service);
-}
-
-int CCoreInterface::IncrementCounter(int counter, CString text) {
-    CounterService service;
-    {
-        std::lock_guard lock(Core().lock);
-        service = Core().counter;
+    int result = -1;
+    if (CTOCCounterService* service = CTOCCounterService::GetInstance(); service != nullptr) {
+        result = service->IncrementCounter(builtin_ids::UserId(), static_cast<TOCCounterTypes>(counter), error);
+        if (result >= 0) {
+            return result;
+        }
+    } else {
+        error = TOCGenUtil::LoadStringW(kNoCounterServiceText);
     }
-    return service ? service(counter, text) : 0;
+    AddLog(TOCGenUtil::LoadStringW(kCounterFailedText) + _T("\n") + error, RUNLOG_ERROR, 0);
+    return result;
 }
 
 void CCoreInterface::SetCounterService(CounterService service) {
-    std::lock_guard lock(Core().lock);
-    Core().counter = std::move(service);
+    std::lock_guard lock(CounterLock());
+    CounterStandIn() = std::move(service);
 }
 
 int CCoreInterface::SetActivityToController(int activity, CString& error) {
     const int result = CActivityController::GetInstance()->SetActivity(
         static_cast<CActivityController::ACTIVITY_MASK>(activity), error);
-    PublishActivities();
+    if (result == 0) {
+        PublishActivities();
+    }
     return result;
 }
 
@@ -81,39 +80,30 @@ int CCoreInterface::ResetActivityToController(int activity, CString& error) {
     return 0;
 }
 
-int CCoreInterface::LogExceptionFileGenerate(CString threadName, CString fileBaseName, int raise,
-                                             UINT textId1, UINT textId2) {
-    CStateMachineController1::WriteThreadExceptionFile(threadName, fileBaseName, CString());
+void CCoreInterface::ResetActivityToController(int activity, CString& error, int& result) {
+    CString releaseError;
+    if (CActivityController::GetInstance()->ResetActivity(
+            static_cast<CActivityController::ACTIVITY_MASK>(activity), releaseError) != 0) {
+        if (result != 0) {
+            error += _T("\n");
+        } else {
+            result = -1;
+            error.Empty();
+        }
+    }
+    PublishActivities();
+}
+
+int CCoreInterface::LogExceptionFileGenerate(CString location, CString namePrefix, int raise, UINT messageId,
+                                             UINT /*unused*/) {
+    CStateMachineController1::WriteThreadExceptionFile(location, namePrefix, CString());
     if (raise == 1) {
-        const platform::SystemTime now = platform::Clock::GetLocalTime();
-        CString reason;
-        reason.Format(
-            _T("\nReason(s): Thread exception occurred at %s for some unexpected error"),
-            TOCGenUtil::FormatDateTime(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond));
-        CSystemErrorHandler::RaiseExtendedSystemError(TOCGenUtil::LoadStringW(textId1) + reason,
-                                                      TOCGenUtil::LoadStringW(textId2) + reason, RUNLOG_ERROR,
-                                                      0, CSystemErrorHandler::kThreadException);
+        CString text;
+        text.Format(_T("%s\nReason(s): Thread exception occurred at %s for some unexpected error"),
+                    TOCGenUtil::LoadStringW(messageId).GetString(), location.GetString());
+        CSystemErrorHandler::RaiseExtendedSystemError(text, text, RUNLOG_ERROR, 0,
+                                                      CSystemErrorHandler::kThreadException);
     }
-    return 0;
-}
-
-int CCoreInterface::ScheduleStartupShutdown(CString& error) {
-    CCnfgAutoStartupService* service = CCnfgAutoStartupService::GetInstance();
-    if (service == nullptr) {
-        return -1;
-    }
-    CTOCCnfgAutoStartup settings;
-    const int result = service->GetCnfgAutoStartup(_T(""), &settings, error);
-    if (result != 0) {
-        return result;
-    }
-    CTOCAutoStartupScheduler* scheduler = CTOCAutoStartupScheduler::GetInstance();
-    const int shutdown = scheduler->ScheduleShutdown(settings);
-    return shutdown != 0 ? shutdown : scheduler->ScheduleStartup(settings);
-}
-
-int CCoreInterface::StopAutoStartScheduler(CString& /*error*/) {
-    CTOCAutoStartupScheduler::GetInstance()->StopThreads();
     return 0;
 }
 
@@ -123,6 +113,23 @@ int CCoreInterface::SetResultHeader(CString& /*error*/) {
 
 int CCoreInterface::GetResultHeader(CTOCResultHeader& header, CString& error) {
     return CSampleResultsHandler::GetInstance()->GetResultHeader(&header, error);
+}
+
+int CCoreInterface::GetSampleRepl(CTOCSmplReplDetails* details, AnalysisMode& mode, CString& error) {
+    CSampleResultsHandler* results = CSampleResultsHandler::GetInstance();
+    const int result = results->GetSampleRepl(details, error);
+    if (result == 0) {
+        mode = results->GetSampleAnalysisMode();
+    }
+    return result;
+}
+
+int CCoreInterface::GetPulseResultsData(CRingdownPulseResultsData* data, CString& error) {
+    return CSampleResultsHandler::GetInstance()->GetPulseResultsData(data, error);
+}
+
+int CCoreInterface::GetSniffResultsData(CRingdownSniffResultsData* data, CString& error) {
+    return CSampleResultsHandler::GetInstance()->GetSniffResultsData(data, error);
 }
 
 int CCoreInterface::ResetRunStartedFlag() {

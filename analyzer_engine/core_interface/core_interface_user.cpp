@@ -1,3 +1,4 @@
+// The active user of the core and the panel's interface handshake.
 #include <mutex>
 
 #include "analyzer_engine/core_interface/core_interface.h"
@@ -15,14 +16,50 @@ ActiveUser& User() {
     return user;
 }
 
+constexpr int kInterfaceVersion = 84;
+constexpr int kWrongInterfaceVersion = -99;
+
 } // namespace
 
 CString CCoreInterface::GetActiveUserID() {
     std::lock_guard lock(User().lock);
-    return User().id.IsEmpty() ? builtin_ids::UserId() : User().id;
+    return User().id.IsEmpty() ? builtin_ids::EngineId() : User().id;
 }
 
 void CCoreInterface::SetActiveUserID(CString user) {
     std::lock_guard lock(User().lock);
     User().id = std::move(user);
+}
+
+int CCoreInterface::SetSystemAsActiveUser() {
+    SetActiveUserID(builtin_ids::EngineId());
+    return 0;
+}
+
+int CCoreInterface::AuthenticateVersion(CString& /*user*/, int version) {
+    return version == kInterfaceVersion ? 0 : -1;
+}
+
+int CCoreInterface::AuthenticateDevice(CString& user, CString& instrumentId, int verify, int version) {
+    if (version != kInterfaceVersion) {
+        return kWrongInterfaceVersion;
+    }
+    CString device;
+    CString ignored;
+    if (GetDeviceInstrumentID(user, device, ignored) < 0) {
+        device.Empty();
+    }
+    if (verify == 0 || device.IsEmpty()) {
+        instrumentId = device;
+        return 0;
+    }
+    if (device.CompareNoCase(instrumentId) != 0) {
+        return -1;
+    }
+    instrumentId = device;
+    return 0;
+}
+
+DWORD CCoreInterface::GetDeviceStartTickCount() {
+    return m_dwDeviceStartTick.load();
 }
