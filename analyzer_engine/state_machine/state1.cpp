@@ -47,7 +47,7 @@ int CState1::Execute() {
     const StateMachineID id = MachineID();
     m_bTimerRunning.store(false);
     m_nExtraTime.store(0);
-    status->SetCurrentState(m_nStateID, id);
+    status->SetCurrentState(m_nStateID.load(), id);
     status->SetCurrentStatePausable(IsPausable(), id);
     CStateMachineController1::UpdateGUISMInformation();
     m_bAutosamplerInUse.store(false);

@@ -86,7 +86,7 @@ public:
     MessageType GetStateMessageType() const;
     int SetDetailedStateMessage(CString detail);
     CString GetDetailedStateMessage() const;
-    STATES_ENUM GetStateID() const { return m_nStateID; }
+    STATES_ENUM GetStateID() const { return m_nStateID.load(); }
     StateType GetStateType() const { return m_nStateType; }
     CStateMachine1* GetStateMachine() const { return m_pStateMachine; }
 
@@ -137,7 +137,7 @@ public:
     CState1& operator=(const CState1&) = delete;
 
 protected:
-    void SetStateID(STATES_ENUM id) { m_nStateID = id; }
+    void SetStateID(STATES_ENUM id) { m_nStateID.store(id); }
     void SetStateType(StateType type) { m_nStateType = type; }
     // For a state whose timer must start even while an abort is requested.
     void SetTimerRunning(bool running) { m_bTimerRunning.store(running); }
@@ -191,6 +191,7 @@ private:
     std::atomic<bool> m_bTimerRunning{false};
     std::atomic<bool> m_bPausable{false};
     std::atomic<bool> m_bAbortCheck{true};
-    STATES_ENUM m_nStateID{0};
+    // Wait Spl changes its id while the other machine publishes both.
+    std::atomic<STATES_ENUM> m_nStateID{STATES_ENUM{0}};
     StateType m_nStateType{1};
 };
