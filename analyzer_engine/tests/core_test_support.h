@@ -17,6 +17,7 @@
 #include "analyzer_engine/bus/signal_data_handler.h"
 #include "analyzer_engine/bus/system_error_handler.h"
 #include "analyzer_engine/core_interface/core_interface.h"
+#include "uplink/dts_write_buffer.h"
 #include "analyzer_engine/peripherals/rotary_sampler.h"
 #include "analyzer_engine/peripherals/syringe.h"
 #include "analyzer_engine/peripherals/syringe_pump_valve_module.h"
@@ -62,6 +63,10 @@ protected:
         ReleaseLogServices();
         SetLogModes(OXIDATION_MODE_NONE);
         CDeviceHostConfigGeneralService::Release();
+        // The instrument's start-up opened the uplink's queue in this test's
+        // folder; a later test must open its own.
+        CTOCDTSWriteBuffer::Release();
+        CCoreInterface::m_bIsDTSEnabled.store(false);
         RunContextTest::TearDown();
     }
 
