@@ -54,10 +54,16 @@ int PrintSampleIDReport(TOCOxidationMode mode, const CTOCSampleID& data, VolUnit
     return printout.Print();
 }
 
-int PrintSequenceReport(TOCOxidationMode mode, const CTOCSequence& data, VolUnits, ConcUnits,
-                        const CString& userId, const CString& instrumentId, CString& error) {
+namespace {
+
+// The two sequence printouts differ in their template and in the row fields
+// between the sample id and the methods.
+template <class FillRowFields>
+int PrintSequenceRows(TOCOxidationMode mode, const CTOCSequence& data, const char16_t* templateName,
+                      const CString& userId, const CString& instrumentId, CString& error,
+                      FillRowFields fillRowFields) {
     ReportPrintout printout(mode, userId, instrumentId, error);
-    if (const int opened = printout.Open(u"EditorSeqFormatWC.srt", kReportMarkers); opened != 0) {
+    if (const int opened = printout.Open(templateName, kReportMarkers); opened != 0) {
         return opened;
     }
     CReportSection& report = printout.Report();
@@ -68,39 +74,38 @@ int PrintSequenceReport(TOCOxidationMode mode, const CTOCSequence& data, VolUnit
                 [&](CReportSection& row, const CTOCSequenceRow& sequenceRow) {
                     row.ReplaceTokenWithNumber(u"$$nRowCount$$", ++number);
                     row.ReplaceToken(u"$$strSmplID$$", ReportValue(sequenceRow.strSmplID), -1);
-                    row.ReplaceTokenWithNumber(u"$$usReps$$", static_cast<short>(sequenceRow.usReps));
+                    fillRowFields(row, sequenceRow);
                     FillMethodsAndRest(row, sequenceRow);
                     return true;
                 });
     return printout.Print();
 }
 
+} // namespace
+
+int PrintSequenceReport(TOCOxidationMode mode, const CTOCSequence& data, VolUnits, ConcUnits,
+                        const CString& userId, const CString& instrumentId, CString& error) {
+    return PrintSequenceRows(mode, data, u"EditorSeqFormatWC.srt", userId, instrumentId, error,
+                             [](CReportSection& row, const CTOCSequenceRow& sequenceRow) {
+                                 row.ReplaceTokenWithNumber(u"$$usReps$$",
+                                                            static_cast<short>(sequenceRow.usReps));
+                             });
+}
+
 int PrintSolidsSequenceReport(TOCOxidationMode mode, const CTOCSequence& data, VolUnits, ConcUnits,
                               const CString& userId, const CString& instrumentId, CString& error) {
-    ReportPrintout printout(mode, userId, instrumentId, error);
-    if (const int opened = printout.Open(u"EditorSeqFormatSWC.srt", kReportMarkers); opened != 0) {
-        return opened;
-    }
-    CReportSection& report = printout.Report();
-    const CReportSection rowTemplate = report.GetSection(kSequenceRowStart, kSequenceRowEnd);
-    FillSequenceHeader(report, data);
-    int number = 0;
-    FillSection(report, rowTemplate, data.lstRows,
-                [&](CReportSection& row, const CTOCSequenceRow& sequenceRow) {
-                    row.ReplaceTokenWithNumber(u"$$nRowCount$$", ++number);
-                    row.ReplaceToken(u"$$strSmplID$$", ReportValue(sequenceRow.strSmplID), -1);
-                    if (HasNoSampleMass(sequenceRow.smplType)) {
-                        row.ReplaceToken(u"$$dSampleMass$$", u"-", -1);
-                    } else {
-                        row.ReplaceTokenWithDouble(u"$$dSampleMass$$", sequenceRow.dSampleMass, u"%.3lf");
-                    }
-                    if (sequenceRow.smplType == SMPL_TYPE_CALIBRATION) {
-                        row.ReplaceToken(u"$$usReps$$", u"-", -1);
-                    } else {
-                        row.ReplaceTokenWithNumber(u"$$usReps$$", static_cast<short>(sequenceRow.usReps));
-                    }
-                    FillMethodsAndRest(row, sequenceRow);
-                    return true;
-                });
-    return printout.Print();
+    return PrintSequenceRows(
+        mode, data, u"EditorSeqFormatSWC.srt", userId, instrumentId, error,
+        [](CReportSection& row, const CTOCSequenceRow& sequenceRow) {
+            if (HasNoSampleMass(sequenceRow.smplType)) {
+                row.ReplaceToken(u"$$dSampleMass$$", u"-", -1);
+            } else {
+                row.ReplaceTokenWithDouble(u"$$dSampleMass$$", sequenceRow.dSampleMass, u"%.3lf");
+            }
+            if (sequenceRow.smplType == SMPL_TYPE_CALIBRATION) {
+                row.ReplaceToken(u"$$usReps$$", u"-", -1);
+            } else {
+                row.ReplaceTokenWithNumber(u"$$usReps$$", static_cast<short>(sequenceRow.usReps));
+            }
+        });
 }
