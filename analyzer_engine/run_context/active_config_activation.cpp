@@ -197,8 +197,8 @@ int StartSampleIntroDevice(const TOCConfigStruct& config, CString& error, bool r
             error = _T("[E.02.0036] Solids Module is not connected in the System");
             return -2;
         }
-        // Bringing the module to standby belongs to the solids macros, which
-        // the module's own start-up sequence runs.
+        // The module's own answer does not decide the activation.
+        CTOCHardwareResource::SOLIDSGoToStandBy(error, true);
         return 0;
     default:
         return 0;

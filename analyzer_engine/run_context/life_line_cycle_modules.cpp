@@ -222,6 +222,9 @@ void CLifeLineDataHandler::PollSolidsModule(CString& error) {
                                                   _T("[System Error] Solids Module has been powered OFF and ")
                                                   _T("ON.\nThe current \"Run\" has been \"Aborted\"."),
                                                   RUNLOG_ERROR, 0, kSolidsPowerCycleBit);
+    if (!MachineRunningOrPaused()) {
+        CTOCHardwareResource::PerformSolidsStartupActivity();
+    }
 }
 
 void CLifeLineDataHandler::PollCRDS(CString& error) {

@@ -10,11 +10,13 @@
 #include <fstream>
 #include <vector>
 
+#include "analyzer_engine/peripherals/solids_module.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "analyzer_engine/run_context/sample_results_handler.h"
 #include "analyzer_engine/tests/run_polling_test_support.h"
 #include "local_records/settings/active_service.h"
 #include "sim/instrument/boards/main_board.h"
+#include "sim/instrument/boards/solids_module_board.h"
 #include "sim/instrument/bus/faults.h"
 #include "sim/instrument/instrument_simulator.h"
 
@@ -294,7 +296,12 @@ TEST_F(ActivationTest, SwitchingBetweenSolidsAndLiquidClearsTheSampleResults) {
     EXPECT_EQ(-7, status.GetEOSmplChangeCnt()) << "liquid to liquid keeps the results";
     EXPECT_EQ(3, results.GetSampleAnalysisMode());
 
+    // A set point the standby cannot leave in place shows that the module
+    // was brought to standby.
+    constexpr std::uint16_t kUntouched = 0xBEEF;
+    m_sim->SetRegister(CSolidsModule::kSlave, sim::SolidsModuleBoard::kFurnaceSetpoint, kUntouched);
     activate(SI_SOLIDS, "Solids");
+    EXPECT_NE(kUntouched, m_sim->GetRegister(CSolidsModule::kSlave, sim::SolidsModuleBoard::kFurnaceSetpoint));
     EXPECT_NE(-7, status.GetEOSmplChangeCnt());
     EXPECT_EQ(34, results.GetSampleAnalysisMode());
     // Solids sample introduction opens A2.

@@ -17,6 +17,7 @@
 #include "analyzer_engine/bus/hardware.h"
 #include "analyzer_engine/bus/signal_data_handler.h"
 #include "analyzer_engine/bus/system_error_handler.h"
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/peripherals/ringdown_crd.h"
 #include "analyzer_engine/peripherals/ringdown_device.h"
 #include "analyzer_engine/peripherals/rotary_sampler.h"
@@ -40,6 +41,7 @@ protected:
     static constexpr int kSolidsModule = 0x13;
     static constexpr int kWrite = 6;
     static constexpr int kRead = 3;
+    static constexpr DWORD kActivityWaitMs = 120000;
 
     void SetUp() override {
         RunContextTest::SetUp();
@@ -59,6 +61,8 @@ protected:
     }
 
     void TearDown() override {
+        // A start-up activity the poll began still talks to the module.
+        CTOCHardwareResource::WaitForSolidsStartupActivity(kActivityWaitMs);
         CLifeLineDataHandler::GetInstance()->ResetPollCycle();
         CSystemErrorHandler::ClearAllSystemErrors();
         CRingdownCRD::Release();
