@@ -123,8 +123,14 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
+BOOL CDialog::InitModalIndirect(const DialogTemplate* dialog, CWnd* parent) {
+    m_indirect = dialog;
+    m_parentWindow = parent;
+    return dialog != nullptr;
+}
+
 INT_PTR CDialog::DoModal() {
-    const DialogTemplate* dialog = FindDialogTemplate(m_templateId);
+    const DialogTemplate* dialog = m_indirect != nullptr ? m_indirect : FindDialogTemplate(m_templateId);
     if (dialog == nullptr || m_hWnd != nullptr)
         return -1;
     CWnd* owner = m_parentWindow == nullptr ? nullptr : m_parentWindow->GetTopLevelParent();

@@ -21,6 +21,9 @@ public:
     // Runs the dialog modally; its result (EndDialog's), -1 when the
     // template does not exist or the window cannot be made.
     virtual INT_PTR DoModal();
+    // The next DoModal runs from this template (of a module's own table)
+    // instead of looking its id up.
+    BOOL InitModalIndirect(const DialogTemplate* dialog, CWnd* parent = nullptr);
     // Makes the dialog modeless: a child page when the template says
     // WS_CHILD, else a top-level window.
     BOOL Create(UINT templateId, CWnd* parent = nullptr);
@@ -61,6 +64,7 @@ private:
     bool IsOwnDescendant(HWND hwnd) const;
 
     std::vector<std::unique_ptr<CWnd>> m_templateControls;
+    const DialogTemplate* m_indirect = nullptr;
     int m_baseX = 4; // dialog base units of the template font
     int m_baseY = 8;
     DWORD m_defaultId = IDOK;

@@ -4,6 +4,7 @@
 #include "platform/ui/qt_text.h"
 
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 
 using namespace platform::ui;
 
@@ -18,6 +19,9 @@ QWidget* CEdit::MakeWidget(QWidget* parent) {
     else if ((style & ES_RIGHT) != 0)
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edit->setFrame((style & WS_BORDER) != 0);
+    // A number field takes digits only.
+    if ((style & ES_NUMBER) != 0)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     // Typing notifies here; text set by program notifies from WM_SETTEXT.
     QObject::connect(edit, &QLineEdit::textEdited, edit, [this] { NotifyParent(EN_CHANGE); });
     return edit;

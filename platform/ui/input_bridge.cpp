@@ -2,6 +2,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/gui_thread.h"
+#include "platform/ui/key_state.h"
 #include "platform/ui/window_internal.h"
 
 #include <QApplication>
@@ -109,7 +110,7 @@ bool OnMouse(HWND hwnd, QWidget* widget, const QMouseEvent& event) {
     else if (event.type() == QEvent::MouseButtonDblClick)
         message = WM_LBUTTONDBLCLK;
     const QPoint point = widget->mapTo(window->Widget(), event.position().toPoint());
-    const WPARAM flags = (event.buttons() & Qt::LeftButton) != 0 ? 1 : 0;
+    const WPARAM flags = ((event.buttons() & Qt::LeftButton) != 0 ? MK_LBUTTON : 0) | InputModifiers();
     return Route(hwnd, message, flags, PointParameter(point));
 }
 
@@ -135,10 +136,20 @@ protected:
         g_lastEvent = event;
         if (input && MessagesHeld())
             return true;
+        if (input) {
+            const Qt::KeyboardModifiers held = static_cast<const QInputEvent*>(event)->modifiers();
+            SetInputModifiers(((held & Qt::ShiftModifier) != 0 ? MK_SHIFT : 0) |
+                              ((held & Qt::ControlModifier) != 0 ? MK_CONTROL : 0));
+        }
         const HWND hwnd = window->m_hWnd;
         switch (type) {
-        case QEvent::KeyPress:
-            return OnKey(hwnd, static_cast<const QKeyEvent&>(*event));
+        case QEvent::KeyPress: {
+            const bool eaten = OnKey(hwnd, static_cast<const QKeyEvent&>(*event));
+            // Events handled meanwhile (focus moves) must not make this one
+            // new again when it goes on to the parents.
+            g_lastEvent = event;
+            return eaten;
+        }
         case QEvent::FocusIn:
             if (widget == window->Widget())
                 DeliverFromWidget(*window, WM_SETFOCUS, 0, 0);
@@ -150,8 +161,11 @@ protected:
                                   reinterpret_cast<WPARAM>(next == nullptr ? nullptr : next->m_hWnd), 0);
             }
             return false;
-        default:
-            return OnMouse(hwnd, widget, static_cast<const QMouseEvent&>(*event));
+        default: {
+            const bool eaten = OnMouse(hwnd, widget, static_cast<const QMouseEvent&>(*event));
+            g_lastEvent = event;
+            return eaten;
+        }
         }
     }
 };

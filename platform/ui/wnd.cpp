@@ -3,6 +3,7 @@
 #include "platform/os/event.h"
 #include "platform/os/thread.h"
 #include "platform/ui/application.h"
+#include "platform/ui/control_site.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/window_internal.h"
@@ -154,6 +155,8 @@ using namespace platform::ui::detail;
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
+    *m_alive = false;
+    ReleaseControlSite(this);
     if (m_hWnd != nullptr)
         CWnd::DestroyWindow();
 }
@@ -317,8 +320,10 @@ LRESULT CWnd::Deliver(UINT message, WPARAM wParam, LPARAM lParam, bool* defaultR
     CurrentMessage current{message, wParam, lParam, false};
     CurrentMessage* outer = m_current;
     m_current = &current;
+    const std::shared_ptr<bool> alive = m_alive;
     const LRESULT result = WindowProc(message, wParam, lParam);
-    m_current = outer;
+    if (*alive)
+        m_current = outer;
     if (defaultReached != nullptr)
         *defaultReached = current.defaultReached;
     return result;

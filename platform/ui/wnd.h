@@ -4,6 +4,7 @@
 // map. It belongs, for its messages and timers, to the thread that created
 // it; its widget lives on the GUI thread, which does the widget work for it.
 // Handles are never reused: a message for a destroyed window is dropped.
+#include "platform/com/guid.h"
 #include "platform/core/cstring.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/message_map.h"
@@ -14,6 +15,12 @@
 
 class QWidget;
 class CScrollBar;
+struct IUnknown;
+struct IDispatch;
+
+namespace platform::ui {
+struct EventSinkMap;
+} // namespace platform::ui
 
 namespace platform::ui::detail {
 class WindowTarget;
@@ -156,6 +163,20 @@ public:
     // style, place and text, and keeps its place among its siblings.
     BOOL SubclassDlgItem(UINT id, CWnd* parent);
 
+    // A control of an in-process server (control_site.h), created by class
+    // id with its window as a child of `parent`; this object holds it (its
+    // references, and its events for `parent`'s event sink map) until it is
+    // destroyed. FALSE when the class cannot be created or has no window.
+    BOOL CreateControl(REFCLSID clsid, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                       UINT id);
+    // The held control's interfaces and window; null without one.
+    IUnknown* GetControlUnknown() const;
+    IDispatch* GetControlDispatch() const;
+    CWnd* GetControlWindow() const;
+    // The events of the controls in this window (event_sink.h).
+    static const platform::ui::EventSinkMap* GetThisEventSinkMap();
+    virtual const platform::ui::EventSinkMap* GetEventSinkMap() const;
+
     // The message box of the layer (message_box.h), owned by this window.
     int MessageBox(LPCTSTR text, LPCTSTR caption = nullptr, UINT type = 0);
 
@@ -224,6 +245,9 @@ private:
     LRESULT DefaultFor(UINT message, WPARAM wParam, LPARAM lParam);
 
     std::unique_ptr<platform::ui::detail::WindowTarget> m_target;
+    // False once the object is gone: a window may delete itself while one
+    // of its messages is being handled (PostNcDestroy).
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QWidget* m_widget = nullptr; // the client area
     QWidget* m_frame = nullptr;  // the whole window: the layer's frame for a top-level one
     CWnd* m_parent = nullptr;

@@ -1,0 +1,152 @@
+// What the grid draws: the call lists of the recording context and pictures
+// for a heading with a sort mark, the focus frame, a selection, check and
+// button cells and each grid-line mode, and a dialog hosting the grid. Set
+// QXCTOC_UPDATE_GOLDEN=1 to write the goldens anew after a deliberate change.
+#include "grid_test_support.h"
+
+#include "platform/ui/control_site.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/draw/draw_recording.h"
+#include "platform/ui/draw/render_png.h"
+#include "platform/ui/render.h"
+
+#include <QImage>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace grid_test {
+namespace {
+
+std::string GoldenPath(const std::string& name) {
+    return std::string(GRID_GOLDEN_DIR) + "/" + name;
+}
+
+bool Updating() {
+    return std::getenv("QXCTOC_UPDATE_GOLDEN") != nullptr;
+}
+
+void ExpectGoldenText(const std::string& name, const std::string& text) {
+    if (Updating())
+        std::ofstream(GoldenPath(name), std::ios::binary) << text;
+    std::ifstream in(GoldenPath(name), std::ios::binary);
+    ASSERT_TRUE(in) << "missing golden " << name;
+    std::stringstream golden;
+    golden << in.rdbuf();
+    EXPECT_EQ(golden.str(), text) << "golden " << name;
+}
+
+void ExpectGoldenPng(const std::string& name, const QImage& image) {
+    if (Updating()) {
+        ASSERT_TRUE(RenderToPng(image, GoldenPath(name)));
+    }
+    const QImage golden(QString::fromStdString(GoldenPath(name)));
+    ASSERT_FALSE(golden.isNull()) << "missing golden " << name;
+    EXPECT_TRUE(platform::ui::ImagesEqual(golden, image)) << "picture differs from golden " << name;
+}
+
+class DrawTest : public GridTest {
+protected:
+    // A heading sorted by column 1, the focus on (2, 2), row 3 selected, a
+    // checked box and a button in row 4.
+    void MakeSample() {
+        MakeTable(6, 4);
+        const char16_t* heading[] = {u"", u"Name", u"Value", u"Unit"};
+        for (int col = 0; col < 4; ++col)
+            m_grid->Call(kSetItemTextEx, {I2(0), I2(col), Str(heading[col])});
+        for (int row = 1; row < 6; ++row)
+            m_grid->Call(kSetItemIntEx, {I2(row), I2(0), I2(row)});
+        m_grid->Call(kSetItemTextEx, {I2(2), I2(2), Str(u"12.5")});
+        m_grid->Call(kSetCellType, {I2(4), I2(1), I2(0)});
+        m_grid->Call(kSetItemTextEx, {I2(4), I2(1), Str(u"1")});
+        m_grid->Call(kSetCellType, {I2(4), I2(2), I2(6)});
+        m_grid->Call(kSetItemTextEx, {I2(4), I2(2), Str(u"Go")});
+        m_grid->Put(kSortColumn, I4(1));
+        m_input->Click(100, 40);
+        m_grid->Call(kSelectCell, {I2(3), I2(-1)});
+    }
+    // The picture of the grid, and the calls that drew it.
+    QImage Grab(std::string* calls = nullptr) {
+        // Paints waiting from drawings done at once are over first.
+        int turns = 0;
+        PumpUntil([&] { return ++turns > 5; });
+        platform::ui::ScopedDrawRecording recording;
+        QImage image = GrabWindow(GridWindow());
+        if (calls != nullptr)
+            *calls = recording.Text();
+        return image;
+    }
+};
+
+TEST_F(DrawTest, EachGridLineModeMatchesItsGoldens) {
+    MakeSample();
+    for (int mode = 0; mode <= 3; ++mode) {
+        SCOPED_TRACE(mode);
+        m_grid->Put(kGridLines, I2(mode));
+        std::string calls;
+        const QImage image = Grab(&calls);
+        const std::string name = "grid_lines_" + std::to_string(mode);
+        ExpectGoldenText(name + "_calls.txt", calls);
+        ExpectGoldenPng(name + ".png", image);
+    }
+}
+
+TEST_F(DrawTest, DescendingSortMarkAndScrollBarsMatchTheirGolden) {
+    MakeTable(30, 12);
+    m_grid->Call(kSetItemTextEx, {I2(0), I2(2), Str(u"Date")});
+    m_grid->Put(kSortAscending, Bool(false));
+    m_grid->Put(kSortColumn, I4(2));
+    ExpectGoldenPng("grid_scrolled.png", Grab());
+}
+
+// A dialog page of the test's own template with the grid placed by class id.
+const DialogControlTemplate kPageControls[] = {
+    {"STATIC", -1, "Samples", 4, 4, 80, 10, WS_VISIBLE, 0},
+    {"BUTTON", 1, "OK", 150, 130, 40, 14, WS_VISIBLE | WS_TABSTOP, 0},
+};
+const DialogTemplate kPage[] = {{700, "Grid page", 0, 0, 200, 150, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 8,
+                                 "MS Sans Serif", kPageControls, 2}};
+
+extern "C" const DialogTemplate* PageTable(std::size_t* count) {
+    *count = 1;
+    return kPage;
+}
+
+class GridPage : public CDialog {
+public:
+    CWnd grid;
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        if (!grid.CreateControl(kGridClass, u"GRID_SAMPLE", WS_CHILD | WS_VISIBLE, CRect(6, 20, 290, 190),
+                                this, kGridId))
+            return TRUE;
+        Driver driver(grid.GetControlDispatch());
+        driver.Put(kRowCount, I2(8));
+        driver.Put(kColumnCount, I2(3));
+        driver.Put(kFixedRowCount, I2(1));
+        driver.Put(kFixedColumnCount, I2(1));
+        driver.Call(kSetItemTextEx, {I2(0), I2(1), Str(u"Sample")});
+        driver.Call(kSetItemTextEx, {I2(1), I2(1), Str(u"Tap water")});
+        driver.Call(kAutoSizeColumnsEx, {I2(3)});
+        return TRUE;
+    }
+};
+
+TEST_F(DrawTest, DialogHostsTheGridByClassId) {
+    platform::ui::AddDialogTemplates(&PageTable);
+    GridPage page;
+    ASSERT_TRUE(page.Create(700, nullptr));
+    ASSERT_NE(page.grid.GetControlWindow(), nullptr);
+    EXPECT_EQ(page.grid.GetControlWindow()->GetDlgCtrlID(), static_cast<int>(kGridId));
+    EXPECT_EQ(page.GetDlgItem(static_cast<int>(kGridId)), page.grid.GetControlWindow());
+    page.UpdateWindow();
+    page.grid.GetControlWindow()->UpdateWindow();
+    ExpectGoldenPng("dialog_grid.png", GrabWindow(page));
+    platform::ui::detail::ReleaseControlSite(&page.grid);
+    page.DestroyWindow();
+    platform::ui::ClearDialogTemplates();
+}
+
+} // namespace
+} // namespace grid_test
