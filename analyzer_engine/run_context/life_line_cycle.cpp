@@ -15,6 +15,8 @@
 #include "analyzer_engine/bus/signal_data_handler.h"
 #include "analyzer_engine/bus/system_error_handler.h"
 #include "analyzer_engine/core_interface/core_interface.h"
+#include "analyzer_engine/maintenance/epc_internal_diagnostics_handler.h"
+#include "analyzer_engine/maintenance/skate_okapi_monitor.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/run_context/life_line_data_handler.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
@@ -110,6 +112,8 @@ void RefreshPressureAndFlow(CTOCStatusStruct& status, CString& error) {
     CSystemErrorHandler::ClearSystemError(kPressureFlowBit);
     status.SetEPC(epc);
     status.SetEFC(efc);
+    // Only a good reading reaches the EPC diagnostics.
+    CEPCInternalDiagnosticsHandler::AddEPCReading(epc);
 }
 
 void RefreshNDIRModule(CTOCStatusStruct& status, CString& error) {
@@ -144,6 +148,9 @@ void RefreshNDIRModule(CTOCStatusStruct& status, CString& error) {
     PublishReading(
         *detectors, &CSignalDataHandler::GetGasTemperature,
         [&](float v) { status.SetSkateOkapiDetectorGasTemp(v); }, error);
+    CSkateOkapiMonitor::LogDetectorParameters(
+        status.GetSkateOkapiDetectorRelativeHumidity(), status.GetSkateOkapiDetectorCellPressure(),
+        status.GetSkateOkapiDetectorDetectorTemp(), status.GetSkateOkapiDetectorGasTemp());
 }
 
 void VerifyHeaters(const CLifeLineDataHandler& handler, CString& error) {

@@ -81,6 +81,7 @@ void CStateMachineController1::Release() {
     if (ended && controller->m_pInternalPauseThread) {
         ended = controller->m_pInternalPauseThread->Wait(kReleaseJoinMs);
     }
+    ended = ended && controller->WaitForGasSaverThread(kReleaseJoinMs);
     if (!ended) {
         Log(_T("DEVICE:: State Machine Controller kept since its threads are still running.\n"));
         return;

@@ -76,6 +76,8 @@ struct RunFlags {
     static inline std::atomic<bool> gasSaverEntering{false};
     static inline std::atomic<bool> gasSaverLeaving{false};
     static inline std::atomic<bool> gasSaverTransitionAbort{false};
+    // The analyser is in gas saver mode.
+    static inline std::atomic<bool> gasSaverActive{false};
 
     // The CRDS Sniff state has taken the run's first sniff, and the split
     // fraction it measured is available.

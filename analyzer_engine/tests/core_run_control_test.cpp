@@ -74,14 +74,14 @@ TEST_F(CoreRunControlTest, AbortRunActsAsTheActiveUser) {
     EXPECT_EQ(1, Records().CounterCount(7)) << "one manual abort";
 }
 
-TEST_F(CoreRunControlTest, ReleaseAndGasSaverWithoutItsPart) {
+TEST_F(CoreRunControlTest, ReleaseAndWakeUpOutsideGasSaver) {
     CString error = _T("old");
     EXPECT_EQ(0, CCoreInterface::ReleaseSM(error));
     EXPECT_EQ("old", error.ToUtf8());
     Controller();
+    // The wake-up reaches the controller, which has nothing to wake.
     EXPECT_EQ(-1, CCoreInterface::SMStartup(CString(), false, error));
-    EXPECT_EQ(Text(243), error.ToUtf8());
-    EXPECT_EQ(-1, CCoreInterface::SMShutdown(_T("alice"), true, error));
+    EXPECT_NE(std::string::npos, error.ToUtf8().find("neither in the"));
 }
 
 TEST_F(CoreRunControlTest, TheRunStartedMarkerTellsHowTheLastRunEnded) {

@@ -22,11 +22,13 @@ constexpr std::uint16_t kEpcPressure = 159;
 constexpr std::uint16_t kEfcSetpoint = 160;
 constexpr std::uint16_t kEpcSetpoint = 161;
 constexpr std::uint16_t kDataHigh = 162;
+constexpr std::uint16_t kDataLow = 163;
 constexpr std::uint16_t kRevisionCommand = 64;
 
 // The board has no valves behind the spare bits: they read back as 0.
 constexpr std::uint16_t kBankAValves = 0x3F;
 constexpr std::uint16_t kBankBValves = 0xE7;
+constexpr std::uint16_t kEpcDisabled = 0x20;
 
 bool HasHeater(int n) {
     return n == 0 || n == 1 || n == 2 || n == 4;
@@ -74,7 +76,36 @@ std::vector<std::uint16_t> MainBoard::Commands() const {
     return m_commands;
 }
 
+void MainBoard::SetPressureCurve(const GasSensors::PressureCurve& curve) {
+    std::lock_guard lock(m_mutex);
+    m_sensors.SetPressureCurve(curve);
+}
+
+void MainBoard::SetFlowCurve(const GasSensors::FlowCurve& curve) {
+    std::lock_guard lock(m_mutex);
+    m_sensors.SetFlowCurve(curve);
+}
+
+void MainBoard::SetLeakRates(const std::array<double, 3>& psiPerMinute) {
+    std::lock_guard lock(m_mutex);
+    m_sensors.SetLeakRates(psiPerMinute);
+}
+
+void MainBoard::FreezeHeater(int heater, bool frozen) {
+    if (heater < 0 || heater >= static_cast<int>(m_frozenHeaters.size()))
+        return;
+    std::lock_guard lock(m_mutex);
+    m_freezeRequests[static_cast<std::size_t>(heater)] = frozen;
+    if (!frozen)
+        m_frozenHeaters[static_cast<std::size_t>(heater)].reset();
+}
+
 void MainBoard::BeforeRead(std::uint16_t first, unsigned count) {
+    // Plant values first, the board's own model after, never both locks.
+    std::array<std::uint16_t, kHeaterCount> temperatures{};
+    double pressure = 0.0;
+    double flow = 0.0;
+    double seconds = 0.0;
     m_plant([&](Plant& plant) {
         if (InRange(kBankA, first, count))
             Set(kBankA, plant.ValveBankA() & kBankAValves);
@@ -82,26 +113,38 @@ void MainBoard::BeforeRead(std::uint16_t first, unsigned count) {
             Set(kBankB, plant.ValveBankB() & kBankBValves);
         if (InRange(kHeaterEnable, first, count))
             Set(kHeaterEnable, plant.HeaterEnableMask());
-        for (int n = 0; n < kHeaterCount; ++n) {
-            const auto reg = static_cast<std::uint16_t>(kTemperatures + n);
-            if (InRange(reg, first, count))
-                Set(reg, HasHeater(n)
-                             ? Counts(plant.Output("heater." + std::to_string(n) + ".temperature"), 1.0)
-                             : 0);
-        }
-        if (InRange(kEfcFlow, first, count))
-            Set(kEfcFlow, Counts(plant.Output("efc.flow"), 10.0));
-        if (InRange(kEpcPressure, first, count))
-            Set(kEpcPressure, Counts(plant.Output("epc.pressure"), 100.0));
+        for (int n = 0; n < kHeaterCount; ++n)
+            temperatures[static_cast<std::size_t>(n)] =
+                HasHeater(n) ? Counts(plant.Output("heater." + std::to_string(n) + ".temperature"), 1.0) : 0;
+        pressure = plant.Output("epc.pressure");
+        flow = plant.Output("efc.flow");
+        seconds = plant.SimulatedSeconds();
     });
+    std::lock_guard lock(m_mutex);
+    for (int n = 0; n < kHeaterCount; ++n) {
+        const auto index = static_cast<std::size_t>(n);
+        if (m_freezeRequests[index] && !m_frozenHeaters[index])
+            m_frozenHeaters[index] = temperatures[index];
+        const auto reg = static_cast<std::uint16_t>(kTemperatures + n);
+        if (InRange(reg, first, count))
+            Set(reg, m_frozenHeaters[index].value_or(temperatures[index]));
+    }
+    if (InRange(kEfcFlow, first, count))
+        Set(kEfcFlow, m_sensors.FlowRegister(flow));
+    if (InRange(kEpcPressure, first, count))
+        Set(kEpcPressure, m_sensors.PressureRegister(m_sensors.SealedPressure(seconds).value_or(pressure)));
 }
 
 void MainBoard::AfterWrite(std::uint16_t reg, std::uint16_t value) {
     std::unique_lock lock(m_mutex);
     if (reg == kCommand) {
         m_commands.push_back(value);
-        if (value == kRevisionCommand)
+        if (value == kRevisionCommand) {
             Set(kDataHigh, static_cast<std::uint16_t>(static_cast<unsigned char>(m_revision)));
+            return;
+        }
+        m_sensors.Command(value, Get(kDataHigh), Get(kDataLow));
+        Set(kStatus, m_sensors.ApplyModes(Get(kStatus)));
         return;
     }
     const bool valvesApply = !m_valvesNeverApply;
@@ -112,6 +155,13 @@ void MainBoard::AfterWrite(std::uint16_t reg, std::uint16_t value) {
         m_lastControl = value;
     }
     lock.unlock();
+    struct Seal {
+        bool sealed;
+        double seconds;
+        double psi;
+        std::uint16_t bankA;
+    };
+    std::optional<Seal> sealChange;
     m_plant([&](Plant& plant) {
         if (reg == kBankA) {
             if (timeline != nullptr)
@@ -121,8 +171,13 @@ void MainBoard::AfterWrite(std::uint16_t reg, std::uint16_t value) {
         } else if (reg == kBankB) {
             if (timeline != nullptr)
                 timeline->AddRegister(TimelineDevice::ValveBankB, value & kBankBValves, plant.ValveBankB());
-            if (valvesApply)
+            if (valvesApply) {
+                const double psi = plant.Output("epc.pressure");
+                const double seconds = plant.SimulatedSeconds();
+                const std::uint16_t bankA = plant.ValveBankA();
                 plant.SetValveBankB(value & kBankBValves);
+                sealChange = Seal{(value & kEpcDisabled) != 0, seconds, psi, bankA};
+            }
         } else if (reg == kHeaterEnable) {
             plant.SetHeaterEnableMask(value);
         } else if (reg >= kSetpoints && reg < kSetpoints + kHeaterCount && HasHeater(reg - kSetpoints)) {
@@ -133,6 +188,10 @@ void MainBoard::AfterWrite(std::uint16_t reg, std::uint16_t value) {
             plant.SetInput("epc.setpoint", value / 100.0);
         }
     });
+    if (sealChange) {
+        std::lock_guard sealLock(m_mutex);
+        m_sensors.Seal(sealChange->sealed, sealChange->seconds, sealChange->psi, sealChange->bankA);
+    }
 }
 
 } // namespace sim

@@ -7,11 +7,16 @@
 // (0x60 + n), the pressure and flow controllers (158-161) from the gas model,
 // their status (156, held: tests set faults such as low gas there), the
 // command register (157) and the revisions. Tests may make valve changes
-// never apply.
+// never apply. The pressure and flow sensors, their calibration and the leak
+// of a sealed gas path are in GasSensors; tests may move the sensors' true
+// curves, give leak rates and make a heater's reading stand still.
+#include <array>
 #include <functional>
+#include <optional>
 #include <mutex>
 #include <vector>
 
+#include "sim/instrument/boards/gas_sensors.h"
 #include "sim/instrument/bus/device_timeline.h"
 #include "sim/instrument/bus/register_bank.h"
 #include "sim/instrument/physics/plant.h"
@@ -42,6 +47,14 @@ public:
     // `timeline` from now on (as written, whether or not the valves apply);
     // null stops it. The timeline must outlive the board's use.
     void SetTimeline(DeviceTimeline* timeline);
+    // The sensors' true curves (the constants the board holds stay).
+    void SetPressureCurve(const GasSensors::PressureCurve& curve);
+    void SetFlowCurve(const GasSensors::FlowCurve& curve);
+    // Leak rates (psi/min) of sections 1 to 3; see GasSensors.
+    void SetLeakRates(const std::array<double, 3>& psiPerMinute);
+    // The heater's temperature register keeps its present value (a heater
+    // that does not follow its set point) until released.
+    void FreezeHeater(int heater, bool frozen);
 
 protected:
     void BeforeRead(std::uint16_t first, unsigned count) override;
@@ -55,6 +68,9 @@ private:
     std::vector<std::uint16_t> m_commands;
     DeviceTimeline* m_timeline = nullptr;
     std::uint16_t m_lastControl = 0; // for the timeline's previous value
+    GasSensors m_sensors;
+    std::array<std::optional<std::uint16_t>, 8> m_frozenHeaters{};
+    std::array<bool, 8> m_freezeRequests{};
 };
 
 } // namespace sim
