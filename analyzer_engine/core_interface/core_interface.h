@@ -41,6 +41,8 @@ class CTOCSequence;
 class CTOCSequenceRow;
 class TOCMethodStruct;
 class CTOCHeaterTemp;
+class CTOCSelfTest;
+struct RotaryMaintInfoStruct;
 class CTOCLinearizationInfo;
 class CTOCResultHeader;
 class CTOCResultOtherDetails;
@@ -134,8 +136,8 @@ public:
     static int IsSMRunning(CString user, CString& error);
     static int ShutdownDevice(CString user, CString& error);
     static bool IsDeviceShuttingDown();
-    // Leaving and entering gas-saver mode: -1 (the gas saver is not part of
-    // this build).
+    // Leaving and entering gas-saver mode through the controller (an empty
+    // user acts as "AnalyzerEngine"); -1 with an empty text without one.
     static int SMStartup(CString user, bool flag, CString& error);
     static int SMShutdown(CString user, bool flag, CString& error);
     // -1 on time-out.
@@ -415,4 +417,142 @@ public:
     // The audit entry of a change of the device clock, written whatever the
     // policy.
     static int UpdateAuditLogForConfigDateTime(CString ignored, CString from, CString to, CString& error);
+
+    // --- Maintenance: main board and external I/O ---
+
+    // The maintenance audit entry (bit 0x400000) of an action that succeeded
+    // (result 0 or more); as AuditCommand.
+    static int AuditMaintenance(int result, const CString& text);
+    // The driver's result; the change is audited only when it succeeded.
+    static int SetValve(TCHAR bank, unsigned long valve, bool open);
+    static int SetHeater(int heater, bool on);
+    static int GetHeater(int heater, bool& on);
+    // Clears the heater status masks, then sets the set points; audited when
+    // they were set.
+    static int SetTemperatures(CTOCHeaterTemp& temps, CString& error);
+    static int GetSetPointsForTemperatures(CTOCHeaterTemp& temps, CString& error);
+    static int GetEFCFlowRateSetPoint(float& flow);
+    static int GetEFCFlowRateCurrentValue(float& flow);
+    // Relays: 0 off, other on, -1 unchanged.
+    static int SetRelay(int builtIn1, int builtIn2, int relay1, int relay2, int relay3, int relay4,
+                        bool onlyIfEnabled, CString& error);
+    static int GetExternalIORelayMask(unsigned short& mask, CString& error);
+    // Line 1 to 4, percent 0 to 100; -1 with "Bad Data" outside.
+    static int SetAnalogOutPcnt(int line, int percent, CString& error);
+    static int GetAnalogOutPcnt(int line, int& percent, CString& error);
+    static int SetAtLineValveStatus(unsigned short mask, CString& error);
+    static int GetAtLineValveStatus(unsigned short& mask, CString& error);
+    // Writes the solids settings page (a CTOCCnfgSolids) to the module when
+    // the active configuration uses it: 0 also without the module; -1 with a
+    // text when the module does not answer, is not in use or the record is
+    // of another class.
+    static int UpdateHardwareRegister(const CObject* settings, CString& error);
+    // One of the solids module's seven outputs (0 to 6).
+    static int SetMaintValvePumpState(int output, int state, CString& error);
+    // -1 with a text when the carrier gas pressure is below the INI minimum.
+    static int CheckGasPressureForMaintSyringePump(CString& error);
+
+    // --- Maintenance: syringe pump, primes, drain and rinse ---
+
+    static int InitializeSyringePump(CString& error);
+    // -2 (the position still handed back) for a position outside 0..48000.
+    static int GetSyringePumpPosition(int& position, CString& error);
+    static int GetSyringeValvePosition(int& port, CString& error);
+    // Port 1 to 8; built, sent under the syringe command lock.
+    static int SetSyringeValvePosition(int port, bool clockwise, CString& error);
+    static int SetMaintSyringePumpPosition(int position, CString& error);
+    // 0 acid, 1 persulfate, 3 syringe, 4 sample, 5 all; others refused with
+    // a text.
+    static int PerformManualPrime(int kind, CString& error);
+    static int PerformManualPrimeAll(CString& error);
+    // Starts the drain of chamber 1, 2 or 3 (both) and estimates it (at least
+    // 15 s); activity 40 is released when the drain thread ends or on stop.
+    static int ManualDrain(int chamber, CString user, int& estimatedMs, CString& error);
+    static int StopDrain(int chamber, CString user, CString& error);
+    // Starts the rinse of chamber 1 or 2 and estimates it; when no rinse
+    // thread starts, the rinse status and activity 45 are released here.
+    static int ManualRinse(int chamber, CString user, int& estimatedMs, CString& error);
+
+    // --- Maintenance: diagnostics (forwarded to the maintenance handlers) ---
+
+    static int PerformSelfTest(CString user, CString& error);
+    static int AbortSelfTest(CString user, CString& error);
+    // A null record is bad data.
+    static int GetCurSelfTestResults(CString user, CTOCSelfTest* results, CString& error);
+    static int GetLastSelfTestResults(CString user, CTOCSelfTest* results, CString& error);
+    static int PrintSelfTestResults(CString user, CString& error);
+    static int PerformLeakTest(CString user, int state, int first, int second, int third, CString& error);
+    static int ExecuteEPCCalibrationStep(CString user, int step, CString& error, int value, float first,
+                                         float second);
+    static int ResetEPCDefaults(CString user, CString& error);
+    static int GetEPCCalibCurrentState(int& step, CString& error);
+    static int GetEPCCalibLastError(CString& lastError, CString& error);
+    static int ExecuteEFCCalibrationStep(CString user, int step, int carrierGasMode, CString& error, int value,
+                                         float first, float second);
+    static int ResetEFCDefaults(CString user, int carrierGasMode, CString& error);
+    static int GetEFCCalibCurrentState(int& step, CString& error);
+    static int GetEFCCalibLastError(CString& lastError, CString& error);
+
+    // --- Maintenance: sample-introduction devices and detector module ---
+
+    // The maintenance audit entry of string `textId`, with a debug line.
+    static int UpdateAuditLogForRotaryXYZAutoSamplerMaint(UINT textId);
+    static int UpdateAuditLogForMaint(const CString& text);
+    static int GetVersionXYZAs(CString& version, CString& error);
+    static int InitializeXYZSampler(CString user, CString& error);
+    static int MoveToVialXYAs(int vial, CString& error);
+    static int MoveToVialXYAs(int vial, int depth, CString& error);
+    static int MoveToNeedleDepthXYAs(int depth, CString& error);
+    static int RunWashPumpXYAs(int on, CString& error);
+    static int MoveToWashVialXYAs(CString& error);
+    static int GetFirmwareVersionRotaryAs(int& major, int& minor, CString& error);
+    // The operation's user and requester are the session's (filled by the
+    // dispatcher).
+    static int PerformRotaryMaint(RotaryMaintInfoStruct operation, CString& error);
+    static int GetRotaryMaintLastError(CString& lastError, CString client);
+    static int StartRotaryStatusPolling(int start, CString client, CString& error);
+    static int SetSampleStirringInAS(int on, CString& error);
+    static int GetSolidsFirmVer(CString& version, CString& error);
+    static int SetSolidsHWPurgeBagConfig(int fillSeconds, int squeezeSeconds, int cycles, CString& error);
+    static int SetSolidsHWTempareture(int temperature, int unused, CString& error);
+    static int SetMaintSolidsModuleLoaderPosition(int command, CString& error);
+    // Starts the macro's thread and answers at once; activity 46 is released
+    // on every path, the macro's error goes to the status record.
+    static int SolidsRunMacro(int macro, CString& error);
+    static UINT ThreadProcSolidsRunMacro(int macro);
+    static int GetSkateOkapiDetectorFirmwareVer(CString& version, CString& error);
+    static int SetMaintSkateOkapiDetectorValveState(int valve, int state, CString& error);
+    static int SkateOkapiDetectorRunMacro(int macro, CString& error);
+    static int IsSkateOrOkapiDetectorConnected(CString& error);
+
+    // --- Maintenance: CRDS analyser and Solids-EFC module ---
+
+    // Only the analyser's request kinds with their argument counts and
+    // short printable arguments reach the analyser.
+    static int RingdownCRDCommandResponse(RINGDOWN_COMMAND_REQUEST request,
+                                          const CList<CString, const CString&>& arguments, CString& response,
+                                          CString& error);
+    static int SetRingdownCRDSMacros(int macro, CString& error);
+    static int SetRingdownEFCSplitNFlowrate(float split, float flowRate, CString& error);
+    static int SetRingdownValve(CString valve, CString state, CString& error);
+    static int SetRingdownEFCVSOCtrl(CString unused, CString state, CString& error);
+
+    // --- Context printing ---
+
+    // Prints the record of `dataType` (a payload type code) on the serial
+    // report printer: the printer's result, -3 with CRDS sample introduction
+    // or without the record, -2 for a type without a printer.
+    static int PerformContextPrinting(int dataType, CString name, TOCOxidationMode mode, VolUnits volUnits,
+                                      ConcUnits concUnits, CString user, CString instrument, CString& error,
+                                      CObject* payload);
+
+    // --- Data-file copy and removal ---
+
+    // Start a copy to the storage card or a removal of the categories (44
+    // to 52) on a worker that reports through the status record: 0 started,
+    // 1 refused (a run under way: empty text; a start that failed: its
+    // text), -1 "Bad Data" for a missing list or another category.
+    static int CopySelectedFiles(CString user, CList<int, int>* categories, CString& error);
+    static int RemoveSelectedFiles(CString user, CList<int, int>* categories, CString& error);
+    static int ResetCopyRemoveProgressStatus(CString user, CString& error);
 };

@@ -10,12 +10,12 @@
 #include "analyzer_engine/peripherals/syringe.h"
 #include "analyzer_engine/run_context/life_line_data_handler.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
+#include "local_records/settings/builtin_ids.h"
 #include "shared_types/status/status_struct.h"
 #include "shared_types/util/toc_gen_util.h"
 
 namespace {
 
-constexpr UINT kServiceNotAvailableText = 243;
 constexpr UINT kResetAlarmText = 306;
 constexpr UINT kNoControllerText = 2748;
 
@@ -25,15 +25,9 @@ int NoController(CString& error) {
     return -1;
 }
 
-// Leaving and entering gas-saver mode belong to a controller part this
-// device build does not have yet: refused as without that part.
-int GasSaverNotAvailable(CString& error) {
-    if (CStateMachineController1::GetInstance() == nullptr) {
-        error.Empty();
-        return -1;
-    }
-    error = TOCGenUtil::LoadStringW(kServiceNotAvailableText);
-    return -1;
+// The user the controller acts as: the system's own when none is given.
+CString GasSaverUser(const CString& user) {
+    return user.IsEmpty() ? builtin_ids::EngineId() : user;
 }
 
 } // namespace
@@ -80,12 +74,22 @@ bool CCoreInterface::IsDeviceShuttingDown() {
     return CStateMachineController1::IsDeviceShuttingDown();
 }
 
-int CCoreInterface::SMStartup(CString /*user*/, bool /*flag*/, CString& error) {
-    return GasSaverNotAvailable(error);
+int CCoreInterface::SMStartup(CString user, bool flag, CString& error) {
+    CStateMachineController1* controller = CStateMachineController1::GetInstance();
+    if (controller == nullptr) {
+        error.Empty();
+        return -1;
+    }
+    return controller->RestoreSystemFromGasSaverMode(GasSaverUser(user), flag, error);
 }
 
-int CCoreInterface::SMShutdown(CString /*user*/, bool /*flag*/, CString& error) {
-    return GasSaverNotAvailable(error);
+int CCoreInterface::SMShutdown(CString user, bool flag, CString& error) {
+    CStateMachineController1* controller = CStateMachineController1::GetInstance();
+    if (controller == nullptr) {
+        error.Empty();
+        return -1;
+    }
+    return controller->EnterGasSaverMode(GasSaverUser(user), flag, error);
 }
 
 int CCoreInterface::WaitTillStateMachineStopped(CString /*user*/, DWORD timeoutMs, CString& error) {
