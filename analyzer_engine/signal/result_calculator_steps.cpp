@@ -5,6 +5,7 @@
 #include "analyzer_engine/run_context/sample_results_handler.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/signal/result_calculator_support.h"
+#include "analyzer_engine/signal/row_sample_volume.h"
 #include "analyzer_engine/signal/toc_state_util.h"
 #include "analyzer_engine/state_machine/state_machine1.h"
 #include "local_records/records/raw_signal_data_service.h"
@@ -101,11 +102,7 @@ void FillDetails(const Replicate& replicate) {
 }
 
 double SampleVolume(const Replicate& replicate) {
-    float volume = 0.0f;
-    if (!(replicate.row->smplType == SMPL_TYPE_SAMPLE && replicate.row->GetActualSmplVolume(volume))) {
-        volume = static_cast<float>(replicate.method.dSmplVolumePerRepl);
-    }
-    return volume;
+    return sample_volume::RowSampleVolume(*replicate.row, replicate.method, replicate.id);
 }
 
 void Append(std::unique_ptr<CTOCSmplReplResults>& result) {

@@ -50,7 +50,7 @@ void StartBlankSums(const Replicate& replicate, std::initializer_list<int> qcBla
 CalculationParams ParamsFor(Replicate& replicate, int primaryAnalysis);
 // The sample's identity into the replicate details.
 void FillDetails(const Replicate& replicate);
-// The row's "IRMSVol=" volume of a sample, else the method's (microlitres).
+// The volume the states drew for the row (microlitres).
 double SampleVolume(const Replicate& replicate);
 // Result into its kind's list, which owns it then; without the list the
 // caller's pointer keeps it to the end of the calculation.

@@ -211,6 +211,10 @@ double CTOCRawTNbSignalDataHandler::GetPeakArea() {
     return peak_area;
 }
 
+bool CTOCRawTNbSignalDataHandler::IsPeakMaxFound() {
+    return m_bPeakMaxFound.load();
+}
+
 bool CTOCRawTNbSignalDataHandler::IsPeakStopFound() {
     return m_bPeakStopFound.load() == 1;
 }

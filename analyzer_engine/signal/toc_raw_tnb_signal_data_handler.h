@@ -46,6 +46,8 @@ public:
     int GetPeakEndPoint();
     double GetPeakArea();
     bool IsPeakStopFound();
+    // The peak maximum of the current capture was found.
+    bool IsPeakMaxFound();
     // The on-the-fly peak processing runs (set by ProcessPeakData).
     int IsProcessingPeak();
 

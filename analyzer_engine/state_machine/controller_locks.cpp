@@ -154,6 +154,11 @@ std::mutex& CommonResourceLock() {
     return lock;
 }
 
+std::mutex& DetectorLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 std::mutex& PreProcessingLock() {
     static std::mutex lock;
     return lock;
@@ -241,6 +246,34 @@ int CStateMachineController1::WaitAndAcquireLockForCommonResource(int id) {
     }
     Log(_T("\t\t%s - SM%d's Wait ENDS SUCCESSFULLY...\n"), name, id);
     return TakeSlot(RunFlags::kCommonResource, id, name);
+}
+
+int CStateMachineController1::WaitAndAcquireLockForDetector(int id) {
+    LPCTSTR name = _T("WaitAndAcquireLockForDetector");
+    Log(_T("\t\t%s - SM%d Waiting...\n"), name, id);
+    if (!RunFlags::IsMachineId(id)) {
+        Log(_T("\t\t%s - SM%d's Wait terminated since SM-ID is INVALID\n"), name, id);
+        return -1;
+    }
+    // The free slot is taken in the same step that finds it free, so the
+    // other machine can never take it in between.
+    std::lock_guard lock(DetectorLock());
+    for (;;) {
+        if (RunFlags::systemAbort.load()) {
+            Log(_T("\t\t%s - SM%d's Wait terminated due to System ABORT\n"), name, id);
+            return -1;
+        }
+        int holder = 0;
+        if (Slot(RunFlags::kDetector).compare_exchange_strong(holder, id)) {
+            Log(_T("\t\t%s - SM%d SUCCESSFULLY acquired the LOCK...\n"), name, id);
+            return 0;
+        }
+        if (holder == id) {
+            Log(_T("\t\t%s - SM%d already had acquired this LOCK...\n"), name, id);
+            return 1;
+        }
+        platform::Clock::Sleep(kPollMs);
+    }
 }
 
 int CStateMachineController1::WaitAndAcquireLockForPreProcessing(int id) {

@@ -25,6 +25,9 @@
 
 class CStateMachine1;
 class TOCMethodStruct;
+namespace gas_saver {
+class ShownState;
+}
 
 // What an internal pause shows on its machine's state while it holds it.
 struct CInternalPauseParams {
@@ -134,6 +137,23 @@ public:
     static CString GetActingUser();
     static CString GetScheduledPauseUser();
 
+    // --- Gas saver mode ---
+
+    // Starts the gas-saver thread: the result of reading the automatic
+    // start-up settings (0 or more); -1 refused or failed. `unused` is
+    // carried.
+    int EnterGasSaverMode(CString user, bool unused, CString& error);
+    // Brings the analyser out of gas saver mode on the caller's thread; the
+    // result of ending activity 58, or -1, -2 ... -10 (see the source).
+    int RestoreSystemFromGasSaverMode(CString user, bool skipPurgeWait, CString& error);
+    // Starts machine 1 for the wake-up's cleanup run.
+    int StartWakeupCleanupRun(CString user, CString& error);
+    // What the Standby state's preparation forgets of the gas saver: the
+    // five flags, the cleanup count and the wake-up method; ends activity 58.
+    static void ClearGasSaverState();
+    // True when the gas-saver thread has ended within ms (or none started).
+    bool WaitForGasSaverThread(DWORD ms);
+
     // --- Rotary cover and solids door watchers ---
 
     // Called once a second by the status poll: start the watcher thread when
@@ -167,6 +187,9 @@ public:
     static int WaitForLockForReplicateProcessing(int id);
     static int WaitForLockForDetector(int id);
     static int WaitAndAcquireLockForCommonResource(int id);
+    // Waits for the detector and takes it in the same step: 0 taken, 1
+    // already this machine's, -1 on an abort or an invalid id.
+    static int WaitAndAcquireLockForDetector(int id);
     static int WaitAndAcquireLockForPreProcessing(int id);
     static int ResetAllLocks();
     static int AcquireMultiplexingLock(int id);
@@ -239,6 +262,11 @@ private:
     // 2 run thread of machine 2, 3 state-time updater.
     enum ThreadSlot { kSlotMachine1 = 1, kSlotMachine2 = 2, kSlotUpdater = 3 };
 
+    // The gas-saver thread's body and the way back when it cannot finish.
+    DWORD ThreadProcGasSaverMode();
+    void GasSaverTransition(gas_saver::ShownState& shown);
+    void GasSaverAbortPath(gas_saver::ShownState& shown);
+
     // Thread bodies; each clears its active flag on every exit.
     DWORD StateMachineProc(int id);
     DWORD InitializeStateMachineThread();
@@ -277,4 +305,6 @@ private:
     CCriticalSection m_lock;
     // Guards the thread slots, which the static wait reads.
     std::mutex m_threadsLock;
+    // The gas-saver thread (under m_threadsLock).
+    platform::Thread m_gasSaverThread;
 };

@@ -1,15 +1,62 @@
-// The AspiratePersulfate state: identity and texts. Its work and its next state are
-// added with its phase of the analysis; until then a visit fails.
-#include "analyzer_engine/states/analysis_state.h"
+// The Asp Pers state: draws the persulfate after the injection of the
+// externally sparged wet NPOC modes.
+#include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/states/replicate_state.h"
 #include "analyzer_engine/states/state_factories.h"
+#include "shared_types/records/method.h"
 
 namespace {
 
-class CStateAspiratePersulfate final : public CAnalysisState {
+class CStateAspiratePersulfate final : public CReplicateState {
 public:
-    CStateAspiratePersulfate() : CAnalysisState(kRowAspiratePersulfate) {}
+    CStateAspiratePersulfate() : CReplicateState(kRowAspiratePersulfate, Furnace::kBase) {}
+
+    int Prepare() override {
+        Image(6, 2, 0, 0, 0);
+        ShowPreparing();
+        ShowDetail(2865);
+        if (IsAbortRequested()) {
+            return -1;
+        }
+        PausePoint();
+        SetValveA(0, 1, 0);
+        if (IsAbortRequested()) {
+            return -1;
+        }
+        PausePoint();
+        SetValveB(-1, 1);
+        if (IsAbortRequested()) {
+            return -1;
+        }
+        PausePoint();
+        return 0;
+    }
+
+    int Run() override {
+        ShowRunning();
+        ShowDetail(2641);
+        const TOCMethodStruct* method = Machine().GetActiveMethod();
+        if (method == nullptr || IsAbortRequested()) {
+            return -1;
+        }
+        PausePoint();
+        CString error;
+        CTOCHardwareResource::AspiratePersulfate(static_cast<int>(method->dRgntPersulphateVolume), error);
+        if (IsAbortRequested()) {
+            return -1;
+        }
+        PausePoint();
+        Image(7, 6, 0, 0, 0);
+        return 0;
+    }
 
     int GoToNextState() override { return GoShapeA(); }
+
+    CState1* GetNextState() override {
+        return Machine().GetActiveMethod() != nullptr && ModeIs({1, 28, 47})
+                   ? StateOfRow(kRowInjectPersulfate)
+                   : nullptr;
+    }
 };
 
 } // namespace

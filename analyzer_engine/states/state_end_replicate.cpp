@@ -1,15 +1,97 @@
-// The EndReplicate state: identity and texts. Its work and its next state are
-// added with its phase of the analysis; until then a visit fails.
-#include "analyzer_engine/states/analysis_state.h"
+// The End Rep state: signals the end of the replicate on the relays and
+// gives back the machine's stages unless its sample goes on with them.
+#include "analyzer_engine/signal/toc_state_util.h"
+#include "analyzer_engine/state_machine/run_flags.h"
+#include "analyzer_engine/states/replicate_state.h"
 #include "analyzer_engine/states/state_factories.h"
+#include "platform/os/clock.h"
+#include "shared_types/records/enums.h"
 
 namespace {
 
-class CStateEndReplicate final : public CAnalysisState {
-public:
-    CStateEndReplicate() : CAnalysisState(kRowEndReplicate) {}
+constexpr int kEndOfReplicateMoment = 2;
+constexpr DWORD kSolidsSettleMs = 1000;
 
-    int GoToNextState() override { return GoShapeB(); }
+class CStateEndReplicate final : public CReplicateState {
+public:
+    CStateEndReplicate() : CReplicateState(kRowEndReplicate, Furnace::kBase) {}
+
+    int Prepare() override {
+        ShowPreparing();
+        ShowDetail(3135);
+        SetDefaultStateImage();
+        if (IsAbortRequested()) {
+            return -1;
+        }
+        PausePoint();
+        if (ModeIn(38, 45)) {
+            BankA(-1, -1, 1, -1, -1, -1, -1, -1);
+            BankB(-1, -1, 1, -1, -1, -1, -1, -1);
+        }
+        return 0;
+    }
+
+    int Run() override {
+        ShowRunning();
+        ShowDetail(3139);
+        if (IsAbortRequested()) {
+            return -1;
+        }
+        PausePoint();
+        if (SignalEndOnRelays(RELAY_END_OF_REPLICATE, kEndOfReplicateMoment) < 0) {
+            return -1;
+        }
+        if (ReleasesStages()) {
+            ReleaseOwnStageLocks();
+        }
+        if (ModeIn(38, 45) && SolidsPresent()) {
+            ReleaseOwnStageLocks();
+            platform::Clock::Sleep(kSolidsSettleMs);
+        }
+        PausePoint();
+        return 0;
+    }
+
+    int GoToNextState() override { return GoShapeC(); }
+
+    CState1* GetNextState() override {
+        const bool last = IsLastReplicate();
+        const int path = FlowPath();
+        if (IsReagentBlank()) {
+            if (!last || (ModeIs({25, 28, 47, 48}) && path == 3)) {
+                return StateOfRow(kRowWaitToPrepSample);
+            }
+            return (ModeIs({25, 28, 47, 48}) && path == 2) || ModeIs({29, 30, 37}) ? StateOfRow(kRowEndSample)
+                                                                                   : nullptr;
+        }
+        if (!last || RunFlags::outlierProcessingFlag.load() == 0) {
+            return StateOfRow(kRowWaitToPrepSample);
+        }
+        if (ModeIs({8, 23, 24})) {
+            return path == 0   ? StateOfRow(kRowEndSample)
+                   : path == 1 ? StateOfRow(kRowWaitToPrepSample)
+                               : nullptr;
+        }
+        if (ModeIn(38, 45)) {
+            return SolidsPresent() ? StateOfRow(kRowDrain) : nullptr;
+        }
+        return StateOfRow(kRowEndSample);
+    }
+
+private:
+    // The sample goes on with the stages after its last replicate unless a
+    // reagent blank's first pass or a TC pass follows.
+    bool ReleasesStages() const {
+        const bool last = IsLastReplicate();
+        if (IsReagentBlank()) {
+            return !last || (ModeIs({25, 28, 47, 48}) && FlowPath() == 3);
+        }
+        const int rerun = CTOCStateUtil::ms_nPassFailRerunState;
+        if (!last || RunFlags::outlierProcessingFlag.load() == 0 || rerun == 1 || rerun == 2) {
+            return true;
+        }
+        return ModeIs({8, 23, 24}) && FlowPath() == 1;
+    }
 };
 
 } // namespace

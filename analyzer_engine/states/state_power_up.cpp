@@ -369,11 +369,14 @@ private:
     }
 
     // Waits for the detector's activities only when their thread runs, and
-    // never longer than the activity's own limit.
+    // never longer than the activity's own limit. The thread is then joined
+    // and forgotten: a later visit whose purge starts none must not wait for
+    // the event this one took.
     void WaitTillSkateOkapiPowerupActivitiesCompleted() {
         Log(CString(_T("\n\tWaitTillSkateOkapiPowerupActivitiesCompleted- BEGINS\n")));
         if (m_activityThread.IsValid()) {
             m_activityDone.Wait(kActivityLimitMs + kActivityPollMs);
+            JoinActivityThread();
         }
         Log(CString(_T("\n\tWaitTillSkateOkapiPowerupActivitiesCompleted- ENDS\n")));
     }

@@ -2,7 +2,6 @@
 // valves into their standby settings and wipes the run bookkeeping that both
 // machines share; its Run makes the machine idle, which ends its run thread.
 #include "analyzer_engine/bus/hardware.h"
-#include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/peripherals/solids_module.h"
 #include "analyzer_engine/run_context/active_seq_handler.h"
@@ -18,7 +17,6 @@
 
 namespace {
 
-constexpr int kGasSaverActivity = 58;
 constexpr int kSolidsSixthOutput = 5;
 
 class CStateStandby final : public CStandbySetpointState {
@@ -38,9 +36,8 @@ public:
         RunFlags::scheduledPausePending.store(false);
         CStateMachineController1::ResetAllLocks();
         CTOCActiveRunParamsHandler::GetInstance()->InitializeRunParameters();
-        ClearRunModes();
-        CString error;
-        CCoreInterface::ResetActivityToController(kGasSaverActivity, error);
+        // The clean-up run, the gas-saver flags and the gas-saver activity.
+        CStateMachineController1::ClearGasSaverState();
         ShowPreparing();
         ShowDetail(2571);
         const TOCConfigStruct config = ActiveConfig();
@@ -100,13 +97,6 @@ public:
 
 private:
     // The clean-up run and the gas-saver transition of the run that ended.
-    static void ClearRunModes() {
-        RunFlags::cleanUpRun.store(false);
-        RunFlags::gasSaverEntering.store(false);
-        RunFlags::gasSaverLeaving.store(false);
-        RunFlags::gasSaverTransitionAbort.store(false);
-    }
-
     static void SwitchSolidsOutputOff() {
         CSolidsModule* module = CSolidsModule::GetInstance();
         if (module == nullptr) {

@@ -1,15 +1,69 @@
-// The TCReclaimSample state: identity and texts. Its work and its next state are
-// added with its phase of the analysis; until then a visit fails.
-#include "analyzer_engine/states/analysis_state.h"
+// The Reclaim TC Sample state: draws the sample of a TOC-by-difference
+// analysis back out of the chamber for its TC part, holding the detector
+// for the reclaim.
+#include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/state_machine/state_machine_controller.h"
+#include "analyzer_engine/states/replicate_state.h"
 #include "analyzer_engine/states/state_factories.h"
+#include "shared_types/records/method.h"
+#include "shared_types/settings/toc_q750_ini_config.h"
 
 namespace {
 
-class CStateTCReclaimSample final : public CAnalysisState {
+class CStateTCReclaimSample final : public CReplicateState {
 public:
-    CStateTCReclaimSample() : CAnalysisState(kRowTCReclaimSample) {}
+    CStateTCReclaimSample() : CReplicateState(kRowTCReclaimSample, Furnace::kMethodDetect) {}
+
+    int Prepare() override {
+        ShowDetail(2843);
+        ShowPreparing();
+        if (ModeIs({17, 21}) || ModeIn(32, 36)) {
+            SetTCFurnaceTemperature();
+        }
+        if (IsAbortRequested()) {
+            return -1;
+        }
+        PausePoint();
+        SetChamberTemperature(-1.0, 0);
+        if (IsAbortRequested()) {
+            return -1;
+        }
+        PausePoint();
+        return 0;
+    }
+
+    int Run() override {
+        ShowDetail(2605);
+        ShowRunning();
+        if (IsAbortRequested()) {
+            return -1;
+        }
+        PausePoint();
+        const TOCMethodStruct* method = Method();
+        replicate_volumes::Inputs in;
+        if (method == nullptr || !ReadInputs(in)) {
+            return -1;
+        }
+        if (CStateMachineController1::WaitAndAcquireLockForDetector(Id()) < 0) {
+            return -1;
+        }
+        Image(7, 3, 8, 1, 1);
+        CString error;
+        CTOCHardwareResource::TCReclaimSampleWithChase(
+            replicate_volumes::ForTCReclaim(in), static_cast<int>(method->m_dChaseVolume),
+            CTOCQ750IniConfig::GetInstance()->CmbReclaimPrimeVolumeUL, MachineID(), error);
+        CStateMachineController1::ReleaseLockForDetector(Id());
+        Image(7, 7, 3, 1, 1);
+        if (IsAbortRequested()) {
+            return -1;
+        }
+        PausePoint();
+        return 0;
+    }
 
     int GoToNextState() override { return GoShapeC(); }
+
+    CState1* GetNextState() override { return StateOfRow(kRowWaitForTCTemp); }
 };
 
 } // namespace

@@ -11,4 +11,7 @@ namespace state_thread {
 
 platform::Thread Start(const char* threadText, const char* fileBaseName, std::function<void()> body);
 
+// Bodies of state threads running now, in the whole process.
+int Running();
+
 } // namespace state_thread

@@ -1,10 +1,13 @@
 // The Wait Rep state before a replicate's processing: waits for the
 // replicate-processing lock and the per-replicate remote start, sends the
-// furnace set point, verifies the heaters and chooses the injection path.
+// furnace set point, verifies the heaters and the solid-state detector's
+// conditions and chooses the injection path.
 #include "analyzer_engine/bus/heater_temp_diagnostics_handler.h"
+#include "analyzer_engine/bus/signal_data_handler.h"
 #include "analyzer_engine/bus/system_error_handler.h"
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/maintenance/skate_okapi_monitor.h"
 #include "analyzer_engine/run_context/sm_flow_path.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/scheduling_state.h"
@@ -85,6 +88,7 @@ public:
             ShowDetail(3189);
         }
         VerifyHeaters(mode);
+        CheckSolidStateDetector();
         if (IsAbortRequested()) {
             return -1;
         }
@@ -168,6 +172,15 @@ private:
             CString text;
             CHeaterTempDiagnosticsHandler::VerifyCurrentTempValue(heater, CHeaterTempDiagnosticsHandler::kStartOfReplicate,
                                                                   text);
+        }
+    }
+
+    // The monitor raises its own errors; the replicate goes on.
+    static void CheckSolidStateDetector() {
+        const CSignalDataHandler* signal = CSignalDataHandler::GetInstance();
+        if (signal != nullptr && signal->IsSkateOrOkapiConnected() != 0) {
+            CString error;
+            CSkateOkapiMonitor::CheckDetectorConditions(error);
         }
     }
 };

@@ -130,6 +130,8 @@ TEST_F(ReplicateTest, SampleTypesSubtractAndDiluteByTheirRules) {
              row.strComments = _T("IRMSVol=0.5");
          },
          1000.0, 2000.0, 0.0, 0.0},
+        {"row volume no syringe draws: the method's, as the states drew",
+         [](auto& row, auto&, auto&) { row.strComments = _T("IRMSVol=100"); }, 1000.0, 1000.0, 0.0, 0.0},
         {"QC standard: QC blank, no dilution",
          [](auto& row, auto& method, auto&) {
              row.smplType = SMPL_TYPE_QC1;

@@ -42,7 +42,7 @@ protected:
     std::uint16_t Register(int reg) const { return m_sim->GetRegister(kMainBoard, static_cast<std::uint16_t>(reg)); }
 
     // A state of a machine that uses the chamber.
-    static CState1& StateOf(CStateMachine1& machine, int chamber, int row = kRowInjectAcid) {
+    static CState1& StateOf(CStateMachine1& machine, int chamber, int row = kRowCRDSSniff) {
         machine.SetChamberID(chamber);
         machine.SetCurrentState(machine.GetStateByRow(row));
         return *machine.GetCurrentState();

@@ -63,7 +63,7 @@ TEST_F(StatesCatalogueTest, PreparingAndRunningTextsFollowTheTable) {
         EXPECT_EQ(row.preparing, state->PreparingText().ToUtf8());
         state->SetStateMessage(state->PreparingText(), MSG_TYPE_TEXT);
         // The base Run of a state whose work comes later shows its text.
-        if (row.row == kRowInjectPersulfate || row.row == kRowEndTOC || row.row == kRowCRDSPulseResponse) {
+        if (row.row == kRowCRDSPulseResponse) {
             EXPECT_EQ(0, state->Run());
             EXPECT_EQ(row.running, state->GetStateMessage().ToUtf8());
         }
@@ -72,7 +72,7 @@ TEST_F(StatesCatalogueTest, PreparingAndRunningTextsFollowTheTable) {
 
 TEST_F(StatesCatalogueTest, AStateWhoseWorkComesLaterHasNoNextStateAndFailsItsVisitsTransition) {
     CStateMachine1 machine(SM_FIRST);
-    for (const int row : {kRowDrain, kRowEndReplicate, kRowInjectAcid, kRowDetectTOC, kRowCRDSSniff}) {
+    for (const int row : {kRowCRDSSniff, kRowCRDSPulse}) {
         SCOPED_TRACE(row);
         CState1* state = machine.GetStateByRow(row);
         EXPECT_EQ(nullptr, state->GetNextState());

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "analyzer_engine/tests/board_test_support.h"
 #include "analyzer_engine/tests/states_run_support.h"
@@ -216,6 +217,69 @@ TEST_F(StatesRunTest, AnAbortWhileWaitingToRepeatEndsTheRun) {
     EXPECT_EQ(1, Records().CounterCount(3)) << "sequences started";
     ExpectBothIdleAndRunDataCleared();
     EXPECT_FALSE(RunStartedMarkerExists());
+}
+
+struct AbortFromCase {
+    int row;
+    // The scripted states that lead to it; the last one hands over to it.
+    std::vector<int> before;
+};
+
+// An abort while the machine is held at a pause point of the sequence-end,
+// repetition, preparation and priming states: the state's visit fails, the
+// real Abort runs, and both machines end idle with the stages, slots and
+// flags the state's predecessors took cleared.
+TEST_F(StatesRunTest, AnAbortFromEachRunStateLeavesBothMachinesIdleAndTheRunsDataCleared) {
+    HangGuard guard(600000);
+    UseRealStates({kRowEndOfSequence, kRowRepeatSequence, kRowPrepareSample, kRowPrimeSample, kRowAbortVesselDrain,
+                   kRowStandby});
+    guard.Watch({&Machine(1), &Machine(2)});
+    // Repeat Seq primes the syringe, so that the abort falls in its own visit.
+    m_config.bPerformSyringePrime = TRUE;
+    ApplyConfig();
+    const AbortFromCase cases[] = {
+        {kRowEndOfSequence, {kRowStartUp, kRowWaitToPrepSample}},
+        {kRowRepeatSequence, {kRowStartUp, kRowWaitToAutoRepeatSequence}},
+        {kRowPrepareSample, {kRowStartUp, kRowWaitToPrepSample}},
+        {kRowPrimeSample, {kRowStartUp, kRowWaitToPrepSample, kRowWaitToStartRep}},
+    };
+    for (const AbortFromCase& c : cases) {
+        SCOPED_TRACE(c.row);
+        std::vector<int> chain = c.before;
+        chain.push_back(c.row);
+        for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+            Script script;
+            script.nextRow = chain[i + 1];
+            if (i + 2 == chain.size()) {
+                // As a replicate's head does: the stages and a slot taken;
+                // then the pause that holds the machine inside the next state.
+                script.pausable = false;
+                script.onRun = [](CState1&) {
+                    CStateMachineController1::WaitAndAcquireLockForPreProcessing(1);
+                    CStateMachineController1::WaitAndAcquireLockForCommonResource(1);
+                    RunFlags::sharedStepOwners[0].store(1);
+                    RunFlags::internalPauseRequest[1].store(true);
+                };
+            }
+            States().Set(1, chain[i], script);
+        }
+        LoadNpocRows(1, 1);
+        const int aborts = DebugCount("Persulfate has been injected in Chamber");
+        StartRun();
+        CState1* target = Machine(1).GetStateByRow(c.row);
+        ASSERT_TRUE(WaitFor([&] { return RunFlags::held[1].load() && Machine(1).GetCurrentState() == target; },
+                            kRunLimitMs));
+        CString error;
+        EXPECT_EQ(0, Controller().AbortStateMachine(_T("alice"), error, CString())) << error.ToUtf8();
+        WaitForIdle();
+        EXPECT_EQ(aborts + 1, DebugCount("Persulfate has been injected in Chamber")) << "one Abort";
+        EXPECT_FALSE(RunFlags::internalPauseRequest[1].load());
+        ExpectBothIdleAndRunDataCleared();
+        EXPECT_FALSE(RunStartedMarkerExists());
+        for (const int row : chain) {
+            States().Set(1, row, Script{});
+        }
+    }
 }
 
 struct AbortCase {

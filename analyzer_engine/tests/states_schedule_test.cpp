@@ -5,93 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <mutex>
-#include <vector>
+#include <string>
 
-#include "analyzer_engine/state_machine/state_catalogue.h"
-#include "analyzer_engine/states/state_factories.h"
-#include "analyzer_engine/tests/controller_test_support.h"
-#include "analyzer_engine/tests/run_context_test_support.h"
-#include "analyzer_engine/tests/states_run_support.h"
+#include "analyzer_engine/tests/states_schedule_support.h"
 
 namespace engine_test {
 namespace {
 
-using scripted::Script;
-
-class StatesScheduleTest : public ControllerFixture<RunContextTest> {
-protected:
-    void SetUp() override {
-        ControllerFixture<RunContextTest>::SetUp();
-        // Both chambers, so that the first machine starts the second.
-        SetOxidationMode(1);
-        EnableChambers(true, true);
-        StoreMethod(NpocMethod());
-        // Faults of the missing gas controllers must not end these runs.
-        CTOCQ750IniConfig::GetInstance()->AbortOnEPCEFCVlvBError = false;
-        CTOCQ750IniConfig::GetInstance()->AbortOnSystemError = false;
-        CStateCatalogue::Register(kRowWaitToPrepSample, [] { return CreateAnalysisState(kRowWaitToPrepSample); });
-        States().Chain(1, {kRowStartUp, kRowWaitToPrepSample});
-        for (int id = 1; id <= 2; ++id) {
-            Script prepare;
-            prepare.nextRow = kRowWaitToPrepRep;
-            States().Set(id, kRowPrepareSample, prepare);
-            States().Set(id, kRowWaitToPrepRep, ReplicateBody(id));
-        }
-    }
-
-    // The body of a replicate: it gives back the stages Wait Spl took, as
-    // the later states of a replicate do, and returns to Wait Spl.
-    Script ReplicateBody(int id) {
-        Script body;
-        body.runMs = 200;
-        body.nextRow = kRowWaitToPrepSample;
-        body.onRun = [this, id](CState1&) {
-            std::lock_guard lock(m_replicatesLock);
-            m_replicates.push_back(
-                {id, CTOCActiveRunParamsHandler::GetInstance()->GetActiveSeqRowForStateMC(static_cast<StateMachineID>(id))
-                         ->nSeqRowID,
-                 CTOCActiveRunParamsHandler::GetInstance()->GetCurrReplById(static_cast<StateMachineID>(id))});
-            // The end of the sample settles the evaluations it was marked for.
-            GiveBackReplicateStages(id);
-        };
-        return body;
-    }
-
-    // Starts a run and waits until a machine has ended its sequence and
-    // both threads are gone.
-    void RunOnce(int endSequencesBefore) {
-        CString error;
-        ASSERT_EQ(0, Controller().StartStateMachine(_T("alice"), error, CString(), false)) << error.ToUtf8();
-        ASSERT_TRUE(WaitFor([&] { return EndSequences() > endSequencesBefore; }, kRunLimitMs));
-        ASSERT_TRUE(WaitFor(
-            [] { return !RunFlags::machineThreadActive[1].load() && !RunFlags::machineThreadActive[2].load(); },
-            kRunLimitMs));
-        // The scripted Standby stands in for the real one, which frees the
-        // run activity.
-        CActivityController::GetInstance()->ResetAllFlag();
-    }
-
-    // Platform time: the gas checks without a gas controller retry.
-    static constexpr DWORD kRunLimitMs = 600000;
-
-    int EndSequences() { return States().Visits(1, kRowEndOfSequence) + States().Visits(2, kRowEndOfSequence); }
-
-    struct Replicate {
-        int machine;
-        int row;
-        int replicate;
-    };
-    std::mutex m_replicatesLock;
-    std::vector<Replicate> m_replicates;
-};
+using StatesScheduleTest = StatesScheduleFixture;
 
 TEST_F(StatesScheduleTest, BothMachinesShareOneCursorAndOneOfThemEndsTheSequence) {
     HangGuard guard(120000);
     guard.Watch({&Machine(1), &Machine(2)});
     LoadNpocRows(3, 2);
-    RunOnce(0);
+    std::string why;
+    ASSERT_TRUE(RunOnce(0, why)) << why;
     ASSERT_EQ(6u, m_replicates.size());
     int perRow[4] = {};
     for (const Replicate& replicate : m_replicates) {
@@ -118,21 +46,17 @@ TEST_F(StatesScheduleTest, BothMachinesShareOneCursorAndOneOfThemEndsTheSequence
 
 // Both machines run out of rows at nearly the same moment: whichever finds
 // the cursor empty last ends the sequence, and never both or neither. The
-// full soak (1000 runs) is asked for with QXCTOC_STATES_SOAK_RUNS.
+// soak of 1000 such runs is bench/states_soak.cpp.
 TEST_F(StatesScheduleTest, MachinesExhaustingTheCursorTogetherEndTheSequenceOnce) {
-    const char* asked = std::getenv("QXCTOC_STATES_SOAK_RUNS");
-    const int runs = asked != nullptr ? std::max(1, std::atoi(asked)) : 10;
-    HangGuard guard(static_cast<DWORD>(60000 + runs * 3000));
+    constexpr int kRuns = 10;
+    HangGuard guard(60000 + kRuns * 3000);
     guard.Watch({&Machine(1), &Machine(2)});
-    for (int id = 1; id <= 2; ++id) {
-        Script body = ReplicateBody(id);
-        body.runMs = 0;
-        States().Set(id, kRowWaitToPrepRep, body);
-    }
-    for (int run = 1; run <= runs; ++run) {
+    UseInstantReplicates();
+    for (int run = 1; run <= kRuns; ++run) {
         SCOPED_TRACE(run);
         LoadNpocRows(2, 1);
-        RunOnce(run - 1);
+        std::string why;
+        ASSERT_TRUE(RunOnce(run - 1, why)) << why;
         ASSERT_EQ(run, EndSequences());
     }
 }

@@ -1,16 +1,24 @@
 // The resting and run-start states against the simulated instrument: the
 // valves and heaters Standby and Power Up write, Standby's reset of the
-// run's shared data, and the carrier-gas checks at the head of a replicate.
+// run's shared data, and the carrier-gas and solid-state detector checks at
+// the head of a replicate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "analyzer_engine/bus/signal_data_handler.h"
 #include "analyzer_engine/bus/system_error_handler.h"
+#include "analyzer_engine/maintenance/skate_okapi_monitor.h"
+#include "analyzer_engine/run_context/wake_up_run.h"
 #include "analyzer_engine/state_machine/state_catalogue.h"
 #include "analyzer_engine/tests/board_test_support.h"
 #include "analyzer_engine/tests/state_test_support.h"
+#include "shared_types/status/activity_controller.h"
+#include "sim/instrument/boards/detector_board.h"
 
 namespace {
 
@@ -35,6 +43,8 @@ protected:
     }
 
     void TearDown() override {
+        CSignalDataHandler::Release();
+        CSignalDataHandler::SetLocalModbus(nullptr);
         CSystemErrorHandler::ClearAllSystemErrors();
         StateTestOn<BoardTest>::TearDown();
     }
@@ -149,7 +159,15 @@ TEST_F(StatesStandbyTest, StandbyWipesTheRunsSharedDataForBothMachines) {
     RunFlags::systemAbort.store(true);
     RunFlags::abortProcessingStarted.store(true);
     RunFlags::cleanUpRun.store(true);
+    RunFlags::gasSaverActive.store(true);
     RunFlags::gasSaverEntering.store(true);
+    RunFlags::gasSaverLeaving.store(true);
+    RunFlags::gasSaverTransitionAbort.store(true);
+    WakeUpRun::bWakeUpRunActive.store(1);
+    WakeUpRun::nWakeUpTotalRepl.store(3);
+    WakeUpRun::SetWakeUpMethod(std::make_shared<const TOCMethodStruct>());
+    CString error;
+    ASSERT_EQ(0, CCoreInterface::SetActivityToController(CActivityController::GAS_SAVER_MODE, error));
     machine.SetFlowPath(1);
     ASSERT_EQ(0, machine.SetRunStatus(SM_RUNNING));
 
@@ -170,7 +188,14 @@ TEST_F(StatesStandbyTest, StandbyWipesTheRunsSharedDataForBothMachines) {
     EXPECT_FALSE(RunFlags::systemAbort.load());
     EXPECT_FALSE(RunFlags::abortProcessingStarted.load());
     EXPECT_FALSE(RunFlags::cleanUpRun.load());
+    EXPECT_FALSE(RunFlags::gasSaverActive.load());
     EXPECT_FALSE(RunFlags::gasSaverEntering.load());
+    EXPECT_FALSE(RunFlags::gasSaverLeaving.load());
+    EXPECT_FALSE(RunFlags::gasSaverTransitionAbort.load());
+    EXPECT_EQ(0, WakeUpRun::bWakeUpRunActive.load());
+    EXPECT_EQ(0, WakeUpRun::nWakeUpTotalRepl.load());
+    EXPECT_EQ(nullptr, WakeUpRun::GetWakeUpMethod());
+    EXPECT_EQ(0, CActivityController::GetInstance()->IsExecutingActivity(CActivityController::GAS_SAVER_MODE));
     EXPECT_FALSE(RunFlags::standbyInProgress.load());
     EXPECT_EQ(SM_IDLE, machine.GetRunStatus());
     EXPECT_EQ(4, machine.GetFlowPath());
@@ -212,6 +237,25 @@ TEST_F(StatesStandbyTest, CarrierGasChecksFlagAMissingOrStrayingPressure) {
             EXPECT_TRUE(RunLogHas(engine_test::Text(c.text)));
         }
     }
+}
+
+// With a solid-state NDIR module connected, Wait Rep Start checks its
+// conditions before the replicate: a humidity in the abort range is raised.
+TEST_F(StatesStandbyTest, WaitRepStartChecksASolidStateDetector) {
+    CSignalDataHandler::SetLocalModbus(&Bus());
+    CSignalDataHandler* detector = CSignalDataHandler::GetInstance();
+    // Status 0x04: a solid-state module; humidity 40.1 %, gas 25 C, cell
+    // 10.0, detector 25 C.
+    const std::pair<std::uint16_t, std::uint16_t> registers[] = {{0, 0x04}, {5, 401}, {6, 2500}, {7, 100}, {8, 2500}};
+    for (const auto& [reg, value] : registers) {
+        m_sim->SetRegister(sim::DetectorBoard::kCO2Address, reg, value);
+    }
+    CString error;
+    ASSERT_EQ(0, detector->ReadStatusRegister(0, error)) << error.ToUtf8();
+    ASSERT_EQ(1, detector->IsSkateOrOkapiConnected());
+    CStateMachine1 machine(SM_FIRST);
+    machine.GetStateByRow(kRowWaitToStartRep)->Run();
+    EXPECT_TRUE(CSystemErrorHandler::IsExtendedSystemErrorSet(CSkateOkapiMonitor::kRelativeHumidityBit));
 }
 
 } // namespace
