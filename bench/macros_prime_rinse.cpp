@@ -24,6 +24,7 @@
 #include "shared_types/records/named_config.h"
 #include "shared_types/records/sample_intro_settings.h"
 #include "shared_types/util/toc_gen_util.h"
+#include "bench/pump_clock.h"
 #include "sim/instrument/devices/syringe_pump.h"
 #include "sim/instrument/instrument_simulator.h"
 #include "sim/instrument/testing/simulated_instrument.h"
@@ -36,53 +37,6 @@ constexpr int kSyringeUl = 5000;
 constexpr double kLoopUl = 11000.0;
 constexpr double kPrimeGoal = 1.25;
 constexpr double kRinseGoal = 4.0;
-
-// The time the simulated pump is busy with one program: plunger strokes at
-// the speed in force, valve turns and pauses. Speed and position carry over
-// from one command to the next, as in the pump.
-struct PumpClock {
-    int speed = 10000;
-    long long position = 0;
-    double busyMs = 0.0;
-
-    void Run(std::string_view command) {
-        if (!command.starts_with("/1") || !command.ends_with('R')) {
-            return; // queries
-        }
-        command = command.substr(2, command.size() - 3);
-        for (std::size_t i = 0; i < command.size();) {
-            const char op = command[i++];
-            if (i < command.size() && command[i] == '-') {
-                ++i;
-            }
-            long long value = 0;
-            while (i < command.size() && command[i] >= '0' && command[i] <= '9') {
-                value = value * 10 + (command[i++] - '0');
-            }
-            switch (op) {
-            case 'o':
-                busyMs += sim::SyringePump::kValveTurnMs;
-                break;
-            case 'P':
-            case 'D':
-            case 'A': {
-                const long long target = op == 'A' ? value : position + (op == 'P' ? value : -value);
-                busyMs += sim::SyringePump::StrokeMs(std::llabs(target - position), speed);
-                position = target;
-                break;
-            }
-            case 'V':
-                speed = static_cast<int>(value);
-                break;
-            case 'M':
-                busyMs += static_cast<double>(value);
-                break;
-            default:
-                break;
-            }
-        }
-    }
-};
 
 class Instrument {
 public:
@@ -139,7 +93,7 @@ public:
     // Runs the macro once: its platform time over the pump's busy time.
     template <class Macro> double RatioToBusy(Macro&& macro, bool& failed) {
         m_sim->ClearTimeline();
-        PumpClock pump;
+        bench_support::PumpClock pump;
         pump.position = dynamic_cast<sim::SyringePump&>(*m_sim->Simulator().TextModel(sim::kSyringeDevice)).Position();
         const DWORD start = platform::Clock::GetTickCount();
         failed = macro() != 0;

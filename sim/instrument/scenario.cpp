@@ -318,6 +318,7 @@ void ReadChemistry(const json& value, const std::string& path, ChemistryConstant
     NumberField(reader, "oxidationDoubling", c.oxidationDoublingC, 0.1, 200.0);
     NumberField(reader, "oxidationMinimum", c.oxidationMinimumC, -40.0, 200.0);
     NumberField(reader, "furnaceIgnition", c.furnaceIgnitionC, 0.0, 2000.0);
+    NumberField(reader, "sparge", c.spargePerMl, 0.0, 100.0);
     reader.Finish();
 }
 

@@ -85,6 +85,11 @@ struct ChemistryConstants {
     double oxidationDoublingC = 10.0; // the rate doubles every this many degrees
     double oxidationMinimumC = 60.0;  // colder: no persulfate oxidation
     double furnaceIgnitionC = 600.0;  // TC furnace: below it nothing burns
+    // Dissolved CO2 (inorganic carbon freed by acid, organic carbon freed by
+    // the oxidation) leaves the liquid only with gas bubbled through it: this
+    // fraction per mL of gas, as a first-order rate (about 7 % a second at a
+    // sparge flow of 30 mL/min, 40 % at 200 mL/min).
+    double spargePerMl = 0.15;
 };
 
 // The solids module (0x13) and its gas controller (0x12): loader timing, the

@@ -28,10 +28,7 @@ void Chamber::React(double seconds, double temperatureC) {
         }
         return;
     }
-    if (m_liquid.acidUl > 0.0) {
-        m_freedCarbonUg += m_liquid.ticUg;
-        m_liquid.ticUg = 0.0;
-    }
+    m_liquid.Acidify();
     if (m_liquid.persulfateUl > 0.0 && temperatureC >= m_chemistry.oxidationMinimumC && seconds > 0.0) {
         const double rate =
             m_chemistry.oxidationRatePerSecond *
@@ -41,7 +38,7 @@ void Chamber::React(double seconds, double temperatureC) {
         const double poc = m_liquid.pocUg * fraction;
         m_liquid.tocUg -= toc;
         m_liquid.pocUg -= poc;
-        m_freedCarbonUg += toc + poc;
+        m_liquid.co2Ug += toc + poc;
     }
 }
 
@@ -63,6 +60,9 @@ Chamber::Outflow Chamber::Step(double seconds, const Valves& valves, double temp
     }
 
     if (valves.carrier && valves.flow && flowMlPerSecond > 0.0) {
+        // The carrier enters below the liquid: it sparges, then sweeps the
+        // headspace.
+        m_freedCarbonUg += m_liquid.Sparge(flowMlPerSecond * seconds, m_chemistry.spargePerMl);
         const double headspace = std::max(m_gas.headspaceMl, 1e-9);
         const double swept = 1.0 - std::exp(-flowMlPerSecond * seconds / headspace);
         out.carbonUg = m_freedCarbonUg * swept;

@@ -1,10 +1,14 @@
 #pragma once
 
 // A reaction chamber, or the TC furnace in combustion mode.
-// - Chamber: acid in the liquid frees the inorganic carbon at once;
-//   persulfate oxidises the organic carbon at a rate that doubles every few
-//   degrees and stops below a minimum temperature. Freed CO2 waits in the
-//   headspace until the carrier sweeps it out (carrier and flow valves on).
+// - Chamber: acid in the liquid turns the inorganic carbon into dissolved
+//   CO2 at once; persulfate oxidises the organic carbon to dissolved CO2 at a
+//   rate that doubles every few degrees and stops below a minimum
+//   temperature. Dissolved CO2 leaves the liquid only while the carrier
+//   bubbles through it (carrier and flow valves on: the sparge), then waits
+//   in the headspace until the same gas sweeps it out. Unselected, that gas
+//   vents: this is how the inorganic carbon is purged before an NPOC
+//   oxidation.
 // - Furnace: liquid burns completely as soon as the furnace is hot (at
 //   injection when it already is); carbon becomes CO2, nitrogen NO for the
 //   TNb cell. Liquid in a cold furnace waits there.

@@ -1,6 +1,7 @@
 #include "sim/instrument/physics/mixture.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sim {
 
@@ -30,6 +31,23 @@ void Mixture::Add(const Mixture& other) {
     tocUg += other.tocUg;
     pocUg += other.pocUg;
     tnbUg += other.tnbUg;
+    co2Ug += other.co2Ug;
+}
+
+void Mixture::Acidify() {
+    if (acidUl > 0.0) {
+        co2Ug += ticUg;
+        ticUg = 0.0;
+    }
+}
+
+double Mixture::Sparge(double gasMl, double perMl) {
+    if (gasMl <= 0.0 || perMl <= 0.0 || liquidUl <= 0.0) {
+        return 0.0;
+    }
+    const double released = co2Ug * (1.0 - std::exp(-perMl * gasMl));
+    co2Ug -= released;
+    return released;
 }
 
 Mixture Mixture::TakeLiquidFraction(double fraction) {
@@ -46,6 +64,7 @@ Mixture Mixture::TakeLiquidFraction(double fraction) {
     move(tocUg, out.tocUg);
     move(pocUg, out.pocUg);
     move(tnbUg, out.tnbUg);
+    move(co2Ug, out.co2Ug);
     return out;
 }
 
@@ -77,7 +96,7 @@ Mixture Mixture::Draw(double volumeUl) {
 
 nlohmann::json Mixture::Dump() const {
     return {{"liquidUl", liquidUl}, {"airUl", airUl}, {"acidUl", acidUl}, {"persulfateUl", persulfateUl},
-            {"ticUg", ticUg},       {"tocUg", tocUg}, {"pocUg", pocUg},   {"tnbUg", tnbUg}};
+            {"ticUg", ticUg},       {"tocUg", tocUg}, {"pocUg", pocUg},   {"tnbUg", tnbUg}, {"co2Ug", co2Ug}};
 }
 
 } // namespace sim

@@ -4,6 +4,7 @@
 // of a chamber): its volumes and the carbon and nitrogen it carries.
 // Reagents are tracked by volume because their mere presence drives the
 // chemistry (acid frees inorganic carbon, persulfate oxidises organics).
+// Carbon freed as CO2 stays dissolved until gas is bubbled through.
 #include "sim/instrument/scenario.h"
 
 #include <nlohmann/json.hpp>
@@ -19,13 +20,20 @@ struct Mixture {
     double tocUg = 0.0;
     double pocUg = 0.0;
     double tnbUg = 0.0;
+    double co2Ug = 0.0; // carbon as dissolved CO2, freed but not yet sparged
 
     // Liquid of a composition given in mg/L (= ug/mL).
     static Mixture Liquid(double volumeUl, const Composition& content);
     static Mixture Air(double volumeUl);
 
     double TotalUl() const { return liquidUl + airUl; }
-    double CarbonUg() const { return ticUg + tocUg + pocUg; }
+    double CarbonUg() const { return ticUg + tocUg + pocUg + co2Ug; }
+
+    // Acid turns the inorganic carbon into dissolved CO2 at once.
+    void Acidify();
+    // Gas bubbled through the liquid carries dissolved CO2 away: the carbon
+    // that leaves with `gasMl` of gas at `perMl` (first order).
+    double Sparge(double gasMl, double perMl);
 
     void Add(const Mixture& other);
     // Removes `volumeUl` of the whole (gas and liquid alike, the barrel being

@@ -28,7 +28,7 @@
 //   heater.N.temperature, heater.N.setpoint, heater.N.enable,
 //   epc.pressure, epc.setpoint, efc.flow, efc.setpoint,
 //   chamberK.volume (uL), chamberK.pressure (psi), chamberK.carbon (ug still
-//   in the chamber: dissolved and freed), K = 1, 2,
+//   in the chamber: dissolved, dissolved as CO2 and freed), K = 1, 2,
 //   syringe.volume, syringe.port, vial.P.volume (uL; NaN for no vial),
 //   valve.<name> (0/1), drained.volume (uL that left through the drains)
 //   solids.furnace.temperature, solids.furnace.setpoint
