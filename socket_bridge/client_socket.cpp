@@ -26,6 +26,24 @@ HRESULT ClientSocket::HandOut(platform::ComModule& module, SocketHandle connecti
     return S_OK;
 }
 
+HRESULT ClientSocket::QueryInterface(REFIID iid, void** object) {
+    if (object != nullptr && iid == IID_IClientSocketPeer) {
+        AddRef();
+        *object = static_cast<IClientSocketPeer*>(this);
+        return S_OK;
+    }
+    return ComObject::QueryInterface(iid, object);
+}
+
+HRESULT ClientSocket::GetPeerAddress(ULONG* ipv4) {
+    std::uint32_t address = 0;
+    if (ipv4 == nullptr || !socket_.PeerAddress(address)) {
+        return E_FAIL;
+    }
+    *ipv4 = address;
+    return S_OK;
+}
+
 HRESULT ClientSocket::Send(LPSTR Data, INT buflen) {
     if (buflen < 0 || (Data == nullptr && buflen > 0) ||
         static_cast<std::size_t>(buflen) > kMaxMessageBytes || !socket_.IsOpen()) {

@@ -10,7 +10,8 @@
 
 namespace socket_bridge {
 
-class ClientSocket final : public platform::ComObject<IClientSocket, IID_IClientSocket> {
+class ClientSocket final : public platform::ComObject<IClientSocket, IID_IClientSocket>,
+                           public IClientSocketPeer {
 public:
     // Made by the class factory: no connection until one is attached.
     explicit ClientSocket(platform::ComModule& module) : ComObject(module) {}
@@ -24,6 +25,12 @@ public:
     HRESULT Send(LPSTR Data, INT buflen) override;
     HRESULT Receive(BYTE** Data, INT* buflen) override;
     HRESULT Close() override;
+
+    // IUnknown for both interfaces: one object, one count.
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override { return ComObject::AddRef(); }
+    ULONG Release() override { return ComObject::Release(); }
+    HRESULT GetPeerAddress(ULONG* ipv4) override;
 
 private:
     // Makes sure at least `wanted` bytes are buffered from `start_` on.

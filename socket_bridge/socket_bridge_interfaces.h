@@ -24,6 +24,17 @@ protected:
     ~IClientSocket() = default;
 };
 
+// Offered by every connection object through QueryInterface: who is at the
+// other end, so that a server can tell its clients apart by address.
+struct IClientSocketPeer : IUnknown {
+    // The peer's IPv4 address in host byte order; E_FAIL when the connection
+    // has no peer (closed, or never connected).
+    virtual HRESULT GetPeerAddress(ULONG* ipv4) = 0;
+
+protected:
+    ~IClientSocketPeer() = default;
+};
+
 struct IServerSocket : IUnknown {
     // Listens on `port` at the address set with SetServerIPAddress, or else
     // at the first address of the own host name (all addresses when that is
@@ -51,6 +62,8 @@ protected:
 
 inline constexpr IID IID_IClientSocket = {
     0x178C33F2, 0xACD0, 0x4996, {0x8B, 0xD5, 0x61, 0x3A, 0xCB, 0x73, 0xF5, 0x5B}};
+inline constexpr IID IID_IClientSocketPeer = {
+    0x5B0E8A51, 0x7C2D, 0x4E19, {0x9A, 0x3F, 0x2C, 0x61, 0xD4, 0x08, 0xB7, 0xE2}};
 inline constexpr IID IID_IServerSocket = {
     0xF14BF141, 0xB09C, 0x438F, {0x84, 0x84, 0x72, 0x56, 0x4C, 0x53, 0x80, 0x54}};
 inline constexpr IID IID_IConnectClient = {

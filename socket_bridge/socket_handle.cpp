@@ -1,5 +1,6 @@
 #include "socket_bridge/socket_handle.h"
 
+#include <arpa/inet.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -156,6 +157,17 @@ SocketHandle SocketHandle::Accept() {
             return SocketHandle();
         }
     }
+}
+
+bool SocketHandle::PeerAddress(std::uint32_t& address) const {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (!IsValid() || getpeername(descriptor_, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+        peer.sin_family != AF_INET) {
+        return false;
+    }
+    address = ntohl(peer.sin_addr.s_addr);
+    return true;
 }
 
 void SocketHandle::DisableSendDelay() {

@@ -46,6 +46,8 @@ public:
     // Waits for one connection; invalid on failure (also after Shutdown).
     SocketHandle Accept();
 
+    // The connected peer's IPv4 address (host byte order); false when none.
+    bool PeerAddress(std::uint32_t& address) const;
     // Small whole-frame messages go out at once instead of waiting for acks.
     void DisableSendDelay();
 

@@ -9,10 +9,11 @@
 namespace password_hash {
 namespace {
 
-// The interactive limits: a login stays well under a second on the device,
-// and the hash still costs a guesser 64 MiB and several passes per try.
-constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-constexpr std::size_t kMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+// Argon2id within the device's memory budget: 19 MiB and 2 passes per try.
+// The stored text carries its parameters, so hashes made with other limits
+// (the earlier interactive ones) still verify.
+constexpr unsigned long long kOpsLimit = 2;
+constexpr std::size_t kMemLimit = 19u * 1024u * 1024u;
 
 bool LibraryReady() {
     // sodium_init is safe to call from several threads and more than once.
@@ -48,7 +49,8 @@ bool Hash(const CString& password, CString& hash) {
     }
     const SecretText secret(password);
     std::array<char, crypto_pwhash_STRBYTES> out{};
-    if (crypto_pwhash_str(out.data(), secret.data(), secret.size(), kOpsLimit, kMemLimit) != 0) {
+    if (crypto_pwhash_str_alg(out.data(), secret.data(), secret.size(), kOpsLimit, kMemLimit,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0) {
         return false;
     }
     hash = CString(out.data());

@@ -107,6 +107,11 @@ public:
     // 12-hour clock, the date alone at midnight; an empty text when null and
     // "Invalid DateTime" when invalid (or outside the years 100 to 9999).
     CString Format() const;
+    // Reads the text Format makes, and nothing else: "M/D/YYYY", optionally
+    // followed by " H:MM:SS AM" or " H:MM:SS PM" (hour 1 to 12). The same
+    // text on every device, whatever its locale. False (status invalid, date
+    // 0) for any other text or a date that does not exist.
+    bool ParseDateTime(const CString& text) noexcept;
 
     // Results outside the years 100 to 9999 are invalid; statuses combine
     // as for spans.

@@ -1,0 +1,73 @@
+#pragma once
+
+// One accepted connection and the thread that serves it: receive a message,
+// have it processed, send the answer, until the connection ends.
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/core/cstring.h"
+#include "platform/os/thread.h"
+#include "platform/os/wintypes.h"
+
+struct IClientSocket;
+class CServerSocketListener;
+
+class CClientHandler {
+public:
+    // Takes over the connection's reference (may be null: no connection).
+    explicit CClientHandler(IClientSocket* connection);
+    // Closes and releases the connection.
+    virtual ~CClientHandler();
+    CClientHandler(const CClientHandler&) = delete;
+    CClientHandler& operator=(const CClientHandler&) = delete;
+
+    // Process results that steer the handler's thread, besides answering
+    // and going on: a negative one closes the connection without an answer.
+    static constexpr int kAnswerAndEndDevice = 9999;
+
+    // Turns a request into its answer.
+    virtual int Process(const BYTE* request, int length, std::vector<BYTE>& response) = 0;
+
+    int Start();
+    // Closes the connection, so that the thread ends by itself; -1 when the
+    // handler was not running.
+    int Stop();
+
+    void SetListener(CServerSocketListener* listener) { m_pListener = listener; }
+    CServerSocketListener* GetListener() const { return m_pListener; }
+    CString GetLastDebugMessage() const;
+    // The IPv4 address of the other end (host byte order); 0 when unknown.
+    ULONG GetPeerAddress() const { return m_ulPeerAddress; }
+
+    int CloseServerSocket();
+    int SendDataPacket(const BYTE* data, int length);
+    // The message in task memory (the caller frees it) and its length.
+    int ReceiveDataPacket(BYTE** data, INT* length);
+
+    // The handlers' exception file; `handler` may be null.
+    static void LogExceptionByLifeLine(const CClientHandler* handler);
+
+protected:
+    void SetLastDebugMessage(const CString& text);
+    // After this answer the connection is closed.
+    void CloseAfterAnswer() { m_bCloseAfterAnswer = true; }
+    // Runs on the handler's thread once its connection has ended.
+    virtual void OnConnectionEnded() {}
+
+private:
+    static DWORD HandlerProc(CClientHandler* handler);
+    // The receive-process-send loop; the last process result.
+    int Serve();
+
+    mutable std::mutex m_debugLock;
+    CString m_strLastDebugMessage;
+    CServerSocketListener* m_pListener = nullptr;
+    // Guards the pointer: Stop closes the connection from another thread.
+    std::mutex m_socketLock;
+    IClientSocket* m_pClientSocket;
+    std::atomic<bool> m_bRunning{false};
+    bool m_bCloseAfterAnswer = false;
+    ULONG m_ulPeerAddress = 0;
+    platform::Thread m_thread;
+};

@@ -1,0 +1,338 @@
+#include "device_host/device_host_app.h"
+
+#include <any>
+
+#include "analyzer_engine/core_interface/core_interface.h"
+#include "analyzer_engine/run_context/sample_results_handler.h"
+#include "analyzer_engine/run_context/unnamed_active_config_handler.h"
+#include "device_host/analyzer_engine_starter.h"
+#include "device_host/device_service_controller.h"
+#include "device_host/dts_controller_wnd.h"
+#include "device_host/exception_file.h"
+#include "device_host/listeners.h"
+#include "device_host/main_dialog.h"
+#include "device_host/signal_watch.h"
+#include "device_host/texts.h"
+#include "device_host/user_end_controller.h"
+#include "local_records/export/csv_export_service.h"
+#include "local_records/export/lims_export_service.h"
+#include "local_records/records/audit_log_service.h"
+#include "local_records/records/audit_policy_service.h"
+#include "local_records/records/config_service.h"
+#include "local_records/records/counter_service.h"
+#include "local_records/records/instrument_log_service.h"
+#include "local_records/records/method_service.h"
+#include "local_records/records/run_log_service.h"
+#include "local_records/records/sample_id_service.h"
+#include "local_records/records/sequence_service.h"
+#include "local_records/settings/active_service.h"
+#include "local_records/settings/auto_startup_scheduler.h"
+#include "local_records/settings/device_ini_configs.h"
+#include "local_records/settings/device_wide_services.h"
+#include "local_records/settings/instrument_log_setting_service.h"
+#include "local_records/settings/maintenance_services.h"
+#include "local_records/settings/network_service.h"
+#include "local_records/settings/resource_validator.h"
+#include "local_records/settings/sample_intro_services.h"
+#include "local_records/settings/unnamed_config_services.h"
+#include "platform/com/apartment.h"
+#include "platform/os/message_queue.h"
+#include "platform/os/thread.h"
+#include "report_printer/printer_service.h"
+#include "shared_types/records/system_settings.h"
+#include "shared_types/settings/toc_q750_ini_config.h"
+#include "shared_types/util/toc_gen_util.h"
+#include "uplink/dts_command_sender.h"
+#include "uplink/dts_configuration.h"
+#include "uplink/dts_sender.h"
+#include "uplink/dts_write_buffer.h"
+
+namespace {
+
+constexpr int kPowerUpActivity = 55;
+constexpr UINT kStartupMessage = 0x464;
+constexpr UINT kShutdownMessage = 0x46E;
+constexpr unsigned int kFileMissing = 0x200;
+
+// Text 2321 reports the missing text table, so it cannot come from there.
+const TCHAR* const kNoResourceLibraryText =
+    _T("[E.01.0491] The Device could not be started.\nReason(s):\nUnable to find the resource library.");
+
+CString Text(UINT id) {
+    return TOCGenUtil::LoadStringW(id);
+}
+
+void Trace(const TCHAR* text) {
+    CCoreInterface::WriteToDebugFile(text);
+}
+
+template <class... Services> void SetMode(TOCOxidationMode mode) {
+    (Services::SetOxidationMode(mode), ...);
+}
+
+} // namespace
+
+const TCHAR* const CDeviceHostApp::kGuiProgram = _T("\\NAND_FLASH\\qxctoc\\OperatorPanel.exe");
+
+CDeviceHostApp::CDeviceHostApp() = default;
+CDeviceHostApp::~CDeviceHostApp() = default;
+
+void CDeviceHostApp::MessageBox(const CString& text) {
+    std::fprintf(stderr, "%s\n", text.ToUtf8().c_str());
+    CCoreInterface::WriteToDebugFile(text + _T("\n"));
+}
+
+BOOL CDeviceHostApp::InitInstance() {
+    CCoreInterface::SetSystemAsActiveUser();
+    CString error;
+    if (!LoadResourceLibrary(error)) {
+        MessageBox(error);
+        return FALSE;
+    }
+    if (TOCGenUtil::InitializeLibrary() != 0) {
+        MessageBox(Text(device_text::kSocketsFailed));
+        return FALSE;
+    }
+    CString ignored;
+    CCoreInterface::SetActivityToController(kPowerUpActivity, ignored);
+    Trace(_T("DEVICE:: Splash screen shown.\n"));
+    m_bComInitialised = CoInitializeEx(nullptr, 0) >= 0;
+    if (!AuthenticateDevice()) {
+        Trace(_T("DEVICE:: Splash screen closed.\n"));
+        return FALSE;
+    }
+    SetServicesOxidationMode();
+    if (CCoreInterface::LastRunTerminationStatus() == RUN_TERMINATION_ABNORMAL) {
+        CCoreInterface::ResetRunStartedFlag();
+        CCoreInterface::AddLog(Text(device_text::kLastRunAbnormal), RUNLOG_ERROR, 0);
+    }
+    CString details;
+    if (CDeviceServiceController::GetInstance()->Start(kStartBudgetMs, details) < 0) {
+        CString message = Text(device_text::kDeviceNotStarted);
+        if (!details.IsEmpty()) {
+            message += Text(device_text::kDetails) + details;
+        }
+        MessageBox(message);
+        Trace(_T("DEVICE:: OK! Closed!\n"));
+        return FALSE;
+    }
+    Trace(_T("DEVICE:: Launching GUI......\n"));
+    LaunchGUI();
+    Trace(_T("DEVICE:: GUI launched.\n"));
+    CTOCDTSWriteBuffer* buffer = CTOCDTSWriteBuffer::GetInstance();
+    if (buffer != nullptr && buffer->IsEnabled()) {
+        Trace(_T("DEVICE:: DTS is enabled. Attempting to create controller window.....\n"));
+        m_dtsWindow = std::make_unique<CDTSControllerWnd>();
+        m_dtsWindow->CreateControllerWindow();
+        Trace(_T("DEVICE:: Controller window created.\n"));
+    } else {
+        Trace(_T("DEVICE:: DTS is disabled. No need to create controller window.\n"));
+    }
+    CSampleResultsHandler::GetInstance();
+    Trace(_T("DEVICE:: Launching UI for Core.......\n"));
+    RunMainDialog();
+    Trace(_T("DEVICE:: Closing core application.......\n"));
+    Trace(_T("DEVICE:: Deleting DTSSendHandler.......\n"));
+    m_dtsWindow.reset();
+    Trace(_T("DEVICE:: OK! Closed!\n"));
+    return FALSE;
+}
+
+BOOL CDeviceHostApp::LoadResourceLibrary(CString& error) {
+    if (TOCGenUtil::SetResourceModule("device_host_text") != 0) {
+        error = kNoResourceLibraryText;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDeviceHostApp::AuthenticateDevice() {
+    if (CCoreInterface::ReadINIFileAndPopulateToVariables() < 0) {
+        MessageBox(Text(device_text::kIniUnreadable));
+        return FALSE;
+    }
+    // The page is read from its own file: the core's copy of the pages is
+    // made only when the core starts.
+    CTOCCnfgGeneralOption general;
+    CString error;
+    const bool read =
+        CCoreInterface::GetStoredUnnamedConfigStruct(&general, UCT_CnfgGeneralOption, error) == 0;
+    const TOCOxidationMode mode = read && general.wNextBootOxidationMode == CTOCCnfgGeneralOption::kCombustion
+                                      ? OXIDATION_MODE_COMBUSTION
+                                      : OXIDATION_MODE_WET_CHEMISTRY;
+    CString instrumentId;
+    if (CCoreInterface::GetDeviceInstrumentID(_T("qxc"), instrumentId, error) < 0) {
+        instrumentId.Empty();
+    }
+    CTOCDeviceIniConfigs* configs = CTOCDeviceIniConfigs::GetInstance();
+    if (configs == nullptr) {
+        MessageBox(Text(device_text::kStartupFailure) + _T("\n") + Text(device_text::kNoDeviceConfiguration));
+        return FALSE;
+    }
+    configs->SetOxidationMode(mode);
+    configs->SetInstrumentId(instrumentId);
+    if (CTOCDTSConfiguration* transfer = CTOCDTSConfiguration::GetInstance(); transfer != nullptr) {
+        transfer->SetOxidationMode(mode);
+    }
+    const TOCOxidationMode stored = configs->GetOxidationMode();
+    if (stored != OXIDATION_MODE_WET_CHEMISTRY && stored != OXIDATION_MODE_COMBUSTION) {
+        MessageBox(Text(device_text::kStartupFailure) + _T("\n") + Text(device_text::kInvalidOxidationMode));
+        return FALSE;
+    }
+    if (const unsigned int missing = CResourceValidator::ValidateMandatoryResources(); missing != 0) {
+        MessageBox(Text(device_text::kStartupFailure) + _T("\n") +
+                   CResourceValidator::ProcessValidationResult(missing));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CDeviceHostApp::SetServicesOxidationMode() {
+    const TOCOxidationMode mode = CTOCDeviceIniConfigs::GetInstance()->GetOxidationMode();
+    SetMode<CSequenceService, CConfigService, CMethodService, CCnfgRotaryASService, CCnfgXyzASService,
+            CCnfgAtLineASService, CCnfgSipperService, CCnfgSolidsService, CCnfgSolidsRingdownService,
+            CCnfgMnlSyringeService, CCnfgSyringePumpService, CCnfgPOCModuleService, CCnfgHeatedZonesService,
+            CCnfgCO2DetectorService, CCnfgCO2TrapService, CCnfgTNbModuleService, CCnfgLIMSSettingsService,
+            CCnfgAutoStartupService, CCnfgRemindersService, CCnfgPreferencesService, CSampleIDService,
+            CTOCRunLogService, CNetworkService, CSystemInfoService, CLocalAuditPolicyService, CActiveService,
+            CTOCAuditLogService, CTOCInstrumentLogService, CCnfgSyringePumpService, CTOCLeakTestService,
+            CCnfgEpcEfcService, CTOCSelfTestService, CTOCInstrumentLogSettingService, CTOCCounterService>(
+        mode);
+    CPrinterService::SetPrinterPort(CTOCDeviceIniConfigs::GetInstance()->GetPrinterPort());
+    SetMode<CCnfgDTSSettingService, CCnfgDrainSettingService, CCnfgEPCEFCSettingService,
+            CCnfgPeakSettingService, CCnfgPrinterSettingService, CTOCLIMSExportService, CTOCCSVExportService,
+            CCnfgRWRBSettingsService, CDeviceConfigOtherSettingsService, CCnfgCSVSettingsService,
+            CEFCCarrierGasModeService>(mode);
+}
+
+CString CDeviceHostApp::GuiArguments() {
+    CString arguments(_T("h:Device"));
+    arguments += _T(" -S");
+    arguments.AppendFormat(_T(" -PC%d -PL%d"), static_cast<int>(listeners::HostCommandResponsePort()),
+                           static_cast<int>(listeners::HostLifeLinePort()));
+    return arguments;
+}
+
+void CDeviceHostApp::LaunchGUI() {
+    if (CTOCDeviceIniConfigs::GetInstance() == nullptr) {
+        return;
+    }
+    const CString arguments = GuiArguments();
+    if (CResourceValidator::ValidateFileExistence(kGuiProgram) == kFileMissing) {
+        MessageBox(Text(device_text::kLaunchUiFailed) +
+                   CResourceValidator::ProcessValidationResult(kFileMissing));
+        return;
+    }
+    // The arguments go to the program as they are: no shell reads them.
+    m_gui = platform::Process::Start(CString(kGuiProgram).ToUtf8(), arguments.ToUtf8());
+}
+
+int CDeviceHostApp::RunMainDialog() {
+    m_bRanMainDialog = true;
+    platform::EnsureMessageQueue();
+    const DWORD mainThread = platform::CurrentThreadId();
+    main_dialog::SetSink([mainThread](UINT message, WPARAM wParam) {
+        platform::PostThreadMessage(mainThread, message, wParam, 0);
+    });
+    CTOCAutoStartupScheduler::SetApplicationThreadId(mainThread);
+    signal_watch::Start([] { main_dialog::End(2); });
+    int result = 0;
+    try {
+        platform::Message message;
+        while (platform::GetMessage(message)) {
+            if (message.window != 0) {
+                platform::DispatchMessage(message);
+                continue;
+            }
+            const CString* text = std::any_cast<CString>(&message.payload);
+            if (!OnDialogMessage(message.message, message.wParam, text != nullptr ? *text : CString(),
+                                 result)) {
+                break;
+            }
+        }
+    } catch (...) {
+        exception_file::Write(_T("CDeviceHostAppException"),
+                              _T("CDeviceHostApp::Main Device Thread \n\t{ThreadID - [%08x]} : Encountered ")
+                              _T("Exception at around %s\n\n"),
+                              _T("\nGetLastError() on this thread returned: [0]\n"));
+    }
+    signal_watch::Stop();
+    main_dialog::SetSink(nullptr);
+    return result;
+}
+
+bool CDeviceHostApp::OnDialogMessage(UINT message, WPARAM wParam, CString text, int& result) {
+    switch (message) {
+    case main_dialog::kEndDialog:
+        result = static_cast<int>(wParam);
+        return false;
+    case main_dialog::kWriteDebugText:
+        CCoreInterface::WriteToDebugFile(text);
+        return true;
+    case main_dialog::kUpdateInstrumentId:
+        if (CTOCDeviceIniConfigs* configs = CTOCDeviceIniConfigs::GetInstance(); configs != nullptr) {
+            CCoreInterface::WriteToDebugFile(_T("DEVICE:: Instrument ID: ") + configs->GetInstrumentId() +
+                                             _T("\n"));
+        }
+        return true;
+    case kStartupMessage:
+        OnSMStartup();
+        return true;
+    case kShutdownMessage:
+        OnSMShutdown();
+        return true;
+    default:
+        return true;
+    }
+}
+
+void CDeviceHostApp::OnSMStartup() {
+    CString error;
+    CCoreInterface::SMStartup(CString(), false, error);
+}
+
+void CDeviceHostApp::OnSMShutdown() {
+    CString error;
+    CCoreInterface::SMShutdown(CString(), false, error);
+}
+
+int CDeviceHostApp::ExitInstance() {
+    Trace(_T("DEVICE:: Splash screen closed.\n"));
+    CString error;
+    CDeviceServiceController::GetInstance()->Stop(kStopBudgetMs, error);
+    CCoreInterface::ResetRunStartedFlag();
+    ReleaseResources();
+    if (m_bComInitialised) {
+        CoUninitialize();
+    }
+    return 0;
+}
+
+int CDeviceHostApp::ReleaseResources() {
+    // Clients still being served, or a core thread that did not end in time,
+    // keep what they use: the core is then left to the end of the process.
+    bool clientsGone = true;
+    for (CServerSocketListener* listener :
+         {static_cast<CServerSocketListener*>(CHostLifeLineListener::GetInstance()),
+          static_cast<CServerSocketListener*>(CHostCommandResponseListener::GetInstance()),
+          static_cast<CServerSocketListener*>(CPCLifeLineListener::GetInstance()),
+          static_cast<CServerSocketListener*>(CPCCommandResponseListener::GetInstance())}) {
+        clientsGone = listener->WaitTillHandlersGone(kClientsGoneMs) && clientsGone;
+    }
+    if (clientsGone && CAnalyzerEngineStarter::GetInstance()->ThreadsEnded()) {
+        CCoreInterface::ServiceCleanup();
+        CCoreInterface::CoreCleanup();
+        CAnalyzerEngineStarter::Release();
+    }
+    CDeviceServiceController::Release();
+    if (clientsGone) {
+        listeners::ReleaseAll();
+        CUserEndController::Release();
+    }
+    CTOCDTSCommandSender::Release();
+    CTOCDTSSender::Release();
+    CTOCDTSWriteBuffer::Release();
+    CTOCQ750IniConfig::Destroy();
+    CTOCDeviceIniConfigs::Release();
+    return 0;
+}

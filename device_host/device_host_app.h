@@ -1,0 +1,63 @@
+#pragma once
+
+// The device program: brings the instrument up on the main thread, starts
+// the panel, runs the main dialog (the main thread's message loop, ended by
+// a shut-down request, the "Shutdown" of the dialog, or SIGTERM/SIGINT) and
+// brings everything down again.
+#include <memory>
+
+#include "platform/core/cstring.h"
+#include "platform/os/message_queue.h"
+#include "platform/os/process.h"
+#include "platform/os/wintypes.h"
+
+class CDTSControllerWnd;
+
+class CDeviceHostApp {
+public:
+    // Fixed paths and arguments.
+    static const TCHAR* const kGuiProgram;
+    static constexpr DWORD kStartBudgetMs = 90000;
+    static constexpr DWORD kStopBudgetMs = 60000;
+    // How long the shut-down waits for the clients' handlers to end before
+    // it releases the core.
+    static constexpr DWORD kClientsGoneMs = 10000;
+
+    CDeviceHostApp();
+    ~CDeviceHostApp();
+    CDeviceHostApp(const CDeviceHostApp&) = delete;
+    CDeviceHostApp& operator=(const CDeviceHostApp&) = delete;
+
+    // The whole start-up, the main dialog and the steps right after it;
+    // always FALSE.
+    BOOL InitInstance();
+    // The shut-down; 0.
+    int ExitInstance();
+    // The main dialog ran (start-up did not end early).
+    bool RanMainDialog() const { return m_bRanMainDialog; }
+
+    BOOL LoadResourceLibrary(CString& error);
+    BOOL AuthenticateDevice();
+    static void SetServicesOxidationMode();
+    // The panel's argument string: "h:Device -S -PC%d -PL%d".
+    static CString GuiArguments();
+    void LaunchGUI();
+    // Runs the main thread's message loop until the dialog ends; its result.
+    int RunMainDialog();
+    int ReleaseResources();
+    void OnSMStartup();
+    void OnSMShutdown();
+
+    // What the device shows its user: no display yet, so the text goes to
+    // standard error and the debug trace.
+    static void MessageBox(const CString& text);
+
+private:
+    // Handles one thread message of the dialog; false when it ends the dialog.
+    bool OnDialogMessage(UINT message, WPARAM wParam, CString text, int& result);
+
+    platform::Process m_gui;
+    std::unique_ptr<CDTSControllerWnd> m_dtsWindow;
+    bool m_bRanMainDialog = false;
+    bool m_bComInitialised = false;
+};

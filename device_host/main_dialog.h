@@ -1,0 +1,28 @@
+#pragma once
+
+// DeviceHost has no display of its own yet: its main dialog is the main
+// thread's message loop. Other threads reach it only through these calls.
+#include <functional>
+
+#include "platform/os/message_queue.h"
+#include "platform/os/wintypes.h"
+
+namespace main_dialog {
+
+// Messages of the main dialog.
+inline constexpr UINT kWriteDebugText = 0x404;
+inline constexpr UINT kUpdateInstrumentId = 0x405;
+// Ends the dialog; wParam the dialog's result.
+inline constexpr UINT kEndDialog = 0x0400 + 0x1F0;
+
+// Where the dialog's messages go: the main thread's queue while the dialog
+// runs; a stand-in for tests. Null: the dialog is not running.
+using Sink = std::function<void(UINT message, WPARAM wParam)>;
+void SetSink(Sink sink);
+
+// Posts to the dialog; false when it does not run.
+bool Post(UINT message, WPARAM wParam = 0);
+// Ends the dialog with that result (1 after a shut-down request).
+bool End(int result);
+
+} // namespace main_dialog

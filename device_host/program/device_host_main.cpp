@@ -1,0 +1,20 @@
+// DeviceHost: the device program. Ends with 0 after a normal shut-down and
+// with 1 when the device could not be started.
+#include <filesystem>
+
+#include "device_host/device_host_app.h"
+#include "device_host/signal_watch.h"
+#include "platform/com/registration.h"
+
+int main() {
+    // Before any thread exists, so that only the watcher sees the signals.
+    signal_watch::BlockTermination();
+    // The socket module beside the program is the one the device image
+    // registers.
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    platform::RegisterServer((folder / "libsocket_bridge.so").string());
+    CDeviceHostApp app;
+    app.InitInstance();
+    const int result = app.ExitInstance();
+    return app.RanMainDialog() ? result : 1;
+}

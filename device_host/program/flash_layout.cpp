@@ -1,0 +1,152 @@
+// Lays out a flash store for DeviceHost the first time it runs there: the
+// database folders of both oxidation modes, the local groups, the PC ports
+// and an administrator. What exists already is left as it is; the
+// administrator is made only when there is no users file yet.
+//
+//   flash_layout --root DIR [--crsl PORT --llsl PORT]
+//
+// The PC ports (2001 and 2002 by default) are entered only when the registry
+// has none yet.
+// The administrator's password comes from $QXCTOC_ADMIN_PASSWORD (never from
+// the command line, where other users of the host could read it); without
+// it a password is generated and printed once, on the line
+// "administrator admin password ...".
+#include <sodium.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "local_records/records/local_user_service.h"
+#include "local_records/settings/device_ini_configs.h"
+#include "local_records/settings/record_file_frame.h"
+#include "local_records/settings/registry_services.h"
+#include "platform/os/host_path.h"
+#include "shared_types/records/users.h"
+#include "shared_types/util/toc_gen_util.h"
+
+namespace {
+
+constexpr DWORD kAllRights = 0x03FFFFFF;
+// Start, hold and abort runs, reset alarms, load and change the active
+// sequence, clear the run log.
+constexpr DWORD kOperatorRights = 0x7F;
+const char* const kFolders[] = {"LocalUsers",
+                                "RunLog",
+                                "InstrumentLog",
+                                "Maint",
+                                "RawSignalData\\CO2Data",
+                                "RawSignalData\\N2Data",
+                                "DTSBuffer\\BadFiles",
+                                "Methods",
+                                "Sequences",
+                                "Configs",
+                                "Active",
+                                "SampleID",
+                                "TestResults",
+                                "UnNamedConfig"};
+
+std::string GeneratedPassword() {
+    static const char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    std::string password;
+    for (int i = 0; i < 16; ++i) {
+        password += kAlphabet[randombytes_uniform(sizeof kAlphabet - 1)];
+    }
+    return password;
+}
+
+bool StoreGroups(const CString& path) {
+    CTOCLocalGroupHeader groups;
+    for (const auto& [name, rights] :
+         {std::pair{_T("Administrators"), kAllRights}, std::pair{_T("Operators"), kOperatorRights}}) {
+        auto* group = new CTOCLocalGroup();
+        group->m_strGroupID = name;
+        group->m_dwPermissionMask = rights;
+        groups.m_list.AddTail(group);
+    }
+    CString error;
+    return record_file::Store(path, nullptr, groups, error) == 0;
+}
+
+void SetPortIfMissing(LPCTSTR name, const CString& port) {
+    CString value;
+    if (CRegistryServices::QueryFromRegistry(CTOCDeviceIniConfigs::ms_hkLocalMachine,
+                                             CTOCDeviceIniConfigs::ms_strQXCTOCSubkey, name, value) != 0) {
+        value = port;
+        CRegistryServices::UpdateRegistry(CTOCDeviceIniConfigs::ms_hkLocalMachine,
+                                          CTOCDeviceIniConfigs::ms_strQXCTOCSubkey, name, value, 1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string root;
+    std::string commandPort = "2001";
+    std::string lifeLinePort = "2002";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view option = argv[i];
+        (option == "--root"   ? root
+         : option == "--crsl" ? commandPort
+         : option == "--llsl" ? lifeLinePort
+                              : root) = argv[i + 1];
+    }
+    const char* given = std::getenv("QXCTOC_ADMIN_PASSWORD");
+    std::string password = given != nullptr ? given : "";
+    if (root.empty() || sodium_init() < 0) {
+        std::fprintf(stderr, "usage: flash_layout --root DIR [--crsl PORT --llsl PORT]\n");
+        return 2;
+    }
+    platform::HostPath::SetRootForTesting(root);
+    TOCGenUtil::SetResourceModule("device_host_text");
+    SetPortIfMissing(_T("CRSL"), CString(commandPort.c_str()));
+    SetPortIfMissing(_T("LLSL"), CString(lifeLinePort.c_str()));
+    CTOCDeviceIniConfigs::GetInstance()->ReadPortSettingsFromRegistry();
+    for (const TOCOxidationMode mode : {OXIDATION_MODE_COMBUSTION, OXIDATION_MODE_WET_CHEMISTRY}) {
+        CTOCDeviceIniConfigs::GetInstance()->SetOxidationMode(mode);
+        const CString database = CTOCDeviceIniConfigs::GetInstance()->GetDBPath();
+        for (const char* folder : kFolders) {
+            const auto host = platform::HostPath::Resolve((database + _T("\\") + CString(folder)).ToUtf8());
+            if (host) {
+                std::filesystem::create_directories(*host);
+            }
+        }
+        const CString groups = database + _T("\\LocalUsers\\LocalGroups.grp");
+        const auto groupsHost = platform::HostPath::Resolve(groups.ToUtf8());
+        if ((!groupsHost || !std::filesystem::exists(*groupsHost)) && !StoreGroups(groups)) {
+            std::fprintf(stderr, "flash_layout: the groups file cannot be written\n");
+            return 1;
+        }
+    }
+    // The administrator of the mode DeviceHost starts in (wet chemistry
+    // unless the general options say otherwise).
+    const auto users = platform::HostPath::Resolve(
+        (CTOCDeviceIniConfigs::GetInstance()->GetDBPath() + _T("\\LocalUsers\\LocalUsers.usr")).ToUtf8());
+    if (users && std::filesystem::exists(*users)) {
+        return 0;
+    }
+    const bool generated = password.empty();
+    if (generated) {
+        password = GeneratedPassword();
+    }
+    CLocalUserService::SetOxidationMode(OXIDATION_MODE_WET_CHEMISTRY);
+    CTOCLocalUser admin;
+    admin.m_strUserID = _T("admin");
+    admin.m_strPassword = CString(password.c_str());
+    admin.m_strGroupID = _T("Administrators");
+    admin.m_bEnabled = TRUE;
+    CString error;
+    if (CLocalUserService::GetInstance()->CreateUser(_T("flash_layout"), &admin, error) != 0) {
+        std::fprintf(stderr, "flash_layout: the administrator cannot be made: %s\n", error.ToUtf8().c_str());
+        return 1;
+    }
+    if (generated) {
+        std::printf("administrator admin password %s\n", password.c_str());
+    } else {
+        std::printf("administrator admin made\n");
+    }
+    CLocalUserService::Release();
+    return 0;
+}

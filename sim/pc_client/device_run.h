@@ -1,0 +1,67 @@
+#pragma once
+
+// The simulated instrument and DeviceHost as processes on a flash store of
+// their own, laid out as scripts/run lays it out: for end-to-end tests and
+// benches. The programs are taken from one build folder.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pc_client {
+
+class DeviceRun {
+public:
+    // `bin`: the build's program folder; `root`: an empty flash-store root;
+    // `iniFile`: the INI settings to install.
+    DeviceRun(std::string bin, std::string root, std::string iniFile);
+    ~DeviceRun();
+    DeviceRun(const DeviceRun&) = delete;
+    DeviceRun& operator=(const DeviceRun&) = delete;
+
+    // Both programs run their clocks this many times faster (from the next
+    // start on).
+    void SetTimeScale(double scale) { m_timeScale = std::to_string(scale); }
+    // Lays out the store (administrator "admin" with `password`) and starts
+    // the simulated instrument; false when either fails.
+    bool Prepare(const std::string& password);
+    // Starts DeviceHost; its process id, or -1.
+    pid_t StartHost();
+    // Waits for DeviceHost to end; its exit code, or -1 when it did not end
+    // within `seconds` (it is then killed).
+    int WaitHost(int seconds);
+    // SIGTERM to DeviceHost, then WaitHost.
+    int StopHost(int seconds);
+    pid_t HostPid() const { return m_host; }
+
+    // The PC ports; the panel's ports are free ones as well, so that runs
+    // side by side do not meet.
+    std::uint16_t CommandPort() const { return m_ports[0]; }
+    std::uint16_t LifeLinePort() const { return m_ports[1]; }
+
+private:
+    pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments,
+                const std::string& output);
+    // The INI settings with the panel's ports replaced.
+    bool InstallIni(const std::string& target) const;
+    void StopSimulator();
+
+    std::string m_bin;
+    std::string m_root;
+    std::string m_iniFile;
+    std::string m_password;
+    std::string m_timeScale = "1";
+    std::uint16_t m_ports[4] = {};
+    pid_t m_simulator = -1;
+    pid_t m_host = -1;
+};
+
+// The resident memory of a process in KiB; -1 when it cannot be read.
+long ResidentKiB(pid_t process);
+// The open descriptors of a process; -1 when they cannot be counted.
+int OpenDescriptors(pid_t process);
+// CPU time of a process (user and system) in clock ticks; -1 on failure.
+long CpuTicks(pid_t process);
+
+} // namespace pc_client
