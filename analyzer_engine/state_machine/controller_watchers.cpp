@@ -295,6 +295,10 @@ void CStateMachineController1::StopRotaryCoverHandler() {
     RotaryWatcher().keepRunning.store(false);
 }
 
+void CStateMachineController1::StopSolidDoorHandler() {
+    DoorWatcher().keepRunning.store(false);
+}
+
 void CStateMachineController1::EnsureRotaryASStatusIsChecked() {
     RequestCheck(
         RotaryWatcher(),

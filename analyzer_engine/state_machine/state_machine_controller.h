@@ -163,6 +163,7 @@ public:
     static int StartSolidDoorHandler(void* param);
     // The rotary watcher ends at its next check (the status polling stopped).
     static void StopRotaryCoverHandler();
+    static void StopSolidDoorHandler();
     // Make the watcher take its next reading as new and give it two check
     // periods to act on it (at once when its device is not active).
     static void EnsureRotaryASStatusIsChecked();

@@ -18,6 +18,7 @@
 #include "analyzer_engine/run_context/unnamed_active_config_handler.h"
 #include "analyzer_engine/run_context/wake_up_run.h"
 #include "analyzer_engine/signal/toc_state_util.h"
+#include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/tests/engine_test_support.h"
 #include "local_records/records/audit_policy_service.h"
 #include "local_records/records/config_service.h"
@@ -32,6 +33,8 @@
 namespace engine_test {
 
 class RunContextTest : public EngineTest {
+    static constexpr DWORD kWatcherEndMs = 60000;
+
 protected:
     void SetUp() override {
         EngineTest::SetUp();
@@ -43,6 +46,11 @@ protected:
     }
 
     void TearDown() override {
+        // A status poll may have started a cover or door watcher, which
+        // reads the active configuration released below.
+        CStateMachineController1::StopRotaryCoverHandler();
+        CStateMachineController1::StopSolidDoorHandler();
+        EXPECT_TRUE(CStateMachineController1::WaitForWatchersToEnd(kWatcherEndMs));
         CTOCActiveRunParamsHandler::Release();
         CActiveSeqHandler::Release();
         CSampleResultsHandler::Release();
