@@ -17,6 +17,7 @@
 #include "analyzer_engine/signal/toc_raw_signal_data_handler.h"
 #include "analyzer_engine/signal/toc_raw_tnb_signal_data_handler.h"
 #include "analyzer_engine/signal/toc_state_util.h"
+#include "analyzer_engine/state_machine/elapsed_tick_timer.h"
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/state_machine/state_settings.h"
@@ -327,6 +328,18 @@ void CDetectionState::ReduceByElapsed(DWORD referenceMs, DWORD elapsedMs) {
     if (elapsedMs < referenceMs) {
         ReduceExtraTime(static_cast<int>(std::min<DWORD>(referenceMs - elapsedMs, 0x7FFFFFFF)));
     }
+}
+
+void CDetectionState::FinishPeakData(const char* signalled, const char* timedOut, bool nitrogen) {
+    CElapsedTickTimer stopwatch;
+    stopwatch.Start();
+    WaitPeakData(m_dwDetectTime.load() + kPeakDataGraceMs, signalled, timedOut);
+    if (nitrogen) {
+        EndNitrogenDetection();
+    } else {
+        EndCO2Detection();
+    }
+    ReduceByElapsed(m_dwDetectTime.load(), stopwatch.GetElapsed());
 }
 
 bool CDetectionState::JoinMonitor(DWORD timeoutMs, const char* before, const char* timedOut,

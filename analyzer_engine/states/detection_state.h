@@ -150,6 +150,11 @@ protected:
     // Shortens the remaining estimate when the detection ended before
     // `referenceMs`.
     void ReduceByElapsed(DWORD referenceMs, DWORD elapsedMs);
+    // The end of a detection with signal processing: waits for the peak
+    // data up to the detect time and its tail, sets the CO2 (or, with
+    // `nitrogen`, the TNb) detector mode back and shortens the estimate by
+    // what the detection left unused.
+    void FinishPeakData(const char* signalled, const char* timedOut, bool nitrogen);
 
     // Waits for the monitor this visit started (none: at once, true) up to
     // `timeoutMs`, then joins it. False on a time-out (the event is reset).

@@ -3,7 +3,6 @@
 // acid of the next step while the POC is detected.
 #include "analyzer_engine/bus/hardware.h"
 #include "analyzer_engine/signal/toc_raw_signal_data_handler.h"
-#include "analyzer_engine/state_machine/elapsed_tick_timer.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/detection_state.h"
 #include "analyzer_engine/states/state_factories.h"
@@ -131,13 +130,8 @@ private:
             return -1;
         }
         if (PeakDataStarted()) {
-            CElapsedTickTimer stopwatch;
-            stopwatch.Start();
-            WaitPeakData(m_dwDetectTime.load() + kPeakDataGraceMs,
-                         "[INFORMATION] Detect POC ProcessPeakData signalled end of Operation\n",
-                         "[ERROR] Detect POC ProcessPeakData TIMEDOUT\n");
-            EndCO2Detection();
-            ReduceByElapsed(m_dwDetectTime.load(), stopwatch.GetElapsed());
+            FinishPeakData("[INFORMATION] Detect POC ProcessPeakData signalled end of Operation\n",
+                           "[ERROR] Detect POC ProcessPeakData TIMEDOUT\n", false);
         } else {
             if (TimedDetection(kMonitorPollMs, [d](long seconds) { return seconds > d; }) < 0) {
                 return -1;

@@ -9,7 +9,6 @@
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/signal/toc_raw_signal_data_handler.h"
 #include "analyzer_engine/signal/toc_state_util.h"
-#include "analyzer_engine/state_machine/elapsed_tick_timer.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/detection_state.h"
 #include "analyzer_engine/states/state_factories.h"
@@ -186,13 +185,8 @@ private:
             return -1;
         }
         if (PeakDataStarted()) {
-            CElapsedTickTimer stopwatch;
-            stopwatch.Start();
-            WaitPeakData(m_dwDetectTime.load() + kPeakDataGraceMs,
-                         "[INFORMATION] Detect TIC ProcessPeakData signalled end of Operation\n",
-                         "[ERROR] Detect TIC ProcessPeakData TIMEDOUT\n");
-            EndCO2Detection();
-            ReduceByElapsed(m_dwDetectTime.load(), stopwatch.GetElapsed());
+            FinishPeakData("[INFORMATION] Detect TIC ProcessPeakData signalled end of Operation\n",
+                           "[ERROR] Detect TIC ProcessPeakData TIMEDOUT\n", false);
         } else {
             const int waited = WaitWithAbortCheck(m_dwDetectTime.load());
             Machine().SetCO2DetectorMode(0);

@@ -2,7 +2,6 @@
 // Its combustion monitor readies the syringe and lets the other machine
 // react early.
 #include "analyzer_engine/signal/toc_raw_tnb_signal_data_handler.h"
-#include "analyzer_engine/state_machine/elapsed_tick_timer.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/detection_state.h"
 #include "analyzer_engine/states/state_factories.h"
@@ -84,13 +83,8 @@ private:
             return -1;
         }
         if (PeakDataStarted()) {
-            CElapsedTickTimer stopwatch;
-            stopwatch.Start();
-            WaitPeakData(m_dwDetectTime.load() + kPeakDataGraceMs,
-                         "[INFORMATION] Detect TC ProcessPeakData signalled end of Operation\n",
-                         "[ERROR] Detect TC ProcessPeakData TIMEDOUT\n");
-            EndNitrogenDetection();
-            ReduceByElapsed(m_dwDetectTime.load(), stopwatch.GetElapsed());
+            FinishPeakData("[INFORMATION] Detect TC ProcessPeakData signalled end of Operation\n",
+                           "[ERROR] Detect TC ProcessPeakData TIMEDOUT\n", true);
         } else {
             if (TimedDetection(kTimedStepMs, [e](long seconds) { return seconds > e; }) < 0) {
                 return -1;

@@ -4,7 +4,6 @@
 #include "analyzer_engine/bus/hardware.h"
 #include "analyzer_engine/signal/toc_raw_signal_data_handler.h"
 #include "analyzer_engine/signal/toc_state_util.h"
-#include "analyzer_engine/state_machine/elapsed_tick_timer.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/detection_state.h"
 #include "analyzer_engine/states/state_factories.h"
@@ -190,13 +189,8 @@ private:
         }
 
         if (PeakDataStarted()) {
-            CElapsedTickTimer stopwatch;
-            stopwatch.Start();
-            WaitPeakData(m_dwDetectTime.load() + kPeakDataGraceMs,
-                         "[INFORMATION] Detect TOC ProcessPeakData signalled end of Operation\n",
-                         "[ERROR] Detect TOC ProcessPeakData TIMEDOUT\n");
-            EndCO2Detection();
-            ReduceByElapsed(m_dwDetectTime.load(), stopwatch.GetElapsed());
+            FinishPeakData("[INFORMATION] Detect TOC ProcessPeakData signalled end of Operation\n",
+                           "[ERROR] Detect TOC ProcessPeakData TIMEDOUT\n", false);
         } else {
             const int waited = WaitWithAbortCheck(m_dwDetectTime.load());
             Machine().SetCO2DetectorMode(0);
