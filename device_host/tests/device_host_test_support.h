@@ -20,6 +20,7 @@
 #include "local_records/settings/registry_services.h"
 #include "local_records/tests/user_services_test_support.h"
 #include "platform/os/event.h"
+#include "platform/os/tests/free_port.h"
 #include "sim/pc_client/pc_session.h"
 
 namespace device_host_test {
@@ -52,18 +53,7 @@ inline constexpr DWORD kWaitMs = 20000;
 inline constexpr DWORD kAllRights = 0x03FFFFFF;
 inline constexpr DWORD kOperatorRights = TOCQ750_AUDIT_MONITOR_START_RUN;
 
-// A TCP port nothing listens on right now.
-inline USHORT FreePort() {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
+using platform::testing::FreePort;
 
 class DeviceHostTest : public user_test::UserServicesTest {
 protected:

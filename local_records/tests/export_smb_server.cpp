@@ -1,6 +1,7 @@
 #include "export_smb_server.h"
 
 #include "platform/os/clock.h"
+#include "platform/os/tests/free_port.h"
 
 #include <arpa/inet.h>
 #include <cstdio>
@@ -24,21 +25,6 @@ namespace {
 
 constexpr const char* kSmbd = "/usr/sbin/smbd";
 constexpr int kStartWaitMs = 60000;
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
 
 bool Accepts(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -87,7 +73,7 @@ bool SmbServer::Start(std::string& reason) {
     }
     m_share = m_root / "share";
     std::filesystem::permissions(m_share, std::filesystem::perms::all);
-    m_port = FreePort();
+    m_port = platform::testing::FreePort();
     m_config = m_root / "smb.conf";
     const std::string root = m_root.string();
     std::ofstream(m_config) << "[global]\n"

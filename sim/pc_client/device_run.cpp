@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/os/event.h"
+#include "platform/os/tests/free_port.h"
 
 namespace pc_client {
 namespace {
@@ -32,18 +33,6 @@ bool FileHas(const std::string& path, const std::string& text) {
     return content.str().find(text) != std::string::npos;
 }
 
-// A TCP port nothing listens on right now.
-std::uint16_t FreePort() {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
-
 // The exit code of an ended child; -1 while it runs (or on failure).
 int Reap(pid_t child, bool block) {
     int status = 0;
@@ -58,7 +47,7 @@ int Reap(pid_t child, bool block) {
 DeviceRun::DeviceRun(std::string bin, std::string root, std::string iniFile)
     : m_bin(std::move(bin)), m_root(std::move(root)), m_iniFile(std::move(iniFile)) {
     for (std::uint16_t& port : m_ports) {
-        port = FreePort();
+        port = platform::testing::FreePort();
     }
 }
 

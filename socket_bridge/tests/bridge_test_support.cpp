@@ -63,21 +63,6 @@ std::vector<unsigned char> Pattern(std::size_t count, unsigned seed) {
     return bytes;
 }
 
-USHORT FreePort() {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    USHORT port = 0;
-    if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(probe);
-    return port;
-}
-
 RawSocket::~RawSocket() {
     if (descriptor_ >= 0) {
         close(descriptor_);

@@ -7,6 +7,7 @@
 #include "platform/com/registration.h"
 #include "platform/com/task_memory.h"
 #include "platform/os/tests/build_bin.h"
+#include "platform/os/tests/free_port.h"
 #include "platform/os/tests/scoped_temp_root.h"
 #include "socket_bridge/socket_bridge_interfaces.h"
 
@@ -97,8 +98,7 @@ HRESULT SendMessage(IClientSocket* connection, std::vector<unsigned char> messag
 // `count` bytes that differ from their neighbours.
 std::vector<unsigned char> Pattern(std::size_t count, unsigned seed = 1);
 
-// A port no socket holds right now.
-USHORT FreePort();
+using platform::testing::FreePort;
 
 // Plain sockets for the far end.
 class RawSocket {
