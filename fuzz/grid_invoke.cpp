@@ -72,7 +72,7 @@ Session& Setup() {
 VARIANT Argument(Reader& in, Session& session, std::vector<BSTR>& strings) {
     VARIANT value;
     VariantInit(&value);
-    switch (in.Byte() % 8) {
+    switch (in.Byte() % 9) {
     case 0:
         value.vt = VT_I2;
         value.iVal = static_cast<SHORT>(in.Short() % 40);
@@ -106,6 +106,11 @@ VARIANT Argument(Reader& in, Session& session, std::vector<BSTR>& strings) {
     case 6:
         value.vt = VT_DATE;
         value.date = in.Short();
+        break;
+    case 7:
+        // An object (the control itself, no font) or none, for the stock font.
+        value.vt = VT_DISPATCH;
+        value.pdispVal = in.Byte() % 2 == 0 ? nullptr : session.holder.GetControlDispatch();
         break;
     default:
         value.vt = VT_I2;

@@ -2,6 +2,7 @@
 
 #include "grid/grid_ctrl.h"
 #include "grid/grid_inplace_edit.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/draw/system_metrics.h"
 
 #include <cstring>
@@ -381,4 +382,9 @@ void CGridDefaultCell::SetFont(const LOGFONT* font) {
     const CSize size = screen.GetTextExtent(CString(u" XXXXXXXXXXXX "));
     m_width = size.cx;
     m_height = size.cy * 3 / 2;
+}
+
+BOOL CGridCellBase::OnSetCursor() {
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    return TRUE;
 }

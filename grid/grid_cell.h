@@ -93,7 +93,8 @@ public:
     virtual void OnMouseUp(CPoint) {}
     virtual void OnMouseDown(CPoint) {}
     virtual void OnDoubleClick(CPoint) {}
-    virtual BOOL OnSetCursor() { return TRUE; }
+    // The standard arrow over a cell.
+    virtual BOOL OnSetCursor();
 
 protected:
     CGridCellBase() = default;

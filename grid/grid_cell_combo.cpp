@@ -1,8 +1,8 @@
 #include "grid/grid_cell_combo.h"
 
 #include "grid/grid_ctrl.h"
+#include "grid/grid_inplace_end.h"
 #include "platform/ui/draw/system_metrics.h"
-#include "platform/ui/key_state.h"
 
 #include <algorithm>
 
@@ -42,25 +42,23 @@ CGridInPlaceList* CGridInPlaceList::Make(CWnd* grid, const CRect& rect, DWORD st
         return nullptr;
     auto* list = new CGridInPlaceList(row, col, text);
     list->m_listStyle = style & 0x3;
+    // The box is the cell's height: its list drops as a popup of its own,
+    // so the window needs no room below for it.
     const int height = rect.Height();
-    // Room for four lines of the list below the cell.
-    const CRect place(rect.left, rect.top, rect.right,
-                      rect.bottom + 4 * height + GetSystemMetrics(SM_CYHSCROLL));
     if (!list->CreateEx(0, u"COMBOBOX", u"",
                         style | WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | CBS_AUTOHSCROLL,
                         CRect(rect.left, rect.top, rect.right, rect.top + std::max(height, 1)), grid, id)) {
         delete list;
         return nullptr;
     }
-    (void)place;
     for (const CString& option : options)
         list->AddString(option);
+    list->SetDroppedWidth(static_cast<UINT>(list->GetDropWidth()));
     if (list->SelectString(-1, text) == CB_ERR)
         list->SetWindowText(text);
     list->SetFocus();
     list->ShowDropDown(TRUE);
-    if (list->m_listStyle == CBS_DROPDOWN && firstCharacter != GRID_EDIT_BY_MOUSE &&
-        firstCharacter != VK_RETURN && !(firstCharacter >= VK_PRIOR && firstCharacter <= VK_DOWN))
+    if (list->m_listStyle == CBS_DROPDOWN && TypesIntoEditor(firstCharacter))
         list->SendMessage(WM_CHAR, firstCharacter, 0);
     return list;
 }
@@ -103,12 +101,7 @@ BOOL CGridInPlaceList::PreTranslateMessage(MSG* msg) {
         Leave(key);
         return TRUE;
     }
-    if (key == VK_TAB || key == VK_RETURN) {
-        Leave(key);
-        return TRUE;
-    }
-    if ((key == VK_PRIOR || key == VK_NEXT || (key >= VK_LEFT && key <= VK_DOWN)) &&
-        GetKeyState(VK_CONTROL) < 0) {
+    if (LeavesPicker(key)) {
         Leave(key);
         return TRUE;
     }
@@ -117,10 +110,7 @@ BOOL CGridInPlaceList::PreTranslateMessage(MSG* msg) {
 
 void CGridInPlaceList::Leave(UINT key) {
     m_lastKey = key;
-    const HWND self = m_hWnd;
-    if (CWnd* grid = GetParent())
-        grid->SetFocus();
-    if (CWnd::FromHandle(self) == this)
+    if (FocusBackToGrid(*this))
         EndEdit();
 }
 
@@ -131,17 +121,7 @@ void CGridInPlaceList::EndEdit() {
     CString text;
     if (m_hWnd != nullptr)
         GetWindowText(text);
-    GridEditNotify notify;
-    notify.header.hwndFrom = m_hWnd;
-    notify.header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
-    notify.header.code = static_cast<UINT>(LVN_ENDLABELEDITW);
-    notify.item.row = m_row;
-    notify.item.col = m_col;
-    notify.item.mask = GVIF_TEXT | GVIF_PARAM;
-    notify.item.text = text;
-    notify.item.data = static_cast<LPARAM>(m_lastKey);
-    if (CWnd* owner = GetParent(); owner != nullptr && owner->m_hWnd != nullptr)
-        owner->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&notify));
+    SendEndOfEdit(*this, m_row, m_col, text, m_lastKey);
     if (m_hWnd != nullptr) {
         ShowDropDown(FALSE);
         PostMessage(WM_CLOSE, 0, 0);

@@ -1,7 +1,7 @@
 #include "grid/grid_cell_datetime.h"
 
 #include "grid/grid_ctrl.h"
-#include "platform/ui/key_state.h"
+#include "grid/grid_inplace_end.h"
 
 #include <ctime>
 
@@ -78,8 +78,7 @@ CGridInPlaceDateTime* CGridInPlaceDateTime::Make(CWnd* grid, const CRect& rect, 
     if (CGridCellDateTime::SplitLocal(time, fields))
         picker->SetTime(fields);
     picker->SetFocus();
-    if (firstCharacter != GRID_EDIT_BY_MOUSE && firstCharacter != VK_RETURN &&
-        !(firstCharacter >= VK_PRIOR && firstCharacter <= VK_DOWN))
+    if (TypesIntoEditor(firstCharacter))
         picker->SendMessage(WM_CHAR, firstCharacter, 0);
     return picker;
 }
@@ -88,9 +87,7 @@ BOOL CGridInPlaceDateTime::PreTranslateMessage(MSG* msg) {
     if (msg->message != WM_KEYDOWN || CWnd::FromHandle(msg->hwnd) != this)
         return FALSE;
     const UINT key = static_cast<UINT>(msg->wParam);
-    if (key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE ||
-        ((key == VK_PRIOR || key == VK_NEXT || (key >= VK_LEFT && key <= VK_DOWN)) &&
-         GetKeyState(VK_CONTROL) < 0)) {
+    if (key == VK_ESCAPE || LeavesPicker(key)) {
         Leave(key);
         return TRUE;
     }
@@ -99,10 +96,7 @@ BOOL CGridInPlaceDateTime::PreTranslateMessage(MSG* msg) {
 
 void CGridInPlaceDateTime::Leave(UINT key) {
     m_lastKey = key;
-    const HWND self = m_hWnd;
-    if (CWnd* grid = GetParent())
-        grid->SetFocus();
-    if (CWnd::FromHandle(self) == this)
+    if (FocusBackToGrid(*this))
         EndEdit();
 }
 
@@ -131,17 +125,7 @@ void CGridInPlaceDateTime::EndEdit() {
         if (value != static_cast<std::time_t>(-1) && cell != nullptr)
             *cell->GetTime() = value;
     }
-    GridEditNotify notify;
-    notify.header.hwndFrom = m_hWnd;
-    notify.header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
-    notify.header.code = static_cast<UINT>(LVN_ENDLABELEDITW);
-    notify.item.row = m_row;
-    notify.item.col = m_col;
-    notify.item.mask = GVIF_TEXT | GVIF_PARAM;
-    notify.item.text = text;
-    notify.item.data = static_cast<LPARAM>(m_lastKey);
-    if (CWnd* owner = GetParent(); owner != nullptr && owner->m_hWnd != nullptr)
-        owner->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&notify));
+    SendEndOfEdit(*this, m_row, m_col, text, m_lastKey);
     if (m_hWnd != nullptr)
         PostMessage(WM_CLOSE, 0, 0);
 }

@@ -1,14 +1,47 @@
 #include "grid/grid_control.h"
 
+namespace {
+
+// The stock font starts as the grid's own text font: the layer's containers
+// offer no ambient font.
+platform::FontDescription InitialFont(const CGridCtrl& grid) {
+    platform::FontDescription font;
+    const CGridDefaultCell* normal = grid.DefaultCellFor(FALSE, FALSE);
+    const LOGFONT* face = normal == nullptr ? nullptr : normal->GetFont();
+    if (face == nullptr)
+        return font;
+    font.name = face->lfFaceName;
+    if (face->lfHeight != 0)
+        font.size = (face->lfHeight < 0 ? -face->lfHeight : face->lfHeight) * 72.0 / 96.0;
+    if (face->lfWeight != 0)
+        font.weight = static_cast<SHORT>(face->lfWeight);
+    font.italic = face->lfItalic != 0;
+    font.underline = face->lfUnderline != 0;
+    font.strikethrough = face->lfStrikeOut != 0;
+    font.charset = face->lfCharSet;
+    return font;
+}
+
+} // namespace
+
 GridControl::GridControl(platform::ComModule& module)
     : m_module(module), m_events(*static_cast<IDispatch*>(this), *this, IID__DGridEvents) {
     m_module.Lock();
     m_grid.SetEventPoint(&m_events);
     // Created without stored properties: the reset loads the defaults.
     m_grid.ResetProperties();
+    m_font = platform::StockFont::Create(m_module, InitialFont(m_grid));
+    // A changed stock font redraws the control; the grid draws with its
+    // cells' fonts.
+    if (m_font != nullptr)
+        m_font->SetChangeHandler([this] { m_grid.InvalidateControl(); });
 }
 
 GridControl::~GridControl() {
+    if (m_font != nullptr) {
+        m_font->SetChangeHandler(nullptr);
+        m_font->Release();
+    }
     m_events.UnadviseAll();
     m_grid.SetEventPoint(nullptr);
     m_module.Unlock();

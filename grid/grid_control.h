@@ -6,6 +6,7 @@
 #include "grid/grid_ctrl.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_table.h"
+#include "platform/com/stock_font.h"
 #include "platform/ui/control_site.h"
 
 // {E9FF3815-4BFB-4FEB-A85E-E0BBBE429D77}
@@ -50,6 +51,8 @@ public:
 
     CGridCtrl& Grid() { return m_grid; }
     CString& Caption() { return m_caption; }
+    // The stock font; null only when it could not be made.
+    platform::StockFont* Font() { return m_font; }
 
     // The members of the dispatch interface.
     static const platform::DispatchTable& Table();
@@ -62,6 +65,7 @@ private:
     CGridCtrl m_grid;
     platform::ConnectionPoint m_events;
     CString m_caption;
+    platform::StockFont* m_font = nullptr;
 };
 
 // Shows the about box of the control's resources modally.

@@ -47,6 +47,8 @@ enum GridMouseMode {
 };
 
 inline constexpr UINT_PTR kAutoScrollTimer = 513;
+// Repeats a held press on a scroll bar's arrow or page area.
+inline constexpr UINT_PTR kBarRepeatTimer = 514;
 inline constexpr UINT ID_EDIT_SELECT_ALL = 0xE12A;
 
 class CGridCtrl : public CWnd {
@@ -237,6 +239,13 @@ public:
     BOOL IsScrollBarShown(int bar) const { return (m_barState & (bar == SB_VERT ? 2 : 1)) != 0; }
     void UpdateScrollBars();
     void ScrollCellIntoView(int row, int col);
+    // The parts of the scroll bars the grid draws inside its window.
+    enum class BarPart { None, LineUp, PageUp, Thumb, PageDown, LineDown };
+    struct BarHit {
+        int bar = -1; // SB_HORZ, SB_VERT, or -1 outside both
+        BarPart part = BarPart::None;
+    };
+    BarHit ScrollBarHit(CPoint point) const;
 
     // Editing.
     BOOL CanEditCell(int row, int col) const;
@@ -279,6 +288,7 @@ protected:
     LRESULT OnEndInPlaceEdit(WPARAM wParam, LPARAM lParam);
     void OnInPlaceListChosen();
     LRESULT OnGetDlgCode(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetCursorMessage(WPARAM wParam, LPARAM lParam);
     // The painting covers the whole client area: nothing to erase first.
     LRESULT OnEraseBackground(WPARAM, LPARAM) { return TRUE; }
     LRESULT OnSetFontMessage(WPARAM wParam, LPARAM lParam);
@@ -297,8 +307,23 @@ private:
     void InitialiseGrid();
     void FillBackground(CDC& dc, const CRect& clip, const CRect& visible);
     void DrawScrollBars(CDC& dc);
+    struct BarLayout {
+        CRect whole, lineUp, track, thumb, lineDown;
+    };
+    bool BarLayoutOf(int bar, BarLayout* layout) const;
+    void InvalidateBar(int bar);
+    // Presses, drags and releases on the scroll bars; false when the point
+    // (or the press being held) is not the bars' business.
+    bool OnBarPress(CPoint point);
+    bool OnBarMove(CPoint point);
+    bool OnBarRelease();
+    void OnBarRepeat();
+    void SendBarCode(int bar, UINT code, int pos = 0);
+    bool IsThumbDragged(int bar) const { return m_barPress.bar == bar && m_barPress.part == BarPart::Thumb; }
     void DrawCellAt(CDC& dc, int row, int col, const CRect& rect, BOOL erase);
     void SetScrollBarShown(int bar, bool shown);
+    // Shows a standard cursor of the layer.
+    static void SetStandardCursor(UINT id);
     bool MouseOverColumnResizeArea(CPoint point);
     bool MouseOverRowResizeArea(CPoint point);
     void ScrollLine(int bar, UINT code);
@@ -324,6 +349,10 @@ private:
     int m_scrollMax[2] = {0, 0};
     int m_scrollPage[2] = {0, 0};
     int m_scrollPos[2] = {0, 0};
+    int m_trackPos[2] = {0, 0};
+    BarHit m_barPress;   // the bar part held down
+    CPoint m_barPoint;   // where the pointer is while it is held
+    int m_thumbGrab = 0; // the press's distance from the thumb's start
     const CRuntimeClass* m_cellClass;
     CGridDefaultCell m_defaultNormal;
     CGridDefaultCell m_defaultFixedCol;

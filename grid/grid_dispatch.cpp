@@ -1,5 +1,6 @@
 // The members of the dispatch interface _DGrid, by dispatch id: 34
-// properties, 43 methods, two indexed properties and the stock members.
+// properties, 43 methods, two indexed properties and the stock members
+// (font, caption, about box).
 #include "grid/grid_cell_combo.h"
 #include "grid/grid_cell_datetime.h"
 #include "grid/grid_cells_special.h"
@@ -543,6 +544,24 @@ std::vector<DispatchMember> Members() {
          [](void* o, DispatchCall& c) -> HRESULT {
              Object(o).Caption() = c.Str(0);
              return S_OK;
+         }},
+        {"Font",
+         DISPID_FONT,
+         DispatchKind::Property,
+         {},
+         VT_DISPATCH,
+         [](void* o, DispatchCall& c) -> HRESULT {
+             if (Object(o).Font() == nullptr)
+                 return E_OUTOFMEMORY;
+             c.ReturnDispatch(Object(o).Font());
+             return S_OK;
+         },
+         // The font put is copied into the stock font, which stays the
+         // control's own.
+         [](void* o, DispatchCall& c) -> HRESULT {
+             if (Object(o).Font() == nullptr)
+                 return E_OUTOFMEMORY;
+             return Object(o).Font()->CopyFrom(c.Dispatch(0));
          }},
         GRID_METHOD(DISPID_ABOUTBOX, "AboutBox", Types{}, VT_EMPTY, ShowGridAboutBox(Grid(o).GetParent());
                     return S_OK;),

@@ -1,16 +1,13 @@
 #include "grid/grid_inplace_edit.h"
 
 #include "grid/grid_ctrl.h"
+#include "grid/grid_inplace_end.h"
 #include "platform/ui/key_state.h"
 
 namespace {
 
 // One end of edit at a time among all text editors; a new editor clears it.
 bool g_ending = false;
-
-bool IsMoveKey(UINT key) {
-    return key == VK_PRIOR || key == VK_NEXT || (key >= VK_LEFT && key <= VK_DOWN);
-}
 
 } // namespace
 
@@ -97,13 +94,9 @@ BOOL CGridInPlaceEdit::PreTranslateMessage(MSG* msg) {
 
 void CGridInPlaceEdit::Leave(UINT key) {
     m_lastKey = key;
-    const HWND self = m_hWnd;
-    CWnd* grid = GetParent();
-    if (grid != nullptr)
-        grid->SetFocus();
     // The loss of focus ends the edit (and closes this editor); on a display
     // that does not move the focus at once it ends here.
-    if (CWnd::FromHandle(self) == this)
+    if (FocusBackToGrid(*this))
         EndEdit();
 }
 
@@ -165,19 +158,8 @@ void CGridInPlaceEdit::EndEdit() {
     m_ended = true;
     CString text;
     GetWindowText(text);
-    GridEditNotify notify;
-    notify.header.hwndFrom = m_hWnd;
-    notify.header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
-    notify.header.code = static_cast<UINT>(LVN_ENDLABELEDITW);
-    notify.item.row = m_row;
-    notify.item.col = m_col;
-    notify.item.mask = GVIF_TEXT | GVIF_PARAM;
-    notify.item.text = text;
-    notify.item.data = static_cast<LPARAM>(m_lastKey);
     const HWND self = m_hWnd;
-    if (CWnd* parent = GetParent(); parent != nullptr && parent->m_hWnd != nullptr)
-        parent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()),
-                            reinterpret_cast<LPARAM>(&notify));
+    SendEndOfEdit(*this, m_row, m_col, text, m_lastKey);
     // The notification may have started the next edit; this editor goes.
     if (CWnd::FromHandle(self) == this)
         SendMessage(WM_CLOSE, 0, 0);

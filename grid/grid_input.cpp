@@ -3,6 +3,7 @@
 // columns, and the starts of in-place edits.
 #include "grid/grid_ctrl.h"
 
+#include "platform/ui/cursor.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/paint_dc.h"
 
@@ -42,11 +43,40 @@ bool CGridCtrl::MouseOverRowResizeArea(CPoint point) {
     return (point.y - start.y < m_resizeCapture && cell.row != 0) || end - point.y < m_resizeCapture;
 }
 
+void CGridCtrl::SetStandardCursor(UINT id) {
+    SetCursor(LoadCursor(nullptr, id));
+}
+
+LRESULT CGridCtrl::OnSetCursorMessage(WPARAM, LPARAM lParam) {
+    if (LOWORD(static_cast<std::uintptr_t>(lParam)) != HTCLIENT)
+        return Default();
+    if (m_mouseMode == MOUSE_OVER_ROW_DIVIDE) {
+        SetStandardCursor(IDC_SIZENS);
+        return TRUE;
+    }
+    if (m_mouseMode == MOUSE_OVER_COL_DIVIDE) {
+        SetStandardCursor(IDC_SIZEWE);
+        return TRUE;
+    }
+    if (!m_virtualMode) {
+        const DWORD position = GetMessagePos();
+        CPoint point(static_cast<SHORT>(LOWORD(position)), static_cast<SHORT>(HIWORD(position)));
+        ScreenToClient(&point);
+        const CGridCellPos under = CellFromPoint(point);
+        if (CGridCellBase* cell = IsValid(under) ? CellAt(under.row, under.col) : nullptr)
+            return cell->OnSetCursor();
+    }
+    SetStandardCursor(IDC_ARROW);
+    return TRUE;
+}
+
 LRESULT CGridCtrl::OnGetDlgCode(WPARAM, LPARAM) {
     return m_handleTabKey && !CtrlHeld() ? 0x83 : 0x81;
 }
 
 void CGridCtrl::OnLButtonDown(UINT, CPoint point) {
+    if (OnBarPress(point))
+        return;
     SetFocus();
     m_leftButtonDown = TRUE;
     m_clickDownPoint = point;
@@ -94,10 +124,13 @@ void CGridCtrl::OnLButtonDown(UINT, CPoint point) {
     }
     SetCapture();
     if (m_mouseMode == MOUSE_NOTHING) {
-        if (m_columnResize && MouseOverColumnResizeArea(point))
+        if (m_columnResize && MouseOverColumnResizeArea(point)) {
+            SetStandardCursor(IDC_SIZEWE);
             m_mouseMode = MOUSE_OVER_COL_DIVIDE;
-        else if (m_rowResize && MouseOverRowResizeArea(point))
+        } else if (m_rowResize && MouseOverRowResizeArea(point)) {
+            SetStandardCursor(IDC_SIZENS);
             m_mouseMode = MOUSE_OVER_ROW_DIVIDE;
+        }
     }
     const CRect client = ClientArea();
     if (m_mouseMode == MOUSE_OVER_COL_DIVIDE) {
@@ -165,6 +198,8 @@ void CGridCtrl::OnLButtonDown(UINT, CPoint point) {
 }
 
 void CGridCtrl::OnMouseMove(UINT, CPoint point) {
+    if (OnBarMove(point))
+        return;
     if (m_leftButtonDown && m_mouseMode != MOUSE_NOTHING && IsValid(m_clickDownCell)) {
         switch (m_mouseMode) {
         case MOUSE_SELECT_COL:
@@ -200,11 +235,16 @@ void CGridCtrl::OnMouseMove(UINT, CPoint point) {
         }
     } else {
         if (m_columnResize && MouseOverColumnResizeArea(point)) {
+            if (m_mouseMode != MOUSE_OVER_COL_DIVIDE)
+                SetStandardCursor(IDC_SIZEWE);
             m_mouseMode = MOUSE_OVER_COL_DIVIDE;
         } else if (m_rowResize && MouseOverRowResizeArea(point)) {
+            if (m_mouseMode != MOUSE_OVER_ROW_DIVIDE)
+                SetStandardCursor(IDC_SIZENS);
             m_mouseMode = MOUSE_OVER_ROW_DIVIDE;
         } else if (m_mouseMode != MOUSE_NOTHING) {
             m_mouseMode = MOUSE_NOTHING;
+            SetStandardCursor(IDC_ARROW);
         }
         if (m_mouseMode == MOUSE_NOTHING && (!m_virtualMode || m_titleTips)) {
             const CGridCellPos cell = CellFromPoint(point);
@@ -218,6 +258,8 @@ void CGridCtrl::OnMouseMove(UINT, CPoint point) {
 }
 
 void CGridCtrl::OnLButtonUp(UINT, CPoint point) {
+    if (OnBarRelease())
+        return;
     m_leftButtonDown = FALSE;
     if (CWnd::GetCapture() == this) {
         ReleaseCapture();
@@ -261,6 +303,7 @@ void CGridCtrl::OnLButtonUp(UINT, CPoint point) {
         FireRangeSelected(down.row, down.col, m_focusCell.row, m_focusCell.col);
     }
     m_mouseMode = MOUSE_NOTHING;
+    SetStandardCursor(IDC_ARROW);
     if (IsValid(down))
         if (CWnd* target = GetParent())
             target->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(GetDlgCtrlID()), BN_CLICKED),
@@ -268,6 +311,9 @@ void CGridCtrl::OnLButtonUp(UINT, CPoint point) {
 }
 
 void CGridCtrl::OnLButtonDblClk(UINT, CPoint point) {
+    // A second press on a bar is one more press.
+    if (OnBarPress(point))
+        return;
     const CGridCellPos cell = CellFromPoint(point);
     if (!IsValid(cell))
         return;
@@ -305,6 +351,10 @@ void CGridCtrl::OnLButtonDblClk(UINT, CPoint point) {
 }
 
 void CGridCtrl::OnTimer(UINT_PTR id) {
+    if (id == kBarRepeatTimer) {
+        OnBarRepeat();
+        return;
+    }
     if (id != kAutoScrollTimer || m_mouseMode == MOUSE_NOTHING)
         return;
     const CPoint at = m_lastMousePoint;

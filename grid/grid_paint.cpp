@@ -1,6 +1,5 @@
 // Painting: the background by areas, the cells of the fixed bands and of the
-// visible range, the grid lines, single cells drawn at once, and the scroll
-// bars the grid shows inside its window.
+// visible range, the grid lines, and single cells drawn at once.
 #include "grid/grid_ctrl.h"
 
 #include "platform/ui/draw/system_metrics.h"
@@ -145,35 +144,6 @@ void CGridCtrl::DrawGrid(CDC* dc) {
     dc->SelectStockObject(NULL_PEN);
     if (m_virtualMode)
         SendRangeHint(nullptr);
-}
-
-void CGridCtrl::DrawScrollBars(CDC& dc) {
-    CRect whole;
-    GetClientRect(&whole);
-    const CRect client = ClientArea();
-    const auto drawBar = [&](CRect trough, int bar) {
-        dc.FillSolidRect(&trough, GetSysColor(COLOR_SCROLLBAR));
-        const bool vertical = bar == SB_VERT;
-        const int length = vertical ? trough.Height() : trough.Width();
-        const int maximum = ScrollMax(bar);
-        const int page = std::max(1, ScrollPage(bar));
-        const int thumb = std::clamp(length * page / std::max(1, maximum + 1), 8, std::max(8, length));
-        const int travel = std::max(0, length - thumb);
-        const int range = std::max(1, maximum + 1 - page);
-        const int offset = std::min(travel, ScrollPos(bar) * travel / range);
-        CRect knob =
-            vertical ? CRect(trough.left, trough.top + offset, trough.right, trough.top + offset + thumb)
-                     : CRect(trough.left + offset, trough.top, trough.left + offset + thumb, trough.bottom);
-        dc.DrawEdge(&knob, EDGE_RAISED, BF_RECT | BF_MIDDLE);
-    };
-    if (IsScrollBarShown(SB_VERT))
-        drawBar(CRect(client.right, 0, whole.right, client.bottom), SB_VERT);
-    if (IsScrollBarShown(SB_HORZ))
-        drawBar(CRect(0, client.bottom, client.right, whole.bottom), SB_HORZ);
-    if (IsScrollBarShown(SB_VERT) && IsScrollBarShown(SB_HORZ)) {
-        const CRect corner(client.right, client.bottom, whole.right, whole.bottom);
-        dc.FillSolidRect(&corner, GetSysColor(COLOR_BTNFACE));
-    }
 }
 
 BOOL CGridCtrl::DrawCellNow(int row, int col, CDC* dc) {

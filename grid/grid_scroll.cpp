@@ -43,16 +43,20 @@ void CGridCtrl::SendRangeHint(const CGridCellSpan* range) {
     target->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&hint));
 }
 
-int CGridCtrl::ScrollPos(int bar, BOOL) const {
-    return m_scrollPos[bar == SB_VERT ? 1 : 0];
+int CGridCtrl::ScrollPos(int bar, BOOL track) const {
+    const int index = bar == SB_VERT ? 1 : 0;
+    return track && IsThumbDragged(bar) ? m_trackPos[index] : m_scrollPos[index];
 }
 
-void CGridCtrl::SetScrollPosTo(int bar, int pos, BOOL) {
+void CGridCtrl::SetScrollPosTo(int bar, int pos, BOOL redraw) {
     m_firstScrollable = CGridCellPos();
     const int index = bar == SB_VERT ? 1 : 0;
     // As the platform keeps it: the page's last place is the furthest.
     const int furthest = std::max(0, m_scrollMax[index] - std::max(0, m_scrollPage[index] - 1));
+    const int before = m_scrollPos[index];
     m_scrollPos[index] = std::clamp(pos, 0, furthest);
+    if (redraw && m_scrollPos[index] != before)
+        InvalidateBar(bar);
 }
 
 void CGridCtrl::SetScrollBarShown(int bar, bool shown) {
@@ -98,6 +102,8 @@ void CGridCtrl::UpdateScrollBars() {
     m_scrollPage[1] = m_scrollMax[1] < 1 ? 0 : static_cast<int>(available);
     SetScrollPosTo(SB_HORZ, m_scrollPos[0]);
     SetScrollPosTo(SB_VERT, m_scrollPos[1]);
+    InvalidateBar(SB_HORZ);
+    InvalidateBar(SB_VERT);
 }
 
 void CGridCtrl::OnSize(UINT, int, int) {
@@ -185,7 +191,9 @@ void CGridCtrl::OnHScroll(UINT code, UINT pos, CScrollBar*) {
     if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) {
         StopEditing();
         const CGridCellPos before = FirstScrollableCell();
-        SetScrollPosTo(SB_HORZ, static_cast<int>(pos));
+        // A drag on the grid's own bar carries the whole position; the
+        // message's 16 bits suffice for a sender of its own.
+        SetScrollPosTo(SB_HORZ, IsThumbDragged(SB_HORZ) ? ScrollPos(SB_HORZ, TRUE) : static_cast<int>(pos));
         if (FirstScrollableCell(TRUE).col != before.col)
             InvalidateControl();
         return;
@@ -197,7 +205,9 @@ void CGridCtrl::OnVScroll(UINT code, UINT pos, CScrollBar*) {
     if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) {
         StopEditing();
         const CGridCellPos before = FirstScrollableCell();
-        SetScrollPosTo(SB_VERT, static_cast<int>(pos));
+        // A drag on the grid's own bar carries the whole position; the
+        // message's 16 bits suffice for a sender of its own.
+        SetScrollPosTo(SB_VERT, IsThumbDragged(SB_VERT) ? ScrollPos(SB_VERT, TRUE) : static_cast<int>(pos));
         if (FirstScrollableCell(TRUE).row != before.row)
             InvalidateControl();
         return;

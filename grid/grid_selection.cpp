@@ -3,6 +3,7 @@
 // the search for the next cell with a state.
 #include "grid/grid_ctrl.h"
 
+#include "platform/ui/cursor.h"
 #include "platform/ui/paint_dc.h"
 
 #include <algorithm>
@@ -74,6 +75,7 @@ CGridCellPos CGridCtrl::MoveFocusTo(int row, int col) {
 void CGridCtrl::ApplySelection(int minRow, int minCol, int maxRow, int maxCol, BOOL paintNow, BOOL select) {
     if (!m_selectionEnabled)
         return;
+    const CWaitCursor wait;
     std::unique_ptr<CClientDC> dc;
     if (paintNow && m_hWnd != nullptr)
         dc = std::make_unique<CClientDC>(this);

@@ -3,6 +3,7 @@
 // virtual mode and the container's bad arguments.
 #include "grid_test_support.h"
 
+#include "platform/com/stock_font.h"
 #include "platform/core/datetime.h"
 
 #include <algorithm>
@@ -333,6 +334,57 @@ TEST_F(DispatchTest, ContainerRefusesUnknownClassesAndASecondControl) {
     EXPECT_FALSE(other.CreateControl(kGridClass, u"Z", WS_CHILD, CRect(0, 0, 10, 10), nullptr, 7));
     // The held control is the host's child by its id.
     EXPECT_EQ(m_host.GetDlgItem(static_cast<int>(kGridId)), m_holder.GetControlWindow());
+}
+
+} // namespace
+} // namespace grid_test
+
+namespace grid_test {
+namespace {
+
+Value Object(IDispatch* object) {
+    Value value;
+    value.v.vt = VT_DISPATCH;
+    value.v.pdispVal = object;
+    object->AddRef();
+    return value;
+}
+
+TEST_F(DispatchTest, StockFontStaysTheControlsOwnAndTakesCopiesOfFontsPut) {
+    Value font = m_grid->Get(DISPID_FONT);
+    ASSERT_EQ(font.v.vt, VT_DISPATCH);
+    ASSERT_NE(font.v.pdispVal, nullptr);
+    Driver stock(font.v.pdispVal);
+    // It starts as the grid's own text font.
+    EXPECT_FALSE(stock.Get(platform::DISPID_FONT_NAME).Text().IsEmpty());
+    EXPECT_GT(stock.Get(platform::DISPID_FONT_SIZE).v.dblVal, 0.0);
+
+    platform::ComModule module;
+    platform::StockFont* mine =
+        platform::StockFont::Create(module, {u"Courier New", 12.0, 700, TRUE, FALSE, TRUE, 0});
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(m_grid->Put(DISPID_FONT, Object(mine)), S_OK);
+    Value again = m_grid->Get(DISPID_FONT);
+    EXPECT_EQ(again.v.pdispVal, font.v.pdispVal) << "the control keeps its own font object";
+    EXPECT_EQ(stock.Get(platform::DISPID_FONT_NAME).Text(), CString(u"Courier New"));
+    EXPECT_EQ(stock.Get(platform::DISPID_FONT_SIZE).v.dblVal, 12.0);
+    EXPECT_NE(stock.Get(platform::DISPID_FONT_BOLD).Int(), 0);
+    EXPECT_NE(stock.Get(platform::DISPID_FONT_ITALIC).Int(), 0);
+    EXPECT_NE(stock.Get(platform::DISPID_FONT_STRIKE).Int(), 0);
+    // A copy: the container's font changing later leaves the control's alone.
+    Driver(mine).Put(platform::DISPID_FONT_NAME, Str(u"Arial"));
+    EXPECT_EQ(stock.Get(platform::DISPID_FONT_NAME).Text(), CString(u"Courier New"));
+    mine->Release();
+
+    // Not a font, or no object at all.
+    EXPECT_EQ(m_grid->Put(DISPID_FONT, Object(m_holder.GetControlDispatch())), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(m_grid->Put(DISPID_FONT, I4(5)), DISP_E_TYPEMISMATCH);
+    Value none;
+    none.v.vt = VT_DISPATCH;
+    none.v.pdispVal = nullptr;
+    EXPECT_EQ(m_grid->Put(DISPID_FONT, none), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(stock.Put(platform::DISPID_FONT_SIZE, R8(0.0)), E_INVALIDARG);
+    EXPECT_EQ(stock.Get(platform::DISPID_FONT_NAME).Text(), CString(u"Courier New"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // What the grid draws: the call lists of the recording context and pictures
 // for a heading with a sort mark, the focus frame, a selection, check and
-// button cells and each grid-line mode, and a dialog hosting the grid. Set
+// button cells, each grid-line mode, an open combo list, and a dialog hosting
+// the grid. Set
 // QXCTOC_UPDATE_GOLDEN=1 to write the goldens anew after a deliberate change.
 #include "grid_test_support.h"
 
@@ -10,7 +11,10 @@
 #include "platform/ui/draw/render_png.h"
 #include "platform/ui/render.h"
 
+#include <QAbstractButton>
 #include <QImage>
+#include <QPainter>
+#include <QTimer>
 
 #include <cstdlib>
 #include <fstream>
@@ -98,6 +102,53 @@ TEST_F(DrawTest, DescendingSortMarkAndScrollBarsMatchTheirGolden) {
     m_grid->Put(kSortAscending, Bool(false));
     m_grid->Put(kSortColumn, I4(2));
     ExpectGoldenPng("grid_scrolled.png", Grab());
+}
+
+// The grid's picture with the open list of a combo cell on it, placed where
+// the screen shows it: the list is a popup window of its own.
+QImage WithPopup(CWnd& grid, const QImage& picture, QWidget* popup) {
+    const QPoint at = popup->mapToGlobal(QPoint(0, 0)) - grid.Widget()->mapToGlobal(QPoint(0, 0));
+    const QImage list = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect whole = QRect(QPoint(0, 0), picture.size()).united(QRect(at, list.size()));
+    QImage composed(whole.size(), QImage::Format_RGB32);
+    composed.fill(Qt::black);
+    QPainter painter(&composed);
+    painter.drawImage(-whole.topLeft(), picture);
+    painter.drawImage(at - whole.topLeft(), list);
+    return composed;
+}
+
+TEST_F(DrawTest, OpenComboListMatchesItsGolden) {
+    MakeTable(6, 4);
+    m_grid->Call(kSetCellType, {I2(1), I2(1), I2(1)});
+    for (const char16_t* option : {u"Water", u"Acid", u"Base"})
+        m_grid->Call(kAppendOption, {I2(1), I2(1), Str(option)});
+    m_grid->Call(kSetComboStyleEx, {I2(1), I2(1), I2(3)});
+    m_grid->Call(kSetItemTextEx, {I2(1), I2(1), Str(u"Acid")});
+    m_input->Click(60, 24);
+    m_input->Click(60, 24);
+    QWidget* popup = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        popup = QApplication::activePopupWidget();
+        return popup != nullptr && popup->isVisible();
+    }));
+    const QImage grid = Grab();
+    ExpectGoldenPng("combo_open.png", WithPopup(GridWindow(), grid, popup));
+}
+
+TEST_F(DrawTest, AboutBoxShowsTheIconAndTheVersion) {
+    QImage screen;
+    // Taken, then closed by its OK button, from inside the box's modal loop.
+    QTimer::singleShot(0, [&] {
+        screen = GrabScreen();
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* button = qobject_cast<QAbstractButton*>(widget);
+                button != nullptr && button->isVisible() && button->text() == QStringLiteral("OK"))
+                button->click();
+    });
+    EXPECT_EQ(m_grid->Call(DISPID_ABOUTBOX, {}), S_OK);
+    ASSERT_FALSE(screen.isNull());
+    ExpectGoldenPng("about_box.png", screen);
 }
 
 // A dialog page of the test's own template with the grid placed by class id.

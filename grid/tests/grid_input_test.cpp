@@ -3,6 +3,10 @@
 // sorting, check boxes and the parent's vetoes.
 #include "grid_test_support.h"
 
+#include "platform/ui/cursor.h"
+
+#include <QCursor>
+
 namespace grid_test {
 namespace {
 
@@ -219,6 +223,105 @@ TEST_F(InputTest, ComboListChoiceGoesIntoTheFocusCellAtOnce) {
     Type(*Editor(), Qt::Key_Return);
     EXPECT_TRUE(PumpUntil([&] { return Editor() == nullptr; }));
     EXPECT_EQ(Text(1, 1), CString(u"Acid"));
+}
+
+} // namespace
+} // namespace grid_test
+
+namespace grid_test {
+namespace {
+
+// The grid's own scroll bars: 320 x 200 with 13-pixel bars leaves 307 x 187
+// of cells; each bar has a 13-pixel arrow at either end.
+class ScrollBarTest : public InputTest {
+protected:
+    static constexpr int kBarX = 313; // the vertical bar's middle
+    static constexpr int kBarY = 193; // the horizontal bar's middle
+    // The top of a row on screen, -1 while it is scrolled off.
+    int TopOf(int row) {
+        SHORT x = 0, y = 0, width = 0, height = 0;
+        Value shown;
+        m_grid->Call(kGetCellRectangle, {I2(row), I2(1), I2Ref(&x), I2Ref(&y), I2Ref(&width), I2Ref(&height)},
+                     &shown);
+        return shown.Int() != 0 ? y : -1;
+    }
+    // The left of a column on screen (in the heading), -1 while scrolled off.
+    int LeftOf(int col) {
+        SHORT x = 0, y = 0, width = 0, height = 0;
+        Value shown;
+        m_grid->Call(kGetCellRectangle, {I2(0), I2(col), I2Ref(&x), I2Ref(&y), I2Ref(&width), I2Ref(&height)},
+                     &shown);
+        return shown.Int() != 0 ? x : -1;
+    }
+};
+
+TEST_F(ScrollBarTest, ArrowsScrollALineAndHeldArrowsRepeatOnTheTimer) {
+    MakeTable(30, 12);
+    m_input->Click(kBarX, 180);
+    EXPECT_EQ(TopOf(2), 16);
+    EXPECT_EQ(TopOf(1), -1);
+    // Held down, each tick of the repeat timer scrolls one more line.
+    m_input->Press(kBarX, 180);
+    GridWindow().SendMessage(WM_TIMER, 514, 0);
+    GridWindow().SendMessage(WM_TIMER, 514, 0);
+    m_input->Release(kBarX, 180);
+    EXPECT_EQ(TopOf(5), 16);
+    m_input->Click(kBarX, 5);
+    EXPECT_EQ(TopOf(4), 16);
+    m_input->Click(300, kBarY);
+    EXPECT_EQ(LeftOf(2), 40);
+    m_input->Click(5, kBarY);
+    EXPECT_EQ(LeftOf(1), 40);
+    // Presses on the bars are neither cell presses nor selections.
+    EXPECT_TRUE(m_host.EventsNamed("LeftButtonDown").empty());
+    EXPECT_TRUE(m_host.EventsNamed("RangeSelected").empty());
+}
+
+TEST_F(ScrollBarTest, TrackPagesAndTheThumbDragsToTheEnd) {
+    MakeTable(30, 12);
+    // Below the thumb: one page of the 171 pixels under the heading.
+    m_input->Click(kBarX, 160);
+    EXPECT_EQ(TopOf(11), -1);
+    EXPECT_EQ(TopOf(12), 16);
+    m_input->Click(kBarX, 5);
+    EXPECT_EQ(TopOf(11), 16);
+    // The thumb (now 66 to 125) dragged far down: the last row shows whole
+    // at the bottom.
+    const int thumbY = 100;
+    m_input->Press(kBarX, thumbY);
+    m_input->Move(kBarX, 600, true);
+    m_input->Release(kBarX, 600);
+    SHORT x = 0, y = 0, width = 0, height = 0;
+    Value shown;
+    m_grid->Call(kGetCellRectangle, {I2(29), I2(1), I2Ref(&x), I2Ref(&y), I2Ref(&width), I2Ref(&height)},
+                 &shown);
+    ASSERT_NE(shown.Int(), 0);
+    EXPECT_LE(y + height, 187 - 1);
+    EXPECT_TRUE(m_host.EventsNamed("LeftButtonDown").empty());
+}
+
+TEST_F(InputTest, PointerShowsSizingCursorsOverHeadingBorders) {
+    MakeTable(6, 4);
+    const auto shape = [&] { return GridWindow().Widget()->cursor().shape(); };
+    m_input->Move(79, 8, false); // the border between columns 1 and 2 in the heading
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_SIZEWE));
+    EXPECT_EQ(shape(), Qt::SizeHorCursor);
+    m_input->Move(79, 9, false); // the shape is asked for again: it stays
+    EXPECT_EQ(shape(), Qt::SizeHorCursor);
+    m_input->Move(20, 47, false); // between rows 2 and 3 in the fixed column
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_SIZENS));
+    EXPECT_EQ(shape(), Qt::SizeVerCursor);
+    m_input->Move(X(2), Y(2), false);
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+    EXPECT_EQ(shape(), Qt::ArrowCursor);
+    // A selection shows the wait cursor while it works, then the arrow again.
+    m_input->Click(X(2), Y(2));
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+    EXPECT_EQ(shape(), Qt::ArrowCursor);
+    // Without column resizing the border is plain heading.
+    m_grid->Put(19, Bool(false));
+    m_input->Move(79, 8, false);
+    EXPECT_EQ(shape(), Qt::ArrowCursor);
 }
 
 } // namespace

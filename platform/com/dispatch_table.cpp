@@ -35,7 +35,7 @@ bool Convert(const VARIANT& argument, VARTYPE type, VARIANT& converted) {
         return true;
     }
     if (type == VT_DISPATCH) {
-        if (argument.vt != VT_DISPATCH) {
+        if (argument.vt != VT_DISPATCH || argument.pdispVal == nullptr) {
             return false;
         }
         return SUCCEEDED(VariantCopy(&converted, &argument));
@@ -103,6 +103,18 @@ void DispatchCall::ReturnVariant(VARIANT& value) {
     VariantClear(result_);
     *result_ = value;
     VariantInit(&value);
+}
+
+void DispatchCall::ReturnDispatch(IDispatch* value) {
+    if (result_ == nullptr) {
+        return;
+    }
+    VariantClear(result_);
+    result_->vt = VT_DISPATCH;
+    result_->pdispVal = value;
+    if (value != nullptr) {
+        value->AddRef();
+    }
 }
 
 const DispatchMember* DispatchTable::Find(DISPID id) const {

@@ -30,6 +30,8 @@ public:
         return arguments_[index].bstrVal == nullptr ? u"" : arguments_[index].bstrVal;
     }
     SHORT* I2Ref(std::size_t index) const { return arguments_[index].piVal; }
+    // Not null: a VT_DISPATCH argument without an object is refused by Invoke.
+    IDispatch* Dispatch(std::size_t index) const { return arguments_[index].pdispVal; }
 
     // Results; without a result place the value is dropped (a BSTR freed).
     void ReturnI2(SHORT value);
@@ -41,6 +43,8 @@ public:
     void ReturnBstr(BSTR value);
     // Takes over what the value owns.
     void ReturnVariant(VARIANT& value);
+    // Adds a reference for the result.
+    void ReturnDispatch(IDispatch* value);
 
 private:
     std::vector<VARIANT>& arguments_;

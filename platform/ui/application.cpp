@@ -8,6 +8,7 @@
 #include <QApplication>
 
 #include <atomic>
+#include <cstdlib>
 
 namespace platform::ui {
 namespace {
@@ -22,7 +23,7 @@ DWORD EnsureApplication() {
         static int argc = 1;
         static char name[] = "qxctoc";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        new detail::BridgedApplication(argc, argv);
         g_guiThread = CurrentThreadId();
         EnsureUiFonts();
         detail::StartGuiPump();
@@ -33,6 +34,15 @@ DWORD EnsureApplication() {
 
 DWORD GuiThreadId() {
     return g_guiThread;
+}
+
+bool DisplayAvailable() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
 }
 
 bool IsGuiThread() {

@@ -2,6 +2,7 @@
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/qt_text.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -70,6 +71,11 @@ BOOL CComboBox::ShowDropDown(BOOL show) {
             Combo(*this)->hidePopup();
     });
     return TRUE;
+}
+
+int CComboBox::SetDroppedWidth(UINT width) {
+    RunOnGui([&] { Combo(*this)->view()->setMinimumWidth(static_cast<int>(width)); });
+    return static_cast<int>(width);
 }
 
 int CComboBox::WidgetCount() const {

@@ -118,6 +118,8 @@ public:
     int GetLBText(int index, CString& text) const;
     int GetLBTextLen(int index) const;
     BOOL ShowDropDown(BOOL show = TRUE);
+    // The least width of the dropped list in pixels (never narrower than the box).
+    int SetDroppedWidth(UINT width);
 
 protected:
     QWidget* MakeWidget(QWidget* parent) override;

@@ -4,6 +4,7 @@
 // only; other threads hand it widget work and wait. The GUI thread's message
 // queue is pumped by Qt's event loop, with the window layer's pre-translation
 // before each message is dispatched.
+#include "platform/os/message_queue.h"
 #include "platform/os/wintypes.h"
 
 #include <functional>
@@ -27,6 +28,13 @@ void RunNestedLoopUntil(const std::function<bool()>& done, bool hold);
 
 // True while RunBlocking (or a cross-thread send) holds back messages and input.
 bool MessagesHeld();
+
+// Messages posted to the calling thread itself rather than to a window
+// (PostThreadMessage): the layer's loops on this thread hand them to
+// `handler`, as an application's own message map takes them. Without a
+// handler (null, the default) they are dropped.
+using ThreadMessageHandler = std::function<void(const platform::Message& message)>;
+void SetThreadMessageHandler(ThreadMessageHandler handler);
 
 namespace detail {
 // Makes the GUI thread pump its queue; called once by EnsureApplication.

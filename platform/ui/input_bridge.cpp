@@ -1,6 +1,7 @@
 #include "platform/ui/input_bridge.h"
 
 #include "platform/ui/application.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/window_internal.h"
@@ -10,12 +11,34 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <vector>
+
 namespace platform::ui::detail {
 namespace {
 
 int g_passageDepth = 0; // GUI thread only
 bool g_liveInput = false;
-const QEvent* g_lastEvent = nullptr; // an event propagating to parents is handled once
+
+// The events being delivered on this thread, innermost last, each marked
+// once the bridge has made messages of it.
+struct Delivering {
+    const QEvent* event;
+    bool bridged;
+};
+thread_local std::vector<Delivering> t_delivering;
+
+// True the first time the bridge meets the event in its delivery; false as
+// it goes on to the parents.
+bool FirstSight(const QEvent* event) {
+    for (auto it = t_delivering.rbegin(); it != t_delivering.rend(); ++it) {
+        if (it->event == event) {
+            const bool first = !it->bridged;
+            it->bridged = true;
+            return first;
+        }
+    }
+    return true;
+}
 
 struct KeyPair {
     int qtKey;
@@ -111,7 +134,19 @@ bool OnMouse(HWND hwnd, QWidget* widget, const QMouseEvent& event) {
         message = WM_LBUTTONDBLCLK;
     const QPoint point = widget->mapTo(window->Widget(), event.position().toPoint());
     const WPARAM flags = ((event.buttons() & Qt::LeftButton) != 0 ? MK_LBUTTON : 0) | InputModifiers();
-    return Route(hwnd, message, flags, PointParameter(point));
+    POINT screen{point.x(), point.y()};
+    window->ClientToScreen(&screen);
+    SetMessagePos(screen);
+    // The shape first, as the window wants it (none asked while the mouse is captured).
+    SetMouseWindow(hwnd);
+    if (CWnd::GetCapture() == nullptr &&
+        DeliverFromWidget(*window, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
+                          static_cast<LPARAM>(MAKEWPARAM(HTCLIENT, message)))
+            .defaultReached)
+        RestoreWidgetCursor(hwnd);
+    const bool eaten = Route(hwnd, message, flags, PointParameter(point));
+    SetMouseWindow(nullptr);
+    return eaten;
 }
 
 class InputBridge : public QObject {
@@ -131,9 +166,8 @@ protected:
             return false;
         auto* widget = qobject_cast<QWidget*>(object);
         CWnd* window = widget == nullptr ? nullptr : WindowOfWidget(widget);
-        if (window == nullptr || event == g_lastEvent)
+        if (window == nullptr || !FirstSight(event))
             return false;
-        g_lastEvent = event;
         if (input && MessagesHeld())
             return true;
         if (input) {
@@ -143,13 +177,8 @@ protected:
         }
         const HWND hwnd = window->m_hWnd;
         switch (type) {
-        case QEvent::KeyPress: {
-            const bool eaten = OnKey(hwnd, static_cast<const QKeyEvent&>(*event));
-            // Events handled meanwhile (focus moves) must not make this one
-            // new again when it goes on to the parents.
-            g_lastEvent = event;
-            return eaten;
-        }
+        case QEvent::KeyPress:
+            return OnKey(hwnd, static_cast<const QKeyEvent&>(*event));
         case QEvent::FocusIn:
             if (widget == window->Widget())
                 DeliverFromWidget(*window, WM_SETFOCUS, 0, 0);
@@ -161,11 +190,8 @@ protected:
                                   reinterpret_cast<WPARAM>(next == nullptr ? nullptr : next->m_hWnd), 0);
             }
             return false;
-        default: {
-            const bool eaten = OnMouse(hwnd, widget, static_cast<const QMouseEvent&>(*event));
-            g_lastEvent = event;
-            return eaten;
-        }
+        default:
+            return OnMouse(hwnd, widget, static_cast<const QMouseEvent&>(*event));
         }
     }
 };
@@ -179,6 +205,14 @@ UINT VirtualKeyOf(int qtKey) {
     if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
         return static_cast<UINT>(qtKey);
     return 0;
+}
+
+bool BridgedApplication::notify(QObject* receiver, QEvent* event) {
+    t_delivering.push_back({event, false});
+    struct Pop {
+        ~Pop() { t_delivering.pop_back(); }
+    } pop;
+    return QApplication::notify(receiver, event);
 }
 
 void InstallInputBridge() {

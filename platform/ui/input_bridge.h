@@ -5,9 +5,20 @@
 // runs only when the message reaches the window's default handling.
 #include "platform/ui/handles.h"
 
+#include <QApplication>
+
 class QWidget;
 
 namespace platform::ui::detail {
+
+// The layer's application: it tells the bridge which event is being
+// delivered, so that an event going on to the parents is bridged once and a
+// new event is never taken for an old one.
+class BridgedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override;
+};
 
 // Installs the bridge on the application; once, on the GUI thread.
 void InstallInputBridge();

@@ -18,7 +18,9 @@ QWidget* CStatic::MakeWidget(QWidget* parent) {
     if ((style & SS_CENTERIMAGE) != 0)
         alignment = (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
     label->setAlignment(alignment);
-    label->setWordWrap(true);
+    label->setWordWrap((style & SS_TYPEMASK) != SS_LEFTNOWORDWRAP);
+    if ((style & SS_SUNKEN) != 0)
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     return label;
 }
 

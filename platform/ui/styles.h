@@ -22,10 +22,14 @@ inline constexpr DWORD WS_GROUP = 0x00020000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
 
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+// A window the original lists among the running programs; the device's one
+// screen has no such list, so it changes nothing here.
+inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 inline constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 
 inline constexpr DWORD DS_MODALFRAME = 0x00000080;
 inline constexpr DWORD DS_SETFONT = 0x00000040;
+inline constexpr DWORD DS_SETFOREGROUND = 0x00000200;
 inline constexpr DWORD DS_CENTER = 0x00000800;
 inline constexpr DWORD DS_CONTROL = 0x00000400;
 
@@ -51,7 +55,9 @@ inline constexpr DWORD BS_TYPEMASK = 0x0000000F;
 inline constexpr DWORD SS_LEFT = 0x00000000;
 inline constexpr DWORD SS_CENTER = 0x00000001;
 inline constexpr DWORD SS_RIGHT = 0x00000002;
+inline constexpr DWORD SS_LEFTNOWORDWRAP = 0x0000000C;
 inline constexpr DWORD SS_BITMAP = 0x0000000E;
+inline constexpr DWORD SS_TYPEMASK = 0x0000001F;
 inline constexpr DWORD SS_NOTIFY = 0x00000100;
 inline constexpr DWORD SS_CENTERIMAGE = 0x00000200;
 inline constexpr DWORD SS_SUNKEN = 0x00001000;

@@ -68,6 +68,11 @@ DWORD OwnerOf(WindowHandle handle) {
     return found == Registry().end() ? 0 : WindowAccess::OwnerThread(*found->second);
 }
 
+ThreadMessageHandler& TheThreadMessageHandler() {
+    thread_local ThreadMessageHandler handler;
+    return handler;
+}
+
 } // namespace
 
 void WindowTarget::OnMessage(const Message& message) {
@@ -116,6 +121,11 @@ bool WalkPreTranslate(MSG& msg) {
 }
 
 void DispatchWithPreTranslate(const Message& message) {
+    if (message.window == 0) {
+        if (const ThreadMessageHandler& handler = TheThreadMessageHandler())
+            handler(message);
+        return;
+    }
     MSG msg{ToHwnd(message.window), message.message, message.wParam, message.lParam};
     if (message.message == kSentCallMessage || !WalkPreTranslate(msg))
         DispatchMessage(message);
@@ -148,6 +158,10 @@ LRESULT SendTo(WindowHandle handle, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 } // namespace platform::ui::detail
+
+void platform::ui::SetThreadMessageHandler(ThreadMessageHandler handler) {
+    detail::TheThreadMessageHandler() = std::move(handler);
+}
 
 using namespace platform::ui;
 using namespace platform::ui::detail;

@@ -2,6 +2,8 @@
 #include "platform/ui/wnd.h"
 
 #include "platform/core/cstring.h"
+#include "platform/os/thread.h"
+#include "platform/ui/application.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/draw/dc.h"
 #include "platform/ui/draw/system_metrics.h"
@@ -340,8 +342,18 @@ void CWnd::InvalidateRect(const RECT* rect, BOOL) {
 }
 
 void CWnd::UpdateWindow() {
-    if (m_hWnd != nullptr)
-        RunOnGui([&] { m_widget->repaint(); });
+    if (m_hWnd == nullptr)
+        return;
+    // A window is painted through its own thread. When that is a worker and
+    // the worker is here, a paint at once would wait for the worker itself:
+    // the window paints when the worker next takes its messages.
+    const bool ownWorker = !IsGuiThread() && WindowAccess::OwnerThread(*this) == platform::CurrentThreadId();
+    RunOnGui([&] {
+        if (ownWorker)
+            m_widget->update();
+        else
+            m_widget->repaint();
+    });
 }
 
 BOOL CWnd::RedrawWindow(const RECT* rect, void*, UINT flags) {

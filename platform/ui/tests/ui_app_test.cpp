@@ -1,17 +1,11 @@
 // The test program's Qt application: made once on the main thread, which
 // becomes the GUI thread. Without a display the tests draw off screen.
 #include "platform/ui/application.h"
+#include "qt_checker_options.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-// The system's font configuration library keeps its caches to the end of the
-// process, and on a display server the message bus library keeps its
-// connection: neither is a leak of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
-}
 
 namespace {
 
