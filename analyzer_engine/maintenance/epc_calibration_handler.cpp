@@ -332,25 +332,30 @@ bool CEPCCalibrationHandler::Sample(std::array<int, kSamples>& table, int& mean)
     return true;
 }
 
-void CEPCCalibrationHandler::StepEquilibrateAtPsig0() {
-    m_progress.Update([](EpcEfcCalibStatusData& block) { block.byReadingCount = 0; });
-    calibration::Equilibrate(m_progress, kEquilibrateMs);
-    m_progress.SetStep(EPCCALIB_SAMPLING_AT_0PSIG, 1);
+void CEPCCalibrationHandler::SampleAndFinish(std::array<int, kSamples>& table, int& kept, UINT noSampleText,
+                                             EPCCALIB_STEP doneStep) {
     int mean = 0;
-    if (!Sample(m_samplesAt0, mean)) {
-        Fail(Text(kNoSampleAt0Text));
+    if (!Sample(table, mean)) {
+        Fail(Text(noSampleText));
         return;
     }
     {
         std::lock_guard held(m_lock);
-        m_meanAt0 = mean;
+        kept = mean;
     }
-    m_progress.Update([mean](EpcEfcCalibStatusData& block) {
-        block.nCalibStep = EPCCALIB_0PSIG_DONE;
+    m_progress.Update([mean, doneStep](EpcEfcCalibStatusData& block) {
+        block.nCalibStep = doneStep;
         block.nLastReading = mean;
         block.nStepRunning = 0;
         block.byReadingCount = 0;
     });
+}
+
+void CEPCCalibrationHandler::StepEquilibrateAtPsig0() {
+    m_progress.Update([](EpcEfcCalibStatusData& block) { block.byReadingCount = 0; });
+    calibration::Equilibrate(m_progress, kEquilibrateMs);
+    m_progress.SetStep(EPCCALIB_SAMPLING_AT_0PSIG, 1);
+    SampleAndFinish(m_samplesAt0, m_meanAt0, kNoSampleAt0Text, EPCCALIB_0PSIG_DONE);
 }
 
 void CEPCCalibrationHandler::StepPsigMeasurementDone0() {
@@ -367,21 +372,7 @@ void CEPCCalibrationHandler::StepPsigMeasurementDone0() {
     platform::Clock::Sleep(1000);
     calibration::Equilibrate(m_progress, kEquilibrateMs);
     m_progress.SetStep(EPCCALIB_SAMPLING_AT_25PSI, 0);
-    int mean = 0;
-    if (!Sample(m_samplesAt25, mean)) {
-        Fail(Text(kNoSampleAt25Text));
-        return;
-    }
-    {
-        std::lock_guard held(m_lock);
-        m_meanAt25 = mean;
-    }
-    m_progress.Update([mean](EpcEfcCalibStatusData& block) {
-        block.nCalibStep = EPCCALIB_25PSI_DONE;
-        block.nLastReading = mean;
-        block.nStepRunning = 0;
-        block.byReadingCount = 0;
-    });
+    SampleAndFinish(m_samplesAt25, m_meanAt25, kNoSampleAt25Text, EPCCALIB_25PSI_DONE);
 }
 
 void CEPCCalibrationHandler::StepUpdateEPCConstantAndResetToPsig() {

@@ -62,6 +62,10 @@ private:
     void Fail(const CString& text);
     // One sampling pass into the table; the mean, or false without a sample.
     bool Sample(std::array<int, kSamples>& table, int& mean);
+    // A sampling pass of a read step: its mean kept in `kept` (under the
+    // lock) and the step marked done, or the step failed with the text.
+    void SampleAndFinish(std::array<int, kSamples>& table, int& kept, UINT noSampleText,
+                         EPCCALIB_STEP doneStep);
     int RestoreConfiguration(CString& error);
 
     void StepStartEPCCalibration();

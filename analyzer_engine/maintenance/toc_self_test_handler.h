@@ -72,6 +72,12 @@ private:
     int ItemCode(unsigned item) const;
     // The first lines of every routine: the aborted or not-run result.
     static bool AbortedOrNotRun(int abortCode, CString& text, int& code);
+    // A routine's check, unless the abort code makes the item aborted or
+    // not run.
+    template <class Check> static int UnlessAborted(int abortCode, CString& text, Check check) {
+        int code = 0;
+        return AbortedOrNotRun(abortCode, text, code) ? code : check();
+    }
 
     std::atomic<int> m_abortRequest{0};
     std::atomic<int> m_lastItemIndex{0};

@@ -2,6 +2,7 @@
 // is performed.
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "analyzer_engine/bus/at_line_valve_handler.h"
 #include "analyzer_engine/bus/ext_io_module.h"
@@ -147,6 +148,79 @@ int RunHeaterCheck(const HeaterCheck& check, CString& text) {
     return code;
 }
 
+// A check that needs the active configuration; without one 2899 and -2.
+int WithActiveConfig(CString& text, const std::function<int(const TOCConfigStruct&)>& check) {
+    TOCConfigStruct config;
+    if (!ActiveConfig(config)) {
+        text = Text(kNoConfigText);
+        return CTOCSelfTestHandler::kFailed;
+    }
+    return check(config);
+}
+
+// One of the gas controller checks: at each of two set points the mean of
+// ten readings must lie within the tolerance; the kept set point is
+// written back at the end and after a failure past the first set point.
+struct GasCheck {
+    std::array<float, 2> setPoints;
+    float tolerance;
+    DWORD settleMs;
+    DWORD pauseMs;  // between readings
+    UINT setText;   // 416 with it: a set point not taken
+    UINT readText;  // 416 with it: a failed reading
+    UINT rangeText; // a mean out of range
+    std::function<int(float, CString&)> set;
+    std::function<int(float&)> read;
+};
+
+int RunGasCheck(const GasCheck& check, float kept, CString& text) {
+    CString scratch;
+    const auto restore = [&] { check.set(kept, scratch); };
+    for (std::size_t stage = 0; stage < check.setPoints.size(); ++stage) {
+        const float setPoint = check.setPoints[stage];
+        if (check.set(setPoint, scratch) != 0) {
+            text = BoardFailure(check.setText);
+            if (stage != 0) {
+                restore();
+            }
+            return CTOCSelfTestHandler::kFailed;
+        }
+        maintenance::Wait(check.settleMs);
+        float mean = 0.0F;
+        if (!MeanOfTen(check.read, check.pauseMs, mean)) {
+            text = BoardFailure(check.readText);
+            restore();
+            return CTOCSelfTestHandler::kFailed;
+        }
+        if (mean < setPoint - check.tolerance || mean > setPoint + check.tolerance) {
+            text = Text(check.rangeText);
+            restore();
+            return CTOCSelfTestHandler::kFailed;
+        }
+        text = Text(kPassedText);
+    }
+    if (check.set(kept, scratch) != 0) {
+        text = BoardFailure(check.setText);
+        return CTOCSelfTestHandler::kFailed;
+    }
+    return 0;
+}
+
+// A communication check's outcome: "Passed", or "Not communicating" and -2.
+int CommunicationOutcome(bool answered, CString& text) {
+    text = Text(answered ? kPassedText : kNotCommunicatingText);
+    return answered ? 0 : CTOCSelfTestHandler::kFailed;
+}
+
+// An autosampler's answer: "Passed", or not enabled with the check's text.
+int SamplerOutcome(int checkResult, CString& text) {
+    if (checkResult != 0) {
+        return CTOCSelfTestHandler::kNotEnabled;
+    }
+    text = Text(kPassedText);
+    return 0;
+}
+
 } // namespace
 
 bool CTOCSelfTestHandler::AbortedOrNotRun(int abortCode, CString& text, int& code) {
@@ -232,255 +306,153 @@ int CTOCSelfTestHandler::PerformSelfTestItem(unsigned item, CString& text, int a
 }
 
 int CTOCSelfTestHandler::TestMainPICBoard(CString& text, int abortCode) {
-    int code = 0;
-    if (AbortedOrNotRun(abortCode, text, code)) {
-        return code;
-    }
-    const bool ok = CCoreUtil::CheckPICBoard(text) == 0;
-    text = Text(ok ? kPassedText : kNotCommunicatingText);
-    return ok ? 0 : kFailed;
+    return UnlessAborted(abortCode, text,
+                         [&] { return CommunicationOutcome(CCoreUtil::CheckPICBoard(text) == 0, text); });
 }
 
 int CTOCSelfTestHandler::TestSyringePump(CString& text, int abortCode) {
-    int code = 0;
-    if (AbortedOrNotRun(abortCode, text, code)) {
-        return code;
-    }
-    const bool ok = CCoreUtil::CheckSyringePump(text) == 0;
-    text = Text(ok ? kPassedText : kNotCommunicatingText);
-    return ok ? 0 : kFailed;
+    return UnlessAborted(abortCode, text,
+                         [&] { return CommunicationOutcome(CCoreUtil::CheckSyringePump(text) == 0, text); });
 }
 
 int CTOCSelfTestHandler::TestCO2Detector(CString& text, int abortCode) {
-    int code = 0;
-    if (AbortedOrNotRun(abortCode, text, code)) {
-        return code;
-    }
-    const bool ok = CCoreUtil::CheckSignalData(0, text) == 0;
-    text = Text(ok ? kPassedText : kNotCommunicatingText);
-    return ok ? 0 : kFailed;
+    return UnlessAborted(abortCode, text, [&] {
+        return CommunicationOutcome(CCoreUtil::CheckSignalData(0, text) == 0, text);
+    });
 }
 
 int CTOCSelfTestHandler::TestTNbDetector(CString& text, int abortCode) {
-    int code = 0;
-    if (AbortedOrNotRun(abortCode, text, code)) {
-        return code;
-    }
     // A detector that does not answer is "Not communicating", as item 3 says.
-    const bool ok = CCoreUtil::CheckSignalData(1, text) == 0;
-    text = Text(ok ? kPassedText : kNotCommunicatingText);
-    return ok ? 0 : kFailed;
+    return UnlessAborted(abortCode, text, [&] {
+        return CommunicationOutcome(CCoreUtil::CheckSignalData(1, text) == 0, text);
+    });
 }
 
 int CTOCSelfTestHandler::TestRotarySampler(CString& text, int abortCode) {
-    int code = 0;
-    if (AbortedOrNotRun(abortCode, text, code)) {
-        return code;
-    }
-    if (CCoreUtil::CheckASResponse(SI_ROTARY_AS, text) != 0) {
-        return kNotEnabled;
-    }
-    text = Text(kPassedText);
-    return 0;
+    return UnlessAborted(abortCode, text, [&] {
+        return SamplerOutcome(CCoreUtil::CheckASResponse(SI_ROTARY_AS, text), text);
+    });
 }
 
 int CTOCSelfTestHandler::TestXYZSampler(CString& text, int abortCode) {
-    int code = 0;
-    if (AbortedOrNotRun(abortCode, text, code)) {
-        return code;
-    }
-    if (CCoreUtil::CheckASResponse(SI_XYZ_AS, text) != 0) {
-        return kNotEnabled;
-    }
-    text = Text(kPassedText);
-    return 0;
+    return UnlessAborted(abortCode, text,
+                         [&] { return SamplerOutcome(CCoreUtil::CheckASResponse(SI_XYZ_AS, text), text); });
 }
 
 int CTOCSelfTestHandler::TestEPCModule(CString& text, int abortCode) {
-    int code = 0;
-    if (AbortedOrNotRun(abortCode, text, code)) {
-        return code;
-    }
-    CHardware* board = CHardware::GetInstance();
-    TOCConfigStruct config;
-    const float kept = ActiveConfig(config) ? config.m_fStandBySystemPressure : 0.0F;
-    CString scratch;
-    const auto restore = [&] { board->SetEPCSetpoint(kept, scratch); };
-    const std::array<float, 2> setPoints = {20.0F, 25.0F};
-    for (std::size_t stage = 0; stage < setPoints.size(); ++stage) {
-        if (board->SetEPCSetpoint(setPoints[stage], scratch) != 0) {
-            text = BoardFailure(kPressureSetText);
-            if (stage != 0) {
-                restore();
-            }
-            return kFailed;
-        }
-        maintenance::Wait(10000);
-        float mean = 0.0F;
-        if (!MeanOfTen([&](float& v) { return board->GetEPCPressureCurrentValue(v); }, 500, mean)) {
-            text = BoardFailure(kPressureReadText);
-            restore();
-            return kFailed;
-        }
-        if (mean < setPoints[stage] - 0.5F || mean > setPoints[stage] + 0.5F) {
-            text = Text(kEPCRangeText);
-            restore();
-            return kFailed;
-        }
-        text = Text(kPassedText);
-    }
-    if (board->SetEPCSetpoint(kept, scratch) != 0) {
-        text = BoardFailure(kPressureSetText);
-        return kFailed;
-    }
-    return 0;
+    return UnlessAborted(abortCode, text, [&] {
+        CHardware* board = CHardware::GetInstance();
+        TOCConfigStruct config;
+        const float kept = ActiveConfig(config) ? config.m_fStandBySystemPressure : 0.0F;
+        const GasCheck check{{20.0F, 25.0F},
+                             0.5F,
+                             10000,
+                             500,
+                             kPressureSetText,
+                             kPressureReadText,
+                             kEPCRangeText,
+                             [board](float psi, CString& error) { return board->SetEPCSetpoint(psi, error); },
+                             [board](float& psi) { return board->GetEPCPressureCurrentValue(psi); }};
+        return RunGasCheck(check, kept, text);
+    });
 }
 
 int CTOCSelfTestHandler::TestEFC(CString& text, int abortCode) {
-    int code = 0;
-    if (AbortedOrNotRun(abortCode, text, code)) {
-        return code;
-    }
-    CHardware* board = CHardware::GetInstance();
-    TOCConfigStruct config;
-    if (!ActiveConfig(config)) {
-        text = BoardFailure(kFlowSetPointText);
-        return kFailed;
-    }
-    const float kept = config.m_fStandbyFlowrate;
-    CString scratch;
-    const auto restore = [&] { board->SetEFCSetpoint(kept, scratch); };
-    const std::array<float, 2> setPoints = {100.0F, 300.0F};
-    for (std::size_t stage = 0; stage < setPoints.size(); ++stage) {
-        if (board->SetEFCSetpoint(setPoints[stage], scratch) != 0) {
-            text = BoardFailure(kFlowSetText);
-            if (stage != 0) {
-                restore();
-            }
+    return UnlessAborted(abortCode, text, [&] {
+        TOCConfigStruct config;
+        if (!ActiveConfig(config)) {
+            text = BoardFailure(kFlowSetPointText);
             return kFailed;
         }
-        maintenance::Wait(15000);
-        float mean = 0.0F;
-        if (!MeanOfTen([&](float& v) { return board->GetEFCFlowRateCurrentValue(v); }, 0, mean)) {
-            text = BoardFailure(kFlowReadText);
-            restore();
-            return kFailed;
-        }
-        if (mean < setPoints[stage] - 5.0F || mean > setPoints[stage] + 5.0F) {
-            text = Text(kNotCommunicatingText);
-            restore();
-            return kFailed;
-        }
-        text = Text(kPassedText);
-    }
-    if (board->SetEFCSetpoint(kept, scratch) != 0) {
-        text = BoardFailure(kFlowSetText);
-        return kFailed;
-    }
-    return 0;
+        CHardware* board = CHardware::GetInstance();
+        const GasCheck check{
+            {100.0F, 300.0F},
+            5.0F,
+            15000,
+            0,
+            kFlowSetText,
+            kFlowReadText,
+            kNotCommunicatingText,
+            [board](float flow, CString& error) { return board->SetEFCSetpoint(flow, error); },
+            [board](float& flow) { return board->GetEFCFlowRateCurrentValue(flow); }};
+        return RunGasCheck(check, config.m_fStandbyFlowrate, text);
+    });
 }
 
 int CTOCSelfTestHandler::TestChamberHeater(CString& text, int abortCode, int chamber) {
-    int code = 0;
-    if (AbortedOrNotRun(abortCode, text, code)) {
-        return code;
-    }
-    TOCConfigStruct config;
-    if (!ActiveConfig(config)) {
-        text = Text(kNoConfigText);
-        return kFailed;
-    }
-    CString limit;
-    limit.Format(Text(2256), chamber);
-    return RunHeaterCheck(HeaterCheck{chamber - 1,
-                                      chamber == 1 ? config.wTICStandbyTemp : config.wTOCTCStandbyTemp, 300,
-                                      10, 20000, 2, limit, 3042},
-                          text);
+    return UnlessAborted(abortCode, text, [&] {
+        return WithActiveConfig(text, [&](const TOCConfigStruct& config) {
+            CString limit;
+            limit.Format(Text(2256), chamber);
+            const WORD kept = chamber == 1 ? config.wTICStandbyTemp : config.wTOCTCStandbyTemp;
+            return RunHeaterCheck(HeaterCheck{chamber - 1, kept, 300, 10, 20000, 2, limit, 3042}, text);
+        });
+    });
 }
 
 int CTOCSelfTestHandler::TestTCHeater(CString& text, int abortCode) {
-    int code = 0;
-    if (AbortedOrNotRun(abortCode, text, code)) {
-        return code;
-    }
-    TOCConfigStruct config;
-    if (!ActiveConfig(config)) {
-        text = Text(kNoConfigText);
-        return kFailed;
-    }
-    return RunHeaterCheck(HeaterCheck{4, config.wTOCTCStandbyTemp, 1000, 50, 60000, 10, Text(2344), 2330},
-                          text);
+    return UnlessAborted(abortCode, text, [&] {
+        return WithActiveConfig(text, [&](const TOCConfigStruct& config) {
+            return RunHeaterCheck(
+                HeaterCheck{4, config.wTOCTCStandbyTemp, 1000, 50, 60000, 10, Text(2344), 2330}, text);
+        });
+    });
 }
 
 int CTOCSelfTestHandler::TestPOCReactor(CString& text, int abortCode) {
-    int code = 0;
-    if (AbortedOrNotRun(abortCode, text, code)) {
-        return code;
-    }
-    TOCConfigStruct config;
-    if (!ActiveConfig(config)) {
-        text = Text(kNoConfigText);
-        return kFailed;
-    }
-    if (!config.bUsePOCModule) {
-        text = _T("Not Found");
-        return kNotEnabled;
-    }
-    return RunHeaterCheck(HeaterCheck{2, config.wPOCReactorTemp, 1000, 100, 60000, 30, Text(2581), 2328},
-                          text);
+    return UnlessAborted(abortCode, text, [&] {
+        return WithActiveConfig(text, [&](const TOCConfigStruct& config) {
+            if (!config.bUsePOCModule) {
+                text = _T("Not Found");
+                return kNotEnabled;
+            }
+            return RunHeaterCheck(
+                HeaterCheck{2, config.wPOCReactorTemp, 1000, 100, 60000, 30, Text(2581), 2328}, text);
+        });
+    });
 }
 
 int CTOCSelfTestHandler::TestExternalIO(CString& text, int abortCode) {
-    int code = 0;
-    if (AbortedOrNotRun(abortCode, text, code)) {
-        return code;
-    }
-    CExtIOModule* module = CExtIOModule::GetInstance();
-    if (module == nullptr) {
-        text = Text(kNoExtIOText);
-        return kFailed;
-    }
-    WORD mask = 0;
-    CString details;
-    if (module->GetOutputRelayStatus(mask, details) != 0) {
-        text = Text(kExtIONotInstalledText);
-        return kNotEnabled;
-    }
-    return 0;
+    return UnlessAborted(abortCode, text, [&] {
+        CExtIOModule* module = CExtIOModule::GetInstance();
+        if (module == nullptr) {
+            text = Text(kNoExtIOText);
+            return kFailed;
+        }
+        WORD mask = 0;
+        CString details;
+        if (module->GetOutputRelayStatus(mask, details) != 0) {
+            text = Text(kExtIONotInstalledText);
+            return kNotEnabled;
+        }
+        return 0;
+    });
 }
 
 int CTOCSelfTestHandler::TestAtLineModule(CString& text, int abortCode) {
-    int code = 0;
-    if (AbortedOrNotRun(abortCode, text, code)) {
-        return code;
-    }
-    CAtLineValveHandler* atLine = CAtLineValveHandler::GetInstance();
-    if (atLine == nullptr || !atLine->IsAtLineSamplerConnected()) {
-        text = _T("Not Found");
-        return kNotEnabled;
-    }
-    if (CCoreUtil::CheckASResponse(SI_ATLINE_AS, text) != 0) {
-        return kNotEnabled;
-    }
-    text = Text(kPassedText);
-    return 0;
+    return UnlessAborted(abortCode, text, [&] {
+        CAtLineValveHandler* atLine = CAtLineValveHandler::GetInstance();
+        if (atLine == nullptr || !atLine->IsAtLineSamplerConnected()) {
+            text = _T("Not Found");
+            return kNotEnabled;
+        }
+        return SamplerOutcome(CCoreUtil::CheckASResponse(SI_ATLINE_AS, text), text);
+    });
 }
 
 int CTOCSelfTestHandler::TestDataTransfer(CString& text, int abortCode) {
-    int code = 0;
-    if (AbortedOrNotRun(abortCode, text, code)) {
-        return code;
-    }
-    CTOCDTSWriteBuffer* buffer = CTOCDTSWriteBuffer::GetInstance();
-    if (buffer == nullptr || buffer->IsEnabled() == 0) {
-        text = Text(kRSXNotEnabledText);
-        return kNotEnabled;
-    }
-    const int result = CTOCDTSSender::ConnectToPC(builtin_ids::SenderUserId(), text);
-    if (result >= 0 || result == -3) {
-        text = Text(kPassedText);
-        return 0;
-    }
-    CSystemErrorHandler::SetSystemErrorSilently(kRSXBit);
-    return kFailed;
+    return UnlessAborted(abortCode, text, [&] {
+        CTOCDTSWriteBuffer* buffer = CTOCDTSWriteBuffer::GetInstance();
+        if (buffer == nullptr || buffer->IsEnabled() == 0) {
+            text = Text(kRSXNotEnabledText);
+            return kNotEnabled;
+        }
+        const int result = CTOCDTSSender::ConnectToPC(builtin_ids::SenderUserId(), text);
+        if (result >= 0 || result == -3) {
+            text = Text(kPassedText);
+            return 0;
+        }
+        CSystemErrorHandler::SetSystemErrorSilently(kRSXBit);
+        return kFailed;
+    });
 }

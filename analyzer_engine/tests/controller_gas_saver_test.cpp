@@ -1,15 +1,28 @@
 // Gas saver mode on the simulated instrument: entering turns heaters, gas,
 // valves and fan down; a wake-up during the heater wait takes the thread
-// back and restores everything; the EPC settling rule of the wake-up.
+// back and restores everything; a wake-up from gas saver mode waits the
+// purge time (or not), primes the syringe on the simulated pump and starts
+// the cleanup run; the EPC settling rule of the wake-up.
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "analyzer_engine/bus/hardware.h"
 #include "analyzer_engine/bus/system_error_handler.h"
 #include "analyzer_engine/state_machine/controller_gas_saver.h"
 #include "analyzer_engine/tests/hang_guard.h"
 #include "analyzer_engine/tests/maintenance_test_support.h"
 #include "analyzer_engine/tests/run_polling_test_support.h"
+#include "analyzer_engine/tests/scripted_states.h"
 #include "local_records/settings/auto_startup_scheduler.h"
 #include "local_records/settings/unnamed_config_services.h"
+#include "shared_types/records/method.h"
+#include "shared_types/records/sample_intro_settings.h"
 #include "shared_types/status/activity_controller.h"
+#include "sim/instrument/bus/faults.h"
+#include "sim/instrument/devices/text_device_model.h"
 
 namespace engine_test {
 namespace {
@@ -21,22 +34,21 @@ constexpr std::uint16_t kHeater0 = 0x10;
 constexpr std::uint16_t kHeater1 = 0x11;
 constexpr std::uint16_t kEFCSetPoint = 160;
 constexpr std::uint16_t kEPCSetPoint = 161;
+constexpr int kSimulatedSyringeUl = 2500;
 
 class GasSaverTest : public RunInstrumentTest {
 protected:
     void SetUp() override {
         RunInstrumentTest::SetUp();
         m_sim->RunPlant(true);
-        CTOCCnfgAutoStartup settings;
-        settings.fShutdownPressure = 5.0F;
-        settings.fShutdownFlowRate = 5.0F;
-        settings.wReagentPurgeTime = 15;
-        settings.bRunCleanUpReplicates = FALSE;
-        settings.bPrimeReagents = FALSE;
+        m_settings.fShutdownPressure = 5.0F;
+        m_settings.fShutdownFlowRate = 5.0F;
+        m_settings.wReagentPurgeTime = 15;
+        m_settings.bRunCleanUpReplicates = FALSE;
+        m_settings.bPrimeReagents = FALSE;
+        StoreAutoStartup();
+        UseSyringePump();
         CString error;
-        ASSERT_EQ(0, CCnfgAutoStartupService::GetInstance()->UpdateCnfgAutoStartup(_T("tester"), &settings,
-                                                                                   false, error))
-            << error.ToUtf8();
         TOCConfigStruct config = *CActiveConfigHandler::GetInstance()->GetActiveConfig();
         config.wTICStandbyTemp = 90;
         config.wTOCTCStandbyTemp = 80;
@@ -58,11 +70,78 @@ protected:
     void TearDown() override {
         RunFlags::gasSaverTransitionAbort.store(true);
         EXPECT_TRUE(Controller().WaitForGasSaverThread(60000));
+        // A cleanup run ends before the pump driver goes.
+        CString error;
+        EXPECT_EQ(0, CStateMachineController1::WaitTillStateMachineStopped(60000, error)) << error.ToUtf8();
         CStateMachineController1::ClearGasSaverState();
         // Entering the gas saver schedules the automatic start-up, whose
         // timer thread would outlive the test.
         CTOCAutoStartupScheduler::Release();
+        CSyringe::Release();
+        CSyringe::SetLocalModbus(nullptr);
+        CTOCHardwareResource::ForgetSyringeConfigs();
         RunInstrumentTest::TearDown();
+    }
+
+    void StoreAutoStartup() {
+        CString error;
+        ASSERT_EQ(0, CCnfgAutoStartupService::GetInstance()->UpdateCnfgAutoStartup(_T("tester"), &m_settings,
+                                                                                   false, error))
+            << error.ToUtf8();
+    }
+
+    // The pump driver on the simulator's bus, made (and the pump
+    // initialised) as the instrument start-up does, with a syringe that
+    // fills fast and no loop to prime: the prime is one stroke of 1000 uL.
+    void UseSyringePump() {
+        CSyringe::SetLocalModbus(CLocalModbus::GetInstance());
+        ASSERT_NE(nullptr, CSyringe::GetInstance());
+        CString error;
+        auto* pump =
+            dynamic_cast<CTOCCnfgSyringePump*>(Snapshot().GetUnnamedConfigStruct(UCT_CnfgSyringePump, error));
+        ASSERT_NE(nullptr, pump) << error.ToUtf8();
+        // The simulated pump's syringe.
+        CTOCCnfgSyringePumpHeader defaults;
+        CTOCCnfgSyringePumpHeader::CreateDefaultSyringes(defaults);
+        for (POSITION position = defaults.lstSyringePumps.GetHeadPosition(); position != nullptr;) {
+            const CTOCCnfgSyringePump* size = defaults.lstSyringePumps.GetNext(position);
+            if (size->syringesizePump == kSimulatedSyringeUl) {
+                *pump = *size;
+            }
+        }
+        ASSERT_EQ(kSimulatedSyringeUl, pump->syringesizePump);
+        pump->dSyringeLoopVol = 0.0;
+        pump->sReagentAspirateSpeedpct = 100;
+        pump->sWasteFlushSpeedpct = 100;
+        pump->sDelayAfterAspDisp = 0;
+        ASSERT_EQ(0, CTOCHardwareResource::UpdateSyringeConfigs());
+    }
+
+    std::vector<std::string> PumpCommands(std::size_t from = 0) const {
+        const std::vector<std::string> all = m_sim->TextCommands(sim::kSyringeDevice);
+        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
+    }
+    // Rinse water drawn (valve to port 8): a prime stroke.
+    static bool DrawsRinse(const std::vector<std::string>& commands) {
+        return std::any_of(commands.begin(), commands.end(),
+                           [](const std::string& c) { return c.find("o8") != std::string::npos; });
+    }
+
+    // The detail text of the state the panel shows first.
+    CString ShownDetail() {
+        const CState1* state =
+            Machine(CStateMachineController1::GetDisplayStateMachineID()).GetCurrentState();
+        return state != nullptr ? state->GetDetailedStateMessage() : CString();
+    }
+
+    // Enters gas saver mode and waits (skipping the heater wait) until the
+    // thread has put the analyser in it.
+    void EnterAndWait() {
+        CString error;
+        ASSERT_EQ(0, Controller().EnterGasSaverMode(_T("tester"), false, error)) << error.ToUtf8();
+        ASSERT_TRUE(
+            Until([&] { return Controller().WaitForGasSaverThread(0); }, [&] { return InHeaterWait(); }));
+        ASSERT_TRUE(RunFlags::gasSaverActive.load());
     }
 
     std::uint16_t Register(std::uint16_t reg) const { return m_sim->GetRegister(kBoard, reg); }
@@ -93,6 +172,7 @@ protected:
         EXPECT_EQ(0x86, Register(kBankB) & 0x87);
     }
 
+    CTOCCnfgAutoStartup m_settings;
     std::uint16_t m_normalHeater0 = 0;
     std::uint16_t m_normalHeater1 = 0;
 };
@@ -118,24 +198,106 @@ TEST_F(GasSaverTest, EnteringTurnsEverythingDownOnce) {
     EXPECT_EQ(TOCGenUtil::LoadStringW(2305), error);
 }
 
-TEST_F(GasSaverTest, WakingInTheHeaterWaitRestoresAll) {
+TEST_F(GasSaverTest, WakingInTheHeaterWaitRestoresAllAndSkipsThePurgeWait) {
     HangGuard guard(120000);
     CString error;
     EXPECT_EQ(-1, Controller().RestoreSystemFromGasSaverMode(_T("tester"), true, error));
     EXPECT_NE(-1, error.Find(_T("neither in the \\\"Gas Saving\\\" mode")));
     ASSERT_EQ(0, Controller().EnterGasSaverMode(_T("tester"), false, error)) << error.ToUtf8();
     ASSERT_TRUE(Until([&] { return InHeaterWait(); }));
-    // No syringe pump answers here, so the wake-up ends at its prime, after
-    // heaters, gas and valves are back and the EPC has settled.
-    const int result = Controller().RestoreSystemFromGasSaverMode(_T("tester"), true, error);
-    EXPECT_EQ(-9, result);
-    EXPECT_EQ(0, error.Find(TOCGenUtil::LoadStringW(2883))) << error.ToUtf8();
+    const std::size_t before = PumpCommands().size();
+    // Skipping the 15-minute purge wait goes straight to the prime; no
+    // cleanup run is configured.
+    ASSERT_EQ(0, Controller().RestoreSystemFromGasSaverMode(_T("tester"), true, error)) << error.ToUtf8();
     EXPECT_TRUE(Controller().WaitForGasSaverThread(0));
     ExpectNormalOperation();
+    EXPECT_TRUE(DrawsRinse(PumpCommands(before))) << "the syringe was primed";
+    EXPECT_EQ(TOCGenUtil::LoadStringW(2303), ShownDetail());
     EXPECT_FALSE(RunFlags::gasSaverActive.load());
     EXPECT_FALSE(RunFlags::gasSaverEntering.load());
     EXPECT_FALSE(RunFlags::gasSaverLeaving.load());
     EXPECT_FALSE(Activity(CActivityController::SHUTDOWN));
+    EXPECT_FALSE(Activity(CActivityController::GAS_SAVER_MODE));
+    EXPECT_EQ(0, WakeUpRun::bWakeUpRunActive.load()) << "no cleanup run";
+}
+
+TEST_F(GasSaverTest, WakingUpWaitsThePurgeTimePrimesAndStartsTheCleanupRun) {
+    HangGuard guard(180000);
+    TOCMethodStruct method;
+    method.strName = _T("Cleanup");
+    StoreMethod(method);
+    m_settings.wReagentPurgeTime = 1;
+    m_settings.bRunCleanUpReplicates = TRUE;
+    m_settings.wRepsPerChamber = 1;
+    m_settings.strMethodName = _T("Cleanup");
+    StoreAutoStartup();
+    // The cleanup run's first state on machine 1 lasts long enough for the
+    // wake-up to see the machine run, and notes what the run was given.
+    std::atomic<int> samples{-1};
+    std::atomic<int> wakeUpRun{-1};
+    scripted::Script waitSample;
+    waitSample.runMs = 5000;
+    waitSample.onRun = [&](CState1&) {
+        samples.store(WakeUpRun::nWakeUpTotalRepl.load());
+        wakeUpRun.store(WakeUpRun::bWakeUpRunActive.load());
+    };
+    States().Set(1, kRowWaitToPrepSample, waitSample);
+    EnterAndWait();
+    const std::size_t before = PumpCommands().size();
+
+    std::atomic<bool> done{false};
+    int result = 1;
+    CString error;
+    std::thread waker([&] {
+        result = Controller().RestoreSystemFromGasSaverMode(_T("tester"), false, error);
+        done.store(true);
+    });
+    // The pump stays untouched through the purge wait, which the test
+    // shortens once it shows.
+    const CString purgeWait = TOCGenUtil::LoadStringW(1923);
+    bool sawPurgeWait = false;
+    bool pumpInPurgeWait = false;
+    const bool woke = Until([&] { return done.load(); },
+                            [&] {
+                                // The count first: the prime's text replaces
+                                // the purge text before the pump is used.
+                                const std::size_t sent = PumpCommands().size();
+                                const bool waiting = ShownDetail() == purgeWait;
+                                sawPurgeWait = sawPurgeWait || waiting;
+                                pumpInPurgeWait = pumpInPurgeWait || (waiting && sent != before);
+                                return waiting;
+                            });
+    waker.join();
+    ASSERT_TRUE(woke);
+    ASSERT_EQ(0, result) << error.ToUtf8();
+    EXPECT_TRUE(sawPurgeWait);
+    EXPECT_FALSE(pumpInPurgeWait);
+    EXPECT_TRUE(DrawsRinse(PumpCommands(before))) << "the syringe was primed";
+    ExpectNormalOperation();
+    EXPECT_TRUE(RunLogHas(TOCGenUtil::LoadStringW(2494).ToUtf8()));
+    ASSERT_TRUE(WaitFor([&] { return samples.load() >= 0; }));
+    EXPECT_EQ(2, samples.load()) << "one sample for each of both chambers";
+    EXPECT_EQ(1, wakeUpRun.load());
+    ASSERT_NE(nullptr, WakeUpRun::GetWakeUpMethod());
+    EXPECT_EQ(_T("Cleanup"), WakeUpRun::GetWakeUpMethod()->strName);
+    EXPECT_EQ(0, States().Visits(2, kRowWaitToPrepSample)) << "the cleanup run is machine 1's";
+    EXPECT_FALSE(RunFlags::gasSaverActive.load());
+    EXPECT_FALSE(RunFlags::gasSaverLeaving.load());
+}
+
+TEST_F(GasSaverTest, AFailedPrimeEndsTheWakeUpWithItsText) {
+    HangGuard guard(120000);
+    EnterAndWait();
+    sim::TextFaults faults;
+    faults.errorLetter = 'I';
+    m_sim->Simulator().TextModel(sim::kSyringeDevice)->SetFaults(faults);
+    CString error;
+    EXPECT_EQ(-9, Controller().RestoreSystemFromGasSaverMode(_T("tester"), true, error));
+    EXPECT_EQ(0, error.Find(TOCGenUtil::LoadStringW(2883))) << error.ToUtf8();
+    // Heaters, gas and valves were back before the prime.
+    ExpectNormalOperation();
+    EXPECT_FALSE(RunFlags::gasSaverActive.load());
+    EXPECT_FALSE(RunFlags::gasSaverLeaving.load());
     EXPECT_FALSE(Activity(CActivityController::GAS_SAVER_MODE));
 }
 
