@@ -1,6 +1,7 @@
 #include "device_host/analyzer_engine_starter.h"
 
 #include <memory>
+#include <utility>
 
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/run_context/active_audit_log_handler.h"
@@ -46,6 +47,21 @@ bool Alive(const platform::Thread& thread) {
     return thread.IsValid() && !thread.Wait(0);
 }
 
+std::mutex& SequencesLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+CAnalyzerEngineStarter::Sequences& TestSequences() {
+    static CAnalyzerEngineStarter::Sequences sequences;
+    return sequences;
+}
+
+CAnalyzerEngineStarter::Sequences CurrentTestSequences() {
+    std::lock_guard held(SequencesLock());
+    return TestSequences();
+}
+
 } // namespace
 
 CAnalyzerEngineStarter* CAnalyzerEngineStarter::GetInstance() {
@@ -65,6 +81,11 @@ bool CAnalyzerEngineStarter::Release() {
     delete starter;
     Instance() = nullptr;
     return true;
+}
+
+void CAnalyzerEngineStarter::SetSequencesForTesting(Sequences sequences) {
+    std::lock_guard held(SequencesLock());
+    TestSequences() = std::move(sequences);
 }
 
 bool CAnalyzerEngineStarter::ThreadsEnded() const {
@@ -122,6 +143,13 @@ DWORD CAnalyzerEngineStarter::CoreStarterProc() {
 
 DWORD CAnalyzerEngineStarter::RunStartupSequence() {
     CString error;
+    if (const Sequences sequences = CurrentTestSequences(); sequences.start) {
+        const bool ready = sequences.start(error);
+        AppendLastError(error);
+        m_bCoreReady = ready;
+        m_startFinished.Set();
+        return ready ? 0 : kPowerUpFailed;
+    }
     if (CCoreInterface::UpdateDTSConfigSettings(_T("system"), error) < 0) {
         AppendLastError(_T("Failed to restore DTS settings. ") + error + _T("\n"));
     }
@@ -334,6 +362,13 @@ DWORD CAnalyzerEngineStarter::CoreStopperProc() {
     try {
         DWORD result = 0;
         CString error;
+        if (const Sequences sequences = CurrentTestSequences(); sequences.stop) {
+            const bool stopped = sequences.stop(error);
+            AppendLastError(error);
+            m_bCoreStopped = stopped;
+            m_stopFinished.Set();
+            return stopped ? 0 : 1;
+        }
         if (m_bCoreReady) {
             if (!CCoreInterface::IsDeviceShuttingDown() &&
                 CCoreInterface::ShutdownDevice(_T("qxctoc"), error) < 0) {

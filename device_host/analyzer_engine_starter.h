@@ -6,6 +6,7 @@
 // abandoned: its stop flag is set and its result no longer counts, and
 // nothing it uses is released while it may still run.
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "platform/core/cstring.h"
@@ -30,6 +31,16 @@ public:
     CString GetLastErrorText() const;
     // No thread of the starter runs any more.
     bool ThreadsEnded() const;
+
+    // Tests put steps of their own in place of the core's start-up and
+    // shut-down sequences (empty: the core's). Each runs on the starter's
+    // thread, appends its problems to `error` and says whether the core came
+    // up (start) or went down (stop).
+    struct Sequences {
+        std::function<bool(CString& error)> start;
+        std::function<bool(CString& error)> stop;
+    };
+    static void SetSequencesForTesting(Sequences sequences);
 
 private:
     CAnalyzerEngineStarter() = default;

@@ -1,13 +1,11 @@
 // CORE commands of the maintenance screens: valves, heaters, relays, analog
 // outputs, the syringe pump, chamber drain and rinse, self and leak tests,
 // EPC and EFC calibration.
-#include <chrono>
-#include <thread>
-
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "device_host/catalogue.h"
 #include "device_host/connection_holds.h"
 #include "device_host/texts.h"
+#include "platform/os/clock.h"
 #include "shared_types/records/device_config.h"
 #include "shared_types/records/maintenance.h"
 #include "shared_types/records/users.h"
@@ -21,7 +19,8 @@ constexpr int kDrainActivity = 40;
 constexpr int kRinseActivity = 45;
 constexpr int kRelayCount = 4;
 constexpr int kAnalogOutputs = 4;
-constexpr auto kAtLineSettle = std::chrono::milliseconds(2000);
+// On the device clock, so that a sped-up run waits as the device would.
+constexpr DWORD kAtLineSettleMs = 2000;
 
 void SetValve(Call& call) {
     const TCHAR bank = call.request.m_strArg1.CompareNoCase(_T("B")) == 0 ? _T('B') : _T('A');
@@ -97,7 +96,7 @@ void ExchangeAtLineValveMask(Call& call) {
             call.Error() = local;
             call.Result() = 1;
         } else {
-            std::this_thread::sleep_for(kAtLineSettle);
+            platform::Clock::Sleep(kAtLineSettleMs);
         }
     }
     unsigned short mask = 0;

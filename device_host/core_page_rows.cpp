@@ -41,6 +41,14 @@ void SetDtsConfiguration(Call& call) {
     call.Result() = CCoreInterface::UpdateDTSConfiguration(call.request, call.response);
 }
 
+// With flag(Key1) a stored page also goes to the solids module's registers.
+void SetSolidsPage(Call& call) {
+    SetPage<UCT_CnfgSolids>(call);
+    if (call.Result() == 0 && ToFlag(call.request.m_strArg1)) {
+        call.Result() = CCoreInterface::UpdateHardwareRegister(call.request.GetData(), call.Error());
+    }
+}
+
 using namespace catalogue;
 
 const Row kRows[] = {
@@ -80,7 +88,7 @@ const Row kRows[] = {
     GetPageRow<CTOCCnfgDTSSettings, UCT_CnfgDTSSettings, TOC_DT_CNFG_DTS_SETTINGS>(_T("GetDTSConfiguration")),
     SetPageRow<CTOCCnfgDTSSettings, UCT_CnfgDTSSettings>(_T("SetDTSConfiguration"), -1, SetDtsConfiguration),
     GetPageRow<CTOCCnfgSolids, UCT_CnfgSolids, TOC_DT_CNFG_SOLIDS>(_T("GetSolidsCnfg")),
-    SetPageRow<CTOCCnfgSolids, UCT_CnfgSolids>(_T("SetSolidsCnfg"), kSolidsActivity),
+    SetPageRow<CTOCCnfgSolids, UCT_CnfgSolids>(_T("SetSolidsCnfg"), kSolidsActivity, SetSolidsPage),
     GetPageRow<CTOCCnfgCSVSettings, UCT_CnfgCSVSettings, TOC_DT_CNFG_CSV_SETTINGS>(_T("GetCSVSettingsCnfg")),
     SetPageRow<CTOCCnfgCSVSettings, UCT_CnfgCSVSettings>(_T("SetCSVSettingsCnfg")),
     GetPageRow<CTOCCnfgSolidsRingdown, UCT_CnfgSolidsRingdown, TOC_DT_CNFG_SOLIDS_RINGDOWN>(

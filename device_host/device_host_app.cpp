@@ -14,6 +14,9 @@
 #include "device_host/signal_watch.h"
 #include "device_host/texts.h"
 #include "device_host/user_end_controller.h"
+#include "device_host/windows/device_host_dlg.h"
+#include "device_host/windows/device_windows.h"
+#include "device_host/windows/splash_window.h"
 #include "local_records/export/csv_export_service.h"
 #include "local_records/export/lims_export_service.h"
 #include "local_records/records/audit_log_service.h"
@@ -38,6 +41,7 @@
 #include "platform/com/apartment.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/thread.h"
+#include "platform/ui/message_box.h"
 #include "report_printer/printer_service.h"
 #include "shared_types/records/system_settings.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
@@ -53,6 +57,7 @@ constexpr int kPowerUpActivity = 55;
 constexpr UINT kStartupMessage = 0x464;
 constexpr UINT kShutdownMessage = 0x46E;
 constexpr unsigned int kFileMissing = 0x200;
+constexpr UINT kSplashBitmap = 129;
 
 // Text 2321 reports the missing text table, so it cannot come from there.
 const TCHAR* const kNoResourceLibraryText =
@@ -80,6 +85,9 @@ CDeviceHostApp::~CDeviceHostApp() = default;
 void CDeviceHostApp::MessageBox(const CString& text) {
     std::fprintf(stderr, "%s\n", text.ToUtf8().c_str());
     CCoreInterface::WriteToDebugFile(text + _T("\n"));
+    if (device_windows::IsOpen()) {
+        platform::ui::ShowMessageBox(nullptr, text, nullptr, MB_OK | MB_TOPMOST);
+    }
 }
 
 BOOL CDeviceHostApp::InitInstance() {
@@ -95,9 +103,12 @@ BOOL CDeviceHostApp::InitInstance() {
     }
     CString ignored;
     CCoreInterface::SetActivityToController(kPowerUpActivity, ignored);
+    CDeviceSplashWnd::EnableSplashScreen(true);
+    CDeviceSplashWnd::ShowSplashScreen(kSplashBitmap, nullptr);
     Trace(_T("DEVICE:: Splash screen shown.\n"));
     m_bComInitialised = CoInitializeEx(nullptr, 0) >= 0;
     if (!AuthenticateDevice()) {
+        CDeviceSplashWnd::HideSplashScreen();
         Trace(_T("DEVICE:: Splash screen closed.\n"));
         return FALSE;
     }
@@ -143,6 +154,8 @@ BOOL CDeviceHostApp::LoadResourceLibrary(CString& error) {
         error = kNoResourceLibraryText;
         return FALSE;
     }
+    // Its dialogs and pictures too, when the device has a display.
+    device_windows::Open("device_host_text");
     return TRUE;
 }
 
@@ -237,17 +250,26 @@ int CDeviceHostApp::RunMainDialog() {
     CTOCAutoStartupScheduler::SetApplicationThreadId(mainThread);
     signal_watch::Start([] { main_dialog::End(2); });
     int result = 0;
+    // A message posted to the main thread; false when it ends the dialog.
+    const auto onThreadMessage = [this, &result](const platform::Message& message) {
+        const CString* text = std::any_cast<CString>(&message.payload);
+        return OnDialogMessage(message.message, message.wParam, text != nullptr ? *text : CString(), result);
+    };
     try {
-        platform::Message message;
-        while (platform::GetMessage(message)) {
-            if (message.window != 0) {
-                platform::DispatchMessage(message);
-                continue;
-            }
-            const CString* text = std::any_cast<CString>(&message.payload);
-            if (!OnDialogMessage(message.message, message.wParam, text != nullptr ? *text : CString(),
-                                 result)) {
-                break;
+        if (device_windows::IsOpen()) {
+            // The dialog takes its own messages and hands the others on.
+            CDeviceHostDlg dialog;
+            result = static_cast<int>(dialog.Run(onThreadMessage));
+        } else {
+            platform::Message message;
+            while (platform::GetMessage(message)) {
+                if (message.window != 0) {
+                    platform::DispatchMessage(message);
+                    continue;
+                }
+                if (!onThreadMessage(message)) {
+                    break;
+                }
             }
         }
     } catch (...) {
@@ -297,6 +319,7 @@ void CDeviceHostApp::OnSMShutdown() {
 }
 
 int CDeviceHostApp::ExitInstance() {
+    CDeviceSplashWnd::HideSplashScreen();
     Trace(_T("DEVICE:: Splash screen closed.\n"));
     CString error;
     CDeviceServiceController::GetInstance()->Stop(kStopBudgetMs, error);

@@ -48,8 +48,8 @@ public:
     void OnSMStartup();
     void OnSMShutdown();
 
-    // What the device shows its user: no display yet, so the text goes to
-    // standard error and the debug trace.
+    // What the device shows its user: a box on the display when there is
+    // one; the text always goes to standard error and the debug trace.
     static void MessageBox(const CString& text);
 
 private:

@@ -7,6 +7,7 @@
 #include "device_host/analyzer_engine_starter.h"
 #include "device_host/listeners.h"
 #include "device_host/texts.h"
+#include "device_host/windows/shutdown_progress.h"
 #include "platform/os/clock.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -85,7 +86,9 @@ bool CDeviceServiceController::AwaitStop(CServerSocketListener& listener, Listen
         return true;
     }
     if (listener.WaitTillStopped(waitMs)) {
+        // Stopped for good: a later Stop has nothing of this start to wait for.
         state.running = false;
+        state.startRequested = false;
         return true;
     }
     error += listener.GetLastErrorText() + _T("\n\r");
@@ -153,6 +156,8 @@ int CDeviceServiceController::Stop(DWORD budgetMs, CString& error) {
         state->stopRequested = false;
     }
     CCoreInterface::WriteToDebugFile(_T("QXC TOC Device shutdown in progress ...\n"));
+    // Shown until the stop has finished: its end waits for the window.
+    const ShutdownProgress progress;
     CAnalyzerEngineStarter* starter = CAnalyzerEngineStarter::GetInstance();
     if (m_bCoreRunning || m_bCoreStartRequested) {
         if (starter->StopCore() < 0) {
@@ -178,6 +183,7 @@ int CDeviceServiceController::Stop(DWORD budgetMs, CString& error) {
     if (m_bCoreStopRequested) {
         if (starter->WaitForShutdown(budgetMs)) {
             m_bCoreRunning = false;
+            m_bCoreStartRequested = false;
         } else {
             error += starter->GetLastErrorText() + _T("\n\r");
             result = -5;

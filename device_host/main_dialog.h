@@ -1,7 +1,9 @@
 #pragma once
 
-// DeviceHost has no display of its own yet: its main dialog is the main
-// thread's message loop. Other threads reach it only through these calls.
+// DeviceHost's main dialog: without a display the main thread's message
+// loop, with one a window of the main thread (windows/device_host_dlg.h).
+// Other threads reach it only through these calls, as messages posted to
+// the main thread.
 #include <functional>
 
 #include "platform/os/message_queue.h"

@@ -23,6 +23,14 @@ constexpr DWORD kBadFolderError = CSystemErrorHandler::kPublishOnly;
 } // namespace
 
 int CCoreInterface::UpdateDTSConfigSettings(CString user, CString& error) {
+    // The device's own settings go to the transfer service also without a
+    // page (a fresh flash store has none): its queue folder is fixed from
+    // them when the queue is first opened.
+    const CTOCDeviceIniConfigs* device = CTOCDeviceIniConfigs::GetInstance();
+    CTOCDTSConfiguration* uplink = CTOCDTSConfiguration::GetInstance();
+    uplink->SetDBPath(device->GetDBPath());
+    uplink->SetInstrumentID(device->GetInstrumentId());
+    uplink->SetOxidationMode(device->GetOxidationMode());
     CCnfgDTSSettingService* service = CCnfgDTSSettingService::GetInstance();
     if (service == nullptr) {
         error = TOCGenUtil::LoadStringW(kServiceNotAvailable);
@@ -33,17 +41,12 @@ int CCoreInterface::UpdateDTSConfigSettings(CString user, CString& error) {
     if (result < 0) {
         return result;
     }
-    const CTOCDeviceIniConfigs* device = CTOCDeviceIniConfigs::GetInstance();
-    CTOCDTSConfiguration* uplink = CTOCDTSConfiguration::GetInstance();
-    uplink->SetDBPath(device->GetDBPath());
     uplink->SetRSXIPAddress(page.bConnectByIPAddress != 0 ? page.strRSXPCAddress : page.strRSXPCName);
     uplink->SetRSXLPort(static_cast<UINT>(page.dwRSXPort));
     uplink->SetDTSEnabled(page.bEnableDTS);
     uplink->SetDTSFailedRetryInterval(static_cast<UINT>(page.dwFailedRetryInterval));
     uplink->SetDTSReCheckFileTime(static_cast<UINT>(page.dwFileCheckInterval));
     uplink->SetDTSRetryPoolingTime(static_cast<UINT>(page.dwPollingRetryInterval));
-    uplink->SetInstrumentID(device->GetInstrumentId());
-    uplink->SetOxidationMode(device->GetOxidationMode());
     return result;
 }
 

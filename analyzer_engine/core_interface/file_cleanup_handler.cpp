@@ -1,6 +1,7 @@
 #include "analyzer_engine/core_interface/file_cleanup_handler.h"
 
 #include <memory>
+#include <vector>
 
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/run_context/life_line_data_handler.h"
@@ -63,6 +64,35 @@ CString DestinationOf(int category) {
         return CFilePath::GetN2PeakLogRelativeDatabasePath();
     default:
         return CString();
+    }
+}
+
+constexpr std::size_t kCopyChunk = 64 * 1024;
+
+// Copies a file as it stands while its writers go on: the logs are appended
+// to by every thread, and a copy that kept writers out would fail whenever a
+// line was being written (and the line would be lost).
+bool CopyAsItStands(const CString& source, const CString& destination) {
+    platform::File from;
+    platform::File to;
+    if (!from.Open(source.ToUtf8(), platform::FileAccess::Read, platform::FileShare::DenyNone,
+                   platform::FileCreation::OpenExisting) ||
+        !to.Open(destination.ToUtf8(), platform::FileAccess::Write, platform::FileShare::Exclusive,
+                 platform::FileCreation::CreateAlways)) {
+        return false;
+    }
+    std::vector<char> buffer(kCopyChunk);
+    for (;;) {
+        std::size_t count = 0;
+        if (!from.Read(buffer.data(), buffer.size(), &count)) {
+            return false;
+        }
+        if (count == 0) {
+            return to.Close();
+        }
+        if (!to.Write(buffer.data(), count)) {
+            return false;
+        }
     }
 }
 
@@ -152,7 +182,8 @@ void CFileCleanupHandler::RunGuarded(Kind kind, CList<int, int>* categories) {
         Run(kind, *owned);
     } catch (...) {
         CCoreInterface::LogExceptionFileGenerate(
-            kind == Kind::Copy ? _T("CFileCleanupHandler::CopyFilesThread") : _T("CFileCleanupHandler::RemoveFilesThread"),
+            kind == Kind::Copy ? _T("CFileCleanupHandler::CopyFilesThread")
+                               : _T("CFileCleanupHandler::RemoveFilesThread"),
             kind == Kind::Copy ? _T("CopyFilesThreadException") : _T("RemoveFilesThreadException"), 0, 0, 0);
         CFileCleanupService::Cleanup();
         ms_bBusy.store(0);
@@ -256,7 +287,7 @@ int CFileCleanupHandler::CopyFileToDestination(CString source, CString destinati
         }
         return 0;
     }
-    if (!platform::CopyFile(source.ToUtf8(), destination.ToUtf8(), false)) {
+    if (!CopyAsItStands(source, destination)) {
         if (counted) {
             ReportFailure(Formatted(kCopyFailedText, source), true);
         }

@@ -10,6 +10,8 @@
 #include "local_records/records/file_cleanup_service.h"
 #include "platform/os/clock.h"
 #include "platform/os/directory.h"
+#include "platform/os/file.h"
+#include "shared_types/settings/file_path.h"
 #include "shared_types/status/status_struct.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -57,7 +59,9 @@ protected:
         return {};
     }
 
-    int Copy(std::initializer_list<int> categories) { return Run(&CCoreInterface::CopySelectedFiles, categories); }
+    int Copy(std::initializer_list<int> categories) {
+        return Run(&CCoreInterface::CopySelectedFiles, categories);
+    }
     int Remove(std::initializer_list<int> categories) {
         return Run(&CCoreInterface::RemoveSelectedFiles, categories);
     }
@@ -143,6 +147,21 @@ TEST_F(CoreMaintFilesTest, RemovedLogsComeBackEmpty) {
     EXPECT_EQ(3, Status().GetNoOfFilesToRemove());
     EXPECT_EQ(3, Status().GetNoOfFilesRemoved());
     EXPECT_EQ(COPY_REMOVE_IN_PROGRESS, Status().GetCopyRemoveCompleted());
+}
+
+// The command log is open for writing whenever a line goes in: the copy
+// takes it as it stands instead of failing.
+TEST_F(CoreMaintFilesTest, ALogOpenForWritingIsCopiedAsItStands) {
+    Write(Application() / "Commands", "line 1\n");
+    platform::File writer;
+    ASSERT_TRUE(writer.Open(CFilePath::GetCommandDatabasePath().ToUtf8(), platform::FileAccess::Write,
+                            platform::FileShare::DenyNone, platform::FileCreation::OpenExisting));
+    ASSERT_EQ(0, Copy({48}));
+    WaitForRun();
+    EXPECT_EQ(COPY_REMOVE_IN_PROGRESS, Status().GetCopyRemoveCompleted());
+    EXPECT_EQ("", Status().GetCopyRemoveErrorMessage().ToUtf8());
+    EXPECT_EQ(1, Status().GetNoOfFilesCopied());
+    EXPECT_EQ("line 1\n", ReadText(CardRoot() / "Commands"));
 }
 
 TEST_F(CoreMaintFilesTest, RefusalsLeaveTheRunningRunAlone) {

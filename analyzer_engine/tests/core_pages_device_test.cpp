@@ -35,6 +35,19 @@ TEST_F(CorePagesTest, TheStoredTransferPageReachesTheUplink) {
     *CTOCDTSConfiguration::GetInstance() = saved;
 }
 
+// A fresh flash store has no transfer page. The uplink still gets the
+// database folder, in which it fixes its queue when the queue first opens.
+TEST_F(CorePagesTest, WithoutATransferPageTheUplinkStillGetsTheDatabaseFolder) {
+    const CTOCDTSConfiguration saved = *CTOCDTSConfiguration::GetInstance();
+    CTOCDTSConfiguration::GetInstance()->SetDBPath(CString());
+    CString error;
+    EXPECT_GT(0, CCoreInterface::UpdateDTSConfigSettings(_T("system"), error)) << "a page was found";
+    EXPECT_EQ(CTOCDeviceIniConfigs::GetInstance()->GetDBPath().ToUtf8(),
+              CTOCDTSConfiguration::GetInstance()->GetDBPath().ToUtf8());
+    EXPECT_FALSE(CTOCDTSConfiguration::GetInstance()->GetDBPath().IsEmpty());
+    *CTOCDTSConfiguration::GetInstance() = saved;
+}
+
 TEST_F(CorePagesTest, TheInstrumentIdentifierIsSetAndReadBack) {
     CString error;
     ASSERT_EQ(0, CCoreInterface::SetDeviceInstrumentID(_T("alice"), _T("TOC-0815"), error)) << error.ToUtf8();

@@ -3,8 +3,12 @@
 #include <memory>
 #include <set>
 
+#include "analyzer_engine/peripherals/solids_module.h"
+#include "analyzer_engine/run_context/unnamed_active_config_handler.h"
 #include "device_host/catalogue.h"
 #include "device_host/texts.h"
+#include "local_records/settings/sample_intro_services.h"
+#include "shared_types/records/sample_intro_settings.h"
 #include "device_host_test_support.h"
 #include "shared_types/protocol/payload_types.h"
 #include "shared_types/status/activity_controller.h"
@@ -384,6 +388,66 @@ TEST_F(DispatchTest, ARunLogTextFromAClientIsBoundedAndKeepsToOneLine) {
     ASSERT_EQ(1u, logged.size());
     EXPECT_EQ(512u, logged.front().size());
     EXPECT_EQ(0u, logged.front().rfind("a  b c", 0));
+}
+
+class SolidsPageTest : public DispatchTest {
+protected:
+    void SetUp() override {
+        DispatchTest::SetUp();
+        MakeDatabaseFolders(records_test::kMode);
+        CCnfgSolidsService::SetOxidationMode(records_test::kMode);
+    }
+
+    void TearDown() override {
+        CSolidsModule::Release();
+        CUnnamedActiveConfigHandler::Release();
+        DispatchTest::TearDown();
+        CCnfgSolidsService::m_stcOxidationMode = OXIDATION_MODE_NONE;
+    }
+
+    static CTOCResponsePacket SetPage(CTOCCnfgSolids& page, LPCTSTR flag) {
+        CTOCRequestPacket request;
+        request.m_strService = _T("CORE");
+        request.m_strCommand = _T("SetSolidsCnfg");
+        request.m_strArg1 = flag;
+        request.SetData(&page);
+        request.m_nPayloadType = TOC_DT_CNFG_SOLIDS;
+        CTOCResponsePacket response;
+        const SessionView session{_T("admin"), device_host_test::kAllRights, false};
+        CUserEndController::GetInstance()->ProcessSerializedRequest(request, response, &session);
+        request.SetData(nullptr);
+        return response;
+    }
+
+    static int StoredStandbyTemperature() {
+        CTOCCnfgSolids stored;
+        CString error;
+        EXPECT_EQ(0, CCnfgSolidsService::GetInstance()->GetCnfgSolids(_T("test"), &stored, error))
+            << error.ToUtf8();
+        return stored.nStandbyTemp;
+    }
+};
+
+// The page is stored either way; with flag(Key1) it then goes to the solids
+// module's registers, whose failure (no module answers here) is the
+// command's result.
+TEST_F(SolidsPageTest, OnlyTheFlagSendsThePageToTheModule) {
+    struct Case {
+        LPCTSTR flag;
+        int temperature;
+        int result;
+        const char* error;
+    };
+    for (const Case c : {Case{_T("0"), 640, 0, ""}, Case{_T(""), 645, 0, ""},
+                         Case{_T("1"), 650, -1, "Unable to communicate with Solids Module."}}) {
+        SCOPED_TRACE(CString(c.flag).ToUtf8());
+        CTOCCnfgSolids page;
+        page.nStandbyTemp = c.temperature;
+        const CTOCResponsePacket response = SetPage(page, c.flag);
+        EXPECT_EQ(c.result, response.m_nResultCode);
+        EXPECT_EQ(c.error, response.m_strErrorText.ToUtf8());
+        EXPECT_EQ(c.temperature, StoredStandbyTemperature());
+    }
 }
 
 } // namespace

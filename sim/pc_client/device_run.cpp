@@ -128,7 +128,11 @@ bool DeviceRun::Prepare(const std::string& password) {
         return false;
     }
     const std::string simulatorOut = m_root + "/instrument_sim.out";
-    m_simulator = Spawn("instrument_sim", {"--root", m_root}, simulatorOut);
+    std::vector<std::string> simulatorArguments{"--root", m_root};
+    if (!m_scenario.empty()) {
+        simulatorArguments.insert(simulatorArguments.end(), {"--scenario", m_scenario});
+    }
+    m_simulator = Spawn("instrument_sim", simulatorArguments, simulatorOut);
     for (int round = 0; round < 600; ++round) {
         if (FileHas(simulatorOut, "instrument_sim ready")) {
             return true;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pc_client {
@@ -23,6 +24,8 @@ public:
     // Both programs run their clocks this many times faster (from the next
     // start on).
     void SetTimeScale(double scale) { m_timeScale = std::to_string(scale); }
+    // The simulated instrument's scenario file (default: its shipped one).
+    void SetScenario(std::string path) { m_scenario = std::move(path); }
     // Lays out the store (administrator "admin" with `password`) and starts
     // the simulated instrument; false when either fails.
     bool Prepare(const std::string& password);
@@ -52,6 +55,7 @@ private:
     std::string m_iniFile;
     std::string m_password;
     std::string m_timeScale = "1";
+    std::string m_scenario;
     std::uint16_t m_ports[4] = {};
     pid_t m_simulator = -1;
     pid_t m_host = -1;
