@@ -55,6 +55,15 @@ void BM_AnalysisRun(benchmark::State& state) {
         }
         const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
+        // A run cut short by an abort would give a ratio of nothing.
+        std::size_t results = 0;
+        for (const engine_harness::QueuedPacket& packet : harness.QueuedPackets()) {
+            results += packet.extension == ".smp" ? 1 : 0;
+        }
+        if (results != harness.Setup().standardsMgPerL.size() + harness.Setup().samples.size()) {
+            state.SkipWithError("the run ended before all its rows had results");
+            return;
+        }
         bench_support::PumpClock pump;
         for (const sim::TimelineEntry& entry : harness.Instrument().Timeline()) {
             if (entry.device == sim::TimelineDevice::Syringe && !entry.statusQuery) {

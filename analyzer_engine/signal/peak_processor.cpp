@@ -72,9 +72,7 @@ void CTOCPeakProcessor::ApplyPeakSettings(const CTOCCnfgPeakSettings* settings) 
         ret2base_pts = d1v_pts = d1v_margin = 4;
         use_ret2noise = 0;
         sn_ratio = 0.0F;
-        tc_base_search_limit = 15;
-        tc_max_win_start = 30;
-        tc_max_win_end = 90;
+        UseTCWindowFallbacks();
         peak_start = 1;
         noise_start = 1;
         noise_stop = 15;
@@ -98,10 +96,24 @@ void CTOCPeakProcessor::ApplyPeakSettings(const CTOCCnfgPeakSettings* settings) 
     sn_ratio = s.fSignalToNoiseRatio;
     ret2base_pct = static_cast<float>(s.sReturnToBaselinePct);
     ret2base_val = static_cast<float>(s.sReturnToBaselinePct * 0.01);
-    tc_base_search_limit = s.nTCPeakStartMinimum;
-    tc_max_win_start = s.nTCPeakMaxWindowStart;
-    tc_max_win_end = s.nTCPeakMaxWindowEnd;
+    // A block that never carried the TC windows (a record no image filled,
+    // or one stored before they existed) holds an empty window there: the TC
+    // peak would be integrated at its third point. Such a window is treated
+    // as no setting.
+    if (s.nTCPeakMaxWindowEnd > s.nTCPeakMaxWindowStart) {
+        tc_base_search_limit = s.nTCPeakStartMinimum;
+        tc_max_win_start = s.nTCPeakMaxWindowStart;
+        tc_max_win_end = s.nTCPeakMaxWindowEnd;
+    } else {
+        UseTCWindowFallbacks();
+    }
     peak_start = 0;
+}
+
+void CTOCPeakProcessor::UseTCWindowFallbacks() {
+    tc_base_search_limit = 15;
+    tc_max_win_start = 30;
+    tc_max_win_end = 90;
 }
 
 void CTOCPeakProcessor::SetPeakStop(long detectionTime) {

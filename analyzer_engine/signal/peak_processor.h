@@ -194,6 +194,8 @@ private:
     // The integer part toward zero, kept inside the int range (0 for NaN), so
     // that values from bad settings files cannot overflow a conversion.
     static int Truncate(double value);
+    // The TC and TNb windows of a detection without usable TC settings.
+    void UseTCWindowFallbacks();
     void FirstIntegrationStep(int stop);
     // The handler's peak-start event.
     platform::Event& PeakStartFoundEvent();

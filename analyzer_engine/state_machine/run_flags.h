@@ -83,6 +83,8 @@ struct RunFlags {
     // fraction it measured is available.
     static inline std::atomic<bool> firstSniffTaken{false};
     static inline std::atomic<bool> sniffSplitAvailable{false};
+    // That split fraction for the Solids-EFC, in percent.
+    static inline std::atomic<float> sniffSplitFraction{0.0f};
 
     // True for the two machine ids.
     static bool IsMachineId(int id) { return id == 1 || id == 2; }

@@ -21,6 +21,7 @@
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/state_machine/state_settings.h"
+#include "analyzer_engine/states/crds_measurement.h"
 #include "shared_types/records/active_sequence.h"
 #include "shared_types/records/method.h"
 #include "shared_types/records/named_config.h"
@@ -474,7 +475,7 @@ void CDetectionState::EndNitrogenDetection() {
 }
 
 void CDetectionState::ShowCRDSTexts(const char* analysis, bool preparing) {
-    const char* step = IsSolidsRingdownModeOff() != 0 ? "Sniff" : "Pulse";
+    const char* step = crds_measurement::SniffNeeded() ? "Sniff" : "Pulse";
     CString message;
     message.Format(_T("%s Detect/CRDS %s%s"), CString(analysis).GetString(), CString(step).GetString(),
                    preparing ? _T("*") : _T(""));
@@ -524,6 +525,7 @@ int CDetectionState::MicrolitresOf(double volume) {
 void CDetectionState::JoinWorkers() {
     // Whatever ended the visit, the monitor sees the end of the detection.
     m_bEndOfDetection = true;
+    m_crds.Join();
     if (m_monitor.IsValid()) {
         m_monitor.Wait(INFINITE);
         m_monitor = platform::Thread();

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "analyzer_engine/states/analysis_state.h"
+#include "analyzer_engine/states/crds_threads.h"
 #include "platform/os/event.h"
 #include "platform/os/thread.h"
 
@@ -88,6 +89,8 @@ protected:
     std::atomic<bool> m_bTNbDetection{false};
     platform::Event m_eventPeakDataDone{false, false};
     platform::Event m_eventMonitorDone{false, false};
+    // The CRDS valve operation or process of this visit.
+    CCRDSThreads m_crds;
 
     void ClearMembers();
 

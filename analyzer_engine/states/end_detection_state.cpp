@@ -7,6 +7,7 @@
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/state_machine/state_settings.h"
+#include "analyzer_engine/states/crds_measurement.h"
 #include "shared_types/records/method.h"
 #include "shared_types/records/sample_intro_settings.h"
 
@@ -82,5 +83,5 @@ CState1* CEndDetectionState::FirstSniffRule() const {
 }
 
 CState1* CEndDetectionState::SniffOrPulse() {
-    return StateOfRow(IsSolidsRingdownModeOff() != 0 ? kRowCRDSSniff : kRowCRDSPulse);
+    return StateOfRow(crds_measurement::SniffNeeded() ? kRowCRDSSniff : kRowCRDSPulse);
 }

@@ -14,6 +14,7 @@
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/analysis_state.h"
+#include "analyzer_engine/states/blank_rules.h"
 #include "analyzer_engine/states/state_factories.h"
 #include "local_records/export/csv_export_service.h"
 #include "local_records/export/lims_export_service.h"
@@ -218,8 +219,9 @@ public:
                             &CTOCCSVExportService::CreateSmplReplResultForCSVExport, row, statistics,
                             flowPath);
         }
-        // The reagent blank of a finished Reagent Blank row is worked out
-        // here once the blank calculation is part of the run.
+        if (row != nullptr) {
+            blank_rules::WorkOutReagentBlank(Machine(), method, *row, SetComplete() && IsLastReplicate());
+        }
         PublishReplicate();
         MarkEndOfReplicate();
         PausePoint();

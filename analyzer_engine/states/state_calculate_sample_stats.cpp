@@ -24,6 +24,7 @@
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state_settings.h"
 #include "analyzer_engine/states/analysis_state.h"
+#include "analyzer_engine/states/blank_rules.h"
 #include "analyzer_engine/states/standards_storage.h"
 #include "analyzer_engine/states/state_factories.h"
 #include "local_records/export/csv_export_service.h"
@@ -172,7 +173,7 @@ public:
         const CTOCActiveSequenceRow row = Util::LastCalculatedRow();
         const CString resultName = CurrentResult().strResultName;
         auto header = BuildHeader(m, row, resultName);
-        // The blank rules before the results join here with the blanks.
+        blank_rules::ApplyBeforeResults(Machine(), m, row, *header, IsAbortRequested());
         if (row.smplType == SMPL_TYPE_STANDARD) {
             standards::ApplyStandardStatistics(Machine(), m, row, *header);
         }
@@ -194,6 +195,9 @@ public:
         }
         if (standards::EndsCalibration(row) && method != nullptr) {
             standards::CompleteCalibration(*method, row, resultName);
+        }
+        if (row.smplType == SMPL_TYPE_QC_BLANK && method != nullptr) {
+            blank_rules::StoreQCBlankVersion(*method);
         }
         Publish(row, printed, method);
         RunFlags::publicationPending.store(false);

@@ -287,8 +287,11 @@ private:
         Machine().ReadIniRunFlag();
         Machine().SetCO2DetectorMode(kKindTC);
         StartPeakData(d, kKindTC, e, tnb, kPeakDataLabel);
-        // The CRDS sniff or pulse of modes 42 and 44 and the CRDS valve of
-        // mode 48 start here once the CRDS threads exist.
+        if (crds) {
+            m_crds.StartProcess(*this, "TC");
+        } else if (mode == 48) {
+            m_crds.StartValveOperation(m_dwDetectTime.load());
+        }
         m_dwDetectStartTick = platform::Clock::GetTickCount();
         if (IsSolids(mode)) {
             ReadySyringeInParallel(mode == 38 || mode == 40,
@@ -339,6 +342,7 @@ private:
                    0) {
             return -1;
         }
+        m_crds.AwaitProcess();
         if (mode == 48) {
             SwitchCRDSOutputOff();
         }

@@ -151,7 +151,9 @@ private:
         CTOCStateUtil::CaptureDetectorStatusAtDetectStart(error);
         Machine().SetCO2DetectorMode(kKindTIC);
         StartPeakData(d, kKindTIC, 0, false, kPeakDataLabel);
-        // The CRDS valve of mode 46 starts here once the CRDS threads exist.
+        if (mode == 46) {
+            m_crds.StartValveOperation(m_dwDetectTime.load());
+        }
         m_dwDetectStartTick = platform::Clock::GetTickCount();
         if (WaitDetectDelay() < 0 || CheckEPC(kEPCTexts) < 0) {
             return -1;

@@ -135,8 +135,11 @@ private:
         CTOCStateUtil::CaptureDetectorStatusAtDetectStart(error);
         Machine().SetCO2DetectorMode(kKindTOC);
         StartPeakData(d, kKindTOC, 0, false, kPeakDataLabel);
-        // The CRDS sniff or pulse of modes 43 and 45 and the CRDS valve of
-        // mode 47 start here once the CRDS threads exist.
+        if (crds) {
+            m_crds.StartProcess(*this, "TOC");
+        } else if (mode == 47) {
+            m_crds.StartValveOperation(m_dwDetectTime.load());
+        }
         m_dwDetectStartTick = platform::Clock::GetTickCount();
         if (IsSolidsNpoc(mode)) {
             ReadySyringeInParallel(mode == 39 || mode == 41,
@@ -198,6 +201,7 @@ private:
                 return -1;
             }
         }
+        m_crds.AwaitProcess();
         if (mode == 47) {
             SwitchCRDSOutputOff();
         }

@@ -63,6 +63,8 @@ constexpr std::uint8_t kMainBoard = 0x05;
 constexpr std::uint16_t kRelayInputsAtRest = 0x0C;
 constexpr DWORD kPollingStartMs = 30000;
 constexpr DWORD kPowerUpMs = 600000;
+// Combustion reclaim prime, uL: a little, as the simulated lines hold nothing.
+constexpr int kCombustionPrimeUl = 100;
 constexpr DWORD kStopMs = 600000;
 constexpr DWORD kTraceStepMs = 200;
 // "Following Pre Run Sanity Checks Failed:", which heads the checks' texts.
@@ -116,6 +118,7 @@ struct AnalysisHarness::Core {
     std::thread tracer;
     mutable std::mutex lock;
     std::vector<std::string> trace;
+    bool chambersUsed[2] = {};
     DWORD traceOrigin = 0;
 
     void StartTrace() {
@@ -142,11 +145,16 @@ struct AnalysisHarness::Core {
                     continue;
                 }
                 last[id] = state->GetStateID();
+                const int chamber = machine->GetChamberID();
                 std::ostringstream line;
-                line << "SM " << id << " @" << (platform::Clock::GetTickCount() - traceOrigin) / 1000 << " s: "
+                line << "SM " << id << " @" << (platform::Clock::GetTickCount() - traceOrigin) / 1000
+                     << " s, chamber " << chamber << ": "
                      << CStateCatalogue::Entry(CStateCatalogue::RowOf(last[id])).className;
                 std::lock_guard held(lock);
                 trace.push_back(line.str());
+                if (machine->GetRunStatus() != SM_IDLE && chamber >= 1 && chamber <= 2) {
+                    chambersUsed[chamber - 1] = true;
+                }
             }
             platform::Clock::Sleep(kTraceStepMs);
         }
@@ -245,6 +253,13 @@ int AnalysisHarness::Start(std::string& error) {
     if (!WaitFor([] { return MachinesIdle(); }, kPowerUpMs) || !BothIdle()) {
         error = "Power Up did not end in Standby:\n" + StateTrace();
         return -1;
+    }
+    if (m_setup.mode == OXIDATION_MODE_COMBUSTION) {
+        // The simulated plumbing has no lines to prime and injects all it
+        // reclaims: a prime drawn from chamber 1 would empty it by the third
+        // replicate, and an automatic chase would inject 1,800 uL of sample.
+        CTOCQ750IniConfig::GetInstance()->CmbReclaimPrimeVolumeUL = kCombustionPrimeUl;
+        CTOCQ750IniConfig::GetInstance()->EnableAutoChase = 0;
     }
     return 0;
 }
@@ -400,6 +415,11 @@ std::string AnalysisHarness::StateTrace() const {
     return text;
 }
 
+bool AnalysisHarness::ChamberUsed(int chamber) const {
+    std::lock_guard held(m_core->lock);
+    return chamber >= 1 && chamber <= 2 && m_core->chambersUsed[chamber - 1];
+}
+
 double AnalysisHarness::MethodChemistrySeconds() const {
     const std::size_t rows = m_setup.standardsMgPerL.size() + m_setup.samples.size();
     return static_cast<double>(rows * m_setup.replicates) * MethodChemistrySecondsPerReplicate(m_setup.mode);
@@ -412,7 +432,11 @@ void AnalysisHarness::Stop() {
     m_started = false;
     CString text;
     if (m_sim != nullptr && CStateMachineController1::GetInstance() != nullptr) {
+        // DeviceHost's stop: the shut-down also ends the state-time updater,
+        // which would otherwise keep the controller, and its writes, alive
+        // past the root.
         AbortRun();
+        CCoreInterface::ShutdownDevice(kHarnessUser, text);
         CStateMachineController1::WaitTillStateMachineStopped(kStopMs, text);
     }
     m_core->StopTrace();
@@ -457,6 +481,7 @@ void AnalysisHarness::Stop() {
     CTOCDeviceIniConfigs::Release();
     CTOCQ750IniConfig::Destroy();
     platform::Clock::SetScaleForTesting(1.0);
+    RunFlags::deviceShuttingDown.store(false);
     m_root.reset();
 }
 

@@ -106,9 +106,11 @@ public:
     int MajorCalibrationVersions() const;
     // The run log's texts, oldest first.
     std::vector<std::string> RunLogTexts() const;
-    // The states both machines went through, as "SM n: row" lines, with the
-    // platform time in seconds since the run's start.
+    // The states both machines went through, as "SM n @t s, chamber c: row"
+    // lines, with the platform time in seconds since the harness's start.
     std::string StateTrace() const;
+    // Whether a running machine was seen in a state with chamber 1 or 2.
+    bool ChamberUsed(int chamber) const;
 
     // Sum of the chemistry waits the sequence contains by its method and
     // rows (seconds of platform time): per replicate the sparge, reaction,

@@ -70,6 +70,8 @@ CTimeSpanExt Seconds(int seconds) {
     return CTimeSpanExt(0, seconds / 60, seconds % 60);
 }
 
+} // namespace
+
 TOCMethodStruct HarnessMethod(const HarnessSetup& setup) {
     const bool combustion = setup.mode == OXIDATION_MODE_COMBUSTION;
     TOCMethodStruct method;
@@ -101,6 +103,15 @@ TOCMethodStruct HarnessMethod(const HarnessSetup& setup) {
     calibration->bEnableCalibPassFail = 0;
     calibration->bUseEFC = 1;
     calibration->dTotalFlowrate = kCarrierFlow;
+    // The reagent-water standard heads the list as a stored method keeps it;
+    // with no replicates it is skipped, and the first standard then starts
+    // the calibration block.
+    auto* reagentWater = new TOCMthCalibAnaStd;
+    reagentWater->Initialize();
+    reagentWater->nStdNo = 0;
+    reagentWater->nNoOfRepls = 0;
+    reagentWater->dStdVolume = setup.sampleVolumeUl;
+    calibration->lstStandards.AddTail(reagentWater);
     int number = 0;
     for (const double mgPerL : setup.standardsMgPerL) {
         auto* standard = new TOCMthCalibAnaStd;
@@ -154,6 +165,34 @@ TOCConfigStruct HarnessConfiguration(const HarnessSetup& setup) {
     return config;
 }
 
+void HarnessSyringes(CTOCCnfgSyringePumpHeader& syringes) {
+    CTOCCnfgSyringePumpHeader::CreateDefaultSyringes(syringes);
+    // The sample is dispensed slowly enough for the pre-run checks.
+    for (POSITION at = syringes.lstSyringePumps.GetHeadPosition(); at != nullptr;) {
+        syringes.lstSyringePumps.GetNext(at)->sSmplDispenseSpeedpct = kDispenseSpeedPercent;
+    }
+}
+
+CTOCCnfgRWRBSettings HarnessBlanks() {
+    // A reagent blank with its persulfate fits one stroke of the syringe.
+    CTOCCnfgRWRBSettings blanks;
+    CTOCCnfgRWRBSettings::Initialize(blanks);
+    blanks.dReagentBlankFixedVolume = kReagentBlankUl;
+    return blanks;
+}
+
+CTOCCnfgDTSSettings HarnessTransfer(std::uint16_t rsxPort) {
+    CTOCCnfgDTSSettings transfer;
+    transfer.Initialize();
+    transfer.bEnableDTS = TRUE;
+    transfer.bConnectByIPAddress = TRUE;
+    transfer.strRSXPCAddress = _T("127.0.0.1");
+    transfer.dwRSXPort = rsxPort;
+    return transfer;
+}
+
+namespace {
+
 int Failed(std::string& error, const char* what, const CString& text) {
     error = std::string(what) + ": " + text.ToUtf8();
     return -1;
@@ -194,31 +233,19 @@ int StoreDeviceRecords(const HarnessSetup& setup, std::uint16_t rsxPort, CString
     CString text;
     CTOCDeviceIniConfigs::GetInstance()->SetInstrumentId(_T("QX-0001"));
 
-    CTOCCnfgDTSSettings transfer;
-    transfer.Initialize();
-    transfer.bEnableDTS = TRUE;
-    transfer.bConnectByIPAddress = TRUE;
-    transfer.strRSXPCAddress = _T("127.0.0.1");
-    transfer.dwRSXPort = rsxPort;
+    CTOCCnfgDTSSettings transfer = HarnessTransfer(rsxPort);
     if (CCnfgDTSSettingService::GetInstance()->UpdateCnfgDTSSettings(kHarnessUser, &transfer, text) != 0) {
         return Failed(error, "transfer settings", text);
     }
 
-    // The sample is dispensed slowly enough for the pre-run checks.
     CTOCCnfgSyringePumpHeader syringes;
-    CTOCCnfgSyringePumpHeader::CreateDefaultSyringes(syringes);
-    for (POSITION at = syringes.lstSyringePumps.GetHeadPosition(); at != nullptr;) {
-        syringes.lstSyringePumps.GetNext(at)->sSmplDispenseSpeedpct = kDispenseSpeedPercent;
-    }
+    HarnessSyringes(syringes);
     CString user = kHarnessUser;
     if (CCnfgSyringePumpService::GetInstance()->UpdateCnfgSyringePumps(user, &syringes, text) != 0) {
         return Failed(error, "syringe pump settings", text);
     }
 
-    // A reagent blank with its persulfate fits one stroke of the syringe.
-    CTOCCnfgRWRBSettings blanks;
-    CTOCCnfgRWRBSettings::Initialize(blanks);
-    blanks.dReagentBlankFixedVolume = kReagentBlankUl;
+    CTOCCnfgRWRBSettings blanks = HarnessBlanks();
     if (CCnfgRWRBSettingsService::GetInstance()->UpdateCnfgRWRBSettings(kHarnessUser, &blanks, text) != 0) {
         return Failed(error, "reagent blank settings", text);
     }

@@ -10,6 +10,12 @@
 #include <string>
 
 #include "platform/core/cstring.h"
+#include "shared_types/records/detection_settings.h"
+#include "shared_types/records/method.h"
+#include "shared_types/records/named_config.h"
+#include "shared_types/records/sample_intro_settings.h"
+#include "shared_types/records/sequence.h"
+#include "shared_types/records/system_settings.h"
 
 #include "analyzer_engine/testing/analysis_harness.h"
 
@@ -25,6 +31,18 @@ void SetServiceModes(TOCOxidationMode mode);
 // the reason. Transfer goes to the RSX PC on the loop-back port;
 // `methodName`: the method's name as stored.
 int StoreDeviceRecords(const HarnessSetup& setup, std::uint16_t rsxPort, CString& methodName, std::string& error);
+
+// The records StoreDeviceRecords stores, for a client that stores them by
+// other means (over the service protocol): the configuration with the XYZ
+// autosampler, the method with its calibration, the sequence of the
+// calibration and the samples (`methodName` as stored), the syringe pumps,
+// the reagent-blank page, and transfer to the RSX PC on the loop-back port.
+TOCConfigStruct HarnessConfiguration(const HarnessSetup& setup);
+TOCMethodStruct HarnessMethod(const HarnessSetup& setup);
+CTOCSequence HarnessSequence(const HarnessSetup& setup, const CString& methodName);
+void HarnessSyringes(CTOCCnfgSyringePumpHeader& syringes);
+CTOCCnfgRWRBSettings HarnessBlanks();
+CTOCCnfgDTSSettings HarnessTransfer(std::uint16_t rsxPort);
 
 // The chemistry waits of one replicate by the harness's method (seconds):
 // sparge, reaction, detection and drain.

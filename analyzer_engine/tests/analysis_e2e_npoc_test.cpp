@@ -28,11 +28,19 @@ constexpr double kTolerance = 0.02;
 constexpr double kSampleToc[] = {3.0, 7.5, 12.0, 16.0};
 constexpr double kSampleTic = 5.0;
 
+// The platform clock runs 12 times faster, or as QXCTOC_TIME_SCALE says:
+// faster, the device replies on a loaded machine miss their time-outs.
+double TimeScale() {
+    const char* text = std::getenv("QXCTOC_TIME_SCALE");
+    const double scale = text != nullptr ? std::atof(text) : 0.0;
+    return scale > 0.0 ? scale : 12.0;
+}
+
 HarnessSetup NpocSequence(TOCOxidationMode mode, bool bothChambers, double sampleVolumeUl) {
     HarnessSetup setup;
     setup.mode = mode;
     setup.bothChambers = bothChambers;
-    setup.timeScale = 25.0;
+    setup.timeScale = TimeScale();
     setup.sampleVolumeUl = sampleVolumeUl;
     for (const double toc : kSampleToc) {
         sim::Composition content;
@@ -57,8 +65,8 @@ std::string Diagnosis(const AnalysisHarness& harness) {
 }
 
 void RunAndCheck(HarnessSetup setup) {
-    // A whole sequence takes minutes of host time; it runs on request until
-    // the calibration and combustion paths reach their figures.
+    // A whole sequence takes a quarter of an hour of host time, more than a
+    // test may take in CI: it runs on request.
     if (std::getenv("QXCTOC_ANALYSIS_E2E") == nullptr) {
         GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
     }
@@ -90,6 +98,11 @@ void RunAndCheck(HarnessSetup setup) {
         EXPECT_NEAR(tocBySample[name] / expected, 1.0, kTolerance) << name << ": " << tocBySample[name] << " ppb";
     }
     EXPECT_EQ(1, harness.MajorCalibrationVersions()) << Diagnosis(harness);
+    if (done.mode == OXIDATION_MODE_WET_CHEMISTRY) {
+        // Both machines take replicates; a disabled chamber 2 is never used.
+        EXPECT_TRUE(harness.ChamberUsed(1));
+        EXPECT_EQ(done.bothChambers, harness.ChamberUsed(2)) << Diagnosis(harness);
+    }
     EXPECT_FALSE(harness.RunStartedMarkerExists());
     EXPECT_TRUE(harness.BothIdle()) << Diagnosis(harness);
     EXPECT_EQ(0, harness.StateThreadsAlive());

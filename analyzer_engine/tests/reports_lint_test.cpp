@@ -26,6 +26,74 @@ struct TemplateRules {
     std::vector<Section> sections;
 };
 
+// The templates of one report for both oxidation modes (C and W, SC and SW)
+// share their tokens.
+constexpr const char* kNamedConfigTokens =
+    "$$strName$$ $$strCreatedBy$$ $$oleDtsCreatedDts$$ $$strLastModifiedBy$$ $$oleDtsLastModifiedDts$$ "
+    "$$syringeSizeActive$$ $$bEnableRinse$$ $$dRinseVolumeAtStart$$ $$siActvIntroDevice$$ "
+    "$$m_bEnableChamber1$$ $$m_bEnableChamber2$$ $$bUseTNbModule$$ $$bUsePOCModule$$ "
+    "$$bUseAttachedPrinter$$ $$bUseAttachedKeyboard$$ $$bEnableUserNotice$$ $$bEnableAutoRepeatOfSeq$$ "
+    "$$ctspAutoRepeatSeq$$ $$wTOCTCStandbyTemp$$ $$wTICStandbyTemp$$ $$bEnablePriming$$ "
+    "$$m_fStandbyFlowrate$$ $$m_fStandBySystemPressure$$ $$bBuiltInInputInternalRelay1$$ "
+    "$$BuiltInInputInternalRelay1Purpose$$ $$BuiltInInputInternalRelay1InputFreq$$ "
+    "$$bBuiltInInputInternalRelay2$$ $$BuiltInInputInternalRelay2Purpose$$ "
+    "$$BuiltInInputInternalRelay2InputFreq$$ $$bBuiltInOutputInternalRelay1$$ "
+    "$$BuiltInOutputInternalRelay1Purpose$$ $$BuiltInOutputInternalRelay1Action$$ "
+    "$$bBuiltInOutputInternalRelay2$$ $$BuiltInOutputInternalRelay2Purpose$$ "
+    "$$BuiltInOutputInternalRelay2Action$$ $$ResetBuiltInAlarmsAfter$$ $$bAnalogOutputLine1$$ "
+    "$$outputDataFormatLine1$$ $$dMinRenge1$$ $$dMaxRenge1$$ $$bAnalogOutputLine2$$ "
+    "$$outputDataFormatLine2$$ $$dMinRenge2$$ $$dMaxRenge2$$ $$bAnalogOutputLine3$$ "
+    "$$outputDataFormatLine3$$ $$dMinRenge3$$ $$dMaxRenge3$$ $$bAnalogOutputLine4$$ "
+    "$$outputDataFormatLine4$$ $$dMinRenge4$$ $$dMaxRenge4$$ $$bExpansionOutputExternalRelay3$$ "
+    "$$ExpansionOutputExternalRelay3Purpose$$ $$dExpansionOutputExternalRelay3Low$$ "
+    "$$dExpansionOutputExternalRelay3High$$ $$ExpansionOutputExternalRelay3Action$$ "
+    "$$bExpansionOutputExternalRelay4$$ $$ExpansionOutputExternalRelay4Purpose$$ "
+    "$$dExpansionOutputExternalRelay4Low$$ $$dExpansionOutputExternalRelay4High$$ "
+    "$$ExpansionOutputExternalRelay4Action$$ $$bExpansionOutputExternalRelay5$$ "
+    "$$ExpansionOutputExternalRelay5Purpose$$ $$dExpansionOutputExternalRelay5Low$$ "
+    "$$dExpansionOutputExternalRelay5High$$ $$ExpansionOutputExternalRelay5Action$$ "
+    "$$bExpansionOutputExternalRelay6$$ $$ExpansionOutputExternalRelay6Purpose$$ "
+    "$$dExpansionOutputExternalRelay6Low$$ $$dExpansionOutputExternalRelay6High$$ "
+    "$$ExpansionOutputExternalRelay6Action$$ $$outputFrequencyOutput$$ $$ResetExpansionAlarmsAfter$$";
+constexpr const char* kMethodTokens =
+    "$$strName$$ $$strCreatedBy$$ $$oleDtsCreatedDts$$ $$strLastModifiedBy$$ $$oleDtsLastModifiedDts$$ "
+    "$$amActive$$ $#$ $$spgType$$ $$dSmplPreAcidVolume$$ $$ctspSmplSpgTm$$ $$dSmplVolumePerRepl$$ "
+    "$$dRgntAcidVolume$$ $$dRgntPersulphateVolume$$ $$m_bEnableOutlier$$ $$usORCAddlRepl$$ "
+    "$$fORCMaxPctRSDVal$$ $$m_fSystemPressure$$ $$ctspDrainTm$$ $$bPreProcSmplDilution$$ "
+    "$$sampleDilutionPreProc$$ $$usPreProcDF$$ $$dRinseVolume$$ $$usRinsesPerSmpl$$ $$usRinsesPerRepl$$ "
+    "$$m_dChaseVolume$$ $$wTICReactTemp$$ $$wTICDetectTemp$$ $$wTOCTCReactTemp$$ $$wTOCTCDetectTemp$$ "
+    "$$wPOCReactTemp$$ $$wPOCDetectTemp$$ $$ctspTICReactTm$$ $$ctspMaxTICDetectTm$$ $$ctspTOCTCReactTm$$ "
+    "$$ctspMaxTOCTCDetectTm$$ $$ctspMaxTCDetectTm$$ $$ctspMaxTNbDetectTm$$ $$ctspMaxPOCDetectTm$$";
+constexpr const char* kSolidsMethodTokens =
+    "$$strName$$ $$strCreatedBy$$ $$oleDtsCreatedDts$$ $$strLastModifiedBy$$ $$oleDtsLastModifiedDts$$ "
+    "$$amActive$$ $$dSmplVolumePerRepl$$ $$m_bEnableOutlier$$ $$usORCAddlRepl$$ $$fORCMaxStdDevVal$$ "
+    "$$fORCMaxPctRSDVal$$ $$m_fSystemPressure$$ $$ctspDrainTm$$ $$wSolidsReactTemp$$ $$ctspSolidsReactTm$$ "
+    "$$ctspMaxSolidsDetectTm$$";
+
+// Section markers several templates share.
+const std::vector<Section> kCalibrationEditorLoops = {
+    {"#START-CALIB-MODE-LOOP#", "#END-CALIB-MODE-LOOP#", -1},
+    {"#START-CALIB-SUMMARY-LOOP#", "#END-CALIB-SUMMARY-LOOP#", 0},
+    {"#IF_CALIBRATED#", "#ENDIF_CALIBRATED#", 0},
+    {"#START-CALIB-EXPANDED-LOOP#", "#END-CALIB-EXPANDED-LOOP#", 2},
+    {"#START-CALIB-EXPANDED-REPS-LOOP#", "#END-CALIB-EXPANDED-REPS-LOOP#", 3},
+};
+const std::vector<Section> kCalibrationMonitorLoops = {
+    {"#START-CALIB-MODE-LOOP#", "#END-CALIB-MODE-LOOP#", -1},
+    {"#START-CALIB-SUMMARY-LOOP#", "#END-CALIB-SUMMARY-LOOP#", 0},
+};
+const std::vector<Section> kSequenceTableLoop = {
+    {"#START-LOOP-SEQUENCE-TABLE", "#END-LOOP-SEQUENCE-TABLE", -1},
+};
+const std::vector<Section> kResultLogLoops = {
+    {"#RESULT_LOOP_START", "#RESULT_LOOP_END", -1},
+    {"#RESULT_DETAIL_LOOP_START", "#RESULT_DETAIL_LOOP_END", 0},
+};
+const std::vector<Section> kSampleReplicateLoops = {
+    {"#START-CALIB-MODE-LOOP", "#END-CALIB-MODE-LOOP", -1},
+    {"#START-CALIB-REPS-LOOP", "#END-CALIB-REPS-LOOP", 0},
+};
+
 // Tokens as the report printers fill them, by template.
 const std::vector<TemplateRules> kTemplates = {
     {"CnfgAdvCO2DetectorFormatQZWC.srt",
@@ -64,62 +132,8 @@ const std::vector<TemplateRules> kTemplates = {
      "$$m_dMantissaCoeff2$$ $$m_nExponentCoeff2$$ $$m_dMantissaCoeff3$$ $$m_nExponentCoeff3$$ "
      "$$m_wNOxTempValue$$",
      {}},
-    {"CnfgNamedConfigFormatC.srt",
-     "$$strName$$ $$strCreatedBy$$ $$oleDtsCreatedDts$$ $$strLastModifiedBy$$ $$oleDtsLastModifiedDts$$ "
-     "$$syringeSizeActive$$ $$bEnableRinse$$ $$dRinseVolumeAtStart$$ $$siActvIntroDevice$$ "
-     "$$m_bEnableChamber1$$ $$m_bEnableChamber2$$ $$bUseTNbModule$$ $$bUsePOCModule$$ "
-     "$$bUseAttachedPrinter$$ $$bUseAttachedKeyboard$$ $$bEnableUserNotice$$ $$bEnableAutoRepeatOfSeq$$ "
-     "$$ctspAutoRepeatSeq$$ $$wTOCTCStandbyTemp$$ $$wTICStandbyTemp$$ $$bEnablePriming$$ "
-     "$$m_fStandbyFlowrate$$ $$m_fStandBySystemPressure$$ $$bBuiltInInputInternalRelay1$$ "
-     "$$BuiltInInputInternalRelay1Purpose$$ $$BuiltInInputInternalRelay1InputFreq$$ "
-     "$$bBuiltInInputInternalRelay2$$ $$BuiltInInputInternalRelay2Purpose$$ "
-     "$$BuiltInInputInternalRelay2InputFreq$$ $$bBuiltInOutputInternalRelay1$$ "
-     "$$BuiltInOutputInternalRelay1Purpose$$ $$BuiltInOutputInternalRelay1Action$$ "
-     "$$bBuiltInOutputInternalRelay2$$ $$BuiltInOutputInternalRelay2Purpose$$ "
-     "$$BuiltInOutputInternalRelay2Action$$ $$ResetBuiltInAlarmsAfter$$ $$bAnalogOutputLine1$$ "
-     "$$outputDataFormatLine1$$ $$dMinRenge1$$ $$dMaxRenge1$$ $$bAnalogOutputLine2$$ "
-     "$$outputDataFormatLine2$$ $$dMinRenge2$$ $$dMaxRenge2$$ $$bAnalogOutputLine3$$ "
-     "$$outputDataFormatLine3$$ $$dMinRenge3$$ $$dMaxRenge3$$ $$bAnalogOutputLine4$$ "
-     "$$outputDataFormatLine4$$ $$dMinRenge4$$ $$dMaxRenge4$$ $$bExpansionOutputExternalRelay3$$ "
-     "$$ExpansionOutputExternalRelay3Purpose$$ $$dExpansionOutputExternalRelay3Low$$ "
-     "$$dExpansionOutputExternalRelay3High$$ $$ExpansionOutputExternalRelay3Action$$ "
-     "$$bExpansionOutputExternalRelay4$$ $$ExpansionOutputExternalRelay4Purpose$$ "
-     "$$dExpansionOutputExternalRelay4Low$$ $$dExpansionOutputExternalRelay4High$$ "
-     "$$ExpansionOutputExternalRelay4Action$$ $$bExpansionOutputExternalRelay5$$ "
-     "$$ExpansionOutputExternalRelay5Purpose$$ $$dExpansionOutputExternalRelay5Low$$ "
-     "$$dExpansionOutputExternalRelay5High$$ $$ExpansionOutputExternalRelay5Action$$ "
-     "$$bExpansionOutputExternalRelay6$$ $$ExpansionOutputExternalRelay6Purpose$$ "
-     "$$dExpansionOutputExternalRelay6Low$$ $$dExpansionOutputExternalRelay6High$$ "
-     "$$ExpansionOutputExternalRelay6Action$$ $$outputFrequencyOutput$$ $$ResetExpansionAlarmsAfter$$",
-     {}},
-    {"CnfgNamedConfigFormatW.srt",
-     "$$strName$$ $$strCreatedBy$$ $$oleDtsCreatedDts$$ $$strLastModifiedBy$$ $$oleDtsLastModifiedDts$$ "
-     "$$syringeSizeActive$$ $$bEnableRinse$$ $$dRinseVolumeAtStart$$ $$siActvIntroDevice$$ "
-     "$$m_bEnableChamber1$$ $$m_bEnableChamber2$$ $$bUseTNbModule$$ $$bUsePOCModule$$ "
-     "$$bUseAttachedPrinter$$ $$bUseAttachedKeyboard$$ $$bEnableUserNotice$$ $$bEnableAutoRepeatOfSeq$$ "
-     "$$ctspAutoRepeatSeq$$ $$wTOCTCStandbyTemp$$ $$wTICStandbyTemp$$ $$bEnablePriming$$ "
-     "$$m_fStandbyFlowrate$$ $$m_fStandBySystemPressure$$ $$bBuiltInInputInternalRelay1$$ "
-     "$$BuiltInInputInternalRelay1Purpose$$ $$BuiltInInputInternalRelay1InputFreq$$ "
-     "$$bBuiltInInputInternalRelay2$$ $$BuiltInInputInternalRelay2Purpose$$ "
-     "$$BuiltInInputInternalRelay2InputFreq$$ $$bBuiltInOutputInternalRelay1$$ "
-     "$$BuiltInOutputInternalRelay1Purpose$$ $$BuiltInOutputInternalRelay1Action$$ "
-     "$$bBuiltInOutputInternalRelay2$$ $$BuiltInOutputInternalRelay2Purpose$$ "
-     "$$BuiltInOutputInternalRelay2Action$$ $$ResetBuiltInAlarmsAfter$$ $$bAnalogOutputLine1$$ "
-     "$$outputDataFormatLine1$$ $$dMinRenge1$$ $$dMaxRenge1$$ $$bAnalogOutputLine2$$ "
-     "$$outputDataFormatLine2$$ $$dMinRenge2$$ $$dMaxRenge2$$ $$bAnalogOutputLine3$$ "
-     "$$outputDataFormatLine3$$ $$dMinRenge3$$ $$dMaxRenge3$$ $$bAnalogOutputLine4$$ "
-     "$$outputDataFormatLine4$$ $$dMinRenge4$$ $$dMaxRenge4$$ $$bExpansionOutputExternalRelay3$$ "
-     "$$ExpansionOutputExternalRelay3Purpose$$ $$dExpansionOutputExternalRelay3Low$$ "
-     "$$dExpansionOutputExternalRelay3High$$ $$ExpansionOutputExternalRelay3Action$$ "
-     "$$bExpansionOutputExternalRelay4$$ $$ExpansionOutputExternalRelay4Purpose$$ "
-     "$$dExpansionOutputExternalRelay4Low$$ $$dExpansionOutputExternalRelay4High$$ "
-     "$$ExpansionOutputExternalRelay4Action$$ $$bExpansionOutputExternalRelay5$$ "
-     "$$ExpansionOutputExternalRelay5Purpose$$ $$dExpansionOutputExternalRelay5Low$$ "
-     "$$dExpansionOutputExternalRelay5High$$ $$ExpansionOutputExternalRelay5Action$$ "
-     "$$bExpansionOutputExternalRelay6$$ $$ExpansionOutputExternalRelay6Purpose$$ "
-     "$$dExpansionOutputExternalRelay6Low$$ $$dExpansionOutputExternalRelay6High$$ "
-     "$$ExpansionOutputExternalRelay6Action$$ $$outputFrequencyOutput$$ $$ResetExpansionAlarmsAfter$$",
-     {}},
+    {"CnfgNamedConfigFormatC.srt", kNamedConfigTokens, {}},
+    {"CnfgNamedConfigFormatW.srt", kNamedConfigTokens, {}},
     {"CnfgSIAtlineFormatWC.srt", "$$ctspDelayPriorSampling$$ $#$ $$dSmplInletVol$$", {}},
     {"CnfgSIManualSyringeFormatWC.srt", "$$bPromptStartSmpl$$", {}},
     {"CnfgSIRotaryFormatWC.srt",
@@ -147,11 +161,7 @@ const std::vector<TemplateRules> kTemplates = {
      "$#$ $$dTotalFlowrate$$ $$nAddlFlowRateMultiplier$$ $$strSubtractionOption$$ $$strRegressionType$$ "
      "$$nStdNo$$ $$dMass1$$ $$nNoOfRepls$$ $$dArea$$ $$RelStdDev$$ $$dRF$$ $$dR2$$ $$nOffsetArea$$ "
      "$$dOffsetMass$$ $$dMass2$$ $$dAvgArea$$ $$dStdDev$$ $$dRelStdDev$$ $$bExcluded$$",
-     {{"#START-CALIB-MODE-LOOP#", "#END-CALIB-MODE-LOOP#", -1},
-      {"#START-CALIB-SUMMARY-LOOP#", "#END-CALIB-SUMMARY-LOOP#", 0},
-      {"#IF_CALIBRATED#", "#ENDIF_CALIBRATED#", 0},
-      {"#START-CALIB-EXPANDED-LOOP#", "#END-CALIB-EXPANDED-LOOP#", 2},
-      {"#START-CALIB-EXPANDED-REPS-LOOP#", "#END-CALIB-EXPANDED-REPS-LOOP#", 3}}},
+     kCalibrationEditorLoops},
     {"EdMthCalbFormatWC.srt",
      "$$pamAnaMode$$ $$bUseForAllModes$$ $$bIsAutoGenerated$$ $$bEnableCalibPassFail$$ $$sDilutionFactor$$ "
      "$$sNumberOfStd$$ $#$ $$dDilutionVol$$ $$amaMode$$ $$bUseEFC$$ $$dTotalFlowrate$$ "
@@ -159,11 +169,7 @@ const std::vector<TemplateRules> kTemplates = {
      "$$dStockConcDilution$$ $$bEnableReagentWater$$ $$nStdNo$$ $$dConc$$ $$nNoOfRepls$$ $$dArea$$ "
      "$$RelStdDev$$ #unitRF# $$dRF$$ $$dR2$$ $$nQCBlank$$ $$nRgntBlank$$ $$nOffsetArea$$ #uMass# "
      "$$dOffsetMass$$ $$dAvgArea$$ $$dStdDev$$ $$bExcluded$$",
-     {{"#START-CALIB-MODE-LOOP#", "#END-CALIB-MODE-LOOP#", -1},
-      {"#START-CALIB-SUMMARY-LOOP#", "#END-CALIB-SUMMARY-LOOP#", 0},
-      {"#IF_CALIBRATED#", "#ENDIF_CALIBRATED#", 0},
-      {"#START-CALIB-EXPANDED-LOOP#", "#END-CALIB-EXPANDED-LOOP#", 2},
-      {"#START-CALIB-EXPANDED-REPS-LOOP#", "#END-CALIB-EXPANDED-REPS-LOOP#", 3}}},
+     kCalibrationEditorLoops},
     {"EdMthPassFailCriteriaFormatSWC.srt",
      "$$bRF$$ $$fRFLow$$ $$fRFHigh$$ $$cfRFFailure$$ $$bR2$$ $$fR2Low$$ $$fR2High$$ $$cfR2Failure$$ "
      "$$bOffsetArea$$ $$nOffsetAreaLow$$ $$nOffsetAreaHigh$$ $$cfOffsetAreaFailure$$ $$bOffsetMass$$ "
@@ -184,38 +190,10 @@ const std::vector<TemplateRules> kTemplates = {
      "$$cfQC31stFailure$$ $$cfQC32ndFailure$$ $$dQC4Target$$ $$dQC4Threshold$$ $$cfQC41stFailure$$ "
      "$$cfQC42ndFailure$$ $$dSSTTarget$$ $$dSSTThreshold$$ $$cfSST1stFailure$$ $$cfSST2ndFailure$$",
      {}},
-    {"EditorMethodFormatC.srt",
-     "$$strName$$ $$strCreatedBy$$ $$oleDtsCreatedDts$$ $$strLastModifiedBy$$ $$oleDtsLastModifiedDts$$ "
-     "$$amActive$$ $#$ $$spgType$$ $$dSmplPreAcidVolume$$ $$ctspSmplSpgTm$$ $$dSmplVolumePerRepl$$ "
-     "$$dRgntAcidVolume$$ $$dRgntPersulphateVolume$$ $$m_bEnableOutlier$$ $$usORCAddlRepl$$ "
-     "$$fORCMaxPctRSDVal$$ $$m_fSystemPressure$$ $$ctspDrainTm$$ $$bPreProcSmplDilution$$ "
-     "$$sampleDilutionPreProc$$ $$usPreProcDF$$ $$dRinseVolume$$ $$usRinsesPerSmpl$$ $$usRinsesPerRepl$$ "
-     "$$m_dChaseVolume$$ $$wTICReactTemp$$ $$wTICDetectTemp$$ $$wTOCTCReactTemp$$ $$wTOCTCDetectTemp$$ "
-     "$$wPOCReactTemp$$ $$wPOCDetectTemp$$ $$ctspTICReactTm$$ $$ctspMaxTICDetectTm$$ $$ctspTOCTCReactTm$$ "
-     "$$ctspMaxTOCTCDetectTm$$ $$ctspMaxTCDetectTm$$ $$ctspMaxTNbDetectTm$$ $$ctspMaxPOCDetectTm$$",
-     {}},
-    {"EditorMethodFormatSC.srt",
-     "$$strName$$ $$strCreatedBy$$ $$oleDtsCreatedDts$$ $$strLastModifiedBy$$ $$oleDtsLastModifiedDts$$ "
-     "$$amActive$$ $$dSmplVolumePerRepl$$ $$m_bEnableOutlier$$ $$usORCAddlRepl$$ $$fORCMaxStdDevVal$$ "
-     "$$fORCMaxPctRSDVal$$ $$m_fSystemPressure$$ $$ctspDrainTm$$ $$wSolidsReactTemp$$ $$ctspSolidsReactTm$$ "
-     "$$ctspMaxSolidsDetectTm$$",
-     {}},
-    {"EditorMethodFormatSW.srt",
-     "$$strName$$ $$strCreatedBy$$ $$oleDtsCreatedDts$$ $$strLastModifiedBy$$ $$oleDtsLastModifiedDts$$ "
-     "$$amActive$$ $$dSmplVolumePerRepl$$ $$m_bEnableOutlier$$ $$usORCAddlRepl$$ $$fORCMaxStdDevVal$$ "
-     "$$fORCMaxPctRSDVal$$ $$m_fSystemPressure$$ $$ctspDrainTm$$ $$wSolidsReactTemp$$ $$ctspSolidsReactTm$$ "
-     "$$ctspMaxSolidsDetectTm$$",
-     {}},
-    {"EditorMethodFormatW.srt",
-     "$$strName$$ $$strCreatedBy$$ $$oleDtsCreatedDts$$ $$strLastModifiedBy$$ $$oleDtsLastModifiedDts$$ "
-     "$$amActive$$ $#$ $$spgType$$ $$dSmplPreAcidVolume$$ $$ctspSmplSpgTm$$ $$dSmplVolumePerRepl$$ "
-     "$$dRgntAcidVolume$$ $$dRgntPersulphateVolume$$ $$m_bEnableOutlier$$ $$usORCAddlRepl$$ "
-     "$$fORCMaxPctRSDVal$$ $$m_fSystemPressure$$ $$ctspDrainTm$$ $$bPreProcSmplDilution$$ "
-     "$$sampleDilutionPreProc$$ $$usPreProcDF$$ $$dRinseVolume$$ $$usRinsesPerSmpl$$ $$usRinsesPerRepl$$ "
-     "$$m_dChaseVolume$$ $$wTICReactTemp$$ $$wTICDetectTemp$$ $$wTOCTCReactTemp$$ $$wTOCTCDetectTemp$$ "
-     "$$wPOCReactTemp$$ $$wPOCDetectTemp$$ $$ctspTICReactTm$$ $$ctspMaxTICDetectTm$$ $$ctspTOCTCReactTm$$ "
-     "$$ctspMaxTOCTCDetectTm$$ $$ctspMaxTCDetectTm$$ $$ctspMaxTNbDetectTm$$ $$ctspMaxPOCDetectTm$$",
-     {}},
+    {"EditorMethodFormatC.srt", kMethodTokens, {}},
+    {"EditorMethodFormatSC.srt", kSolidsMethodTokens, {}},
+    {"EditorMethodFormatSW.srt", kSolidsMethodTokens, {}},
+    {"EditorMethodFormatW.srt", kMethodTokens, {}},
     {"EditorSampleIDFormatWC.srt",
      "$$strSmplID$$ $$strSmplDescription$$",
      {{"#START-LOOP-SAMPLEID-TABLE", "#END-LOOP-SAMPLEID-TABLE", -1}}},
@@ -223,12 +201,12 @@ const std::vector<TemplateRules> kTemplates = {
      "$$strSeqNm$$ $$strCreatedBy$$ $$oleDtsCreatedDts$$ $$strLastModifiedBy$$ $$oleDtsLastModifiedDts$$ "
      "$$nRowCount$$ $$strSmplID$$ $$smplType$$ $$dSampleMass$$ $$usReps$$ $$strPrimaryMthNm$$ "
      "$$strAltMthNm1$$ $$strAltMthNm2$$ $$strCustID$$ $$strComments$$",
-     {{"#START-LOOP-SEQUENCE-TABLE", "#END-LOOP-SEQUENCE-TABLE", -1}}},
+     kSequenceTableLoop},
     {"EditorSeqFormatWC.srt",
      "$$strSeqNm$$ $$strCreatedBy$$ $$oleDtsCreatedDts$$ $$strLastModifiedBy$$ $$oleDtsLastModifiedDts$$ "
      "$$nRowCount$$ $$strSmplID$$ $$smplType$$ $$usReps$$ $$strPrimaryMthNm$$ $$strAltMthNm1$$ "
      "$$strAltMthNm2$$ $$strCustID$$ $$strComments$$",
-     {{"#START-LOOP-SEQUENCE-TABLE", "#END-LOOP-SEQUENCE-TABLE", -1}}},
+     kSequenceTableLoop},
     {"MaintInstLogWC.srt",
      "$$dtDateTime$$ $$m_strUserID$$ $$m_strComment$$",
      {{"#START_LOG_LOOP", "#END_LOG_LOOP", -1}}},
@@ -255,46 +233,40 @@ const std::vector<TemplateRules> kTemplates = {
     {"MonResultLogFormatS.srt",
      "$$strRunOrder$$ $$strSmplNm$$ $$pam$$ $$strArea$$ $$strCarbon$$ $$strPercentSOM$$ $$strPctRSD$$ "
      "$$strNotes$$",
-     {{"#RESULT_LOOP_START", "#RESULT_LOOP_END", -1},
-      {"#RESULT_DETAIL_LOOP_START", "#RESULT_DETAIL_LOOP_END", 0}}},
+     kResultLogLoops},
     {"MonResultLogFormatWC.srt",
      "$$strRunOrder$$ $$nVialNum$$ $$strSmplNm$$ #$# $$pam$$ $$strArea$$ $$strConc$$ $$strSTDDev$$ "
      "$$strPctRSD$$",
-     {{"#RESULT_LOOP_START", "#RESULT_LOOP_END", -1},
-      {"#RESULT_DETAIL_LOOP_START", "#RESULT_DETAIL_LOOP_END", 0}}},
+     kResultLogLoops},
     {"MonRunLogFormatWC.srt",
      "$$nRunLogID$$ $$typeRunLog$$ $$tmTimeStamp$$ $$strDescription$$",
      {{"#START-LOOP-LOG-TABLE", "#END-LOOP-LOG-TABLE", -1}}},
     {"MonSeqFormatSWC.srt",
      "$$strSeqNm$$ $$oleDtsLastModifiedDts$$ $$oleDtsLastModifiedTms$$ $$nSeqRowID$$ $$nVialNum$$ "
      "$$strSmplID$$ $$dSampleMass$$ $$usReps$$ $$smplType$$ $$strPrimaryMthNm$$",
-     {{"#START-LOOP-SEQUENCE-TABLE", "#END-LOOP-SEQUENCE-TABLE", -1}}},
+     kSequenceTableLoop},
     {"MonSeqFormatWC.srt",
      "$$strSeqNm$$ $$oleDtsLastModifiedDts$$ $$oleDtsLastModifiedTms$$ $$nSeqRowID$$ $$nVialNum$$ "
      "$$strSmplID$$ $$usReps$$ $$smplType$$ $$strPrimaryMthNm$$",
-     {{"#START-LOOP-SEQUENCE-TABLE", "#END-LOOP-SEQUENCE-TABLE", -1}}},
+     kSequenceTableLoop},
     {"MonitorCalbFormatSWC.srt",
      "$$amaMode$$ $$dRF$$ $$dR2$$ $$nOffsetArea$$ $$dOffsetMass$$ $$nStdNo$$ $$m_dSolidsMass$$ "
      "$$nNoOfRepls$$ $$dArea$$ $$RelStdDev$$",
-     {{"#START-CALIB-MODE-LOOP#", "#END-CALIB-MODE-LOOP#", -1},
-      {"#START-CALIB-SUMMARY-LOOP#", "#END-CALIB-SUMMARY-LOOP#", 0}}},
+     kCalibrationMonitorLoops},
     {"MonitorCalbFormatWC.srt",
      "$$amaMode$$ #unitRF# $$dRF$$ $$dR2$$ $$nQCBlank$$ $$nRgntBlank$$ $$nOffsetArea$$ #uMass# "
      "$$dOffsetMass$$ #$# $$nStdNo$$ $$dConc$$ $$nNoOfRepls$$ $$dArea$$ $$RelStdDev$$",
-     {{"#START-CALIB-MODE-LOOP#", "#END-CALIB-MODE-LOOP#", -1},
-      {"#START-CALIB-SUMMARY-LOOP#", "#END-CALIB-SUMMARY-LOOP#", 0}}},
+     kCalibrationMonitorLoops},
     {"MonitorSampleFormatS.srt",
      "$$nVialNum$$ $$strSmplNm$$ $$oleDtsLastModifiedDts$$ $$oleDtsLastModifiedTms$$ $$anaMode$$ $$strUnit$$ "
      "$$nReplNum$$ $$dArea$$ $$dMass$$ $$dCarbon$$ $$dPercentSOM$$ $$AvgArea$$ $$AvgMass$$ $$dAvgCarbon$$ "
      "$$dAvgPercentSOM$$ $$AvgStdDev$$ $$AvgRSD$$",
-     {{"#START-CALIB-MODE-LOOP", "#END-CALIB-MODE-LOOP", -1},
-      {"#START-CALIB-REPS-LOOP", "#END-CALIB-REPS-LOOP", 0}}},
+     kSampleReplicateLoops},
     {"MonitorSampleFormatWC.srt",
      "$$nVialNum$$ $$strSmplNm$$ $$oleDtsLastModifiedDts$$ $$oleDtsLastModifiedTms$$ $$anaMode$$ #uMass# "
      "$$strUnit$$ $$nReplNum$$ $$dArea$$ $$dMass$$ $$dConc$$ $$AvgArea$$ $$AvgMass$$ $$dAvgConc$$ "
      "$$AvgStdDev$$ $$AvgRSD$$",
-     {{"#START-CALIB-MODE-LOOP", "#END-CALIB-MODE-LOOP", -1},
-      {"#START-CALIB-REPS-LOOP", "#END-CALIB-REPS-LOOP", 0}}},
+     kSampleReplicateLoops},
     {"ReportHeaderFormatWC.srt", "$$InstID$$ $$oxMode$$ $$strUserID$$", {}},
     {"SALocalAuditPoliciesFormatWC.srt",
      "$$strAuditPolicyName$$ $$strDescription$$ $$TOCQ750_AUDIT_MONITOR_START_RUN$$ "

@@ -62,22 +62,9 @@ TEST_F(StatesCatalogueTest, PreparingAndRunningTextsFollowTheTable) {
         ASSERT_NE(nullptr, state);
         EXPECT_EQ(row.preparing, state->PreparingText().ToUtf8());
         state->SetStateMessage(state->PreparingText(), MSG_TYPE_TEXT);
-        // The base Run of a state whose work comes later shows its text.
         if (row.row == kRowCRDSPulseResponse) {
-            EXPECT_EQ(0, state->Run());
-            EXPECT_EQ(row.running, state->GetStateMessage().ToUtf8());
+            EXPECT_EQ(row.running, state->RunningText().ToUtf8());
         }
-    }
-}
-
-TEST_F(StatesCatalogueTest, AStateWhoseWorkComesLaterHasNoNextStateAndFailsItsVisitsTransition) {
-    CStateMachine1 machine(SM_FIRST);
-    for (const int row : {kRowCRDSSniff, kRowCRDSPulse}) {
-        SCOPED_TRACE(row);
-        CState1* state = machine.GetStateByRow(row);
-        EXPECT_EQ(nullptr, state->GetNextState());
-        EXPECT_EQ(-1, state->GoToNextState());
-        EXPECT_EQ(machine.GetStandbyState(), machine.GetCurrentState());
     }
 }
 

@@ -244,9 +244,7 @@ TEST_F(IniSettingsTest, SwitchesTakeOnlyOneAsTrue) {
 }
 
 TEST_F(IniSettingsTest, ShippedDefaultFileLoadsToTheDefaults) {
-    const std::filesystem::path shipped =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-        "scripts/flash/TOCIniSettings.ini";
+    const std::filesystem::path shipped = QXCTOC_INI_FILE;
     std::ifstream in(shipped, std::ios::binary);
     ASSERT_TRUE(in.good()) << shipped;
     WriteHost("NAND_Flash/QXCTOC/TOCIniSettings.ini", std::string(std::istreambuf_iterator<char>(in), {}));

@@ -23,6 +23,8 @@ InstrumentSimulator::InstrumentSimulator(SimulatorOptions options)
         if (auto* mainBoard = dynamic_cast<MainBoard*>(bank.get())) {
             mainBoard->SetEpcEfcRevision(m_scenario.epcEfcRevision);
             mainBoard->SetTimeline(&m_timeline);
+            if (m_scenario.gas.leakRatesPsiPerMinute)
+                mainBoard->SetLeakRates(*m_scenario.gas.leakRatesPsiPerMinute);
         }
         if (const auto presets = m_scenario.registers.find(address); presets != m_scenario.registers.end()) {
             for (const auto& [reg, value] : presets->second)

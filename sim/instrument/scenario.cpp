@@ -216,7 +216,8 @@ void ReadVials(const json& list, const std::string& path, Scenario& s) {
         bool hasPosition = false;
         ObjectReader reader(list[i], itemPath);
         reader.Take("position", [&](const json& v, const std::string& p) {
-            vial.position = static_cast<int>(Integer(v, p, 1, 1000));
+            // Tubes up to 1000; the XYZ autosampler's standard ports are 1001-1008.
+            vial.position = static_cast<int>(Integer(v, p, 1, 1008));
             hasPosition = true;
             if (s.vials.count(vial.position) != 0) {
                 Refuse(p, v, "a position not given before");
@@ -259,6 +260,7 @@ void ReadHeaterConstants(const json& value, const std::string& path, HeaterConst
     ObjectReader zone(value, path);
     NumberField(zone, "timeConstant", h.timeConstantSeconds, 0.001, 100000.0);
     NumberField(zone, "maxRate", h.maxRatePerSecond, 0.001, 1000.0);
+    NumberField(zone, "thermocoupleOffset", h.thermocoupleOffsetC, -250.0, 250.0);
     zone.Finish();
 }
 
@@ -308,6 +310,15 @@ void ReadGas(const json& value, const std::string& path, GasConstants& g) {
     NumberField(reader, "minimumPressure", g.minimumPressurePsi, 0.0, 100.0);
     NumberField(reader, "drainRate", g.drainUlPerSecondPerPsi, 0.0, 100000.0);
     NumberField(reader, "headspace", g.headspaceMl, 0.001, 10000.0);
+    reader.Take("leaks", [&g](const json& v, const std::string& p) {
+        ObjectReader leaks(v, p);
+        std::array<double, 3> rates{};
+        NumberField(leaks, "ndirEfc", rates[0], 0.0, 1000.0);
+        NumberField(leaks, "chamber1", rates[1], 0.0, 1000.0);
+        NumberField(leaks, "chamber2", rates[2], 0.0, 1000.0);
+        leaks.Finish();
+        g.leakRatesPsiPerMinute = rates;
+    });
     reader.Finish();
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -64,10 +65,14 @@ struct DetectorConstants {
     double cellVolumeMl = 10.0; // mixing volume of the cell
 };
 
-// First-order approach to the set point, limited in rate.
+// First-order approach to the set point, limited in rate. The set point and
+// the reading are the thermocouple's; the heated zone itself runs
+// `thermocoupleOffsetC` hotter (the furnace's thermocouple sits below its
+// hot zone, which is why the instrument adds an offset to the reading).
 struct HeaterConstants {
     double timeConstantSeconds = 30.0;
     double maxRatePerSecond = 2.0;
+    double thermocoupleOffsetC = 0.0;
 };
 
 struct GasConstants {
@@ -77,6 +82,11 @@ struct GasConstants {
     double minimumPressurePsi = 0.5;       // below it the EFC delivers no flow
     double drainUlPerSecondPerPsi = 100.0; // liquid pushed out by chamber pressure
     double headspaceMl = 15.0;             // gas volume that the carrier sweeps
+    // Leak rates (psi/min) of the sections a path sealed by the EPC's
+    // disable valve loses pressure through: the NDIR and EFC path, chamber
+    // 1's flow path, chamber 2's. None given: no leak model (the plant's
+    // pressure, which the disabled EPC no longer holds up, is read).
+    std::optional<std::array<double, 3>> leakRatesPsiPerMinute;
 };
 
 struct ChemistryConstants {
@@ -115,6 +125,14 @@ struct RotarySamplerScenario {
 // combustion), 2 POC furnace, 3 none, 4 TC furnace.
 inline constexpr int kHeaterCount = 5;
 
+// The TC furnace's thermocouple reads 100 degrees below its hot zone, as the
+// instrument's default offset for it says; the other zones read true.
+inline std::array<HeaterConstants, kHeaterCount> DefaultHeaters() {
+    std::array<HeaterConstants, kHeaterCount> heaters{};
+    heaters[4].thermocoupleOffsetC = 100.0;
+    return heaters;
+}
+
 struct Scenario {
     std::uint64_t seed = 1;
     OxidationMode oxidation = OxidationMode::Wet;
@@ -147,7 +165,7 @@ struct Scenario {
     DetectorConstants ndir;
     DetectorConstants tnb;
     double ambientC = 25.0;
-    std::array<HeaterConstants, kHeaterCount> heaters;
+    std::array<HeaterConstants, kHeaterCount> heaters = DefaultHeaters();
     GasConstants gas;
     ChemistryConstants chemistry;
     SolidsConstants solids;

@@ -80,10 +80,14 @@ std::vector<std::uint8_t> DetectorBoard::Answer(std::span<const std::uint8_t> re
     return RegisterBank::Answer(request);
 }
 
-std::uint16_t DetectorBoard::PlantPoint() const {
+std::uint16_t DetectorBoard::PlantPoint(std::uint64_t second) const {
+    const char* output = m_address == kTNbAddress ? "tnb.counts" : "ndir.counts";
     double counts = 0.0;
     m_plant([&](Plant& plant) {
-        counts = plant.Output(m_address == kTNbAddress ? "tnb.counts" : "ndir.counts");
+        counts = second != 0 ? plant.SecondOutput(output, second) : std::nan("");
+        if (std::isnan(counts)) {
+            counts = plant.Output(output);
+        }
     });
     if (m_address == kTNbAddress)
         return RangeCode(counts);
@@ -100,7 +104,7 @@ void DetectorBoard::Fill() {
     const std::uint64_t whole = PlantSecond();
     while (m_filledSeconds < whole) {
         ++m_filledSeconds;
-        m_buffer.push_back(m_script ? m_script(m_filledSeconds) : PlantPoint());
+        m_buffer.push_back(m_script ? m_script(m_filledSeconds) : PlantPoint(m_filledSeconds));
         if (m_buffer.size() > kBufferPoints)
             m_buffer.pop_front();
     }

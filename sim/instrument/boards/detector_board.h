@@ -53,7 +53,8 @@ protected:
 private:
     // Adds the points of the plant seconds passed since the last fill.
     void Fill();
-    std::uint16_t PlantPoint() const;
+    // The reading of plant second `second` (0: the present one).
+    std::uint16_t PlantPoint(std::uint64_t second = 0) const;
     // Whole seconds of plant time.
     std::uint64_t PlantSecond() const;
 

@@ -17,7 +17,10 @@ public:
     void Enable(bool on) { m_enabled = on; }
     void Step(double seconds);
 
+    // The thermocouple's reading, which the board reports and regulates.
     double Temperature() const { return m_temperature; }
+    // The heated zone itself, where the chemistry happens.
+    double ZoneTemperature() const { return m_temperature + m_constants.thermocoupleOffsetC; }
     double Setpoint() const { return m_setpoint; }
     bool Enabled() const { return m_enabled; }
 

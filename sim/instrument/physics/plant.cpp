@@ -6,8 +6,10 @@
 #include "sim/instrument/physics/heater.h"
 #include "sim/instrument/physics/mixture.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <map>
 #include <optional>
@@ -150,10 +152,10 @@ struct Plant::State {
     void Sink(const Mixture& pushed) {
         switch (syringePort) {
         case kChamber1:
-            chamber1.Inject(pushed, ChamberHeater(1).Temperature());
+            chamber1.Inject(pushed, ChamberHeater(1).ZoneTemperature());
             break;
         case kChamber2:
-            chamber2.Inject(pushed, ChamberHeater(2).Temperature());
+            chamber2.Inject(pushed, ChamberHeater(2).ZoneTemperature());
             break;
         case kSample:
             if (Mixture* vial = VialUnderNeedle(); vial != nullptr && sampleSource == 0) {
@@ -167,12 +169,39 @@ struct Plant::State {
         }
     }
 
+    // The barrel does not mix: what was drawn last leaves first, so the air
+    // drawn ahead of a sample stays behind when the stroke stops short.
+    Mixture Dispense(double volumeUl) {
+        Mixture out;
+        while (volumeUl > 0.0 && !syringe.empty()) {
+            Mixture& last = syringe.back();
+            const double held = last.TotalUl();
+            if (held <= volumeUl) {
+                out.Add(last);
+                volumeUl -= held;
+                syringe.pop_back();
+            } else {
+                out.Add(last.Take(volumeUl));
+                volumeUl = 0.0;
+            }
+        }
+        return out;
+    }
+
+    Mixture SyringeContent() const {
+        Mixture all;
+        for (const Mixture& part : syringe) {
+            all.Add(part);
+        }
+        return all;
+    }
+
     void MoveSyringe(double volumeUl) {
         const double delta = volumeUl - syringeVolumeUl;
         if (delta > 0.0) {
-            syringe.Add(Source(delta));
+            syringe.push_back(Source(delta));
         } else if (delta < 0.0) {
-            Sink(syringe.Take(-delta));
+            Sink(Dispense(-delta));
         }
         syringeVolumeUl = volumeUl;
     }
@@ -191,10 +220,10 @@ struct Plant::State {
 
         const Chamber::Outflow out1 =
             chamber1.Step(dt, {ValveOn("C1_Carrier"), ValveOn("C1_Flow"), ValveOn("C1_Drain")},
-                          ChamberHeater(1).Temperature(), epc.Value(), flow);
+                          ChamberHeater(1).ZoneTemperature(), epc.Value(), flow);
         const Chamber::Outflow out2 =
             chamber2.Step(dt, {ValveOn("C2_Carrier"), ValveOn("C2_Flow"), ValveOn("C2_Drain")},
-                          ChamberHeater(2).Temperature(), epc.Value(), flow);
+                          ChamberHeater(2).ZoneTemperature(), epc.Value(), flow);
         drainedUl += out1.drainedUl + out2.drainedUl;
 
         // Unselected gas vents before the detectors.
@@ -205,13 +234,25 @@ struct Plant::State {
         ndir.Tick(carbon, flow, normal(rng));
         tnb.Tick(nitrogen, flow, normal(rng));
         ++ticks;
+        if (ticks % kTicksPerSecond == 0) {
+            seconds.push_back({ndir.Counts(), tnb.Counts()});
+            if (seconds.size() > kKeptSeconds) {
+                seconds.pop_front();
+            }
+        }
     }
+
+    static constexpr std::uint64_t kTicksPerSecond = 20;
+    static_assert(kTicksPerSecond * kTickSeconds == 1.0);
 
     Scenario scenario;
     std::mt19937_64 rng;
     std::normal_distribution<double> normal{0.0, 1.0};
     std::uint64_t ticks = 0;
     double pendingSeconds = 0.0;
+    // The detector readings of the last whole seconds (NDIR, TNb), the
+    // newest last.
+    std::deque<std::array<double, 2>> seconds;
 
     std::uint16_t bankA = 0;
     std::uint16_t bankB = 0;
@@ -224,7 +265,8 @@ struct Plant::State {
     DetectorCell tnb;
     Heater solidsFurnace;
 
-    Mixture syringe;
+    // The syringe's content in the order drawn, the newest last.
+    std::vector<Mixture> syringe;
     double syringeVolumeUl = 0.0;
     int syringePort = kWaste;
     std::map<int, Mixture> vials;
@@ -371,6 +413,16 @@ double Plant::Output(std::string_view name) const {
     return it == plain.end() ? kNaN : it->second;
 }
 
+double Plant::SecondOutput(std::string_view name, std::uint64_t second) const {
+    const State& s = *m_state;
+    const std::size_t detector = name == "ndir.counts" ? 0 : name == "tnb.counts" ? 1 : 2;
+    const std::uint64_t newest = s.ticks / State::kTicksPerSecond;
+    if (detector > 1 || second == 0 || second > newest || newest - second >= s.seconds.size()) {
+        return kNaN;
+    }
+    return s.seconds[s.seconds.size() - 1 - (newest - second)][detector];
+}
+
 void Plant::SetValveBankA(std::uint16_t bits) {
     m_state->bankA = bits;
 }
@@ -437,7 +489,7 @@ nlohmann::json Plant::Dump() const {
         {"ndir", s.ndir.Dump()},
         {"tnb", s.tnb.Dump()},
         {"syringe",
-         {{"port", s.syringePort}, {"volumeUl", s.syringeVolumeUl}, {"content", s.syringe.Dump()}}},
+         {{"port", s.syringePort}, {"volumeUl", s.syringeVolumeUl}, {"content", s.SyringeContent().Dump()}}},
         {"sampler", {{"vial", s.samplerVial}, {"source", s.sampleSource == 1 ? "sipper" : "vial"}}},
         {"vials", vials},
         {"drainedUl", s.drainedUl},

@@ -25,7 +25,7 @@
 //     always powered)
 // Outputs (Output; NaN for an unknown name):
 //   time (s), ndir.counts, tnb.counts (whole counts 0..65535),
-//   heater.N.temperature, heater.N.setpoint, heater.N.enable,
+//   heater.N.temperature (the thermocouple's reading), heater.N.setpoint, heater.N.enable,
 //   epc.pressure, epc.setpoint, efc.flow, efc.setpoint,
 //   chamberK.volume (uL), chamberK.pressure (psi), chamberK.carbon (ug still
 //   in the chamber: dissolved, dissolved as CO2 and freed), K = 1, 2,
@@ -59,6 +59,12 @@ public:
     // False (nothing changed) for an unknown name or a value out of range.
     bool SetInput(std::string_view name, double value);
     double Output(std::string_view name) const;
+    // "ndir.counts" or "tnb.counts" as it stood when the simulated clock
+    // passed whole second `second` (1, 2, ...): a detector module samples
+    // once a second, however late it is read. NaN for another name, a
+    // second not yet reached, or one older than the last kKeptSeconds.
+    double SecondOutput(std::string_view name, std::uint64_t second) const;
+    static constexpr std::uint64_t kKeptSeconds = 120;
 
     // Valve banks as the main board holds them (bit layout of registers 1
     // and 155).

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 
 namespace {
@@ -100,6 +101,43 @@ TEST(PeakShape, DefaultsFitTheDefaultPeakSettings) {
     }
 }
 
+// A detector module samples once a second of plant time: read long after,
+// each second still gives the reading it had then (what a reader stepping
+// second by second saw), as far back as the plant keeps them.
+TEST(DetectorSeconds, ALateReadGivesEachSecondsOwnReading) {
+    sim::Composition content;
+    content.toc = 10.0;
+    const sim::Scenario s = WithVial(sim::Scenario{}, content);
+    sim::Plant stepwise(s);
+    Settle(stepwise, 200.0, 1, 95.0);
+    const std::vector<double> expected = Analyse(stepwise, Carbon::Organic, 1000.0);
+
+    sim::Plant late(s);
+    Settle(late, 200.0, 1, 95.0);
+    const auto start = static_cast<std::uint64_t>(late.SimulatedSeconds());
+    Route(late, 2);
+    Set(late, "sampler.vial", 1);
+    Aspirate(late, kSample, 1000.0);
+    Aspirate(late, kPersulfate, 500.0);
+    EmptyInto(late, kChamber2);
+    late.Step(static_cast<double>(expected.size()));
+
+    const std::uint64_t kept = sim::Plant::kKeptSeconds;
+    ASSERT_GT(expected.size(), kept);
+    for (std::uint64_t k = 1; k <= expected.size(); ++k) {
+        const double point = late.SecondOutput("ndir.counts", start + k);
+        if (k + kept <= expected.size()) {
+            EXPECT_TRUE(std::isnan(point)) << "second " << k << " is no longer kept";
+        } else {
+            EXPECT_EQ(point, expected[k - 1]) << "second " << k;
+        }
+    }
+    const std::uint64_t now = start + expected.size();
+    EXPECT_EQ(late.SecondOutput("tnb.counts", now), late.Output("tnb.counts"));
+    EXPECT_TRUE(std::isnan(late.SecondOutput("ndir.counts", now + 1))) << "not reached yet";
+    EXPECT_TRUE(std::isnan(late.SecondOutput("efc.flow", now)));
+}
+
 enum class NoPeak { ColdChamber, SelectClosed, EmptyVial, NoVial };
 
 void PrintTo(NoPeak c, std::ostream* os) {
@@ -176,6 +214,33 @@ TEST(Furnace, HotFurnaceGivesCarbonAndNitrogenPeaks) {
         } else {
             EXPECT_EQ(Height(carbon, s.ndir.baseline), 0.0);
             EXPECT_EQ(Height(nitrogen, s.tnb.baseline), 0.0);
+        }
+    }
+}
+
+// The board regulates the furnace's thermocouple, which reads 100 degrees
+// below the hot zone: the instrument shows 680 and writes 580, and the
+// sample burns. A zone that ran only at its reading would stay below the
+// ignition (600) and burn nothing.
+TEST(Furnace, HotZoneRunsTheThermocoupleOffsetAboveTheReading) {
+    sim::Scenario s = WithVial(Quiet(), sim::Composition{0.0, 10.0, 0.0, 0.0});
+    s.oxidation = sim::OxidationMode::Combustion;
+    ASSERT_EQ(100.0, s.heaters[4].thermocoupleOffsetC) << "the default of the TC furnace";
+    const double q = 200.0 / 60.0;
+    for (const double offset : {100.0, 0.0}) {
+        s.heaters[4].thermocoupleOffsetC = offset;
+        sim::Plant plant(s);
+        Settle(plant, 200.0, 4, 580.0);
+        EXPECT_NEAR(plant.Output("heater.4.temperature"), 580.0, 1.0) << "the reading follows the set point";
+        Route(plant, 2);
+        Set(plant, "sampler.vial", 1);
+        Aspirate(plant, kSample, 200.0);
+        EmptyInto(plant, kChamber2);
+        const std::vector<double> carbon = Record(plant, 180);
+        if (offset > 0.0) {
+            EXPECT_NEAR(Area(carbon, s.ndir.baseline) / (s.ndir.gain * 10.0 * 0.2 / q), 1.0, 0.01);
+        } else {
+            EXPECT_EQ(Height(carbon, s.ndir.baseline), 0.0);
         }
     }
 }

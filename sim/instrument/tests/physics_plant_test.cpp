@@ -122,6 +122,28 @@ TEST(Syringe, SamplePortSources) {
     EXPECT_TRUE(std::isnan(plant.Output("vial.5.volume")));
 }
 
+// The injection macros draw an air gap, then the sample, then acid, and stop
+// the push short of the air: the whole sample must reach the chamber, however
+// much air stays behind, or samples and standards drawn with different
+// strokes get different shares of their carbon.
+TEST(Syringe, ShortPushLeavesTheFirstDrawnBehind) {
+    constexpr int kWaste = 7;
+    for (const double extraAirUl : {0.0, 100.0, 700.0}) {
+        sim::Scenario s = Quiet();
+        s.vials[4] = sim::Vial{4, 40000.0, sim::Composition{0.0, 10.0, 0.0, 0.0}};
+        sim::Plant plant(s);
+        Set(plant, "sampler.vial", 4);
+        Aspirate(plant, kWaste, 100.0 + extraAirUl);
+        Aspirate(plant, kSample, 1000.0);
+        Aspirate(plant, kAcid, 100.0);
+        Set(plant, "syringe.port", kChamber1);
+        Set(plant, "syringe.volume", 50.0 + extraAirUl);
+        // 10 mg/L x 1 mL
+        EXPECT_NEAR(plant.Output("chamber1.carbon"), 10.0, 1e-9) << extraAirUl << " uL more air";
+        EXPECT_NEAR(plant.Output("chamber1.volume"), 1100.0, 1e-9);
+    }
+}
+
 std::vector<double> NoisyBaseline(std::uint64_t seed, double step) {
     sim::Scenario s;
     s.seed = seed;

@@ -12,7 +12,7 @@
 namespace {
 
 std::string ShippedScenario(const char* name) {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "scenarios" / name).string();
+    return (std::filesystem::path(QXCTOC_INSTRUMENT_SCENARIOS) / name).string();
 }
 
 TEST(ScenarioFile, EmptyObjectGivesTheDefaults) {
@@ -32,6 +32,7 @@ TEST(ScenarioFile, EmptyObjectGivesTheDefaults) {
     EXPECT_EQ(s.syringeSizeUl, 2500);
     EXPECT_EQ(s.epcEfcRevision, 'I');
     EXPECT_TRUE(s.vials.empty());
+    EXPECT_FALSE(s.gas.leakRatesPsiPerMinute) << "no leaks unless given";
 }
 
 TEST(ScenarioFile, ShippedWetTocScenarioLoads) {
@@ -106,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{R"({"vials": [{"position": 1, "TOK": 3}]})", "vials[0].TOK", "unknown key"},
         Refusal{R"({"detectors": {"ndir": {"gian": 1}}})", "detectors.ndir.gian", "unknown key"},
         Refusal{R"({"lines": {"com2": {"framing": "rtu"}}})", "lines.com2.framing", "unknown key"},
-        Refusal{R"({"standards": {"A": {"TC": 1}}})", "standards.A.TC", "unknown key"}));
+        Refusal{R"({"standards": {"A": {"TC": 1}}})", "standards.A.TC", "unknown key"},
+        Refusal{R"({"gas": {"leaks": {"chamber3": 1}}})", "gas.leaks.chamber3", "unknown key"}));
 
 INSTANTIATE_TEST_SUITE_P(
     BadValues, ScenarioRefusal,
@@ -126,6 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{R"({"lines": {"bus": {"baud": 9601}}})", "lines.bus.baud", "9601"},
         Refusal{R"({"detectors": {"tnb": {"noise": "low"}}})", "detectors.tnb.noise", "\"low\""},
         Refusal{R"({"heaters": {"tc": {"maxRate": 0}}})", "heaters.tc.maxRate", "0"},
+        Refusal{R"({"gas": {"leaks": {"chamber1": -0.5}}})", "gas.leaks.chamber1", "-0.5"},
+        Refusal{R"({"gas": {"leaks": [0, 3, 0]}})", "gas.leaks", "[0,3,0]"},
+        Refusal{R"({"vials": [{"position": 1009}]})", "vials[0].position", "1009"},
         Refusal{R"({"com2Peer": "modem"})", "com2Peer", "\"modem\""},
         Refusal{R"({"epcEfcRevision": "i"})", "epcEfcRevision", "\"i\""},
         Refusal{R"({"epcEfcRevision": "IJ"})", "epcEfcRevision", "\"IJ\""},

@@ -1,0 +1,300 @@
+// The CRDS states and the Detect states' CRDS threads on the simulated
+// solids module, Solids-EFC and CRDS analyser: a sniff sets the run's split
+// only from data, the pulse sends that split first, Pulse Response drains
+// only where it started a drain and frees the stage locks, and the valve
+// operation opens output 6 for the peak and never after an abort.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/run_context/toc_active_run_params_handler.h"
+#include "analyzer_engine/run_context/unnamed_active_config_handler.h"
+#include "analyzer_engine/signal/toc_raw_signal_data_handler.h"
+#include "analyzer_engine/state_machine/state_catalogue.h"
+#include "analyzer_engine/states/analysis_state.h"
+#include "analyzer_engine/states/crds_measurement.h"
+#include "analyzer_engine/states/crds_threads.h"
+#include "analyzer_engine/states/state_thread.h"
+#include "analyzer_engine/tests/macros_solids_test_support.h"
+#include "analyzer_engine/tests/state_test_support.h"
+#include "shared_types/records/active_sequence.h"
+#include "shared_types/records/detection_settings.h"
+#include "shared_types/records/method.h"
+
+namespace engine_test {
+namespace {
+
+constexpr int kOutput6 = 0x20;
+
+class StatesCrdsTest : public StateTestOn<SolidsMacroTest> {
+protected:
+    void SetUp() override {
+        StateTestOn<SolidsMacroTest>::SetUp();
+        Ringdown().ctsSniffDetectTime = CTimeSpanExt(0, 0, 5);
+        Ringdown().ctsPulseDetectTime = CTimeSpanExt(0, 0, 2);
+        Ringdown().ctsBaselineReturnDelay = CTimeSpanExt(0, 0, 0);
+        Ringdown().bUseFirstSniffForAll = TRUE;
+        Settings().PULSE_MAX_TIMEOUT = 20000;
+        m_machine = std::make_unique<CStateMachine1>(SM_FIRST);
+        m_machine->SetChamberID(1);
+        m_method.strName = _T("Crds");
+        m_method.ctspDrainTm = CTimeSpanExt(0, 0, 2);
+        m_row.smplType = SMPL_TYPE_SAMPLE;
+        m_row.usReps = 1;
+        Apply(47);
+    }
+
+    void TearDown() override {
+        m_machine.reset();
+        for (auto& lock : RunFlags::stageLocks) {
+            lock.store(0);
+        }
+        RunFlags::sniffSplitAvailable.store(false);
+        RunFlags::sniffSplitFraction.store(0.0f);
+        StateTestOn<SolidsMacroTest>::TearDown();
+    }
+
+    void Apply(int mode) {
+        m_machine->SetAnalysisMode(mode);
+        CTOCActiveRunParamsHandler* params = CTOCActiveRunParamsHandler::GetInstance();
+        params->SetActiveMethodForStateMc(m_method, SM_FIRST);
+        params->SetActiveSeqRowForStateMc(&m_row, SM_FIRST, CString());
+        params->SetTotalReplById(SM_FIRST, 1);
+        params->SetCurrReplById(SM_FIRST, 1);
+    }
+
+    CState1& State(int row) { return *m_machine->GetStateByRow(row); }
+    static int RowOf(const CState1* state) {
+        const auto* analysis = dynamic_cast<const CAnalysisState*>(state);
+        return analysis != nullptr ? analysis->Row() : 0;
+    }
+
+    int PrepareAndRun(int row) {
+        CState1& state = State(row);
+        m_machine->SetCurrentState(&state);
+        if (state.Prepare() < 0) {
+            return -1;
+        }
+        return state.Run();
+    }
+
+    std::vector<int> SplitWrites() const { return Writes(kEfc, CRingdownDevice::kSplitSetpointRegister); }
+    std::vector<int> OutputWrites() const { return Writes(kModule, CSolidsModule::kOutputRegister); }
+
+    // Polls (platform time) until the condition holds; false after ms.
+    template <class Condition> static bool WaitFor(Condition condition, DWORD ms = 120000) {
+        const DWORD start = platform::Clock::GetTickCount();
+        while (!condition()) {
+            if (platform::Clock::GetTickCount() - start > ms) {
+                return false;
+            }
+            platform::Clock::Sleep(50);
+        }
+        return true;
+    }
+
+    std::size_t DrainsEnded() const {
+        const std::string log = DebugLog();
+        const std::string end = "ChamberDrain for Chamber Drain in CRDS Pulse Response State. END";
+        std::size_t count = 0;
+        for (std::size_t at = log.find(end); at != std::string::npos; at = log.find(end, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
+    std::unique_ptr<CStateMachine1> m_machine;
+    TOCMethodStruct m_method;
+    CTOCActiveSequenceRow m_row;
+};
+
+TEST_F(StatesCrdsTest, TheCrdsStatesFollowEachOtherToTheReplicateCalculation) {
+    const int rows[][2] = {{kRowCRDSSniff, kRowCRDSBaselineReturn},
+                           {kRowCRDSBaselineReturn, kRowCRDSPulse},
+                           {kRowCRDSPulse, kRowCRDSPulseResponse},
+                           {kRowCRDSPulseResponse, kRowCalculateData}};
+    for (const auto& [row, next] : rows) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(next, RowOf(State(row).GetNextState()));
+    }
+}
+
+TEST_F(StatesCrdsTest, ASniffWithDataSetsTheRunsSplitAndOneWithoutLeavesItUnset) {
+    struct Case {
+        const char* name;
+        bool data;
+    };
+    for (const Case& c : {Case{"no data", false}, Case{"data", true}}) {
+        SCOPED_TRACE(c.name);
+        Analyser().SetFaults({.nonNumeric = !c.data});
+        m_sim->ClearTranscript();
+        EXPECT_EQ(0, PrepareAndRun(kRowCRDSSniff));
+        EXPECT_EQ(c.data, RunFlags::sniffSplitAvailable.load());
+        EXPECT_EQ(!c.data, crds_measurement::SniffNeeded())
+            << "the next sample sniffs again only without a split";
+        // The sniff starts from the initial 5 %; 400 ppmv toward 5000 gives 65 %.
+        EXPECT_EQ(c.data ? (std::vector<int>{500, 6500}) : (std::vector<int>{500}), SplitWrites());
+        if (c.data) {
+            EXPECT_EQ(65.0f, RunFlags::sniffSplitFraction.load());
+        }
+    }
+}
+
+TEST_F(StatesCrdsTest, APulseSendsTheRunsSplitFirstAndTellsTheMacroAboutAFullSplit) {
+    struct Case {
+        const char* name;
+        bool available;
+        float split;
+        std::vector<int> splitWrites;
+        bool vsoOff;
+    };
+    const Case cases[] = {{"no split yet", false, 0.0f, {}, false},
+                          {"65 %", true, 65.0f, {6500}, false},
+                          {"100 %", true, 100.0f, {10000}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFlags::sniffSplitAvailable.store(c.available);
+        RunFlags::sniffSplitFraction.store(c.split);
+        m_sim->ClearTranscript();
+        EXPECT_EQ(0, PrepareAndRun(kRowCRDSPulse));
+        EXPECT_EQ(c.splitWrites, SplitWrites());
+        // V0 on, VSO on, V0 off; at 100 % the VSO goes off before the trigger.
+        EXPECT_EQ(c.vsoOff ? 4u : 3u, Writes(kEfc, CRingdownDevice::kValveRegister).size());
+        EXPECT_GE(CommandsNamed("_Pulse_Trigger_ON"), 1u);
+    }
+}
+
+TEST_F(StatesCrdsTest, PulseResponseDrainsWhereItStartedADrainAndFreesTheStageLocks) {
+    struct Case {
+        const char* name;
+        int mode;
+        SmplType sampleType;
+        bool drains;
+    };
+    const Case cases[] = {{"wet, acid chase", 47, SMPL_TYPE_SAMPLE, true},
+                          {"wet reagent blank", 48, SMPL_TYPE_REAGENT_BLANK, true},
+                          {"solids without liquid", 44, SMPL_TYPE_SAMPLE, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_row.smplType = c.sampleType;
+        Apply(c.mode);
+        CStateMachineController1::AcquireLockForPreProcessing(SM_FIRST);
+        ASSERT_EQ(1, RunFlags::stageLocks[RunFlags::kPreProcessing].load());
+        const std::size_t drains = DrainsEnded();
+        EXPECT_EQ(0, PrepareAndRun(kRowCRDSPulseResponse));
+        EXPECT_EQ(0, state_thread::Running()) << "no drain thread outlives the visit";
+        EXPECT_EQ(drains + (c.drains ? 1 : 0), DrainsEnded());
+        for (const auto& lock : RunFlags::stageLocks) {
+            EXPECT_EQ(0, lock.load());
+        }
+        ASSERT_EQ(0, State(kRowCRDSPulseResponse).GoToNextState());
+        EXPECT_TRUE(RunFlags::publicationPending.load());
+        EXPECT_EQ(1, RunFlags::lastPublisher.load());
+        EXPECT_FALSE(State(kRowCRDSPulseResponse).GetAbortCheck());
+        EXPECT_EQ(kRowCalculateData, RowOf(m_machine->GetCurrentState()));
+    }
+}
+
+TEST_F(StatesCrdsTest, TheDetectionsCrdsProcessSniffsWhenNeededAndThenPulses) {
+    struct Case {
+        const char* name;
+        bool splitAvailable;
+        std::vector<int> splitWrites;
+    };
+    const Case cases[] = {{"first CRDS sample", false, {500, 6500, 6500}},
+                          {"split of an earlier sniff", true, {6500}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFlags::sniffSplitAvailable.store(c.splitAvailable);
+        RunFlags::sniffSplitFraction.store(65.0f);
+        m_sim->ClearTranscript();
+        const std::size_t readings = CommandsNamed("_Meas_GetConcEx");
+        const std::size_t triggers = CommandsNamed("_Pulse_Trigger_ON");
+        CState1& detect = State(kRowDetectTC);
+        {
+            CCRDSThreads threads;
+            threads.StartProcess(detect, "TC");
+            ASSERT_TRUE(WaitFor([&] { return threads.AwaitProcess(); }));
+            threads.Join();
+        }
+        EXPECT_EQ(!c.splitAvailable, CommandsNamed("_Meas_GetConcEx") > readings);
+        EXPECT_EQ(triggers + 1, CommandsNamed("_Pulse_Trigger_ON"));
+        EXPECT_EQ(c.splitWrites, SplitWrites());
+        EXPECT_TRUE(RunFlags::sniffSplitAvailable.load());
+        EXPECT_EQ("TC Detect/CRDS Pulse", detect.GetStateMessage().ToUtf8());
+        EXPECT_EQ(0, state_thread::Running());
+    }
+}
+
+class CrdsValveOperationTest : public StatesCrdsTest {
+protected:
+    void SetUp() override {
+        StatesCrdsTest::SetUp();
+        CTOCCnfgPeakSettings peak;
+        peak.Initialize();
+        peak.nPeakMaxWindowStart = 2;
+        CString error;
+        ASSERT_EQ(0, CUnnamedActiveConfigHandler::GetInstance()->UpdateUnnamedConfigStruct(
+                         &peak, UCT_CnfgPeakSettings, error));
+        m_sim->ClearTranscript();
+    }
+
+    void TearDown() override {
+        CTOCRawSignalDataHandler::Release();
+        StatesCrdsTest::TearDown();
+    }
+
+    bool Output6Opened() const {
+        const std::vector<int> writes = OutputWrites();
+        return std::any_of(writes.begin(), writes.end(), [](int v) { return (v & kOutput6) != 0; });
+    }
+    // Output 6 as last written.
+    int Output6Now() const {
+        const std::vector<int> writes = OutputWrites();
+        return writes.empty() ? 0 : writes.back() & kOutput6;
+    }
+};
+
+TEST_F(CrdsValveOperationTest, Output6OpensAfterTheWindowStartAndClosesAtThePeakEnd) {
+    CCRDSThreads threads;
+    threads.StartValveOperation(600000);
+    ASSERT_TRUE(WaitFor([&] { return Output6Opened(); }));
+    EXPECT_NE(0, Output6Now());
+    // Signal processing finds the end of the CRDS peak.
+    EXPECT_TRUE(WaitFor([&] {
+        CTOCRawSignalDataHandler::GetInstance()->m_eventCRDSPeakEnd.Set();
+        return Output6Now() == 0;
+    }));
+    threads.Join();
+    EXPECT_EQ(0, state_thread::Running());
+}
+
+TEST_F(CrdsValveOperationTest, TheOutputStaysShutWhenTheDetectionEndsOrAbortsBeforeTheWindow) {
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "abort" : "detection left");
+        m_sim->ClearTranscript();
+        CCRDSThreads threads;
+        threads.StartValveOperation(600000);
+        if (abort) {
+            RunFlags::systemAbort.store(true);
+        }
+        threads.Join();
+        RunFlags::systemAbort.store(false);
+        EXPECT_FALSE(Output6Opened());
+        EXPECT_EQ(0, state_thread::Running());
+    }
+}
+
+TEST_F(CrdsValveOperationTest, ADetectionLeftWhileThePeakIsAwaitedClosesTheOutput) {
+    CCRDSThreads threads;
+    threads.StartValveOperation(600000);
+    ASSERT_TRUE(WaitFor([&] { return Output6Opened(); }));
+    threads.Join();
+    EXPECT_EQ(0, Output6Now());
+    EXPECT_EQ(0, state_thread::Running());
+}
+
+} // namespace
+} // namespace engine_test
