@@ -209,9 +209,10 @@ TEST_F(DeviceWindowsTest, ProgressWindowStandsCentredForTheLengthOfTheStop) {
     const QRect place = TopLevelOf(ShownLabel(text))->geometry();
     EXPECT_NEAR(platform::ui::kScreenWidth / 2, place.center().x(), 1);
     EXPECT_NEAR(platform::ui::kScreenHeight / 2, place.center().y(), 1);
-    // The stop has finished: the window is gone before the stop returns.
+    // The stop has finished: the window was destroyed before the stop
+    // returned; its widget goes at the GUI thread's next turn.
     progress.reset();
-    EXPECT_EQ(nullptr, ShownLabel(text));
+    EXPECT_TRUE(PumpUntil([&] { return ShownLabel(text) == nullptr; }));
 }
 
 } // namespace
