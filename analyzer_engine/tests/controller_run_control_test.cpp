@@ -9,6 +9,7 @@
 #include "analyzer_engine/run_context/core_util.h"
 #include "analyzer_engine/state_machine/state_catalogue.h"
 #include "controller_test_support.h"
+#include "platform/os/event.h"
 #include "shared_types/status/status_struct.h"
 
 namespace engine_test {
@@ -216,12 +217,18 @@ TEST_F(ControllerRunControlTest, AbortFreesAPausedMachineAndASecondAbortIsRefuse
     HangGuard guard;
     guard.Watch({&Machine(1), &Machine(2)});
     ScriptRun(3000, 0);
+    // The abort is held until the second request has been refused.
+    platform::Event secondRefused(true, false);
+    Script abort;
+    abort.onRun = [&secondRefused](CState1&) { secondRefused.Wait(20000); };
+    States().Set(1, kRowAbortVesselDrain, abort);
     ASSERT_EQ(0, Start());
     PauseRun(_T("alice"));
     CString error;
     ASSERT_EQ(0, Controller().AbortStateMachine(_T("dave"), error, CString()));
     EXPECT_EQ(-1, Controller().AbortStateMachine(_T("dave"), error, CString()));
     EXPECT_EQ(Text(2247), error.ToUtf8());
+    secondRefused.Set();
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(1, States().Visits(1, kRowAbortVesselDrain));
     EXPECT_FALSE(RunFlags::userPauseRequest[1].load());
