@@ -7,7 +7,9 @@
 #include "analyzer_engine/bus/signal_data_handler.h"
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/peripherals/ringdown_device.h"
 #include "analyzer_engine/peripherals/rotary_sampler.h"
+#include "analyzer_engine/peripherals/solids_module.h"
 #include "analyzer_engine/peripherals/syringe.h"
 #include "analyzer_engine/peripherals/syringe_pump_valve_module.h"
 #include "analyzer_engine/peripherals/xy_sampler.h"
@@ -52,6 +54,8 @@ void HandOutBus() {
     CExtIOModule::SetLocalModbus(bus);
     CBDDController::SetLocalModbus(bus);
     CSyringePumpValveModule::SetLocalModbus(bus);
+    CSolidsModule::SetLocalModbus(bus);
+    CRingdownDevice::SetLocalModbus(bus);
 }
 
 // The first peripheral that cannot be had names the failure.

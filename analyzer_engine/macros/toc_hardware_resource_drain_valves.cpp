@@ -1,8 +1,11 @@
 #include "analyzer_engine/macros/toc_hardware_resource_drain_valves.h"
 
+#include <algorithm>
+
 #include "analyzer_engine/bus/hardware.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/run_context/unnamed_active_config_handler.h"
+#include "analyzer_engine/state_machine/state_wait_record.h"
 #include "platform/os/clock.h"
 
 namespace drain_valves {
@@ -108,11 +111,15 @@ std::optional<int> DrainSteps::Set(const std::optional<ValveStep>& step, int* ba
 }
 
 bool DrainSteps::WaitSince(DWORD start, std::uint64_t ms, DWORD step) const {
-    while (platform::Clock::GetTickCount() - start < ms) {
+    const auto total = static_cast<DWORD>(std::min<std::uint64_t>(ms, 0xFFFFFFFEu));
+    state_wait_record::Note({start, total, 0, 0});
+    for (DWORD waited = platform::Clock::GetTickCount() - start; waited < total;
+         waited = platform::Clock::GetTickCount() - start) {
         if (Aborted()) {
             return false;
         }
-        platform::Clock::Sleep(step);
+        // The last step ends with the wait, not up to a step later.
+        platform::Clock::Sleep(std::min(step, total - waited));
     }
     return true;
 }

@@ -1,11 +1,13 @@
 // What every macro shares: the abort bytes, the debug-log markers, texts and
 // system errors, the abortable sleep and the guard of the macro threads.
+#include <algorithm>
 #include <exception>
 
 #include "analyzer_engine/bus/system_error_handler.h"
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/state_machine/run_flags.h"
+#include "analyzer_engine/state_machine/state_wait_record.h"
 #include "platform/os/clock.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -58,8 +60,10 @@ void CTOCHardwareResource::ClearMacroSystemError(DWORD bit) {
 int CTOCHardwareResource::SleepUnlessAborted(DWORD ms, DWORD step) {
     const DWORD slice = step < kSmallestSleepStepMs ? kSmallestSleepStepMs : step;
     const DWORD start = platform::Clock::GetTickCount();
-    while (platform::Clock::GetTickCount() - start < ms && !IsSystemAbort()) {
-        platform::Clock::Sleep(slice);
+    state_wait_record::Note({start, ms, 0, 0});
+    for (DWORD slept = 0; slept < ms && !IsSystemAbort(); slept = platform::Clock::GetTickCount() - start) {
+        // The last slice ends with the wait, not up to a slice later.
+        platform::Clock::Sleep(std::min(slice, ms - slept));
     }
     return 0;
 }

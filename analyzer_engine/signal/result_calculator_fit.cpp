@@ -20,6 +20,7 @@ constexpr double kRoundingShare = 1e-12;
 struct SlotCounts {
     int reagentWaterReplicates = 0;
     int nonzeroStandards = 0;
+    int nonzeroStandardsWithSlots = 0; // of them, those with a replicate that counts
 };
 
 double AmountOf(const TOCMthCalibAnaStd& standard, bool solids) {
@@ -72,6 +73,7 @@ SlotCounts FillSlots(const TOCMthCalibAnaStruct& calib, bool solids) {
         }
         counts.nonzeroStandards += standard->nStdNo > 0 ? 1 : 0;
         const double amount = AmountOf(*standard, solids);
+        bool counted = false;
         int j = 0;
         for (POSITION at = standard->lstReplicates.GetHeadPosition(); at != nullptr; ++j) {
             const TOCMthCalibAnaStdRepl* replicate = standard->lstReplicates.GetNext(at);
@@ -88,7 +90,9 @@ SlotCounts FillSlots(const TOCMthCalibAnaStruct& calib, bool solids) {
             Util::ms_dCalibAmount[slot] = amount;
             Util::ms_abCalibSlotCounts[slot] = true;
             counts.reagentWaterReplicates += standard->nStdNo == 0 ? 1 : 0;
+            counted = true;
         }
+        counts.nonzeroStandardsWithSlots += standard->nStdNo > 0 && counted ? 1 : 0;
     }
     if (leftOut) {
         result_support::RunLog(RUNLOG_ERROR, result_text::kCalibSlotsFull);
@@ -96,13 +100,17 @@ SlotCounts FillSlots(const TOCMthCalibAnaStruct& calib, bool solids) {
     return counts;
 }
 
-// A curve without a defined slope keeps the neutral figures but is never a
-// good calibration.
-void NoSlope(TOCMthCalibAnaStruct& calib) {
+void NeutralFigures(TOCMthCalibAnaStruct& calib) {
     calib.dRF = 1.0;
     calib.dR2 = 0.0;
     calib.nOffsetArea = 0;
     calib.dOffsetMass = 0.0;
+}
+
+// A curve without a defined slope keeps the neutral figures but is never a
+// good calibration.
+void NoSlope(TOCMthCalibAnaStruct& calib) {
+    NeutralFigures(calib);
     const int kind = Util::KindIndex(calib.amaMode);
     if (kind >= 0) {
         Util::ms_anCalibStatusNotes[kind] = kFailR2;
@@ -117,7 +125,14 @@ void FitCurve(TOCMthCalibAnaStruct* calib, bool solids) {
     const SlotCounts counts = FillSlots(*calib, solids);
     const double volumeFactor = VolumeFactor(*calib, solids);
     const bool unweighted = calib->strRegressionType != 0;
-    if (counts.reagentWaterReplicates > 0 && counts.nonzeroStandards == 0) {
+    // Each replicate refits the curve: while only the first standard has
+    // replicates and the others are still to run, there is one amount and no
+    // slope yet, which is no failure of the calibration.
+    const bool awaitingStandards = counts.reagentWaterReplicates == 0 && counts.nonzeroStandardsWithSlots == 1 &&
+                                   counts.nonzeroStandards > 1;
+    if (awaitingStandards) {
+        NeutralFigures(*calib);
+    } else if (counts.reagentWaterReplicates > 0 && counts.nonzeroStandards == 0) {
         NoSlope(*calib);
     } else if (counts.reagentWaterReplicates > 0 || counts.nonzeroStandards >= 2) {
         Util::SetCalibCurveWeights(unweighted, calib);

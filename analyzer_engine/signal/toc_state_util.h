@@ -249,8 +249,9 @@ public:
     // the end of the sample resets the pass/fail bookkeeping.
     static inline std::array<std::atomic<int>, 3> ms_abSuppressReport{};
     // The machine running a sample that ends a calibration, a QC Blank or a
-    // Reagent Blank; 0 when none.
-    static inline std::atomic<int> ms_nCalibOwnerSM{0};
+    // Reagent Blank; 0 when none. It is the shared-step owner slot the
+    // sample-wait state sets, so clearing it lets the other machine go on.
+    static inline std::atomic<int>& ms_nCalibOwnerSM = RunFlags::sharedStepOwners[RunFlags::kBlankEvaluationOwner];
     // Both pass/fail bookkeepings back to no failure and no re-run.
     static void ResetPassFailBookkeeping();
 

@@ -10,6 +10,7 @@
 #include "analyzer_engine/state_machine/diagnostic_files.h"
 #include "analyzer_engine/state_machine/state1.h"
 #include "analyzer_engine/state_machine/state_machine1.h"
+#include "analyzer_engine/state_machine/state_wait_record.h"
 #include "platform/os/clock.h"
 #include "shared_types/settings/file_path.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
@@ -106,11 +107,13 @@ bool CState1::IsStateTimeElapsed() {
 
 int CState1::WaitWithAbortCheck(DWORD ms) {
     const DWORD begin = platform::Clock::GetTickCount();
-    while (platform::Clock::GetTickCount() - begin < ms) {
+    state_wait_record::Note({begin, ms, static_cast<int>(MachineID()), static_cast<int>(GetStateID())});
+    for (DWORD waited = 0; waited < ms; waited = platform::Clock::GetTickCount() - begin) {
         if (IsAbortRequested()) {
             return -1;
         }
-        platform::Clock::Sleep(kPollMs);
+        // The last sleep ends with the wait, not up to a poll later.
+        platform::Clock::Sleep(std::min(kPollMs, ms - waited));
     }
     return 0;
 }

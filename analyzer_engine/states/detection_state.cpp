@@ -21,6 +21,7 @@
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/state_machine/state_settings.h"
+#include "analyzer_engine/state_machine/state_wait_record.h"
 #include "analyzer_engine/states/crds_measurement.h"
 #include "shared_types/records/active_sequence.h"
 #include "shared_types/records/method.h"
@@ -284,7 +285,13 @@ int CDetectionState::WaitEFC() {
 }
 
 void CDetectionState::WaitPeakData(DWORD timeoutMs, const char* signalled, const char* timedOut) {
+    const DWORD waitStart = platform::Clock::GetTickCount();
     const bool ended = m_eventPeakDataDone.Wait(timeoutMs);
+    // The detection lasts until the detector's peak has ended: its wait is
+    // as long as it took, from the start of the detection.
+    const DWORD detectStart = m_dwDetectStartTick.load() != 0 ? m_dwDetectStartTick.load() : waitStart;
+    state_wait_record::Note({detectStart, platform::Clock::GetTickCount() - detectStart,
+                             static_cast<int>(MachineID()), static_cast<int>(GetStateID())});
     Log(CString(ended ? signalled : timedOut));
     if (ended) {
         // The thread has signalled as its last step.

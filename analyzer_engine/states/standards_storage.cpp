@@ -3,7 +3,6 @@
 
 #include <memory>
 
-#include "analyzer_engine/bus/signal_data_handler.h"
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/run_context/life_line_data_handler.h"
@@ -15,11 +14,8 @@
 #include "analyzer_engine/signal/toc_state_util.h"
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state_machine1.h"
-#include "analyzer_engine/state_machine/state_settings.h"
-#include "local_records/records/method_service.h"
-#include "local_records/settings/active_service.h"
+#include "analyzer_engine/states/calibration_version.h"
 #include "shared_types/records/active_sequence.h"
-#include "shared_types/records/detection_settings.h"
 #include "shared_types/records/method.h"
 #include "shared_types/records/result.h"
 #include "uplink/dts_write_buffer.h"
@@ -42,12 +38,6 @@ bool WakeUpCleanUp() {
 
 CTOCStatusStruct& Status() {
     return *CLifeLineDataHandler::GetInstance()->GetStatusStruct();
-}
-
-template <class Block> Block ReadBlock(UnnamedConfigType type) {
-    Block block;
-    state_settings::ReadUnnamedBlock(type, block);
-    return block;
 }
 
 TOCMthCalibAnaStruct* FirstCalibOf(TOCMethodStruct& method, int kind) {
@@ -82,36 +72,6 @@ void AddPassFailResult(const TOCMethodStruct& method, const CString& resultName)
     }
     if (!header->lstDetails.IsEmpty()) {
         CSampleResultsHandler::GetInstance()->AddSmplToResult(header.release());
-    }
-}
-
-// A new major version of the method's calibration, under the active
-// method's own name.
-void StoreMajorVersion(TOCMethodStruct& method) {
-    auto detector = ReadBlock<CTOCCnfgCO2Detector>(UCT_CnfgCO2Detector);
-    auto tnb = ReadBlock<CTOCCnfgTNbModule>(UCT_CnfgTNbModule);
-    auto peak = ReadBlock<CTOCCnfgPeakSettings>(UCT_CnfgPeakSettings);
-    auto rwrb = ReadBlock<CTOCCnfgRWRBSettings>(UCT_CnfgRWRBSettings);
-    CSignalDataHandler* signal = CSignalDataHandler::GetInstance();
-    detector.sDetectorType = signal != nullptr && signal->IsSkateOrOkapiConnected() == 1
-                                 ? CTOCCnfgCO2Detector::kSolidState
-                                 : CTOCCnfgCO2Detector::kGolayCell;
-    CTOCLinearizationInfo linearization;
-    CString error;
-    CCoreInterface::GetLinearizationInfo(linearization, error);
-    COleDateTime now = COleDateTime::GetCurrentTime();
-    CMethodService* methods = CMethodService::GetInstance();
-    const CString user = CCoreInterface::GetActiveUserID();
-    error.Empty();
-    const int stored =
-        methods == nullptr
-            ? -1
-            : methods->SetMethodCalibVer(user.GetString(), method.strName.GetString(), method.lstCalibAna,
-                                         method.lstCalibSummary, 0, 0, CString(), &detector, &tnb, &peak,
-                                         &rwrb, &linearization, now, error);
-    if (stored < 0) {
-        RunLog(RUNLOG_ERROR, end_of_sample::kCalibrationNotStored, method.strName.GetString(),
-               error.GetString());
     }
 }
 
@@ -197,19 +157,12 @@ bool EndsCalibration(const CTOCActiveSequenceRow& row) {
 
 void CompleteCalibration(TOCMethodStruct& method, const CTOCActiveSequenceRow& row,
                          const CString& resultName) {
-    const CString user = CCoreInterface::GetActiveUserID();
     if (!WakeUpCleanUp()) {
-        CString error;
-        CActiveService* active = CActiveService::GetInstance();
-        if (active == nullptr ||
-            active->SetActiveMethod(user.GetString(), method.strName.GetString(), error) < 0) {
-            RunLog(RUNLOG_ERROR, end_of_sample::kActiveMethodNotStored, method.strName.GetString(),
-                   error.GetString());
-        }
+        calibration_version::MakeActive(method);
         Status().UpdateActiveCalibChangeCnt();
     }
     AddPassFailResult(method, resultName);
-    StoreMajorVersion(method);
+    calibration_version::Store(method, 0);
     Status().SetLastCalibratedMethodName(method.strName);
     if (!WakeUpCleanUp()) {
         Status().UpdateLastCalibratedMethodChangeCtr();

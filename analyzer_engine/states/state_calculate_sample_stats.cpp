@@ -127,6 +127,27 @@ bool WakeUpCleanUp() {
     return WakeUpRun::bWakeUpRunActive.load() != 0;
 }
 
+// Rows whose gas went to the CRDS analyser: the wet "Only w/CRDS" TIC and
+// NPOC rows always, the solids CRDS and TC rows only in a CRDS run.
+bool CarriesCrdsResults(int rowMode, int machineMode) {
+    if (rowMode == AM_TIC_ONLY_CRDS || rowMode == AM_NPOC_ONLY_CRDS) {
+        return true;
+    }
+    const bool crdsRun = (machineMode >= 42 && machineMode <= 45) || machineMode == 48;
+    return crdsRun &&
+           (rowMode == AM_SOLIDS_TC_CRDS || rowMode == AM_SOLIDS_NPOC_CRDS || rowMode == AM_TC_ONLY_CRDS);
+}
+
+// The run's last sniff and pulse records, both marked present.
+void AttachCrdsResults(CTOCSmplResultsDetail& detail) {
+    CSampleResultsHandler* results = CSampleResultsHandler::GetInstance();
+    CString error;
+    results->GetSniffResultsData(detail.pSniffResults.get(), error);
+    results->GetPulseResultsData(detail.pPulseResults.get(), error);
+    detail.bSniffResults = 1;
+    detail.bPulseResults = 1;
+}
+
 bool QCRerunPendingAtFirstFailure() {
     return Util::ms_nPassFailCount == 1 && Util::ms_bPassFailRerun == 1;
 }
@@ -297,9 +318,13 @@ private:
             Util::UpdateMethodCalibEntries(MachineID(), 12, row.smplType);
         }
         const Kinds kinds = KindsOf(row.anaMode, method.pamAnaMode);
+        const bool crds = CarriesCrdsResults(row.anaMode, Machine().GetAnalysisMode());
         for (const int kind : kinds.details) {
             auto* detail = new CTOCSmplResultsDetail();
             detail->Initialize();
+            if (crds) {
+                AttachCrdsResults(*detail);
+            }
             Util::CalculateSampleStatsForKind(&Machine(), MachineID(), kind, row.smplType, &header, detail);
         }
         if (row.smplType == SMPL_TYPE_QC_BLANK || row.smplType == SMPL_TYPE_CLEAN_UP) {

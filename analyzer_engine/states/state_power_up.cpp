@@ -265,7 +265,7 @@ private:
     // The module into standby when it answers; when it does not, the
     // communication fault is raised and shown as a warning.
     int StartSolidsModule() {
-        if (CSolidsModule::IsConnected() != 0) {
+        if (CSolidsModule::IsConnected() != 1) {
             const CString text(_T("Unable to communicate with Solids Module."));
             CSystemErrorHandler::RaiseExtendedSystemError(text, CString(_T("[System Error] ")) + text, RUNLOG_ERROR, 1,
                                                           kSolidsModuleBit);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
@@ -30,6 +31,8 @@
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/state_thread.h"
 #include "analyzer_engine/testing/device_root.h"
+#include "analyzer_engine/testing/solids_records.h"
+#include "local_records/export/csv_export_service.h"
 #include "local_records/records/method_service.h"
 #include "local_records/records/run_log_service.h"
 #include "local_records/settings/device_ini_configs.h"
@@ -40,12 +43,15 @@
 #include "platform/com/registration.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/scoped_temp_root.h"
+#include "shared_types/protocol/data_buffers.h"
 #include "shared_types/protocol/rsx_group_packets.h"
 #include "shared_types/protocol/rsx_request_packet.h"
+#include "shared_types/records/crds_results.h"
 #include "shared_types/records/method.h"
 #include "shared_types/records/result.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
 #include "shared_types/status/activity_controller.h"
+#include "shared_types/status/status_struct.h"
 #include "shared_types/util/toc_gen_util.h"
 #include "sim/instrument/testing/simulated_instrument.h"
 #include "sim/rsx_pc/rsx_pc_simulator.h"
@@ -55,6 +61,12 @@
 #include "uplink/dts_write_buffer.h"
 
 namespace engine_harness {
+
+double SequenceTimeScale() {
+    const char* text = std::getenv("QXCTOC_TIME_SCALE");
+    const double scale = text != nullptr ? std::atof(text) : 0.0;
+    return scale > 0.0 ? scale : 15.0;
+}
 
 namespace {
 
@@ -98,15 +110,38 @@ std::string Extension(const std::string& name) {
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
-// The organic-carbon result of a sample results header, or null.
-const CTOCSmplResultsDetail* TocDetail(const CTOCSmplResultsHeader& header) {
+// The result of one analysis (PRIMARY_TOC: the organic carbon) of a sample
+// results header, or null.
+const CTOCSmplResultsDetail* DetailOf(const CTOCSmplResultsHeader& header, PrimaryAnalysisMode analysis) {
     for (POSITION at = header.lstDetails.GetHeadPosition(); at != nullptr;) {
         const CTOCSmplResultsDetail* detail = header.lstDetails.GetNext(at);
-        if (detail != nullptr && detail->pamMode == PRIMARY_TOC) {
+        if (detail != nullptr && detail->pamMode == analysis) {
             return detail;
         }
     }
     return nullptr;
+}
+
+// The CRDS records the details of a sample results header carry.
+void ReadCrdsRecords(const CTOCSmplResultsHeader& header, QueuedPacket& packet) {
+    for (POSITION at = header.lstDetails.GetHeadPosition(); at != nullptr;) {
+        const CTOCSmplResultsDetail* detail = header.lstDetails.GetNext(at);
+        if (detail == nullptr) {
+            continue;
+        }
+        if (detail->bSniffResults != 0 && detail->pSniffResults != nullptr) {
+            const CRingdownSniffResultsData& sniff = *detail->pSniffResults;
+            packet.sniffRecord = true;
+            packet.sniffSplitPercent = sniff.dCalculatedSplitFraction;
+            if (!sniff.lstConcentrations.IsEmpty() && sniff.lstConcentrations.GetHead() != nullptr) {
+                packet.sniffConcentrationPpm = sniff.lstConcentrations.GetHead()->dValue;
+            }
+        }
+        if (detail->bPulseResults != 0 && detail->pPulseResults != nullptr) {
+            packet.pulseRecord = true;
+            packet.pulseTokens = static_cast<std::size_t>(detail->pPulseResults->lstTokens.GetCount());
+        }
+    }
 }
 
 } // namespace
@@ -119,7 +154,10 @@ struct AnalysisHarness::Core {
     mutable std::mutex lock;
     std::vector<std::string> trace;
     bool chambersUsed[2] = {};
+    bool sampleChambersUsed[2] = {};
     DWORD traceOrigin = 0;
+    // Solids: the operator loads a cup whenever the module asks for one.
+    bool loadsCups = false;
 
     void StartTrace() {
         traceOrigin = platform::Clock::GetTickCount();
@@ -154,9 +192,31 @@ struct AnalysisHarness::Core {
                 trace.push_back(line.str());
                 if (machine->GetRunStatus() != SM_IDLE && chamber >= 1 && chamber <= 2) {
                     chambersUsed[chamber - 1] = true;
+                    // The published sample type: the row itself is the machine's.
+                    if (CTOCHardwareResource::GetStatusStruct()->GetActvSmplType(static_cast<StateMachineID>(id)) ==
+                        SMPL_TYPE_SAMPLE) {
+                        sampleChambersUsed[chamber - 1] = true;
+                    }
                 }
             }
+            if (loadsCups) {
+                ConfirmCupLoaded(controller);
+            }
             platform::Clock::Sleep(kTraceStepMs);
+        }
+    }
+
+    // The solids module's prompt pauses the machine until the operator has
+    // loaded the cup and resumes the run.
+    static void ConfirmCupLoaded(CStateMachineController1* controller) {
+        for (int id = 1; id <= 2 && controller != nullptr; ++id) {
+            CStateMachine1* machine = controller->GetStateMachine(id);
+            if (machine != nullptr && RunFlags::internalPauseRequest[id].load() &&
+                machine->GetRunStatus() == SM_PAUSED) {
+                CString ignored;
+                controller->ResumeStateMachine(CString(kHarnessUser), ignored, CString());
+                return;
+            }
         }
     }
 };
@@ -249,6 +309,7 @@ int AnalysisHarness::Start(std::string& error) {
     if (CCoreInterface::InitializeStateMachine(text) < 0) {
         return Fail(error, "state machines", text);
     }
+    m_core->loadsCups = IsSolidsRun(m_setup);
     m_core->StartTrace();
     if (!WaitFor([] { return MachinesIdle(); }, kPowerUpMs) || !BothIdle()) {
         error = "Power Up did not end in Standby:\n" + StateTrace();
@@ -365,10 +426,17 @@ std::vector<QueuedPacket> AnalysisHarness::QueuedPackets() const {
         if (header != nullptr) {
             packet.runOrder = header->nRunOrder;
             packet.sampleName = header->strSmplNm.ToUtf8();
-            if (const CTOCSmplResultsDetail* toc = TocDetail(*header)) {
+            if (const CTOCSmplResultsDetail* toc = DetailOf(*header, PRIMARY_TOC)) {
                 packet.tocMeanPpb = toc->dAvgConc;
                 packet.tocMeanArea = toc->dAvgArea;
             }
+            if (const CTOCSmplResultsDetail* tc = DetailOf(*header, PRIMARY_TC)) {
+                packet.tcMeanArea = tc->dAvgArea;
+            }
+            ReadCrdsRecords(*header, packet);
+        }
+        if (const auto* lines = dynamic_cast<const ExportTextBuffer*>(loaded.GetObjectW())) {
+            packet.exportText = lines->m_strData.ToUtf8();
         }
         packets.push_back(packet);
     }
@@ -391,6 +459,24 @@ int AnalysisHarness::MajorCalibrationVersions() const {
     return major;
 }
 
+int AnalysisHarness::ReagentBlankOf(int kind, bool latestVersion) const {
+    TOCMethodStruct method;
+    CString text;
+    CMethodService* methods = CMethodService::GetInstance();
+    const int found = latestVersion ? methods->GetMethodLatestVer(m_methodName.GetString(), &method, text)
+                                    : methods->FindMethodByName(m_methodName.GetString(), &method, text);
+    if (found != 0) {
+        return -1;
+    }
+    for (POSITION at = method.lstCalibAna.GetHeadPosition(); at != nullptr;) {
+        const TOCMthCalibAnaStruct* analysis = method.lstCalibAna.GetNext(at);
+        if (analysis != nullptr && analysis->amaMode == kind) {
+            return analysis->nRgntBlank;
+        }
+    }
+    return -1;
+}
+
 std::vector<std::string> AnalysisHarness::RunLogTexts() const {
     std::vector<std::string> texts;
     CTOCRunLogService::RunLogList list;
@@ -404,6 +490,19 @@ std::vector<std::string> AnalysisHarness::RunLogTexts() const {
         texts.push_back(entry->strDescription.ToUtf8());
     }
     return texts;
+}
+
+std::string AnalysisHarness::Diagnosis() const {
+    std::string text = "states:\n" + StateTrace() + "run log:\n";
+    for (const std::string& line : RunLogTexts()) {
+        text += "  " + line + "\n";
+    }
+    text += "queued:\n";
+    for (const QueuedPacket& packet : QueuedPackets()) {
+        text += "  " + packet.fileName + " " + packet.sampleName + " TOC " + std::to_string(packet.tocMeanPpb) +
+                " ppb, area " + std::to_string(packet.tocMeanArea) + "\n";
+    }
+    return text;
 }
 
 std::string AnalysisHarness::StateTrace() const {
@@ -420,9 +519,9 @@ bool AnalysisHarness::ChamberUsed(int chamber) const {
     return chamber >= 1 && chamber <= 2 && m_core->chambersUsed[chamber - 1];
 }
 
-double AnalysisHarness::MethodChemistrySeconds() const {
-    const std::size_t rows = m_setup.standardsMgPerL.size() + m_setup.samples.size();
-    return static_cast<double>(rows * m_setup.replicates) * MethodChemistrySecondsPerReplicate(m_setup.mode);
+bool AnalysisHarness::ChamberUsedForSamples(int chamber) const {
+    std::lock_guard held(m_core->lock);
+    return chamber >= 1 && chamber <= 2 && m_core->sampleChambersUsed[chamber - 1];
 }
 
 void AnalysisHarness::Stop() {
@@ -455,6 +554,7 @@ void AnalysisHarness::Stop() {
     CCoreInterface::ServiceCleanup();
     CCoreInterface::CoreCleanup();
     // What the core's start handed the bus to, and the rest of its holders.
+    ReleaseSolidsDrivers();
     CSyringe::Release();
     CSyringe::SetLocalModbus(nullptr);
     CXYSampler::SetLocalModbus(nullptr);
@@ -473,6 +573,7 @@ void AnalysisHarness::Stop() {
     CSystemErrorHandler::ClearAllSystemErrors();
     CActivityController::GetInstance()->ResetAllFlag();
     m_sim.reset();
+    CTOCCSVExportService::Release();
     SetServiceModes(OXIDATION_MODE_NONE);
     CTOCHardwareResource::SetOxidationMode(0);
     CCoreInterface::SetActiveUserID(CString());

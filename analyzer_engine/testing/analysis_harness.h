@@ -38,6 +38,10 @@ class RsxPcSimulator;
 
 namespace engine_harness {
 
+// The time scale of a whole-sequence test: QXCTOC_TIME_SCALE, or 15, which a
+// two-core machine keeps up with.
+double SequenceTimeScale();
+
 struct HarnessSetup {
     TOCOxidationMode mode = OXIDATION_MODE_WET_CHEMISTRY;
     // Wet chemistry: both chambers enabled, the state machines alternate.
@@ -52,6 +56,30 @@ struct HarnessSetup {
     unsigned short replicates = 3;
     // The method's sample volume per replicate (uL).
     double sampleVolumeUl = 1000.0;
+    // A solids run when not 0: the method's analysis mode (AM_SOLIDS_TC to
+    // AM_SOLIDS_NPOC_CRDS) with the solids module as the sample
+    // introduction, with the CRDS analyser on COM2 in the CRDS modes. Each
+    // sample row burns a cup holding `cupCarbonUg` of carbon into the
+    // module's bag, from which each replicate draws its gas; the standards
+    // are left out (no calibration row).
+    int solidsMode = 0;
+    double cupCarbonUg = 500.0;
+    // "Use first Sniff for all CRDS Samples".
+    bool useFirstSniffForAll = false;
+    // Reagent-blank replicates heading the calibration (0: no blank row);
+    // the method then also holds a TC calibration analysis, whose curve is
+    // never run, to receive the blank beside the TOC one.
+    unsigned short reagentBlankReplicates = 0;
+    // What the persulfate and the acid hold (the reagent blank).
+    sim::Composition persulfateBlank;
+    sim::Composition acidBlank;
+    // The CSV export of every replicate, queued beside the packets.
+    bool exportReplicates = false;
+    // A wet run through the CRDS analyser when not 0: the method's analysis
+    // mode (AM_TIC_ONLY_CRDS to AM_TC_ONLY_CRDS), the gas led to the
+    // analyser on COM2 by the solids module's output 6. Without standards
+    // the sequence has no calibration row.
+    int wetCrdsMode = 0;
 };
 
 // One queued packet for the RSX PC as loaded back from its file.
@@ -65,6 +93,18 @@ struct QueuedPacket {
     std::string sampleName;
     double tocMeanPpb = -1.0;
     double tocMeanArea = -1.0;
+    // The total-carbon mean area (negative when the header has none).
+    double tcMeanArea = -1.0;
+    // An export (".csv", ".lim"): its lines.
+    std::string exportText;
+    // The CRDS records of its details: whether one carries a sniff or a
+    // pulse record, the sniff's split (percent) and the 12CO2 concentration
+    // it was chosen from (ppmv), the gases the pulse reports statistics of.
+    bool sniffRecord = false;
+    bool pulseRecord = false;
+    double sniffSplitPercent = -1.0;
+    double sniffConcentrationPpm = -1.0;
+    std::size_t pulseTokens = 0;
 };
 
 class AnalysisHarness {
@@ -104,18 +144,22 @@ public:
     std::vector<QueuedPacket> QueuedPackets() const;
     // Major calibration versions stored for the method.
     int MajorCalibrationVersions() const;
+    // The reagent blank (area) of the method's calibration analysis of
+    // `kind` (PrimaryAnalysisMode): as the method stands, or in its latest
+    // calibration version; -1 without one.
+    int ReagentBlankOf(int kind, bool latestVersion) const;
     // The run log's texts, oldest first.
     std::vector<std::string> RunLogTexts() const;
     // The states both machines went through, as "SM n @t s, chamber c: row"
     // lines, with the platform time in seconds since the harness's start.
     std::string StateTrace() const;
+    // What a failed check shows: the state trace, the run log and the
+    // queued packets with their organic-carbon means and areas.
+    std::string Diagnosis() const;
     // Whether a running machine was seen in a state with chamber 1 or 2.
     bool ChamberUsed(int chamber) const;
-
-    // Sum of the chemistry waits the sequence contains by its method and
-    // rows (seconds of platform time): per replicate the sparge, reaction,
-    // detection and drain times.
-    double MethodChemistrySeconds() const;
+    // The same, only while the machine's active row was a sample row.
+    bool ChamberUsedForSamples(int chamber) const;
 
 private:
     struct Core;

@@ -1,5 +1,7 @@
 #include "analyzer_engine/testing/device_root.h"
+#include "analyzer_engine/testing/solids_records.h"
 
+#include "local_records/export/csv_export_service.h"
 #include "local_records/records/audit_log_service.h"
 #include "local_records/records/audit_policy_service.h"
 #include "local_records/records/config_service.h"
@@ -35,13 +37,35 @@ constexpr double kVialUl = 40000.0;
 constexpr double kWetAcidUl = 100.0;
 constexpr double kPersulfateUl = 1000.0;
 constexpr double kReagentBlankUl = 2000.0;
-constexpr short kDispenseSpeedPercent = 30;
-// Short method times keep the runs short; they stay well above what the
-// plant needs (the sparge and the detection take a few tens of seconds).
-constexpr int kSpargeSeconds = 90;
-constexpr int kReactSeconds = 60;
+// The highest sample dispense speed the pre-run checks allow outside solids,
+// and quick reagent and waste strokes with the shortest settling delay the
+// record keeps: the simulated pump has no bubbles to settle.
+constexpr short kDispenseSpeedPercent = 40;
+constexpr short kReagentAspirateSpeedPercent = 80;
+constexpr short kWasteFlushSpeedPercent = 80;
+constexpr short kSyringeDelaySeconds = 1;
+// Short method times keep the runs short, with a margin over what the plant
+// needs: its carrier sparges the dissolved CO2 out within seconds and sweeps
+// the headspace with a time constant of about 5 s (45 s leave under 0.01 %
+// of the inorganic carbon), and the chamber drains in about a second. The
+// persulfate's oxidation goes on into the detection (the peak's tail), the
+// same for standards and samples, and the detection lasts to the peak's end.
+constexpr int kSpargeSeconds = 45;
+// With both chambers a machine lends the syringe during its sparge only when
+// more than 30 s stay free after the persulfate's aspiration estimate (20 s):
+// a longer sparge lets the other machine use it.
+constexpr int kDualChamberSpargeSeconds = 60;
+constexpr int kReactSeconds = 40;
 constexpr int kDetectSeconds = 150;
-constexpr int kDrainSeconds = 15;
+constexpr int kDrainSeconds = 5;
+// The simulated peak has its maximum about 26 s into the detection. The
+// peak processing starts only when the peak-maximum window has passed: a
+// window ending at 40 s (the device's default is 90) lets a detection end
+// at the peak's end, not at 93 s at the earliest.
+constexpr int kPeakMaxWindowEndSeconds = 40;
+// The sample line: a short prime, and no needle washes (the simulated lines
+// and needle hold no liquid to carry over).
+constexpr double kSampleInletUl = 1000.0;
 
 std::string ModeFolder(TOCOxidationMode mode) {
     return std::string(kApplicationFolder) + (mode == OXIDATION_MODE_COMBUSTION ? "/Database/C" : "/Database/W");
@@ -86,7 +110,7 @@ TOCMethodStruct HarnessMethod(const HarnessSetup& setup) {
     method.usRinsesPerSmpl = 0;
     method.usRinsesPerRepl = 0;
     method.m_bEnableOutlier = 0;
-    method.ctspSmplSpgTm = Seconds(kSpargeSeconds);
+    method.ctspSmplSpgTm = Seconds(setup.bothChambers ? kDualChamberSpargeSeconds : kSpargeSeconds);
     method.ctspTOCTCReactTm = Seconds(kReactSeconds);
     method.ctspMaxTOCTCDetectTm = Seconds(kDetectSeconds);
     method.ctspMaxTCDetectTm = Seconds(kDetectSeconds);
@@ -98,7 +122,7 @@ TOCMethodStruct HarnessMethod(const HarnessSetup& setup) {
     auto* calibration = new TOCMthCalibAnaStruct;
     calibration->Initialize();
     calibration->amaMode = PRIMARY_TOC;
-    calibration->sNoOfRgntBlank = 0;
+    calibration->sNoOfRgntBlank = static_cast<short>(setup.reagentBlankReplicates);
     calibration->bEnableReagentWater = 0;
     calibration->bEnableCalibPassFail = 0;
     calibration->bUseEFC = 1;
@@ -123,6 +147,19 @@ TOCMethodStruct HarnessMethod(const HarnessSetup& setup) {
         calibration->lstStandards.AddTail(standard);
     }
     method.lstCalibAna.AddTail(calibration);
+    if (setup.reagentBlankReplicates > 0) {
+        auto* tc = new TOCMthCalibAnaStruct;
+        tc->Initialize();
+        tc->amaMode = PRIMARY_TC;
+        tc->bEnableCalibPassFail = 0;
+        method.lstCalibAna.AddTail(tc);
+    }
+    ApplySolidsMethod(setup, method);
+    if (setup.wetCrdsMode != 0) {
+        method.amActive = static_cast<AnalysisMode>(setup.wetCrdsMode);
+        // The CRDS modes take no additional replicates.
+        method.usORCAddlRepl = 0;
+    }
     return method;
 }
 
@@ -139,9 +176,12 @@ CTOCSequence HarnessSequence(const HarnessSetup& setup, const CString& methodNam
         added->usReps = setup.replicates;
         added->strPrimaryMthNm = methodName;
         added->nSmplPriority = PRIORITY_NORMAL;
+        ApplySolidsRow(setup, *added);
         sequence.lstRows.AddTail(added);
     };
-    row(SMPL_TYPE_CALIBRATION, CString(_T("Calibration")));
+    if (!IsSolidsRun(setup) && !(setup.wetCrdsMode != 0 && setup.standardsMgPerL.empty())) {
+        row(SMPL_TYPE_CALIBRATION, CString(_T("Calibration")));
+    }
     for (std::size_t i = 0; i < setup.samples.size(); ++i) {
         CString name;
         name.Format(_T("Sample %d"), static_cast<int>(i + 1));
@@ -162,15 +202,47 @@ TOCConfigStruct HarnessConfiguration(const HarnessSetup& setup) {
     config.bUsePOCModule = FALSE;
     config.bUseTNbModule = FALSE;
     config.m_fStandbyFlowrate = kCarrierFlow;
+    ApplySolidsConfiguration(setup, config);
+    if (setup.wetCrdsMode != 0) {
+        config.bWithSolidsCRDS = TRUE;
+    }
     return config;
 }
 
 void HarnessSyringes(CTOCCnfgSyringePumpHeader& syringes) {
     CTOCCnfgSyringePumpHeader::CreateDefaultSyringes(syringes);
-    // The sample is dispensed slowly enough for the pre-run checks.
     for (POSITION at = syringes.lstSyringePumps.GetHeadPosition(); at != nullptr;) {
-        syringes.lstSyringePumps.GetNext(at)->sSmplDispenseSpeedpct = kDispenseSpeedPercent;
+        CTOCCnfgSyringePump* pump = syringes.lstSyringePumps.GetNext(at);
+        pump->sSmplDispenseSpeedpct = kDispenseSpeedPercent;
+        pump->sReagentAspirateSpeedpct = kReagentAspirateSpeedPercent;
+        pump->sWasteFlushSpeedpct = kWasteFlushSpeedPercent;
+        pump->sDelayAfterAspDisp = kSyringeDelaySeconds;
     }
+}
+
+CTOCCnfgPeakSettings HarnessPeakSettings() {
+    CTOCCnfgPeakSettings peak;
+    peak.nPeakMaxWindowEnd = kPeakMaxWindowEndSeconds;
+    return peak;
+}
+
+CTOCCnfgXyzAS HarnessXyz() {
+    CTOCCnfgXyzAS xyz;
+    CTOCCnfgXyzAS::Initialize(xyz);
+    xyz.dSmplInletVol = kSampleInletUl;
+    xyz.bWashNeedleAtStartSample = FALSE;
+    xyz.bWashNeedleAtEndSequence = FALSE;
+    return xyz;
+}
+
+CTOCCnfgCSVSettings HarnessReplicateExport() {
+    CTOCCnfgCSVSettings csv;
+    CTOCCnfgCSVSettings::Initialize(csv);
+    csv.bEnableCSVOutput = TRUE;
+    csv.nCSVOutputFormat = DELIMITED_COMMA;
+    csv.nCSVOutputFrequency = EXPORT_ONCE_PER_REPLICATE;
+    csv.strCSVFileName = _T("HarnessReplicates");
+    return csv;
 }
 
 CTOCCnfgRWRBSettings HarnessBlanks() {
@@ -223,7 +295,7 @@ void SetServiceModes(TOCOxidationMode mode) {
              CCnfgTNbModuleService, CDeviceConfigOtherSettingsService, CMethodService, CActiveService,
              CConfigService, CSequenceService, CLocalAuditPolicyService, CTOCRunLogService, CTOCAuditLogService,
              CTOCCounterService, CTOCInstrumentLogService, CTOCInstrumentLogSettingService, CSystemInfoService,
-             CTOCRawSignalDataService, CTOCLeakTestService, CTOCSelfTestService>(mode);
+             CTOCRawSignalDataService, CTOCLeakTestService, CTOCSelfTestService, CTOCCSVExportService>(mode);
     if (mode != OXIDATION_MODE_NONE) {
         CTOCDeviceIniConfigs::GetInstance()->SetOxidationMode(mode);
     }
@@ -245,9 +317,28 @@ int StoreDeviceRecords(const HarnessSetup& setup, std::uint16_t rsxPort, CString
         return Failed(error, "syringe pump settings", text);
     }
 
+    CTOCCnfgPeakSettings peak = HarnessPeakSettings();
+    if (CCnfgPeakSettingService::GetInstance()->UpdateCnfgPeakSettings(kHarnessUser, &peak, text) != 0) {
+        return Failed(error, "peak settings", text);
+    }
+
+    CTOCCnfgXyzAS xyz = HarnessXyz();
+    if (CCnfgXyzASService::GetInstance()->UpdateCnfgXyzAS(kHarnessUser, &xyz, text) != 0) {
+        return Failed(error, "XYZ autosampler settings", text);
+    }
+
     CTOCCnfgRWRBSettings blanks = HarnessBlanks();
     if (CCnfgRWRBSettingsService::GetInstance()->UpdateCnfgRWRBSettings(kHarnessUser, &blanks, text) != 0) {
         return Failed(error, "reagent blank settings", text);
+    }
+    if (StoreSolidsPages(setup, error) != 0) {
+        return -1;
+    }
+    if (setup.exportReplicates) {
+        CTOCCnfgCSVSettings csv = HarnessReplicateExport();
+        if (CCnfgCSVSettingsService::GetInstance()->UpdateCnfgCSVSettings(kHarnessUser, &csv, text) != 0) {
+            return Failed(error, "CSV export settings", text);
+        }
     }
 
     TOCConfigStruct config = HarnessConfiguration(setup);
@@ -281,6 +372,8 @@ sim::Scenario MakeScenario(const HarnessSetup& setup) {
     scenario.oxidation =
         setup.mode == OXIDATION_MODE_COMBUSTION ? sim::OxidationMode::Combustion : sim::OxidationMode::Wet;
     scenario.syringeSizeUl = 5000;
+    scenario.persulfateBlank = setup.persulfateBlank;
+    scenario.acidBlank = setup.acidBlank;
     int position = kFirstStandardVial;
     for (const double mgPerL : setup.standardsMgPerL) {
         sim::Composition content;
@@ -293,12 +386,11 @@ sim::Scenario MakeScenario(const HarnessSetup& setup) {
         scenario.vials[position] = sim::Vial{position, kVialUl, content};
         ++position;
     }
+    ApplySolidsScenario(setup, scenario);
+    if (setup.wetCrdsMode != 0) {
+        scenario.com2Peer = "crds";
+    }
     return scenario;
-}
-
-double MethodChemistrySecondsPerReplicate(TOCOxidationMode mode) {
-    const int react = mode == OXIDATION_MODE_COMBUSTION ? 0 : kReactSeconds;
-    return kSpargeSeconds + react + kDetectSeconds + kDrainSeconds;
 }
 
 } // namespace engine_harness

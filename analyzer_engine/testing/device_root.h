@@ -36,17 +36,18 @@ int StoreDeviceRecords(const HarnessSetup& setup, std::uint16_t rsxPort, CString
 // other means (over the service protocol): the configuration with the XYZ
 // autosampler, the method with its calibration, the sequence of the
 // calibration and the samples (`methodName` as stored), the syringe pumps,
-// the reagent-blank page, and transfer to the RSX PC on the loop-back port.
+// the peak settings, the XYZ autosampler's page, the reagent-blank page,
+// and transfer to the RSX PC on the loop-back port.
 TOCConfigStruct HarnessConfiguration(const HarnessSetup& setup);
 TOCMethodStruct HarnessMethod(const HarnessSetup& setup);
 CTOCSequence HarnessSequence(const HarnessSetup& setup, const CString& methodName);
 void HarnessSyringes(CTOCCnfgSyringePumpHeader& syringes);
+CTOCCnfgPeakSettings HarnessPeakSettings();
+CTOCCnfgXyzAS HarnessXyz();
 CTOCCnfgRWRBSettings HarnessBlanks();
+// The CSV export of every replicate (comma-separated, no statistics).
+CTOCCnfgCSVSettings HarnessReplicateExport();
 CTOCCnfgDTSSettings HarnessTransfer(std::uint16_t rsxPort);
-
-// The chemistry waits of one replicate by the harness's method (seconds):
-// sparge, reaction, detection and drain.
-double MethodChemistrySecondsPerReplicate(TOCOxidationMode mode);
 
 // The simulator's scenario: the standards and samples in their vials.
 sim::Scenario MakeScenario(const HarnessSetup& setup);

@@ -28,19 +28,11 @@ constexpr double kTolerance = 0.02;
 constexpr double kSampleToc[] = {3.0, 7.5, 12.0, 16.0};
 constexpr double kSampleTic = 5.0;
 
-// The platform clock runs 12 times faster, or as QXCTOC_TIME_SCALE says:
-// faster, the device replies on a loaded machine miss their time-outs.
-double TimeScale() {
-    const char* text = std::getenv("QXCTOC_TIME_SCALE");
-    const double scale = text != nullptr ? std::atof(text) : 0.0;
-    return scale > 0.0 ? scale : 12.0;
-}
-
 HarnessSetup NpocSequence(TOCOxidationMode mode, bool bothChambers, double sampleVolumeUl) {
     HarnessSetup setup;
     setup.mode = mode;
     setup.bothChambers = bothChambers;
-    setup.timeScale = TimeScale();
+    setup.timeScale = engine_harness::SequenceTimeScale();
     setup.sampleVolumeUl = sampleVolumeUl;
     for (const double toc : kSampleToc) {
         sim::Composition content;
@@ -51,22 +43,10 @@ HarnessSetup NpocSequence(TOCOxidationMode mode, bool bothChambers, double sampl
     return setup;
 }
 
-std::string Diagnosis(const AnalysisHarness& harness) {
-    std::string text = "states:\n" + harness.StateTrace() + "run log:\n";
-    for (const std::string& line : harness.RunLogTexts()) {
-        text += "  " + line + "\n";
-    }
-    text += "queued:\n";
-    for (const QueuedPacket& packet : harness.QueuedPackets()) {
-        text += "  " + packet.fileName + " " + packet.sampleName + " TOC " + std::to_string(packet.tocMeanPpb) +
-                " ppb, area " + std::to_string(packet.tocMeanArea) + "\n";
-    }
-    return text;
-}
-
 void RunAndCheck(HarnessSetup setup) {
-    // A whole sequence takes a quarter of an hour of host time, more than a
-    // test may take in CI: it runs on request.
+    // A whole sequence takes minutes of host time. The build registers each
+    // as a test of its own that sets the variable; here, in a run of the
+    // whole program (the ThreadSanitizer shards), they skip.
     if (std::getenv("QXCTOC_ANALYSIS_E2E") == nullptr) {
         GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
     }
@@ -74,8 +54,8 @@ void RunAndCheck(HarnessSetup setup) {
     std::string error;
     ASSERT_EQ(0, harness.Start(error)) << error;
     ASSERT_EQ(0, harness.MajorCalibrationVersions()) << "an uncalibrated method to begin with";
-    ASSERT_EQ(0, harness.StartRun(error)) << error << "\n" << Diagnosis(harness);
-    ASSERT_TRUE(harness.WaitForRunEnd(kSequenceLimitMs)) << Diagnosis(harness);
+    ASSERT_EQ(0, harness.StartRun(error)) << error << "\n" << harness.Diagnosis();
+    ASSERT_TRUE(harness.WaitForRunEnd(kSequenceLimitMs)) << harness.Diagnosis();
 
     const HarnessSetup& done = harness.Setup();
     const std::size_t rows = done.standardsMgPerL.size() + done.samples.size();
@@ -88,23 +68,29 @@ void RunAndCheck(HarnessSetup setup) {
             tocBySample[packet.sampleName] = packet.tocMeanPpb;
         }
     }
-    EXPECT_EQ(rows, static_cast<std::size_t>(byKind[".smp"])) << Diagnosis(harness);
+    EXPECT_EQ(rows, static_cast<std::size_t>(byKind[".smp"])) << harness.Diagnosis();
     EXPECT_EQ(1, byKind[".clu"]);
     EXPECT_EQ(1, byKind[".rhu"]);
     for (std::size_t i = 0; i < done.samples.size(); ++i) {
         const std::string name = "Sample " + std::to_string(i + 1);
         const double expected = done.samples[i].toc * 1000.0;
-        ASSERT_TRUE(tocBySample.count(name) != 0) << name << " has no results\n" << Diagnosis(harness);
-        EXPECT_NEAR(tocBySample[name] / expected, 1.0, kTolerance) << name << ": " << tocBySample[name] << " ppb";
+        ASSERT_TRUE(tocBySample.count(name) != 0) << name << " has no results\n" << harness.Diagnosis();
+        EXPECT_NEAR(tocBySample[name] / expected, 1.0, kTolerance)
+            << name << ": " << tocBySample[name] << " ppb\n" << harness.Diagnosis();
+        // In the XML report also when within the tolerance, to follow the margin.
+        ::testing::Test::RecordProperty(name + " TOC ppb", std::to_string(tocBySample[name]));
     }
-    EXPECT_EQ(1, harness.MajorCalibrationVersions()) << Diagnosis(harness);
+    EXPECT_EQ(1, harness.MajorCalibrationVersions()) << harness.Diagnosis();
     if (done.mode == OXIDATION_MODE_WET_CHEMISTRY) {
         // Both machines take replicates; a disabled chamber 2 is never used.
         EXPECT_TRUE(harness.ChamberUsed(1));
-        EXPECT_EQ(done.bothChambers, harness.ChamberUsed(2)) << Diagnosis(harness);
+        EXPECT_EQ(done.bothChambers, harness.ChamberUsed(2)) << harness.Diagnosis();
+        // The samples too: the calibration's end lets the other machine go on.
+        EXPECT_TRUE(harness.ChamberUsedForSamples(1));
+        EXPECT_EQ(done.bothChambers, harness.ChamberUsedForSamples(2)) << harness.Diagnosis();
     }
     EXPECT_FALSE(harness.RunStartedMarkerExists());
-    EXPECT_TRUE(harness.BothIdle()) << Diagnosis(harness);
+    EXPECT_TRUE(harness.BothIdle()) << harness.Diagnosis();
     EXPECT_EQ(0, harness.StateThreadsAlive());
 }
 

@@ -18,7 +18,9 @@
 #include "analyzer_engine/bus/system_error_handler.h"
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "uplink/dts_write_buffer.h"
+#include "analyzer_engine/peripherals/ringdown_device.h"
 #include "analyzer_engine/peripherals/rotary_sampler.h"
+#include "analyzer_engine/peripherals/solids_module.h"
 #include "analyzer_engine/peripherals/syringe.h"
 #include "analyzer_engine/peripherals/syringe_pump_valve_module.h"
 #include "analyzer_engine/peripherals/xy_sampler.h"
@@ -160,6 +162,10 @@ protected:
         CBDDController::SetLocalModbus(nullptr);
         CSyringePumpValveModule::Release();
         CSyringePumpValveModule::SetLocalModbus(nullptr);
+        CSolidsModule::Release();
+        CSolidsModule::SetLocalModbus(nullptr);
+        CRingdownDevice::Release();
+        CRingdownDevice::SetLocalModbus(nullptr);
         CHardware::Release();
         CHardware::SetLocalModbus(nullptr);
         CLocalModbus::Release();

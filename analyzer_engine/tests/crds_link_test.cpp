@@ -230,13 +230,14 @@ TEST_F(CrdsLinkTest, RecordsFollowTheAnalysersGas) {
     EXPECT_EQ(-25.0, buffer.m_listEntries.GetTail().m_dValue);
     Ringdown_Pulse_GetBufferFirst first;
     ASSERT_EQ(0, link.Command_Pulse_GetBufferFirst(first, error, code));
-    ASSERT_EQ(3, first.m_listEntries.GetCount());
-    EXPECT_EQ("Delta", first.m_listEntries.GetTail().m_strLabel.ToUtf8());
+    // The pulse's start, then five statistics of each of three gases.
+    ASSERT_EQ(16, first.m_listEntries.GetCount());
+    EXPECT_EQ("H2O_slope", first.m_listEntries.GetTail().m_strLabel.ToUtf8());
     Ringdown_Pulse_GetStatusStruct pulse;
     ASSERT_EQ(0, link.Command_Pulse_GetStatus(pulse, error, code));
     EXPECT_EQ("Triggered", pulse.m_lastItem.m_strToken.ToUtf8());
     EXPECT_EQ("1", pulse.m_lastItem.m_strValue.ToUtf8());
-    EXPECT_EQ(3, pulse.m_columns.m_listValues.GetCount());
+    EXPECT_EQ(16, pulse.m_columns.m_listValues.GetCount());
 
     EXPECT_EQ(1, link.IsRingdownConnected(error));
     EXPECT_EQ(0, Link().Disconnect());

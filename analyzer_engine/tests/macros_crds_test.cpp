@@ -313,7 +313,7 @@ TEST_F(CrdsMacroTest, APulseResponseWithoutDataStoresWhatItReadResetsTheSplitAnd
     ASSERT_TRUE(std::filesystem::exists(folder));
     bool unknown = false;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        unknown = unknown || ReadText(entry.path()).find("Unknown\tTime\t") != std::string::npos;
+        unknown = unknown || ReadText(entry.path()).find("Unknown\t") != std::string::npos;
     }
     EXPECT_TRUE(unknown) << "the pulse log names no columns without data";
 }

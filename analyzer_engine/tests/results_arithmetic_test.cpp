@@ -220,6 +220,40 @@ TEST_F(CalibFitTest, DegenerateCalibrationsReportNoInvalidFigure) {
     }
 }
 
+// The curve is refitted after every replicate: while only the first of three
+// standards has replicates it has no slope yet, which is neither logged nor
+// noted as a failure; the second standard then gives the line.
+TEST_F(CalibFitTest, ACurveAwaitingItsOtherStandardsIsNoFailure) {
+    TOCMthCalibAnaStd* first = AddStandard(*m_calib, 1, 1000.0, {});
+    TOCMthCalibAnaStd* second = AddStandard(*m_calib, 2, 2000.0, {});
+    AddStandard(*m_calib, 3, 3000.0, {});
+    CTOCStateUtil::ms_anCalibStatusNotes.fill(0);
+    const std::size_t logged = RunLog().size();
+    for (const double area : {1000.0, 1010.0, 990.0}) {
+        auto* replicate = new TOCMthCalibAnaStdRepl();
+        replicate->nReplNo = first->lstReplicates.GetCount() + 1;
+        replicate->dArea = area;
+        first->lstReplicates.AddTail(replicate);
+        CTOCStateUtil::CalculateCalibStdStatistics(m_calib, nullptr);
+        EXPECT_EQ(1.0, m_calib->dRF);
+        EXPECT_EQ(0, m_calib->nOffsetArea);
+        EXPECT_EQ(0.0, m_calib->dOffsetMass);
+    }
+    EXPECT_EQ(logged, RunLog().size()) << RunLog().back().first;
+    EXPECT_EQ(0, CTOCStateUtil::ms_anCalibStatusNotes[1]);
+
+    auto* replicate = new TOCMthCalibAnaStdRepl();
+    replicate->nReplNo = 1;
+    replicate->dArea = 2000.0;
+    second->lstReplicates.AddTail(replicate);
+    CTOCStateUtil::CalculateCalibStdStatistics(m_calib, nullptr);
+    // Weighted by 1 / mean area (1000 and 2000): the line through both means,
+    // 1000 counts per ppm and no intercept; RF = 1 mL / 1000.
+    EXPECT_NEAR(0.001, m_calib->dRF, 1e-12);
+    EXPECT_EQ(0, m_calib->nOffsetArea);
+    EXPECT_EQ(0, CTOCStateUtil::ms_anCalibStatusNotes[1]);
+}
+
 TEST_F(CalibFitTest, SlotsBeyondSixteenStandardsOfTwentyReplicatesAreLeftOut) {
     // 17 standards of 21 replicates on one line, area = 1000 x amount: the
     // part that fits gives the same line.

@@ -11,6 +11,7 @@
 #include "analyzer_engine/state_machine/state1.h"
 #include "analyzer_engine/state_machine/state_catalogue.h"
 #include "analyzer_engine/state_machine/state_machine1.h"
+#include "analyzer_engine/state_machine/state_wait_record.h"
 #include "analyzer_engine/tests/hang_guard.h"
 #include "analyzer_engine/tests/scripted_states.h"
 #include "analyzer_engine/tests/state_test_support.h"
@@ -104,6 +105,41 @@ TEST_F(ExecuteTest, ElapsedTimeStandsStillWhilePaused) {
     EXPECT_EQ(beforePause, whilePaused);
     EXPECT_EQ(beforePause + 1000, afterResume);
     EXPECT_EQ("10:00", Status().GetTotTmForSt(SM_FIRST).FormatMS().ToUtf8());
+}
+
+// The record of the states' waits: only while switched on, each wait with
+// its machine, state, start and the time asked for, an aborted one too.
+TEST_F(ExecuteTest, WaitRecordKeepsEachWaitWhileSwitchedOn) {
+    struct RecordOff {
+        ~RecordOff() { state_wait_record::Keep(false); }
+    } off;
+    CStateMachine1 machine(SM_SECOND);
+    ASSERT_EQ(0, machine.SetRunStatus(SM_RUNNING));
+    CState1* state = machine.GetStateByRow(kRowDetectTOC);
+    EXPECT_EQ(0, state->WaitWithAbortCheck(100));
+    EXPECT_TRUE(state_wait_record::Waits().empty());
+
+    state_wait_record::Keep(true);
+    const DWORD before = platform::Clock::GetTickCount();
+    EXPECT_EQ(0, state->WaitWithAbortCheck(700));
+    EXPECT_GE(platform::Clock::GetTickCount() - before, 700U);
+    RunFlags::systemAbort.store(true);
+    EXPECT_EQ(-1, state->WaitWithAbortCheck(600000));
+    RunFlags::systemAbort.store(false);
+
+    const std::vector<state_wait_record::Wait> waits = state_wait_record::Waits();
+    ASSERT_EQ(2U, waits.size());
+    EXPECT_EQ(700U, waits[0].ms);
+    EXPECT_EQ(600000U, waits[1].ms);
+    for (const state_wait_record::Wait& wait : waits) {
+        EXPECT_EQ(2, wait.machine);
+        EXPECT_EQ(static_cast<int>(state->GetStateID()), wait.state);
+    }
+    EXPECT_GE(waits[0].start, before);
+    EXPECT_GE(waits[1].start - waits[0].start, 700U);
+
+    state_wait_record::Keep(false);
+    EXPECT_TRUE(state_wait_record::Waits().empty());
 }
 
 TEST_F(ExecuteTest, AbortFlagStopsTimedWaitsUnlessTheStateSwitchedItsCheckOff) {

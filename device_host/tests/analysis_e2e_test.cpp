@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,9 +36,11 @@ using Clock = std::chrono::steady_clock;
 using engine_harness::HarnessSetup;
 
 constexpr const char* kPassword = "E2e-Pass-1";
-// Lower than the in-process harness's 25: between processes a bus request's
-// 500 ms of platform time must still cover the host's scheduling latency,
-// and at 25 a loaded machine let the status poll time out mid-run.
+// Lower than the in-process harness's: between processes a bus request's
+// 500 ms of platform time must still cover the host's scheduling latency
+// (at 25 a loaded machine let the status poll time out mid-run), and a
+// DeviceHost slowed by the load must still read the detector's points
+// before the module drops them (at 13 two samples read low).
 constexpr double kTimeScale = 10.0;
 constexpr int kReadySeconds = 180;
 constexpr int kShutdownSeconds = 60;
@@ -103,11 +107,13 @@ bool Running(const CTOCStatusStruct& status, int activity) {
     return (status.GetOngoingActivityMask() & (1ULL << activity)) != 0;
 }
 
-// A sample's organic-carbon replicates as read from the device.
+// A sample's organic-carbon replicates (ppb) as read from the device.
 struct SampleReading {
-    double sumPpb = 0.0;
-    int replicates = 0;
-    double MeanPpb() const { return replicates > 0 ? sumPpb / replicates : -1.0; }
+    std::vector<double> ppb;
+    double MeanPpb() const {
+        return ppb.empty() ? -1.0
+                           : std::accumulate(ppb.begin(), ppb.end(), 0.0) / static_cast<double>(ppb.size());
+    }
 };
 
 class AnalysisOverProtocolTest : public ::testing::Test {
@@ -184,8 +190,7 @@ protected:
         }
         SampleReading reading;
         for (POSITION at = details->lstTOC.GetHeadPosition(); at != nullptr;) {
-            reading.sumPpb += details->lstTOC.GetNext(at)->dConc;
-            ++reading.replicates;
+            reading.ppb.push_back(details->lstTOC.GetNext(at)->dConc);
         }
         m_readings[details->strSmplNm.ToUtf8()] = reading;
     }
@@ -218,6 +223,19 @@ protected:
         EXPECT_EQ(0, m_run.WaitHost(kShutdownSeconds));
         m_session.Close();
         m_lifeLine.Close();
+    }
+
+    // Every sample's replicates, for a failure's message.
+    std::string Readings() const {
+        std::string text = "replicates read (ppb):\n";
+        for (const auto& [name, reading] : m_readings) {
+            text += "  " + name + ":";
+            for (const double ppb : reading.ppb) {
+                text += " " + std::to_string(ppb);
+            }
+            text += "\n";
+        }
+        return text;
     }
 
     // The states followed and the device's run log, for a failure's message.
@@ -263,7 +281,8 @@ protected:
 };
 
 // First the device's set-up on the fresh store (its serial number, transfer
-// to the RSX PC, the syringe pumps, the reagent blank, the configuration),
+// to the RSX PC, the syringe pumps, the peak settings, the XYZ autosampler,
+// the reagent blank, the configuration),
 // after which DeviceHost is started again, so that Power Up finds a
 // configuration; then the run.
 TEST_F(AnalysisOverProtocolTest, APcRunsACalibrationAndSamplesAndReadsTheirResults) {
@@ -274,6 +293,10 @@ TEST_F(AnalysisOverProtocolTest, APcRunsACalibrationAndSamplesAndReadsTheirResul
     CTOCCnfgSyringePumpHeader syringes;
     engine_harness::HarnessSyringes(syringes);
     Must(_T("CORE"), _T("UpdateSyringePumps"), {}, &syringes, TOC_DT_SYRINGE_PUMPS);
+    CTOCCnfgPeakSettings peak = engine_harness::HarnessPeakSettings();
+    Must(_T("LOCALDB"), _T("SetPeakSettings"), {}, &peak, TOC_DT_CNFG_PEAK_SETTINGS);
+    CTOCCnfgXyzAS xyz = engine_harness::HarnessXyz();
+    Must(_T("CORE"), _T("SetCnfgXyzAS"), {}, &xyz, TOC_DT_CNFG_XYZ_AS);
     CTOCCnfgRWRBSettings blanks = engine_harness::HarnessBlanks();
     Must(_T("LOCALDB"), _T("SetRWRBSettings"), {}, &blanks, TOC_DT_CNFG_RWRB_SETTINGS);
     TOCConfigStruct config = engine_harness::HarnessConfiguration(m_setup);
@@ -311,9 +334,10 @@ TEST_F(AnalysisOverProtocolTest, APcRunsACalibrationAndSamplesAndReadsTheirResul
         const double expected = m_setup.samples[i].toc * 1000.0;
         ASSERT_TRUE(m_readings.count(name) != 0) << name << " has no results\n" << Diagnosis();
         const SampleReading& reading = m_readings[name];
-        EXPECT_EQ(m_setup.replicates, reading.replicates) << name;
+        RecordProperty(name, std::to_string(reading.MeanPpb()) + " ppb");
+        EXPECT_EQ(m_setup.replicates, reading.ppb.size()) << name;
         EXPECT_NEAR(reading.MeanPpb() / expected, 1.0, kTolerance)
-            << name << ": " << reading.MeanPpb() << " ppb\n" << Diagnosis();
+            << name << ": " << reading.MeanPpb() << " ppb\n" << Readings() << Diagnosis();
     }
     ShutDown();
 }

@@ -1,7 +1,8 @@
 // The service controller's start and stop codes, with the core's sequences
 // replaced by steps the test holds: a late core thread is abandoned with its
 // stop flag set, and the starter is not destroyed while it still runs; a
-// listener whose port is taken fails the start with its own code.
+// listener whose port is taken fails the start with its own code; a thread
+// that cannot be made fails the call that needed it.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,6 +72,7 @@ protected:
     void TearDown() override {
         m_heldStart.release.Set();
         m_heldStop.release.Set();
+        platform::Thread::FailNextCreationForTesting({});
         CString ignored;
         Controller().Stop(kBudgetMs, ignored);
         CDeviceServiceController::Release();
@@ -103,6 +105,20 @@ protected:
         CTOCResponsePacket answer;
         return panel.Connect("127.0.0.1", m_hostCommandPort) &&
                panel.Core(_T("AuthenticateDevice"), {_T(""), _T("0"), _T("84")}, answer);
+    }
+
+    // Whether each listener, in the order the controller starts them, takes
+    // a connection.
+    std::vector<bool> ListenersServing() const {
+        std::vector<bool> serving;
+        for (const auto& [address, port] : {std::pair{std::string("127.0.0.1"), m_hostLifeLinePort},
+                                            std::pair{std::string("127.0.0.1"), m_hostCommandPort},
+                                            std::pair{pc_client::OwnAddress(), m_pcLifeLinePort},
+                                            std::pair{pc_client::OwnAddress(), m_pcCommandPort}}) {
+            pc_client::Session client;
+            serving.push_back(client.Connect(address, port));
+        }
+        return serving;
     }
 
     HeldStep m_heldStart;
@@ -204,6 +220,68 @@ TEST_F(ControllerTest, APortInUseFailsTheStartWithItsListenersCode) {
         CString stopped;
         EXPECT_EQ(0, Controller().Stop(kBudgetMs, stopped)) << stopped.ToUtf8();
         CDeviceServiceController::Release();
+    }
+}
+
+// The core's starter or stopper thread that cannot be made: -2 with the
+// starter's text. A start ends there, before any listener; a stop still
+// takes the listeners down.
+TEST_F(ControllerTest, ACoreThreadThatCannotBeMadeIsMinusTwoWithItsText) {
+    platform::Thread::FailNextCreationForTesting("CAnalyzerEngineStarter::CoreStarterProc");
+    CString error;
+    EXPECT_EQ(-2, Controller().Start(kBudgetMs, error));
+    EXPECT_EQ(Text(device_text::kCoreNotStarted) + "\n", error.ToUtf8());
+    EXPECT_EQ(std::vector<bool>(4, false), ListenersServing());
+
+    CString started;
+    ASSERT_EQ(0, Controller().Start(kBudgetMs, started)) << started.ToUtf8();
+    platform::Thread::FailNextCreationForTesting("CAnalyzerEngineStarter::CoreStopperProc");
+    CString stopped;
+    EXPECT_EQ(-2, Controller().Stop(kBudgetMs, stopped));
+    EXPECT_EQ(Text(device_text::kCoreNotShutDown) + "\n", stopped.ToUtf8());
+    EXPECT_EQ(std::vector<bool>(4, false), ListenersServing());
+}
+
+// A listener whose thread cannot be made fails the start with -3 (life line)
+// or -4 (commands) and the listener's own error text, which has nothing to
+// say of a thread; the listeners after it are not started. The core is
+// waited for all the same: its failure comes later and overwrites the code.
+TEST_F(ControllerTest, AListenerThreadThatCannotBeMadeEndsTheListenersStart) {
+    struct Case {
+        const char* thread;
+        bool coreFails;
+        int code;
+        std::string error;
+        std::vector<bool> serving;
+    };
+    const Case cases[] = {
+        {"Host Life Line Socket Listener", false, -3, "\n", {false, false, false, false}},
+        {"Host Command Response Socket Listener", false, -4, "\n", {true, false, false, false}},
+        {"PC Life Line Socket Listener", false, -3, "\n", {true, true, false, false}},
+        {"PC Command Response Socket Listener", false, -4, "\n", {true, true, true, false}},
+        {"Host Life Line Socket Listener", true, -5, "\nno instrument\n\n\r", {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.thread);
+        SetSequences(
+            [&c](CString& error) {
+                if (c.coreFails) {
+                    error = _T("no instrument\n");
+                }
+                return !c.coreFails;
+            },
+            [](CString&) { return true; });
+        platform::Thread::FailNextCreationForTesting(c.thread);
+        CString error;
+        EXPECT_EQ(c.code, Controller().Start(kBudgetMs, error));
+        EXPECT_EQ(c.error, error.ToUtf8());
+        EXPECT_EQ(c.serving, ListenersServing());
+        CString stopped;
+        EXPECT_EQ(0, Controller().Stop(kBudgetMs, stopped)) << stopped.ToUtf8();
+        // One start and one stop per controller and starter, as in the program.
+        CDeviceServiceController::Release();
+        ASSERT_TRUE(WaitForStarterThreads());
+        ASSERT_TRUE(CAnalyzerEngineStarter::Release());
     }
 }
 

@@ -46,6 +46,26 @@ ThreadExceptionHandler& Handler() {
     return handler;
 }
 
+std::mutex& CreationFailureLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::string& FailingName() {
+    static std::string name;
+    return name;
+}
+
+// Whether a thread of this name is to fail its creation; the failure is used
+// up by the first such thread.
+bool TakeCreationFailure(const std::string& name) {
+    std::lock_guard lock(CreationFailureLock());
+    if (FailingName().empty() || FailingName() != name)
+        return false;
+    FailingName().clear();
+    return true;
+}
+
 void ReportException(const std::string& threadName, const char* what) {
     ThreadExceptionHandler handler;
     {
@@ -109,6 +129,10 @@ Thread::Thread(std::string name, Procedure procedure, ThreadStart start, int /*p
         m_state->launch = State::Launch::Run;
         m_state->resumed.Set();
     }
+    if (TakeCreationFailure(m_state->name)) {
+        m_state.reset();
+        return;
+    }
     try {
         std::thread([state = m_state] { Run(state); }).detach();
     } catch (const std::system_error&) {
@@ -164,6 +188,11 @@ bool Thread::Stop(DWORD ms) {
     std::fprintf(stderr, "thread \"%s\" [%08x] did not stop within %u ms; left running\n", Name().c_str(),
                  static_cast<unsigned>(Id()), static_cast<unsigned>(ms));
     return false;
+}
+
+void Thread::FailNextCreationForTesting(std::string name) {
+    std::lock_guard lock(CreationFailureLock());
+    FailingName() = std::move(name);
 }
 
 std::optional<DWORD> Thread::ExitCode() const {

@@ -68,6 +68,10 @@ public:
     // The procedure's result once the thread has ended.
     std::optional<DWORD> ExitCode() const;
 
+    // Tests: the next thread named `name` is not created, as when the host
+    // has no thread left; an empty name cancels what was not used.
+    static void FailNextCreationForTesting(std::string name);
+
 private:
     struct State;
     static void Run(const std::shared_ptr<State>& state);

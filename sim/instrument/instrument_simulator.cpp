@@ -134,7 +134,10 @@ void InstrumentSimulator::PlantLoop() {
         last = now;
         lock.unlock();
         try {
-            WithPlant([seconds](Plant& plant) { plant.Step(seconds); });
+            WithPlant([this, seconds, now](Plant& plant) {
+                plant.Step(seconds);
+                m_heaterRamps.Observe(plant, now);
+            });
         } catch (const std::exception& e) {
             std::fprintf(stderr, "instrument_sim: plant step failed: %s\n", e.what());
         }

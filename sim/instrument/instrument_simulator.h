@@ -21,6 +21,7 @@
 #include "sim/instrument/bus/device_timeline.h"
 #include "sim/instrument/bus/register_bank.h"
 #include "sim/instrument/devices/text_device_model.h"
+#include "sim/instrument/heater_ramps.h"
 #include "sim/instrument/lines/bus_line.h"
 #include "sim/instrument/lines/secondary_line.h"
 #include "sim/instrument/physics/plant.h"
@@ -64,6 +65,8 @@ public:
     // What reached the pump, the XYZ autosampler and the main board's valve
     // banks and control register, with platform times.
     DeviceTimeline& Timeline() { return m_timeline; }
+    // The heated zones' ramps while the plant runs on the clock.
+    HeaterRampRecord& HeaterRamps() { return m_heaterRamps; }
     BusLine& Bus() { return *m_bus; }
     SecondaryLine& Secondary() { return *m_secondary; }
 
@@ -97,6 +100,7 @@ private:
     const std::string m_paperFile;
 
     DeviceTimeline m_timeline; // before the devices that write to it
+    HeaterRampRecord m_heaterRamps;
     BusSlave m_slave;
     std::unique_ptr<BusLine> m_bus;
     std::unique_ptr<SecondaryLine> m_secondary;

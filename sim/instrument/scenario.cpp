@@ -282,6 +282,10 @@ void ReadSolids(const json& value, const std::string& path, SolidsConstants& c) 
     NumberField(reader, "backgroundCO2", c.backgroundCO2Ppm, 0.0, 1e6);
     NumberField(reader, "sampleCO2", c.sampleCO2Ppm, 0.0, 1e6);
     NumberField(reader, "burnTimeConstant", c.burnTimeConstantSeconds, 0.001, 100000.0);
+    NumberField(reader, "cupCarbon", c.cupCarbonUg, 0.0, 1e6);
+    NumberField(reader, "bagVolume", c.bagVolumeMl, 1.0, 100000.0);
+    reader.Take("bagOnSamplePort",
+                [&c](const json& v, const std::string& p) { c.bagOnSamplePort = Boolean(v, p); });
     NumberField(reader, "delta13C", c.delta13C, -1000.0, 1000.0);
     NumberField(reader, "gasTimeConstant", c.gasTimeConstantSeconds, 0.001, 1000.0);
     reader.Take("furnace",
@@ -310,6 +314,7 @@ void ReadGas(const json& value, const std::string& path, GasConstants& g) {
     NumberField(reader, "minimumPressure", g.minimumPressurePsi, 0.0, 100.0);
     NumberField(reader, "drainRate", g.drainUlPerSecondPerPsi, 0.0, 100000.0);
     NumberField(reader, "headspace", g.headspaceMl, 0.001, 10000.0);
+    NumberField(reader, "furnaceLine", g.furnaceLineMl, 0.0, 10000.0);
     reader.Take("leaks", [&g](const json& v, const std::string& p) {
         ObjectReader leaks(v, p);
         std::array<double, 3> rates{};

@@ -82,6 +82,13 @@ struct GasConstants {
     double minimumPressurePsi = 0.5;       // below it the EFC delivers no flow
     double drainUlPerSecondPerPsi = 100.0; // liquid pushed out by chamber pressure
     double headspaceMl = 15.0;             // gas volume that the carrier sweeps
+    // Gas volume between the TC furnace and the detectors (tube, condenser,
+    // gas-liquid separator, dehumidifier, scrubber), passed as a plug while
+    // carrier flows through the furnace: at 200 mL/min it adds 36 s to the
+    // cell's delay, so a burnt sample's maximum comes about 48 s after the
+    // injection, where the analyser's TC peak window (30 to 90 s after the
+    // start of detection, baseline before 15 s) looks for it.
+    double furnaceLineMl = 120.0;
     // Leak rates (psi/min) of the sections a path sealed by the EPC's
     // disable valve loses pressure through: the NDIR and EFC path, chamber
     // 1's flow path, chamber 2's. None given: no leak model (the plant's
@@ -93,7 +100,14 @@ struct ChemistryConstants {
     double oxidationRatePerSecond = 0.1; // persulfate, at the reference temperature
     double oxidationReferenceC = 95.0;
     double oxidationDoublingC = 10.0; // the rate doubles every this many degrees
-    double oxidationMinimumC = 60.0;  // colder: no persulfate oxidation
+    // Colder: no persulfate oxidation. Heat-activated persulfate hardly
+    // reacts below this within a replicate, and the analyser counts on it:
+    // after the persulfate it still vents the chamber for some seconds (at
+    // about 80 degrees, cooling from the 90 of standby towards the 70 of the
+    // inorganic-carbon removal) before it closes the gas path for the
+    // reaction. Lower, the organic carbon vented there would follow how long
+    // that vent happens to last.
+    double oxidationMinimumC = 85.0;
     double furnaceIgnitionC = 600.0;  // TC furnace: below it nothing burns
     // Dissolved CO2 (inorganic carbon freed by acid, organic carbon freed by
     // the oxidation) leaves the liquid only with gas bubbled through it: this
@@ -110,6 +124,14 @@ struct SolidsConstants {
     double backgroundCO2Ppm = 400.0; // the sample gas while nothing burns
     double sampleCO2Ppm = 2000.0;    // added at the start of a cup's burn, then decaying
     double burnTimeConstantSeconds = 30.0;
+    // Carbon of the weighed sample in each cup the loader takes from Home,
+    // ug: burnt at the same rate as the gas above decays, it goes as CO2
+    // into the module's bag of `bagVolumeMl`. With `bagOnSamplePort` the
+    // syringe's sample port draws the bag's gas (the solids module as the
+    // sample introduction) instead of the vial under the needle.
+    double cupCarbonUg = 0.0;
+    double bagVolumeMl = 100.0;
+    bool bagOnSamplePort = false;
     double delta13C = -25.0;             // per mil
     double gasTimeConstantSeconds = 1.0; // the gas controller's present values
     HeaterConstants furnace;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/os/clock.h"
 #include "sim/instrument/physics/plant.h"
@@ -84,7 +85,21 @@ void SolidsModuleBoard::Update(double furnaceC) {
     if (!m_moving && m_position == kHome) {
         m_remaining = 1.0; // a fresh cup
     } else if (!m_moving && m_position == kReactor && furnaceC >= m_ignitionC) {
+        const double before = m_remaining;
         m_remaining *= std::exp(-seconds / m_constants.burnTimeConstantSeconds);
+        m_burntUg += m_constants.cupCarbonUg * (before - m_remaining);
+    }
+}
+
+void SolidsModuleBoard::CatchUp(double furnaceC) {
+    double burnt = 0.0;
+    {
+        std::lock_guard lock(m_mutex);
+        Update(furnaceC);
+        burnt = std::exchange(m_burntUg, 0.0);
+    }
+    if (burnt > 0.0) {
+        m_plant([burnt](Plant& p) { p.AddSolidsGas(burnt); });
     }
 }
 
@@ -127,8 +142,8 @@ void SolidsModuleBoard::Loader(std::uint16_t command) {
 
 void SolidsModuleBoard::BeforeRead(std::uint16_t, unsigned) {
     const double furnaceC = FurnaceTemperature();
+    CatchUp(furnaceC);
     std::lock_guard lock(m_mutex);
-    Update(furnaceC);
     std::uint16_t status = static_cast<std::uint16_t>((Get(kOutputs) & kOutputBits) << 8);
     status =
         static_cast<std::uint16_t>(status | (m_moving ? kLoaderMoving : 0) | (m_macro ? kMacroRunning : 0) |
@@ -152,8 +167,11 @@ void SolidsModuleBoard::AfterWrite(std::uint16_t reg, std::uint16_t value) {
     if (reg != kLoader && reg != kMacro)
         return;
     const double furnaceC = FurnaceTemperature();
+    CatchUp(furnaceC);
+    if (reg == kMacro && value == kBagFlush) {
+        m_plant([](Plant& p) { p.VentSolidsGas(); });
+    }
     std::lock_guard lock(m_mutex);
-    Update(furnaceC);
     if (reg == kLoader) {
         Loader(value);
     } else if (value == kBagFlush) {
@@ -168,8 +186,8 @@ void SolidsModuleBoard::AfterWrite(std::uint16_t reg, std::uint16_t value) {
 
 SolidsSampleGas SolidsModuleBoard::SampleGas() {
     const double furnaceC = FurnaceTemperature();
+    CatchUp(furnaceC);
     std::lock_guard lock(m_mutex);
-    Update(furnaceC);
     SolidsSampleGas gas;
     gas.delta13C = m_constants.delta13C;
     gas.burning = !m_moving && m_position == kReactor && furnaceC >= m_ignitionC;

@@ -17,6 +17,9 @@
 // A cup loaded at Home burns once it sits in the Reactor position of a
 // furnace at or above the ignition temperature; its CO2 decays from the
 // start of the burn, which is what the CRDS analyser sees as sample gas.
+// The carbon of the cup's weighed sample burns at the same rate and goes to
+// the module's bag in the plant (Plant::AddSolidsGas), which a bag flush
+// vents.
 #include <cstdint>
 #include <mutex>
 
@@ -71,6 +74,9 @@ private:
     double FurnaceTemperature() const;
     // Ends finished moves and macros and burns the cup up to now; m_mutex held.
     void Update(double furnaceC);
+    // Update under m_mutex, then the carbon burnt meanwhile to the plant;
+    // m_mutex not held.
+    void CatchUp(double furnaceC);
     void StartMove(int target, double seconds);
     void Loader(std::uint16_t command);
 
@@ -90,6 +96,7 @@ private:
     DWORD m_macroMs = 0;
     bool m_powerCycled = false;
     double m_remaining = 1.0; // share of the cup's carbon not yet burnt
+    double m_burntUg = 0.0;   // burnt, not yet handed to the plant
     DWORD m_lastUpdate = 0;
 };
 

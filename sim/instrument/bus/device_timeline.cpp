@@ -48,11 +48,12 @@ std::string Changes(const TimelineEntry& entry) {
 
 } // namespace
 
-void DeviceTimeline::AddCommand(TimelineDevice device, std::string_view command) {
+void DeviceTimeline::AddCommand(TimelineDevice device, std::string_view command, DWORD busyMs) {
     TimelineEntry entry;
     entry.device = device;
     entry.what = std::string(command);
     entry.statusQuery = IsStatusQuery(device, command);
+    entry.busyMs = busyMs;
     Add(std::move(entry));
 }
 

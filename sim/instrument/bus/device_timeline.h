@@ -32,6 +32,9 @@ struct TimelineEntry {
     std::uint16_t previous = 0;
     // A status poll ("/1" of the pump, "^1STATUS" of the sampler).
     bool statusQuery = false;
+    // Text devices: how long the command keeps the device busy (its strokes,
+    // turns, pauses or movements); 0 for a query or a refused command.
+    DWORD busyMs = 0;
 };
 
 struct TimelineTableOptions {
@@ -46,7 +49,7 @@ class DeviceTimeline {
 public:
     explicit DeviceTimeline(std::size_t keep = 100000) : m_keep(keep) {}
 
-    void AddCommand(TimelineDevice device, std::string_view command);
+    void AddCommand(TimelineDevice device, std::string_view command, DWORD busyMs = 0);
     void AddRegister(TimelineDevice device, std::uint16_t value, std::uint16_t previous);
 
     std::vector<TimelineEntry> Entries() const;

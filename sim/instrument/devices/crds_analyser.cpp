@@ -1,7 +1,9 @@
 #include "sim/instrument/devices/crds_analyser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/os/clock.h"
 
@@ -12,6 +14,9 @@ namespace {
 // Commands kept; older ones are dropped so that long runs stay bounded.
 constexpr std::size_t kKeptCommands = 10000;
 constexpr std::size_t kKeptErrors = 100;
+// The pulse statistics of each gas the buffer reports.
+constexpr const char* kPulseTokens[] = {"12CO2", "Delta_30sec", "H2O"};
+constexpr const char* kPulseStatistics[] = {"mean", "std_dev", "min", "max", "slope"};
 // 13CO2 over 12CO2 of the reference, for the delta value.
 constexpr double kReferenceRatio = 0.0112372;
 
@@ -197,24 +202,102 @@ std::string CrdsAnalyser::Reply(std::string_view command) {
     }
     if (command == "_Pulse_Trigger_ON" || command == "_Pulse_Trigger_OFF") {
         m_triggered = command == "_Pulse_Trigger_ON";
+        if (m_triggered) {
+            m_pulseStartMs = platform::Clock::GetTickCount();
+        }
+        AddPulseReading(gas);
         return "OK\r";
     }
     if (command == "_Pulse_ClearBuffer") {
         m_pulseRows = 0;
+        m_pulse.clear();
         return "OK\r";
     }
-    const std::string seconds = Number(static_cast<double>(platform::Clock::GetTickCount()) / 1000.0, 3);
     if (command == "_Pulse_GetBufferFirst")
-        return "Time;" + seconds + ";12CO2;" + Number(gas.co2Ppm, 3) + ";Delta;" + Number(gas.delta13C, 2) +
-               "\r";
+        return PulseStatistics(gas);
     if (command == "_Pulse_GetBuffer") {
         m_pulseRows += m_triggered ? 1 : 0;
+        if (m_triggered) {
+            AddPulseReading(gas);
+        }
+        const std::string seconds = Number(static_cast<double>(platform::Clock::GetTickCount()) / 1000.0, 3);
         return Integer(m_pulseRows) + ";Time\t" + seconds + ";12CO2\t" + Number(gas.co2Ppm, 3) + ";Delta\t" +
                Number(gas.delta13C, 2) + "\r";
     }
-    if (command == "_Pulse_GetStatus")
-        return std::string("Pulse COLUMNS=Time;12CO2;Delta;Triggered=") + (m_triggered ? "1" : "0") + "\r";
+    if (command == "_Pulse_GetStatus") {
+        std::string columns;
+        for (const std::string& column : PulseColumns()) {
+            columns += column + ";";
+        }
+        return "Pulse COLUMNS=" + columns + "Triggered=" + (m_triggered ? "1" : "0") + "\r";
+    }
     return "ERR:1002\r";
+}
+
+void CrdsAnalyser::AddPulseReading(const CrdsGas& gas) {
+    if (m_pulse.size() == kKeptCommands)
+        m_pulse.erase(m_pulse.begin());
+    m_pulse.push_back({platform::Clock::GetTickCount(), gas});
+}
+
+std::vector<std::string> CrdsAnalyser::PulseColumns() {
+    std::vector<std::string> columns{"Days_Since_Jan_mean"};
+    for (const char* token : kPulseTokens) {
+        for (const char* statistic : kPulseStatistics) {
+            columns.push_back(std::string(token) + "_" + statistic);
+        }
+    }
+    return columns;
+}
+
+// The first row of the pulse buffer: the pulse's start (platform seconds)
+// paired with the day of the year, then each statistic by its name, in the
+// order of the status's columns. The statistics cover the readings from the
+// trigger on to its end (the present gas alone before any pulse).
+std::string CrdsAnalyser::PulseStatistics(const CrdsGas& now) const {
+    std::vector<PulseReading> readings = m_pulse;
+    if (readings.empty()) {
+        readings.push_back({platform::Clock::GetTickCount(), now});
+    }
+    const platform::SystemTime date = platform::Clock::GetLocalTime();
+    static constexpr int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    const int month = std::clamp(static_cast<int>(date.wMonth), 1, 12);
+    const double day = kDaysBefore[month - 1] + date.wDay - 1 + (date.wHour + date.wMinute / 60.0) / 24.0;
+    std::string row = Number(static_cast<double>(m_pulseStartMs) / 1000.0, 3) + ";" + Number(day, 4);
+    const std::size_t perToken = std::size(kPulseStatistics);
+    const std::vector<std::string> columns = PulseColumns();
+    for (std::size_t token = 0; token < std::size(kPulseTokens); ++token) {
+        std::vector<double> values;
+        for (const PulseReading& reading : readings) {
+            values.push_back(token == 0 ? reading.gas.co2Ppm : token == 1 ? reading.gas.delta13C
+                                                                          : reading.gas.h2oPercent);
+        }
+        const double n = static_cast<double>(values.size());
+        double mean = 0.0;
+        for (const double v : values)
+            mean += v / n;
+        double spread = 0.0;
+        double tMean = 0.0;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            spread += (values[i] - mean) * (values[i] - mean);
+            tMean += static_cast<double>(readings[i].ms - readings[0].ms) / 1000.0 / n;
+        }
+        double covariance = 0.0;
+        double tSpread = 0.0;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double t = static_cast<double>(readings[i].ms - readings[0].ms) / 1000.0 - tMean;
+            covariance += t * (values[i] - mean);
+            tSpread += t * t;
+        }
+        const double statistics[] = {mean, values.size() > 1 ? std::sqrt(spread / (n - 1.0)) : 0.0,
+                                     *std::min_element(values.begin(), values.end()),
+                                     *std::max_element(values.begin(), values.end()),
+                                     tSpread > 0.0 ? covariance / tSpread : 0.0};
+        for (std::size_t k = 0; k < perToken; ++k) {
+            row += ";" + columns[1 + token * perToken + k] + ";" + Number(statistics[k], 4);
+        }
+    }
+    return row + "\r";
 }
 
 DWORD CrdsAnalyser::WireMs(std::size_t bytes) const {

@@ -3,7 +3,9 @@
 // The simulated CRDS analyser on the secondary line: command words beginning
 // with "_" and ending in CR, one reply line each. Measurements follow the
 // sample gas (constants unless a source is set); the error buffer, the pulse
-// trigger and the pulse rows are kept; an unknown command word answers
+// trigger, the pulse rows and the pulse's statistics (mean, standard
+// deviation, minimum, maximum and slope of each gas over the readings from
+// the trigger on to its end) are kept; an unknown command word answers
 // "ERR:1002". Lines that do not begin with "_" are line noise and are not
 // answered. Faults set by tests or the control socket misshape the replies
 // and their timing. Thread-safe.
@@ -90,6 +92,16 @@ private:
     std::string Integer(long long value) const;
     std::string Measurements(const CrdsGas& gas) const;
     DWORD WireMs(std::size_t bytes) const;
+    // The pulse buffer's columns (as "_Pulse_GetStatus" lists them) and its
+    // first row.
+    static std::vector<std::string> PulseColumns();
+    std::string PulseStatistics(const CrdsGas& now) const;
+    void AddPulseReading(const CrdsGas& gas);
+
+    struct PulseReading {
+        DWORD ms = 0;
+        CrdsGas gas;
+    };
 
     mutable std::mutex m_mutex;
     std::string m_line;
@@ -102,6 +114,9 @@ private:
     bool m_measData = true;
     bool m_triggered = false;
     int m_pulseRows = 0;
+    // The readings of the pulse since the buffer was cleared.
+    std::vector<PulseReading> m_pulse;
+    DWORD m_pulseStartMs = 0;
 };
 
 } // namespace sim

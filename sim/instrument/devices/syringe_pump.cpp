@@ -97,6 +97,7 @@ std::string SyringePump::Reply(std::string_view command, const TextFaults& fault
         MoveTo(0);
         m_busyFrom = platform::Clock::GetTickCount();
         m_busyMs = kResetMs;
+        RecordBusy(m_busyMs);
         return Status(status);
     }
     return Status(RunProgram(command));
@@ -183,6 +184,7 @@ char SyringePump::RunProgram(std::string_view program) {
     }
     m_busyFrom = platform::Clock::GetTickCount();
     m_busyMs = total;
+    RecordBusy(m_busyMs);
     return '`';
 }
 

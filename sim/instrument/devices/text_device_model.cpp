@@ -12,12 +12,14 @@ std::string TextDeviceModel::Answer(std::string_view command) {
     if (m_commands.size() == kKeptCommands)
         m_commands.pop_front();
     m_commands.emplace_back(command);
-    if (m_timeline != nullptr)
-        m_timeline->AddCommand(m_timelineDevice, command);
+    m_busyRecorded = 0;
     // "/1" or "^1": only address 1 answers, and the models see what follows.
-    if (command.size() < 2 || command[1] != '1')
-        return {};
-    return Misshape(Reply(command.substr(2), m_faults), m_faults);
+    std::string reply;
+    if (command.size() >= 2 && command[1] == '1')
+        reply = Misshape(Reply(command.substr(2), m_faults), m_faults);
+    if (m_timeline != nullptr)
+        m_timeline->AddCommand(m_timelineDevice, command, m_busyRecorded);
+    return reply;
 }
 
 std::string TextDeviceModel::Misshape(std::string reply, const TextFaults& faults) const {

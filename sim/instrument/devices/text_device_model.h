@@ -53,6 +53,9 @@ protected:
     virtual std::string Reply(std::string_view command, const TextFaults& faults) = 0;
     // The device lock, for a model's own accessors.
     std::unique_lock<std::mutex> Locked() const { return std::unique_lock(m_mutex); }
+    // Called from Reply when the command keeps the device busy for ms; the
+    // timeline enters it with the command.
+    void RecordBusy(DWORD ms) { m_busyRecorded = ms; }
 
 private:
     std::string Misshape(std::string reply, const TextFaults& faults) const;
@@ -61,6 +64,7 @@ private:
     TextFaults m_faults;
     std::deque<std::string> m_commands;
     DeviceTimeline* m_timeline = nullptr;
+    DWORD m_busyRecorded = 0;
     TimelineDevice m_timelineDevice = TimelineDevice::Syringe;
 };
 

@@ -73,6 +73,7 @@ std::string XyzSampler::Reply(std::string_view command, const TextFaults& faults
     m_busyFrom = platform::Clock::GetTickCount();
     m_stuck = faults.busyForever;
     m_busyMs = m_stuck ? std::numeric_limits<DWORD>::max() : ms;
+    RecordBusy(m_busyMs);
     UpdateVial();
     return "^0\r";
 }

@@ -11,6 +11,11 @@ Chamber::Chamber(const Scenario& scenario, bool furnace)
 void Chamber::Inject(const Mixture& liquid, double temperatureC) {
     Mixture added = liquid;
     added.airUl = 0.0; // gas in the syringe escapes with the carrier
+    if (added.liquidUl <= 0.0) {
+        // Gas alone (the solids module's bag): its CO2 is in the headspace.
+        m_freedCarbonUg += added.co2Ug;
+        added.co2Ug = 0.0;
+    }
     m_liquid.Add(added);
     React(0.0, temperatureC);
 }

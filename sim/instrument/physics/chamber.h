@@ -38,6 +38,8 @@ public:
 
     Chamber(const Scenario& scenario, bool furnace);
 
+    // The CO2 of gas injected without liquid (the solids module's bag) goes
+    // to the headspace at once.
     void Inject(const Mixture& liquid, double temperatureC);
     // Liquid drawn back by the syringe; air makes up what is missing.
     Mixture Withdraw(double volumeUl);

@@ -3,9 +3,11 @@
 #include "sim/instrument/physics/chamber.h"
 #include "sim/instrument/physics/detector_cell.h"
 #include "sim/instrument/physics/flow.h"
+#include "sim/instrument/physics/gas_line.h"
 #include "sim/instrument/physics/heater.h"
 #include "sim/instrument/physics/mixture.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -88,7 +90,8 @@ struct Plant::State {
     explicit State(const Scenario& s)
         : scenario(s), rng(s.seed), epc(s.gas.epcTimeConstantSeconds), efc(s.gas.efcTimeConstantSeconds),
           chamber1(s, false), chamber2(s, s.oxidation == OxidationMode::Combustion),
-          ndir(s.ndir, kTickSeconds), tnb(s.tnb, kTickSeconds), solidsFurnace(s.solids.furnace, s.ambientC) {
+          furnaceLine(s.gas.furnaceLineMl), ndir(s.ndir, kTickSeconds), tnb(s.tnb, kTickSeconds),
+          solidsFurnace(s.solids.furnace, s.ambientC) {
         for (int n = 0; n < kHeaterCount; ++n) {
             heaters.emplace_back(s.heaters[n], s.ambientC);
         }
@@ -135,6 +138,9 @@ struct Plant::State {
         case kRinse:
             return Mixture::Liquid(volumeUl, scenario.rinseBlank);
         case kSample:
+            if (scenario.solids.bagOnSamplePort) {
+                return DrawFromBag(volumeUl);
+            }
             if (sampleSource == 1) {
                 return Mixture::Liquid(volumeUl, scenario.sipper);
             }
@@ -145,6 +151,16 @@ struct Plant::State {
         default: // sparge line and waste: gas
             return Mixture::Air(volumeUl);
         }
+    }
+
+    // Gas of the solids module's bag, which mixes it well: the share drawn
+    // takes that share of the CO2 with it (carbon as CO2, freed).
+    Mixture DrawFromBag(double volumeUl) {
+        Mixture gas = Mixture::Air(volumeUl);
+        const double share = std::min(1.0, volumeUl / (scenario.solids.bagVolumeMl * 1000.0));
+        gas.co2Ug = solidsGasUg * share;
+        solidsGasUg -= gas.co2Ug;
+        return gas;
     }
 
     // Where the syringe pushes to; bottles, waste and the sparge line take
@@ -221,10 +237,19 @@ struct Plant::State {
         const Chamber::Outflow out1 =
             chamber1.Step(dt, {ValveOn("C1_Carrier"), ValveOn("C1_Flow"), ValveOn("C1_Drain")},
                           ChamberHeater(1).ZoneTemperature(), epc.Value(), flow);
-        const Chamber::Outflow out2 =
+        const bool swept2 = ValveOn("C2_Carrier") && ValveOn("C2_Flow");
+        Chamber::Outflow out2 =
             chamber2.Step(dt, {ValveOn("C2_Carrier"), ValveOn("C2_Flow"), ValveOn("C2_Drain")},
                           ChamberHeater(2).ZoneTemperature(), epc.Value(), flow);
         drainedUl += out1.drainedUl + out2.drainedUl;
+        if (scenario.oxidation == OxidationMode::Combustion) {
+            // The furnace gas reaches the select valve through the furnace's
+            // line, moved by the carrier that flows through the furnace.
+            const GasLine::Load arrived =
+                furnaceLine.Pass({out2.carbonUg, out2.nitrogenUg}, swept2 ? flow * dt : 0.0);
+            out2.carbonUg = arrived.carbonUg;
+            out2.nitrogenUg = arrived.nitrogenUg;
+        }
 
         // Unselected gas vents before the detectors.
         const bool select1 = ValveOn("C1_Select");
@@ -261,6 +286,7 @@ struct Plant::State {
     GasController efc;
     Chamber chamber1;
     Chamber chamber2;
+    GasLine furnaceLine;
     DetectorCell ndir;
     DetectorCell tnb;
     Heater solidsFurnace;
@@ -273,6 +299,7 @@ struct Plant::State {
     int samplerVial = 0;
     int sampleSource = 0;
     double drainedUl = 0.0;
+    double solidsGasUg = 0.0;
 };
 
 Plant::Plant(const Scenario& scenario) : m_state(std::make_unique<State>(scenario)) {}
@@ -408,6 +435,7 @@ double Plant::Output(std::string_view name) const {
         {"drained.volume", s.drainedUl},
         {"solids.furnace.temperature", s.solidsFurnace.Temperature()},
         {"solids.furnace.setpoint", s.solidsFurnace.Setpoint()},
+        {"solids.gas", s.solidsGasUg},
     };
     const auto it = plain.find(name);
     return it == plain.end() ? kNaN : it->second;
@@ -434,6 +462,16 @@ std::uint16_t Plant::ValveBankA() const {
 }
 std::uint16_t Plant::ValveBankB() const {
     return m_state->bankB;
+}
+
+void Plant::AddSolidsGas(double carbonUg) {
+    if (std::isfinite(carbonUg) && carbonUg > 0.0) {
+        m_state->solidsGasUg += carbonUg;
+    }
+}
+
+void Plant::VentSolidsGas() {
+    m_state->solidsGasUg = 0.0;
 }
 
 void Plant::SetHeaterEnableMask(std::uint16_t mask) {
@@ -486,6 +524,7 @@ nlohmann::json Plant::Dump() const {
         {"efc", s.efc.Dump()},
         {"chamber1", s.chamber1.Dump()},
         {"chamber2", s.chamber2.Dump()},
+        {"furnaceLine", s.furnaceLine.Dump()},
         {"ndir", s.ndir.Dump()},
         {"tnb", s.tnb.Dump()},
         {"syringe",
@@ -494,6 +533,7 @@ nlohmann::json Plant::Dump() const {
         {"vials", vials},
         {"drainedUl", s.drainedUl},
         {"solidsFurnace", s.solidsFurnace.Dump()},
+        {"solidsGasUg", s.solidsGasUg},
     };
 }
 

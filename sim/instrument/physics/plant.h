@@ -1,11 +1,12 @@
 #pragma once
 
 // The physical instrument behind the simulated boards: syringe, vials,
-// reaction chambers (chamber 2 is the TC furnace in combustion mode),
-// heaters, carrier gas and the two detector cells. It is advanced by
-// Step(seconds) in simulated time, in fixed internal ticks, so the result
-// does not depend on how a run is cut into steps; the noise comes from the
-// scenario's seed, so one seed gives one run.
+// reaction chambers (chamber 2 is the TC furnace in combustion mode, whose
+// gas reaches the detectors through the furnace's line), heaters, carrier
+// gas and the two detector cells. It is advanced by Step(seconds) in
+// simulated time, in fixed internal ticks, so the result does not depend on
+// how a run is cut into steps; the noise comes from the scenario's seed, so
+// one seed gives one run.
 //
 // The boards drive it through the typed members and the named inputs below;
 // everything readable is a named output. Not thread-safe: the owner locks.
@@ -31,7 +32,8 @@
 //   in the chamber: dissolved, dissolved as CO2 and freed), K = 1, 2,
 //   syringe.volume, syringe.port, vial.P.volume (uL; NaN for no vial),
 //   valve.<name> (0/1), drained.volume (uL that left through the drains)
-//   solids.furnace.temperature, solids.furnace.setpoint
+//   solids.furnace.temperature, solids.furnace.setpoint, solids.gas (ug of
+//   carbon as CO2 in the solids module's bag)
 #include "sim/instrument/scenario.h"
 
 #include <nlohmann/json.hpp>
@@ -72,6 +74,14 @@ public:
     void SetValveBankB(std::uint16_t bits);
     std::uint16_t ValveBankA() const;
     std::uint16_t ValveBankB() const;
+
+    // CO2 of a burning solids cup (ug of carbon), collected in the solids
+    // module's bag. With the bag on the syringe's sample port (scenario),
+    // the syringe draws the bag's gas there, and the CO2 it injects into a
+    // chamber is sparged out and swept to the detector as any other; a bag
+    // flush vents the bag.
+    void AddSolidsGas(double carbonUg);
+    void VentSolidsGas();
 
     // Heater enable mask of the main board (bit n: heater n).
     void SetHeaterEnableMask(std::uint16_t mask);

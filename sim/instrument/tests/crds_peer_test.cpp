@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -49,9 +50,12 @@ TEST_F(CrdsPeerTest, EachCommandAnswersInItsGrammar) {
         {"_Instr_GetError", "\\d\\d:\\d\\d:\\d\\d:0\tNo errors\r"},
         {"_Instr_ClearErrors", "OK\r"},
         {"_Pulse_Trigger_ON", "OK\r"},
-        {"_Pulse_GetBufferFirst", "Time;" + number + ";12CO2;400\\.000;Delta;-25\\.00\r"},
+        {"_Pulse_GetBufferFirst", number + ";" + number + ";12CO2_mean;400\\.0000;12CO2_std_dev;0\\.0000;" +
+                                      "12CO2_min;400\\.0000;12CO2_max;400\\.0000;12CO2_slope;0\\.0000;" +
+                                      "Delta_30sec_mean;-25\\.0000;.*;H2O_slope;0\\.0000\r"},
         {"_Pulse_GetBuffer", "1;Time\t" + number + ";12CO2\t400\\.000;Delta\t-25\\.00\r"},
-        {"_Pulse_GetStatus", "Pulse COLUMNS=Time;12CO2;Delta;Triggered=1\r"},
+        {"_Pulse_GetStatus", "Pulse COLUMNS=Days_Since_Jan_mean;12CO2_mean;12CO2_std_dev;12CO2_min;12CO2_max;"
+                             "12CO2_slope;Delta_30sec_mean;.*;H2O_slope;Triggered=1\r"},
         {"_Pulse_Trigger_OFF", "OK\r"},
         {"_Pulse_ClearBuffer", "OK\r"},
         {"_Meas_ClearBuffer", "OK\r"},
@@ -84,6 +88,28 @@ TEST_F(CrdsPeerTest, TheErrorBufferAndTheGasSource) {
 
     sim.Com2Line().Crds().SetGasSource([] { return CrdsGas{1000.0, 0.0, 1.5}; });
     EXPECT_EQ("1000.000;11.2372;0.00;1.500\r", Ask("_Meas_GetConc"));
+}
+
+// The pulse buffer's first row holds the statistics of the readings from
+// the trigger on to its end, each after its column's name; a cleared buffer
+// starts a new pulse.
+TEST_F(CrdsPeerTest, ThePulseBufferSumsUpTheReadingsOfThePulse) {
+    std::atomic<double> co2{400.0}; // read by the line's thread
+    sim.Com2Line().Crds().SetGasSource([&co2] { return CrdsGas{co2.load(), -20.0, 1.0}; });
+    EXPECT_EQ("OK\r", Ask("_Pulse_ClearBuffer"));
+    EXPECT_EQ("OK\r", Ask("_Pulse_Trigger_ON"));
+    co2.store(600.0);
+    EXPECT_EQ("OK\r", Ask("_Pulse_Trigger_OFF"));
+    const std::string row = Ask("_Pulse_GetBufferFirst");
+    // Two readings, 400 and 600: mean 500, sample deviation 141.42.
+    for (const char* field : {";12CO2_mean;500.0000;", ";12CO2_std_dev;141.4214;", ";12CO2_min;400.0000;",
+                              ";12CO2_max;600.0000;", ";Delta_30sec_mean;-20.0000;", ";H2O_max;1.0000;"}) {
+        EXPECT_NE(std::string::npos, row.find(field)) << field << " in " << row;
+    }
+    EXPECT_EQ("OK\r", Ask("_Pulse_ClearBuffer"));
+    EXPECT_NE(std::string::npos, Ask("_Pulse_GetBufferFirst").find(";12CO2_std_dev;0.0000;"))
+        << "the present gas alone";
+    sim.Com2Line().Crds().SetGasSource(nullptr);
 }
 
 TEST_F(CrdsPeerTest, FaultsMisshapeTheReplies) {

@@ -9,6 +9,7 @@
 #include "sim/instrument/boards/main_board.h"
 #include "sim/instrument/bus/bus_device.h"
 #include "sim/instrument/bus/register_bank.h"
+#include "sim/instrument/devices/xyz_sampler.h"
 #include "sim/instrument/instrument_simulator.h"
 #include "sim/instrument/testing/simulated_instrument.h"
 
@@ -78,6 +79,29 @@ TEST_F(DeviceTimelineTest, RecordsEachDeviceInOrderWithItsTime) {
 
     sim.ClearTimeline();
     EXPECT_TRUE(sim.Timeline().empty());
+}
+
+TEST_F(DeviceTimelineTest, EntersHowLongEachCommandKeepsItsDeviceBusy) {
+    // A valve turn and 633 steps at V 3000; a query; a program the busy pump
+    // refuses; one without R, which runs nothing; the sampler's travel with
+    // the needle going down; its query.
+    Pump().Answer("/1o8V3000P633R");
+    Pump().Answer("/1");
+    Pump().Answer("/1A0R");
+    Pump().Answer("/1P100");
+    Sampler().Answer("^1TUBE-0-0-20");
+    Sampler().Answer("^1STATUS");
+
+    const auto entries = sim.Timeline();
+    ASSERT_EQ(6U, entries.size());
+    // A full stroke (48000 steps) takes 5 s at V 10000; a valve turn 500 ms.
+    const DWORD stroke = static_cast<DWORD>(633.0 / 48000.0 * 5000.0 * 10000.0 / 3000.0);
+    EXPECT_EQ(500 + stroke, entries[0].busyMs);
+    EXPECT_EQ(0U, entries[1].busyMs);
+    EXPECT_EQ(0U, entries[2].busyMs);
+    EXPECT_EQ(0U, entries[3].busyMs);
+    EXPECT_EQ(XyzSampler::kTravelMs + XyzSampler::kNeedleMs, entries[4].busyMs);
+    EXPECT_EQ(0U, entries[5].busyMs);
 }
 
 TEST_F(DeviceTimelineTest, TableCollapsesPollsAndShowsValveChanges) {

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -244,6 +246,71 @@ TEST(Furnace, HotZoneRunsTheThermocoupleOffsetAboveTheReading) {
         }
     }
 }
+
+struct FurnaceTimingCase {
+    const char* name;
+    double flow;           // mL/min
+    int carrierOffSeconds; // from the injection, carrier shut off the furnace
+    double firstRiseAt;    // s after the injection, earliest reading above baseline
+    double maximumAt;      // s after the injection
+};
+
+void PrintTo(const FurnaceTimingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FurnaceTiming : public ::testing::TestWithParam<FurnaceTimingCase> {};
+
+// The furnace gas passes the furnace's line (120 mL by default) as a plug
+// pushed by the carrier, then the cell's 8 s: it arrives at 120 mL / flow +
+// 8 s of carrier flow after the burn, and peaks when the furnace's 15 mL and
+// the cell's 10 mL, two mixers in series, give their maximum,
+// t1 t2 ln(t1 / t2) / (t1 - t2) later (t = volume / flow). Gas burnt while
+// the carrier is shut off waits in the furnace. The area stays gain x mass /
+// flow. At 200 mL/min the start comes well after the TC baseline search
+// (15 s) and the maximum inside the TC peak window (30..90 s) for a
+// detection that starts up to 10 s after the injection.
+TEST_P(FurnaceTiming, PeakFollowsTheCarrierThroughTheFurnaceLine) {
+    const FurnaceTimingCase& c = GetParam();
+    sim::Scenario s = WithVial(Quiet(), sim::Composition{0.0, 10.0, 0.0, 0.0});
+    s.oxidation = sim::OxidationMode::Combustion;
+    sim::Plant plant(s);
+    Settle(plant, c.flow, 4, 680.0);
+    Route(plant, 2);
+    Set(plant, "sampler.vial", 1);
+    Aspirate(plant, kSample, 200.0);
+    if (c.carrierOffSeconds > 0) {
+        Set(plant, "valve.C2_Carrier", 0.0);
+    }
+    EmptyInto(plant, kChamber2);
+    std::vector<double> counts = Record(plant, c.carrierOffSeconds);
+    if (c.carrierOffSeconds > 0) {
+        EXPECT_NEAR(plant.Output("chamber2.carbon"), 2.0, 1e-9) << "burnt, waiting in the furnace";
+        Set(plant, "valve.C2_Carrier", 1.0);
+    }
+    const std::vector<double> rest = Record(plant, 240);
+    counts.insert(counts.end(), rest.begin(), rest.end());
+
+    const double baseline = s.ndir.baseline;
+    const auto rise = std::find_if(counts.begin(), counts.end(), [&](double v) { return v > baseline; });
+    ASSERT_NE(rise, counts.end());
+    const double riseAt = static_cast<double>(rise - counts.begin() + 1);
+    const double maxAt =
+        static_cast<double>(std::max_element(counts.begin(), counts.end()) - counts.begin() + 1);
+    EXPECT_GE(riseAt, c.firstRiseAt);
+    EXPECT_LE(riseAt, c.firstRiseAt + 1.0);
+    EXPECT_NEAR(maxAt, c.maximumAt, 1.0);
+    EXPECT_NEAR(Area(counts, baseline) / (s.ndir.gain * 2.0 / (c.flow / 60.0)), 1.0, 0.01);
+}
+
+// Arrival 120 / (flow / 60) + 8 (+ the time off); maximum: t1 = 15 / q,
+// t2 = 10 / q, q = flow / 60, i.e. 3.65 s after the arrival at 200 mL/min,
+// 7.30 s at 100 mL/min.
+INSTANTIATE_TEST_SUITE_P(Cases, FurnaceTiming,
+                         ::testing::Values(FurnaceTimingCase{"carrier through", 200.0, 0, 44.0, 44.0 + 3.65},
+                                           FurnaceTimingCase{"carrier off for 20 s", 200.0, 20, 64.0,
+                                                             64.0 + 3.65},
+                                           FurnaceTimingCase{"half the flow", 100.0, 0, 80.0, 80.0 + 7.30}));
 
 // Wet chemistry frees no nitrogen: the TNb cell stays at its baseline.
 TEST(Furnace, WetChemistryGivesNoNitrogenPeak) {

@@ -186,6 +186,52 @@ TEST_F(SolidsBoardTest, TheHotFurnaceBurnsTheCupAndItsGasDecays) {
     EXPECT_EQ(Solids().SampleGas().co2Ppm, 400.0);
 }
 
+// The weighed sample's carbon burns with the cup into the module's bag; with
+// the bag on the sample port the syringe draws its share of the bag's CO2,
+// which injected into chamber 1 reaches the NDIR cell (area = gain x mass /
+// flow, as every peak of the plant); a bag flush vents the bag.
+TEST_F(SolidsBoardTest, ABurntCupsCarbonIsDrawnFromTheBagOrVentedByABagFlush) {
+    Start(R"({"solids":{"cupCarbon":100,"bagVolume":50,"bagOnSamplePort":true,"burnTimeConstant":1,)"
+          R"("loaderMoveTime":1,"furnace":{"maxRate":100}},"detectors":{"ndir":{"noise":0}}})");
+    Write(SolidsModuleBoard::kAddress, SolidsModuleBoard::kFurnaceSetpoint, 900);
+    const double flow = 200.0;
+    m_sim->SetInput("epc.setpoint", 20.0);
+    m_sim->SetInput("efc.setpoint", flow);
+    m_sim->Step(1000);
+    const double baseline = m_sim->Output("ndir.counts");
+    auto burnACup = [&] {
+        Write(SolidsModuleBoard::kAddress, SolidsModuleBoard::kLoader, 1);
+        StatusWhenIdle();
+        Write(SolidsModuleBoard::kAddress, SolidsModuleBoard::kLoader, 3);
+        StatusWhenIdle();
+        platform::Clock::Sleep(40000); // forty time constants
+        Status();
+    };
+    burnACup();
+    EXPECT_NEAR(m_sim->Output("solids.gas"), 100.0, 1e-6) << "the whole cup burnt into the bag";
+
+    // 2.5 of the bag's 50 mL: a twentieth of its CO2.
+    ASSERT_TRUE(m_sim->SetInput("syringe.port", 6));
+    ASSERT_TRUE(m_sim->SetInput("syringe.volume", 2500));
+    EXPECT_NEAR(m_sim->Output("solids.gas"), 95.0, 1e-6);
+    for (const char* valve : {"valve.C1_Carrier", "valve.C1_Flow", "valve.C1_Select"}) {
+        m_sim->SetInput(valve, 1.0);
+    }
+    m_sim->SetInput("syringe.port", 2);
+    m_sim->SetInput("syringe.volume", 0);
+    double area = 0.0;
+    for (int second = 0; second < 180; ++second) {
+        m_sim->Step(1.0);
+        area += m_sim->Output("ndir.counts") - baseline;
+    }
+    EXPECT_NEAR(area / (DetectorConstants{}.gain * 5.0 / (flow / 60.0)), 1.0, 0.01);
+
+    Write(SolidsModuleBoard::kAddress, SolidsModuleBoard::kMacro, 1);
+    EXPECT_EQ(m_sim->Output("solids.gas"), 0.0);
+    burnACup();
+    EXPECT_NEAR(m_sim->Output("solids.gas"), 100.0, 1e-6) << "a fresh cup from Home";
+}
+
 TEST_F(SolidsBoardTest, GasControllerPresentValuesFollowSetPoints) {
     Start(R"({"solids":{"gasTimeConstant":1}})");
     EXPECT_EQ(Read(SolidsGasBoard::kAddress, SolidsGasBoard::kFirmware), 0x4132);

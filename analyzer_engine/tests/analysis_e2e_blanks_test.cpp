@@ -1,0 +1,201 @@
+// Whole wet runs in process on the simulated instrument, short enough for
+// CI. A calibration headed by a reagent-blank row: the blank's two passes
+// (fixed volume of persulfate; fixed volume of acid with the method's
+// persulfate) give the blank, which must equal what the replicate areas the
+// run exported and the volumes give, and must reach the method's TOC and TC
+// analyses and the major calibration version stored at the end of the
+// calibration. An NPOC sample through the CRDS analyser: output 6 of the
+// solids module leads each replicate's gas to the analyser and is shut
+// again, the last replicate alone goes through the CRDS states, and the
+// stage locks are free afterwards.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analyzer_engine/peripherals/solids_module.h"
+#include "analyzer_engine/state_machine/run_flags.h"
+#include "analyzer_engine/testing/analysis_harness.h"
+#include "analyzer_engine/tests/board_test_support.h"
+#include "shared_types/util/analysis_mode.h"
+#include "sim/instrument/testing/simulated_instrument.h"
+
+namespace {
+
+using engine_harness::AnalysisHarness;
+using engine_harness::HarnessSetup;
+using engine_harness::QueuedPacket;
+
+constexpr DWORD kSequenceLimitMs = 4u * 3600u * 1000u;
+constexpr unsigned short kBlankReplicates = 3;
+// The harness's method and reagent-blank page (uL).
+constexpr double kFixedVolume = 2000.0;
+constexpr double kPersulfate = 1000.0;
+constexpr double kAcid = 100.0;
+
+std::vector<std::string> Split(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::stringstream stream(line);
+    for (std::string field; std::getline(stream, field, separator);) {
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+// The TOC areas of the reagent blank's replicate lines, in the order the
+// run exported them.
+std::vector<double> BlankAreas(const std::vector<QueuedPacket>& packets) {
+    std::vector<double> areas;
+    for (const QueuedPacket& packet : packets) {
+        if (packet.extension != ".csv") {
+            continue;
+        }
+        std::stringstream lines(packet.exportText);
+        for (std::string line; std::getline(lines, line);) {
+            const std::vector<std::string> fields = Split(line, ',');
+            for (std::size_t i = 0; i + 2 < fields.size(); ++i) {
+                if (fields[i] == "\"Reagent Blank\"" && fields[i + 1] == "\"TOC\"") {
+                    areas.push_back(std::atof(fields[i + 2].c_str()));
+                }
+            }
+        }
+    }
+    return areas;
+}
+
+double Mean(const std::vector<double>& areas, std::size_t first, std::size_t count) {
+    double sum = 0.0;
+    for (std::size_t i = first; i < first + count; ++i) {
+        sum += areas[i];
+    }
+    return sum / static_cast<double>(count);
+}
+
+TEST(AnalysisEndToEndBlanks, AWetReagentBlankRowReachesTheMethodAndTheMajorVersion) {
+    if (std::getenv("QXCTOC_ANALYSIS_E2E") == nullptr) {
+        GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
+    }
+    HarnessSetup setup;
+    setup.timeScale = engine_harness::SequenceTimeScale();
+    setup.standardsMgPerL = {5.0, 10.0};
+    setup.reagentBlankReplicates = kBlankReplicates;
+    // Organic carbon in the reagents, so that both passes have a peak.
+    setup.persulfateBlank.toc = 1.0;
+    setup.acidBlank.toc = 2.0;
+    setup.exportReplicates = true;
+    AnalysisHarness harness(setup);
+    std::string error;
+    ASSERT_EQ(0, harness.Start(error)) << error;
+    ASSERT_EQ(0, harness.MajorCalibrationVersions());
+    ASSERT_EQ(0, harness.StartRun(error)) << error << "\n" << harness.Diagnosis();
+    ASSERT_TRUE(harness.WaitForRunEnd(kSequenceLimitMs)) << harness.Diagnosis();
+
+    // First pass, then second pass, each of the blank's replicates.
+    const std::vector<double> areas = BlankAreas(harness.QueuedPackets());
+    ASSERT_GE(areas.size(), 2u * kBlankReplicates) << harness.Diagnosis();
+    const double first = Mean(areas, 0, kBlankReplicates);
+    const double second = Mean(areas, kBlankReplicates, kBlankReplicates);
+    EXPECT_GT(first, 0.0);
+    EXPECT_GT(second, first) << "the second pass adds the acid's carbon";
+    const double persulfatePart = first * kPersulfate / kFixedVolume;
+    const double blank = std::trunc((second - persulfatePart) * kAcid / kFixedVolume + persulfatePart);
+    // The exported areas have three decimals: the truncation may fall on
+    // either side of a whole number.
+    for (const bool latestVersion : {false, true}) {
+        SCOPED_TRACE(latestVersion ? "latest calibration version" : "method");
+        EXPECT_NEAR(blank, harness.ReagentBlankOf(PRIMARY_TOC, latestVersion), 1.0) << harness.Diagnosis();
+        EXPECT_NEAR(blank, harness.ReagentBlankOf(PRIMARY_TC, latestVersion), 1.0);
+    }
+    EXPECT_EQ(1, harness.MajorCalibrationVersions()) << harness.Diagnosis();
+    EXPECT_TRUE(harness.BothIdle()) << harness.Diagnosis();
+    EXPECT_EQ(0, harness.StateThreadsAlive());
+}
+
+// Where each of `names` first appears in the machines' state trace, in
+// order; npos for one never seen.
+std::vector<std::size_t> FirstSeen(const std::string& trace, std::initializer_list<const char*> names) {
+    std::vector<std::size_t> at;
+    for (const char* name : names) {
+        at.push_back(trace.find(std::string(": ") + name + "\n"));
+    }
+    return at;
+}
+
+std::size_t Occurrences(const std::string& trace, const std::string& name) {
+    std::size_t count = 0;
+    for (std::size_t at = trace.find(": " + name + "\n"); at != std::string::npos;
+         at = trace.find(": " + name + "\n", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(AnalysisEndToEndBlanks, AWetCrdsSampleLeadsItsGasToTheAnalyserAndMeasuresAtTheLastReplicate) {
+    if (std::getenv("QXCTOC_ANALYSIS_E2E") == nullptr) {
+        GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
+    }
+    constexpr int kOutput6 = 0x20;
+    constexpr int kWrite = 6;
+    HarnessSetup setup;
+    setup.timeScale = engine_harness::SequenceTimeScale();
+    setup.wetCrdsMode = AM_NPOC_ONLY_CRDS;
+    setup.standardsMgPerL = {};
+    setup.replicates = 2;
+    sim::Composition sample;
+    sample.toc = 10.0;
+    setup.samples = {sample};
+    AnalysisHarness harness(setup);
+    std::string error;
+    ASSERT_EQ(0, harness.Start(error)) << error;
+    harness.Instrument().ClearTranscript();
+    ASSERT_EQ(0, harness.StartRun(error)) << error << "\n" << harness.Diagnosis();
+    ASSERT_TRUE(harness.WaitForRunEnd(kSequenceLimitMs)) << harness.Diagnosis();
+
+    const std::string trace = harness.StateTrace();
+    const std::vector<std::size_t> crds = FirstSeen(
+        trace, {"CStateCRDSSniff", "CStateCRDSBaselineReturn", "CStateCRDSPulse", "CStateCRDSPulseResponse"});
+    for (std::size_t i = 0; i < crds.size(); ++i) {
+        ASSERT_NE(std::string::npos, crds[i]) << "CRDS state " << i << " never seen\n" << harness.Diagnosis();
+        if (i > 0) {
+            EXPECT_LT(crds[i - 1], crds[i]) << harness.Diagnosis();
+        }
+    }
+    EXPECT_EQ(1u, Occurrences(trace, "CStateCRDSSniff")) << "only the last replicate measures";
+    EXPECT_EQ(2u, Occurrences(trace, "CStateDetectTOC"));
+    // Each replicate's detection opens output 6 and shuts it again.
+    std::vector<int> outputs;
+    for (const engine_test::Request& request :
+         engine_test::DecodeRequests(harness.Instrument().Transcript())) {
+        if (request.slave == CSolidsModule::kSlave && request.function == kWrite &&
+            request.reg == CSolidsModule::kOutputRegister) {
+            outputs.push_back(request.value);
+        }
+    }
+    std::size_t opened = 0;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if ((outputs[i] & kOutput6) != 0 && (i == 0 || (outputs[i - 1] & kOutput6) == 0)) {
+            ++opened;
+        }
+    }
+    EXPECT_EQ(2u, opened) << harness.Diagnosis();
+    ASSERT_FALSE(outputs.empty());
+    EXPECT_EQ(0, outputs.back() & kOutput6);
+    for (const auto& lock : RunFlags::stageLocks) {
+        EXPECT_EQ(0, lock.load());
+    }
+    bool carried = false;
+    for (const QueuedPacket& packet : harness.QueuedPackets()) {
+        if (packet.extension == ".smp" && packet.sampleName == "Sample 1") {
+            carried = packet.sniffRecord && packet.pulseRecord;
+        }
+    }
+    EXPECT_TRUE(carried) << "the sample's result carries the sniff and the pulse";
+    EXPECT_TRUE(harness.BothIdle()) << harness.Diagnosis();
+    EXPECT_EQ(0, harness.StateThreadsAlive());
+}
+
+} // namespace
