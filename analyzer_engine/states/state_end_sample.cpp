@@ -77,8 +77,12 @@ public:
         if (SignalEndOnRelays(RELAY_END_OF_SAMPLE, kEndOfSampleMoment) < 0 || IsAbortRequested()) {
             return -1;
         }
-        if (CActiveSeqHandler::GetInstance()->IsLastSample()) {
-            // The run ends in Wait Spl, which gives the stages back.
+        // With the sequence handed out the run ends in Wait Spl, which gives
+        // the stages back. While the other machine still works the last rows
+        // it needs them now: kept, it would wait for them in Wait Rep while
+        // this machine waits in Wait Spl for its shared steps.
+        if (CActiveSeqHandler::GetInstance()->IsLastSample() &&
+            !CStateMachineController1::GetInstance()->IsOtherSMRunning(Id())) {
             return 0;
         }
         if (RunFlags::sharedStepOwners[RunFlags::kMultiplexing].load() != 0) {

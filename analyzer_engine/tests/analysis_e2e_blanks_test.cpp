@@ -82,6 +82,9 @@ TEST(AnalysisEndToEndBlanks, AWetReagentBlankRowReachesTheMethodAndTheMajorVersi
     HarnessSetup setup;
     setup.timeScale = engine_harness::SequenceTimeScale();
     setup.standardsMgPerL = {5.0, 10.0};
+    // One replicate each: the other machine takes the last standard while
+    // this one still ends the first.
+    setup.replicates = 1;
     setup.reagentBlankReplicates = kBlankReplicates;
     // Organic carbon in the reagents, so that both passes have a peak.
     setup.persulfateBlank.toc = 1.0;
