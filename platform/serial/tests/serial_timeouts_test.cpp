@@ -68,13 +68,15 @@ TEST_F(SerialTimeoutsTest, AllZeroWaitsForTheFullCount) {
     ASSERT_TRUE(m_port.SetCommTimeouts(COMMTIMEOUTS{}));
     MasterWrite("123");
     const int master = m_pty.MasterFd();
+    // Counted from before the writer starts: its second of sleep may begin
+    // before this thread reads the clock.
+    const DWORD start = Clock::GetTickCount();
     std::thread late([master] {
         Clock::Sleep(1000);
         EXPECT_EQ(::write(master, "45", 2), 2);
     });
     char buffer[5] = {};
     DWORD read = 0;
-    const DWORD start = Clock::GetTickCount();
     const bool ok = m_port.ReadFile(buffer, sizeof buffer, &read);
     const DWORD elapsed = Clock::GetTickCount() - start;
     late.join();
