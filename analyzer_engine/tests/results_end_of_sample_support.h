@@ -11,6 +11,7 @@
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/tests/results_test_support.h"
 #include "uplink/dts_configuration.h"
+#include "uplink/dts_write_buffer.h"
 
 namespace engine_test {
 
@@ -31,6 +32,7 @@ protected:
         CCoreInterface::SetCounterService(nullptr);
         CCoreInterface::m_bIsDTSEnabled.store(false);
         CTOCDTSConfiguration::GetInstance()->SetDTSEnabled(0);
+        CTOCDTSWriteBuffer::Release();
         CTOCStateUtil::ms_abSuppressReport[SM_FIRST].store(0);
         CTOCStateUtil::ResetPassFailBookkeeping();
         ResultsTest::TearDown();
@@ -70,6 +72,8 @@ protected:
 
     // The RSX queue switched on in a fresh folder.
     void EnableQueue() {
+        // A queue an earlier test opened writes into that test's folder.
+        CTOCDTSWriteBuffer::Release();
         CTOCDTSConfiguration::GetInstance()->SetDTSEnabled(1);
         CTOCDTSConfiguration::GetInstance()->SetDBPath(CTOCDeviceIniConfigs::GetInstance()->GetDBPath());
         CCoreInterface::m_bIsDTSEnabled.store(true);
