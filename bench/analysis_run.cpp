@@ -12,6 +12,13 @@
 //   length asked for;
 // - every detection, from its start until the detector's peak had ended
 //   (the method's detection time is only its limit);
+// - each state's wait for its estimated time after its work: the state
+//   ends only once the state-time updater, which runs once a second, has
+//   found that time elapsed;
+// - the polls' intervals, which are fixed at a second: each sleep of the
+//   wait for the syringe pump's readiness, and a machine's wait for a
+//   shared-stage lock from when the other machine freed it until its next
+//   look (not the time the other machine held it);
 // - every command that kept the simulated syringe pump or XYZ autosampler
 //   busy (strokes, valve turns, pauses, movements), from the simulator's
 //   device timeline;
@@ -84,6 +91,22 @@ std::string StateName(int state) {
     return row > 0 ? CStateCatalogue::Entry(row).className : "state " + std::to_string(state);
 }
 
+const char* WaitText(state_wait_record::Kind kind) {
+    switch (kind) {
+    case state_wait_record::Kind::kFixed:
+        return "waits";
+    case state_wait_record::Kind::kDetection:
+        return "detects";
+    case state_wait_record::Kind::kStateTime:
+        return "waits for its state time";
+    case state_wait_record::Kind::kDevicePoll:
+        return "polls the pump after";
+    case state_wait_record::Kind::kHandOver:
+        return "finds a lock freed after";
+    }
+    return "waits";
+}
+
 std::int64_t Since(DWORD origin, DWORD tick) {
     return static_cast<std::int64_t>(static_cast<std::int32_t>(tick - origin));
 }
@@ -94,10 +117,11 @@ std::vector<Span> ChemistryWaits(sim::InstrumentSimulator& simulator, DWORD orig
     std::vector<Span> spans;
     for (const state_wait_record::Wait& wait : state_wait_record::Waits()) {
         const std::int64_t begin = Since(origin, wait.start);
-        const std::string who = wait.machine == 0
-                                    ? "a macro"
-                                    : "SM " + std::to_string(wait.machine) + " " + StateName(wait.state);
-        spans.push_back({begin, begin + wait.ms, who + " waits " + std::to_string(wait.ms) + " ms"});
+        std::string who = wait.machine == 0 ? "a macro" : "SM " + std::to_string(wait.machine);
+        if (wait.state != 0) {
+            who += " " + StateName(wait.state);
+        }
+        spans.push_back({begin, begin + wait.ms, who + " " + WaitText(wait.kind) + " " + std::to_string(wait.ms) + " ms"});
     }
     std::int64_t drainOpen[2] = {-1, -1};
     for (const sim::TimelineEntry& entry : simulator.Timeline().Entries()) {

@@ -1,6 +1,7 @@
 // The audit text of a change of a configuration page: the page line and one
 // line per setting whose new value differs from the core's snapshot.
-#include <functional>
+#include <initializer_list>
+#include <utility>
 
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/core_interface/core_interface_change_texts.h"
@@ -24,29 +25,6 @@ constexpr UINT kRotaryWashAtEnd = 9862;
 const LPCTSTR kReagentAspirateLine = _T("\r\n\tReagent/Rinse Aspirate Speed: was %s now %s");
 const LPCTSTR kWasteAspirateLine = _T("\r\n\tWaste/Flush Aspirate Speed: was %s now %s");
 
-UINT PageNameId(UnnamedConfigType type) {
-    switch (type) {
-    case UCT_CnfgMnlSyringe: return 65;
-    case UCT_CnfgSyringePump:
-    case UCT_CnfgSyringePumpHeader: return 66;
-    case UCT_CnfgCO2Detector: return 67;
-    case UCT_CnfgTNbModule: return 68;
-    case UCT_CnfgPOCModule: return 69;
-    case UCT_CnfgCO2Trap: return 70;
-    case UCT_CnfgHeatedZones: return 71;
-    case UCT_CnfgAutoStartup: return 72;
-    case UCT_CnfgPreferences: return 73;
-    case UCT_CnfgReminders: return 74;
-    case UCT_CnfgLIMSSettings: return 75;
-    case UCT_CnfgSipper: return 76;
-    case UCT_CnfgXyzAS: return 213;
-    case UCT_CnfgRotaryAS: return 214;
-    case UCT_CnfgEpcModules: return 2746;
-    case UCT_CnfgEfcModules: return 2470;
-    default: return 0;
-    }
-}
-
 // Collects the lines of the settings that changed.
 class Lines {
 public:
@@ -59,6 +37,23 @@ public:
     template <class Value, class Show> void Field(UINT id, const Value& was, const Value& now, Show show) {
         const CString format = TOCGenUtil::LoadStringW(id);
         Field(format.GetString(), was, now, show);
+    }
+    // Settings shown alike whose texts have consecutive ids from `firstId`.
+    template <class Page, class Show, class... Members>
+    void Fields(UINT firstId, const Page& was, const Page& now, Show show, Members... members) {
+        UINT id = firstId;
+        (Field(id++, was.*members, now.*members, show), ...);
+    }
+    // Settings in pairs (a flag and its frequency, a mantissa and its
+    // exponent), the texts' ids counting on from `firstId` through every pair.
+    template <class Page, class First, class Second, class ShowFirst, class ShowSecond>
+    void Pairs(UINT firstId, const Page& was, const Page& now, ShowFirst showFirst, ShowSecond showSecond,
+               std::initializer_list<std::pair<First Page::*, Second Page::*>> pairs) {
+        UINT id = firstId;
+        for (const auto& [first, second] : pairs) {
+            Field(id++, was.*first, now.*first, showFirst);
+            Field(id++, was.*second, now.*second, showSecond);
+        }
     }
     // A clock time with its AM/PM value, "was %s%s now %s%s".
     void Clock(UINT id, const CTimeSpan& was, int wasHalf, const CTimeSpan& now, int nowHalf) {
@@ -81,6 +76,16 @@ CString Int(int value) { return GetIntText(value); }
 CString Double(double value) { return GetDoubleText(value); }
 CString Span(const CTimeSpan& value) { return GetTimeSpanText(value); }
 CString AsStored(const CString& value) { return value; }
+CString Vial(VialType value) { return GetVialTypeText(value); }
+
+void DescribeSyringePump(const CTOCCnfgSyringePump& a, const CTOCCnfgSyringePump& b, Lines& pump) {
+    using P = CTOCCnfgSyringePump;
+    pump.Fields(318, a, b, Short, &P::sSmplAspirateSpeedpct, &P::sSmplDispenseSpeedpct);
+    pump.Field(kReagentAspirateLine, a.sReagentAspirateSpeedpct, b.sReagentAspirateSpeedpct, Short);
+    pump.Field(kWasteAspirateLine, a.sWasteFlushSpeedpct, b.sWasteFlushSpeedpct, Short);
+    pump.Fields(507, a, b, Double, &P::dSyringeFlushVol, &P::dSyringeLoopVol);
+    pump.Fields(330, a, b, Double, &P::dVolToAcidBottle, &P::dVolToPsulfBottle, &P::dVolToRinseBottle);
+}
 
 void DescribeSyringePumps(const CTOCCnfgSyringePumpHeader& was, const CTOCCnfgSyringePumpHeader& now,
                           Lines& lines) {
@@ -99,15 +104,7 @@ void DescribeSyringePumps(const CTOCCnfgSyringePumpHeader& was, const CTOCCnfgSy
             continue;
         }
         Lines pump;
-        pump.Field(318, a->sSmplAspirateSpeedpct, b->sSmplAspirateSpeedpct, Short);
-        pump.Field(319, a->sSmplDispenseSpeedpct, b->sSmplDispenseSpeedpct, Short);
-        pump.Field(kReagentAspirateLine, a->sReagentAspirateSpeedpct, b->sReagentAspirateSpeedpct, Short);
-        pump.Field(kWasteAspirateLine, a->sWasteFlushSpeedpct, b->sWasteFlushSpeedpct, Short);
-        pump.Field(507, a->dSyringeFlushVol, b->dSyringeFlushVol, Double);
-        pump.Field(508, a->dSyringeLoopVol, b->dSyringeLoopVol, Double);
-        pump.Field(330, a->dVolToAcidBottle, b->dVolToAcidBottle, Double);
-        pump.Field(331, a->dVolToPsulfBottle, b->dVolToPsulfBottle, Double);
-        pump.Field(332, a->dVolToRinseBottle, b->dVolToRinseBottle, Double);
+        DescribeSyringePump(*a, *b, pump);
         // Each pump's heading stands right before its own lines.
         if (!pump.Text().IsEmpty()) {
             CString heading;
@@ -118,89 +115,83 @@ void DescribeSyringePumps(const CTOCCnfgSyringePumpHeader& was, const CTOCCnfgSy
     }
 }
 
-template <class Detector> void DescribeCoefficients(const Detector& a, const Detector& b, int count, Lines& lines) {
-    const double Detector::*mantissas[] = {&Detector::m_dMantissaCoeff0, &Detector::m_dMantissaCoeff1,
-                                           &Detector::m_dMantissaCoeff2, &Detector::m_dMantissaCoeff3};
-    const INT Detector::*exponents[] = {&Detector::m_nExponentCoeff0, &Detector::m_nExponentCoeff1,
-                                        &Detector::m_nExponentCoeff2, &Detector::m_nExponentCoeff3};
-    for (int i = 0; i < count && i < 4; ++i) {
-        lines.Field(333 + 2 * i, a.*mantissas[i], b.*mantissas[i], Double);
-        lines.Field(334 + 2 * i, a.*exponents[i], b.*exponents[i], Int);
-    }
-}
-
+// The detectors' coefficients, mantissa before exponent, then the linear
+// breakpoint.
 void DescribeCO2Detector(const CTOCCnfgCO2Detector& a, const CTOCCnfgCO2Detector& b, Lines& lines) {
-    DescribeCoefficients(a, b, 4, lines);
-    lines.Field(341, a.m_dMantissaCoeff4, b.m_dMantissaCoeff4, Double);
-    lines.Field(342, a.m_nExponentCoeff4, b.m_nExponentCoeff4, Int);
-    lines.Field(343, a.m_dMantissaCoeff5, b.m_dMantissaCoeff5, Double);
-    lines.Field(344, a.m_nExponentCoeff5, b.m_nExponentCoeff5, Int);
+    using D = CTOCCnfgCO2Detector;
+    lines.Pairs<D, double, INT>(333, a, b, Double, Int,
+                                {{&D::m_dMantissaCoeff0, &D::m_nExponentCoeff0},
+                                 {&D::m_dMantissaCoeff1, &D::m_nExponentCoeff1},
+                                 {&D::m_dMantissaCoeff2, &D::m_nExponentCoeff2},
+                                 {&D::m_dMantissaCoeff3, &D::m_nExponentCoeff3},
+                                 {&D::m_dMantissaCoeff4, &D::m_nExponentCoeff4},
+                                 {&D::m_dMantissaCoeff5, &D::m_nExponentCoeff5}});
     lines.Field(345, a.m_dLinearBreakpoint, b.m_dLinearBreakpoint, Double);
 }
 
 void DescribeTNb(const CTOCCnfgTNbModule& a, const CTOCCnfgTNbModule& b, Lines& lines) {
-    DescribeCoefficients(a, b, 3, lines);
+    using D = CTOCCnfgTNbModule;
+    lines.Pairs<D, double, INT>(333, a, b, Double, Int,
+                                {{&D::m_dMantissaCoeff0, &D::m_nExponentCoeff0},
+                                 {&D::m_dMantissaCoeff1, &D::m_nExponentCoeff1},
+                                 {&D::m_dMantissaCoeff2, &D::m_nExponentCoeff2}});
     lines.Field(345, a.m_dLinearBreakpoint, b.m_dLinearBreakpoint, Double);
 }
 
 void DescribePOC(const CTOCCnfgPOCModule& a, const CTOCCnfgPOCModule& b, Lines& lines) {
-    lines.Field(346, a.wPOCTrapStandbyTemp, b.wPOCTrapStandbyTemp, Short);
-    lines.Field(347, a.wPOCTrapDesorbTemp, b.wPOCTrapDesorbTemp, Short);
-    lines.Field(348, a.wPOCTrapBakeTemp, b.wPOCTrapBakeTemp, Short);
-    lines.Field(349, a.wPOCReactorStandbyTemp, b.wPOCReactorStandbyTemp, Short);
-    lines.Field(350, a.wPOCReactorReactTemp, b.wPOCReactorReactTemp, Short);
-    lines.Field(351, a.sPOCReactorTCOffset, b.sPOCReactorTCOffset, Short);
+    using M = CTOCCnfgPOCModule;
+    lines.Fields(346, a, b, Short, &M::wPOCTrapStandbyTemp, &M::wPOCTrapDesorbTemp, &M::wPOCTrapBakeTemp,
+                 &M::wPOCReactorStandbyTemp, &M::wPOCReactorReactTemp, &M::sPOCReactorTCOffset);
 }
 
 void DescribeCO2Trap(const CTOCCnfgCO2Trap& a, const CTOCCnfgCO2Trap& b, Lines& lines) {
-    lines.Field(352, a.wCO2TrapStandbyTemp, b.wCO2TrapStandbyTemp, Short);
-    lines.Field(353, a.wCO2TrapDesorbTemp, b.wCO2TrapDesorbTemp, Short);
-    lines.Field(354, a.wCO2TrapBakeTemp, b.wCO2TrapBakeTemp, Short);
-    lines.Field(355, a.ctspDesorbTime, b.ctspDesorbTime, Span);
-    lines.Field(356, a.ctspDelayAfterDetect, b.ctspDelayAfterDetect, Span);
-    lines.Field(357, a.ctspBakeTime, b.ctspBakeTime, Span);
+    using T = CTOCCnfgCO2Trap;
+    lines.Fields(352, a, b, Short, &T::wCO2TrapStandbyTemp, &T::wCO2TrapDesorbTemp, &T::wCO2TrapBakeTemp);
+    lines.Fields(355, a, b, Span, &T::ctspDesorbTime, &T::ctspDelayAfterDetect, &T::ctspBakeTime);
 }
 
+// The three offsets share one text.
 void DescribeHeatedZones(const CTOCCnfgHeatedZones& a, const CTOCCnfgHeatedZones& b, Lines& lines) {
-    lines.Field(358, a.m_sOffsetTempTCFurnace, b.m_sOffsetTempTCFurnace, Short);
-    lines.Field(358, a.m_sOffsetTempChamber1, b.m_sOffsetTempChamber1, Short);
-    lines.Field(358, a.m_sOffsetTempChamber2, b.m_sOffsetTempChamber2, Short);
+    using Z = CTOCCnfgHeatedZones;
+    for (const auto offset :
+         {&Z::m_sOffsetTempTCFurnace, &Z::m_sOffsetTempChamber1, &Z::m_sOffsetTempChamber2}) {
+        lines.Field(358, a.*offset, b.*offset, Short);
+    }
 }
 
 void DescribeAutoStartup(const CTOCCnfgAutoStartup& a, const CTOCCnfgAutoStartup& b, Lines& lines) {
+    using S = CTOCCnfgAutoStartup;
     lines.Clock(359, a.ctspWakeupTime, a.nWakeupAMPM, b.ctspWakeupTime, b.nWakeupAMPM);
     lines.Field(360, a.nWakeupOccurrence, b.nWakeupOccurrence,
                 [](Occurrence value) { return GetStartupOccuranceText(value); });
-    lines.Field(361, a.bRunCleanUpReplicates, b.bRunCleanUpReplicates, Bool);
-    lines.Field(362, a.bPrimeReagents, b.bPrimeReagents, Bool);
+    lines.Fields(361, a, b, Bool, &S::bRunCleanUpReplicates, &S::bPrimeReagents);
     lines.Clock(366, a.ctspShutdownTime, a.nShutdownAMPM, b.ctspShutdownTime, b.nShutdownAMPM);
     lines.Field(367, a.wInactivityTimeout, b.wInactivityTimeout, Short);
-    lines.Field(2471, a.bEnableShutdown, b.bEnableShutdown, Bool);
-    lines.Field(2472, a.bEnableStartup, b.bEnableStartup, Bool);
+    lines.Fields(2471, a, b, Bool, &S::bEnableShutdown, &S::bEnableStartup);
     lines.Field(2935, a.bShutdownOnInactivity, b.bShutdownOnInactivity, Bool);
     lines.Field(2437, a.bShutdownAtTime, b.bShutdownAtTime, Bool);
 }
 
 void DescribePreferences(const CTOCCnfgPreferences& a, const CTOCCnfgPreferences& b, Lines& lines) {
+    using P = CTOCCnfgPreferences;
     lines.Field(369, a.volUnit, b.volUnit, [](VolUnits value) { return GetVolUnitText(value); });
     lines.Field(370, a.concUnit, b.concUnit, [](ConcUnits value) { return GetConcUnitText(value); });
-    lines.Field(371, a.wNumberOfReps, b.wNumberOfReps, Short);
-    lines.Field(372, a.wNumberOfCalibReps, b.wNumberOfCalibReps, Short);
+    lines.Fields(371, a, b, Short, &P::wNumberOfReps, &P::wNumberOfCalibReps);
     lines.Field(373, a.bClearLogAtStartOfSequence, b.bClearLogAtStartOfSequence, Bool);
 }
 
 void DescribeReminders(const CTOCCnfgReminders& a, const CTOCCnfgReminders& b, Lines& lines) {
-    const auto frequency = [](ReminderFrequency value) { return GetReminderFreqText(value); };
-    lines.Field(374, a.bRecalibrationReminder, b.bRecalibrationReminder, Bool);
-    lines.Field(375, a.recalibrationFrequency, b.recalibrationFrequency, frequency);
-    lines.Field(376, a.bFreshReagentReminder, b.bFreshReagentReminder, Bool);
-    lines.Field(377, a.reagentFrequency, b.reagentFrequency, frequency);
+    using R = CTOCCnfgReminders;
+    lines.Pairs<R, BOOL, ReminderFrequency>(
+        374, a, b, Bool, [](ReminderFrequency value) { return GetReminderFreqText(value); },
+        {{&R::bRecalibrationReminder, &R::recalibrationFrequency},
+         {&R::bFreshReagentReminder, &R::reagentFrequency}});
 }
 
 void DescribeLIMS(const CTOCCnfgLIMSSettings& a, const CTOCCnfgLIMSSettings& b, Lines& lines) {
+    using L = CTOCCnfgLIMSSettings;
     lines.Field(378, a.bEnableLIMSExport, b.bEnableLIMSExport, Bool);
-    lines.Field(379, a.strLIMSExportDir, b.strLIMSExportDir, AsStored);
-    lines.Field(380, a.strLIMSFileName, b.strLIMSFileName, AsStored);
+    lines.Fields(379, a, b, AsStored, &L::strLIMSExportDir, &L::strLIMSFileName);
     lines.Field(381, a.nLIMSExportFrequency, b.nLIMSExportFrequency,
                 [](ExportFrequency value) { return GetLIMSFreqText(value); });
     lines.Field(382, a.bEnableLIMSImport, b.bEnableLIMSImport, Bool);
@@ -208,35 +199,35 @@ void DescribeLIMS(const CTOCCnfgLIMSSettings& a, const CTOCCnfgLIMSSettings& b, 
 }
 
 void DescribeSipper(const CTOCCnfgSipper& a, const CTOCCnfgSipper& b, Lines& lines) {
-    lines.Field(384, a.bPromptStartOfSmpl, b.bPromptStartOfSmpl, Bool);
-    lines.Field(385, a.bFlushWithAcid, b.bFlushWithAcid, Bool);
-    lines.Field(386, a.bFlushWithWtr, b.bFlushWithWtr, Bool);
+    using S = CTOCCnfgSipper;
+    lines.Fields(384, a, b, Bool, &S::bPromptStartOfSmpl, &S::bFlushWithAcid, &S::bFlushWithWtr);
     lines.Field(387, a.dSmplInletVol, b.dSmplInletVol, Double);
 }
 
-CString Vial(VialType value) {
-    return GetVialTypeText(value);
-}
-
 void DescribeXyz(const CTOCCnfgXyzAS& a, const CTOCCnfgXyzAS& b, Lines& lines) {
+    using X = CTOCCnfgXyzAS;
     lines.Field(509, a.vtVialType, b.vtVialType, Vial);
     lines.Field(390, a.dSmplInletVol, b.dSmplInletVol, Double);
     lines.Field(391, a.ctspTimeOfNeedleWashStartSample, b.ctspTimeOfNeedleWashStartSample, Span);
-    lines.Field(392, a.sSmplNeedleDpthpct, b.sSmplNeedleDpthpct, Short);
-    lines.Field(393, a.sWshNeedleDpthpct, b.sWshNeedleDpthpct, Short);
+    lines.Fields(392, a, b, Short, &X::sSmplNeedleDpthpct, &X::sWshNeedleDpthpct);
     lines.Field(kXyzWashAtEnd, a.bWashNeedleAtEndSequence, b.bWashNeedleAtEndSequence, Bool);
     lines.Field(510, a.bWashNeedleAtStartSample, b.bWashNeedleAtStartSample, Bool);
 }
 
 void DescribeRotary(const CTOCCnfgRotaryAS& a, const CTOCCnfgRotaryAS& b, Lines& lines) {
-    lines.Field(395, a.sttrTrayType, b.sttrTrayType, [](SmplTrayTypeRotaryAS value) { return GetTrayTypeText(value); });
+    using R = CTOCCnfgRotaryAS;
+    lines.Field(395, a.sttrTrayType, b.sttrTrayType,
+                [](SmplTrayTypeRotaryAS value) { return GetTrayTypeText(value); });
     lines.Field(511, a.vtVialType, b.vtVialType, Vial);
     lines.Field(396, a.dSmplInletVol, b.dSmplInletVol, Double);
-    lines.Field(398, a.sSmplNeedleDpthpct, b.sSmplNeedleDpthpct, Short);
-    lines.Field(399, a.sWshNeedleDpthpct, b.sWshNeedleDpthpct, Short);
+    lines.Fields(398, a, b, Short, &R::sSmplNeedleDpthpct, &R::sWshNeedleDpthpct);
     lines.Field(483, static_cast<int>(a.wSmplStirringSpeed), static_cast<int>(b.wSmplStirringSpeed), Int);
     lines.Field(512, a.bWashNeedleAtStartSample, b.bWashNeedleAtStartSample, Bool);
     lines.Field(kRotaryWashAtEnd, a.bWashNeedleAtEndSequence, b.bWashNeedleAtEndSequence, Bool);
+}
+
+void DescribeMnlSyringe(const CTOCCnfgMnlSyringe& a, const CTOCCnfgMnlSyringe& b, Lines& lines) {
+    lines.Field(315, a.bPromptStartSmpl, b.bPromptStartSmpl, Bool);
 }
 
 // Pressure and flow keep their decimals, so that a change of a fraction
@@ -251,9 +242,8 @@ void DescribeEfc(const CTOCCnfgEfcModules& a, const CTOCCnfgEfcModules& b, Lines
 }
 
 // Runs the page's comparison when both records are of its class.
-template <class Page>
-void Compare(const CObject* held, const CObject* record, void (*describe)(const Page&, const Page&, Lines&),
-             Lines& lines) {
+template <class Page, void (*describe)(const Page&, const Page&, Lines&)>
+void Compare(const CObject* held, const CObject* record, Lines& lines) {
     const auto* was = dynamic_cast<const Page*>(held);
     const auto* now = dynamic_cast<const Page*>(record);
     if (was != nullptr && now != nullptr) {
@@ -261,14 +251,52 @@ void Compare(const CObject* held, const CObject* record, void (*describe)(const 
     }
 }
 
+// A page's name in the audit text and its comparison.
+struct PageText {
+    UnnamedConfigType type;
+    UINT name;
+    void (*compare)(const CObject* held, const CObject* record, Lines& lines);
+};
+
+// The two syringe types are one page.
+const PageText kPages[] = {
+    {UCT_CnfgMnlSyringe, 65, &Compare<CTOCCnfgMnlSyringe, &DescribeMnlSyringe>},
+    {UCT_CnfgSyringePump, 66, &Compare<CTOCCnfgSyringePumpHeader, &DescribeSyringePumps>},
+    {UCT_CnfgSyringePumpHeader, 66, &Compare<CTOCCnfgSyringePumpHeader, &DescribeSyringePumps>},
+    {UCT_CnfgCO2Detector, 67, &Compare<CTOCCnfgCO2Detector, &DescribeCO2Detector>},
+    {UCT_CnfgTNbModule, 68, &Compare<CTOCCnfgTNbModule, &DescribeTNb>},
+    {UCT_CnfgPOCModule, 69, &Compare<CTOCCnfgPOCModule, &DescribePOC>},
+    {UCT_CnfgCO2Trap, 70, &Compare<CTOCCnfgCO2Trap, &DescribeCO2Trap>},
+    {UCT_CnfgHeatedZones, 71, &Compare<CTOCCnfgHeatedZones, &DescribeHeatedZones>},
+    {UCT_CnfgAutoStartup, 72, &Compare<CTOCCnfgAutoStartup, &DescribeAutoStartup>},
+    {UCT_CnfgPreferences, 73, &Compare<CTOCCnfgPreferences, &DescribePreferences>},
+    {UCT_CnfgReminders, 74, &Compare<CTOCCnfgReminders, &DescribeReminders>},
+    {UCT_CnfgLIMSSettings, 75, &Compare<CTOCCnfgLIMSSettings, &DescribeLIMS>},
+    {UCT_CnfgSipper, 76, &Compare<CTOCCnfgSipper, &DescribeSipper>},
+    {UCT_CnfgXyzAS, 213, &Compare<CTOCCnfgXyzAS, &DescribeXyz>},
+    {UCT_CnfgRotaryAS, 214, &Compare<CTOCCnfgRotaryAS, &DescribeRotary>},
+    {UCT_CnfgEpcModules, 2746, &Compare<CTOCCnfgEpcModules, &DescribeEpc>},
+    {UCT_CnfgEfcModules, 2470, &Compare<CTOCCnfgEfcModules, &DescribeEfc>},
+};
+
+// Null for a page without a name or lines.
+const PageText* FindPage(UnnamedConfigType type) {
+    for (const PageText& page : kPages) {
+        if (page.type == type) {
+            return &page;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 CString CCoreInterface::GetUnnamedCnfgLogText(int level, CString /*reason*/, CObject* record,
                                               UnnamedConfigType type) {
-    const UINT name = PageNameId(type);
+    const PageText* page = FindPage(type);
     CString text;
     text.Format(TOCGenUtil::LoadStringW(kSettingsChanged).GetString(),
-                (name != 0 ? TOCGenUtil::LoadStringW(name) : CString()).GetString());
+                (page != nullptr ? TOCGenUtil::LoadStringW(page->name) : CString()).GetString());
     if (level >= 2) {
         text += GetUnnamedCnfgLogDesc(record, type);
     }
@@ -286,31 +314,8 @@ CString CCoreInterface::GetUnnamedCnfgLogDesc(CObject* record, UnnamedConfigType
         return CString();
     }
     Lines lines;
-    switch (type) {
-    case UCT_CnfgMnlSyringe:
-        Compare<CTOCCnfgMnlSyringe>(
-            held, record,
-            [](const CTOCCnfgMnlSyringe& a, const CTOCCnfgMnlSyringe& b, Lines& out) {
-                out.Field(315, a.bPromptStartSmpl, b.bPromptStartSmpl, Bool);
-            },
-            lines);
-        break;
-    case UCT_CnfgSyringePumpHeader: Compare(held, record, &DescribeSyringePumps, lines); break;
-    case UCT_CnfgCO2Detector: Compare(held, record, &DescribeCO2Detector, lines); break;
-    case UCT_CnfgTNbModule: Compare(held, record, &DescribeTNb, lines); break;
-    case UCT_CnfgPOCModule: Compare(held, record, &DescribePOC, lines); break;
-    case UCT_CnfgCO2Trap: Compare(held, record, &DescribeCO2Trap, lines); break;
-    case UCT_CnfgHeatedZones: Compare(held, record, &DescribeHeatedZones, lines); break;
-    case UCT_CnfgAutoStartup: Compare(held, record, &DescribeAutoStartup, lines); break;
-    case UCT_CnfgPreferences: Compare(held, record, &DescribePreferences, lines); break;
-    case UCT_CnfgReminders: Compare(held, record, &DescribeReminders, lines); break;
-    case UCT_CnfgLIMSSettings: Compare(held, record, &DescribeLIMS, lines); break;
-    case UCT_CnfgSipper: Compare(held, record, &DescribeSipper, lines); break;
-    case UCT_CnfgXyzAS: Compare(held, record, &DescribeXyz, lines); break;
-    case UCT_CnfgRotaryAS: Compare(held, record, &DescribeRotary, lines); break;
-    case UCT_CnfgEpcModules: Compare(held, record, &DescribeEpc, lines); break;
-    case UCT_CnfgEfcModules: Compare(held, record, &DescribeEfc, lines); break;
-    default: break;
+    if (const PageText* page = FindPage(type)) {
+        page->compare(held, record, lines);
     }
     return lines.Text();
 }

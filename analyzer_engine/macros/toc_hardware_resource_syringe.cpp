@@ -5,6 +5,7 @@
 #include "analyzer_engine/bus/single_instance.h"
 #include "analyzer_engine/peripherals/syringe.h"
 #include "analyzer_engine/peripherals/syringe_command.h"
+#include "analyzer_engine/state_machine/state_wait_record.h"
 #include "platform/os/clock.h"
 
 namespace {
@@ -37,6 +38,8 @@ int CTOCHardwareResource::WaitTillSyringeReady(DWORD milliseconds, CString /*tex
         if (IsSystemAbort()) {
             return 0;
         }
+        state_wait_record::Note(
+            {platform::Clock::GetTickCount(), kPollMs, 0, 0, state_wait_record::Kind::kDevicePoll});
         platform::Clock::Sleep(kPollMs);
         if (CSyringe::IsSyringeReady() == 1) {
             return 0;

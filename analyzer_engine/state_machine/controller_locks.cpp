@@ -2,11 +2,15 @@
 // the multiplexing lock. A slot holds 0 when free, else the holder's id;
 // taking or freeing one is a single compare-exchange, so two machines can
 // never both take a slot nor free one the other holds.
+#include <array>
+#include <cstdint>
 #include <mutex>
 
 #include "analyzer_engine/state_machine/controller_support.h"
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state_machine1.h"
+#include "analyzer_engine/state_machine/state_wait_record.h"
+#include "platform/os/clock.h"
 
 using controller_support::Log;
 
@@ -70,6 +74,41 @@ std::atomic<int>& Slot(RunFlags::StageLock slot) {
     return RunFlags::stageLocks[slot];
 }
 
+// When each slot was last freed, so that a waiter can tell how long after
+// the release its poll found the slot free.
+std::array<std::atomic<DWORD>, RunFlags::stageLocks.size()> g_freedAt{};
+
+// One waiter's polls of a slot. Once a look after a sleep finds the slot
+// free, the wait record gets the hand-over: from the release to that look.
+class SlotPoll {
+public:
+    SlotPoll(RunFlags::StageLock slot, int id) : m_slot(slot), m_id(id) {}
+
+    void Sleep() {
+        m_lastSleep = platform::Clock::GetTickCount();
+        m_slept = true;
+        platform::Clock::Sleep(kPollMs);
+    }
+
+    void NoteFound() const {
+        if (!m_slept || !state_wait_record::Keeping()) {
+            return;
+        }
+        const DWORD now = platform::Clock::GetTickCount();
+        const DWORD freed = g_freedAt[m_slot].load();
+        const DWORD from = static_cast<std::int32_t>(freed - m_lastSleep) > 0 ? freed : m_lastSleep;
+        if (static_cast<std::int32_t>(now - from) >= 0) {
+            state_wait_record::Note({from, now - from, m_id, 0, state_wait_record::Kind::kHandOver});
+        }
+    }
+
+private:
+    RunFlags::StageLock m_slot;
+    int m_id;
+    DWORD m_lastSleep = 0;
+    bool m_slept = false;
+};
+
 // Takes the slot when it is free: 0 taken, 1 already the caller's, -1 the
 // other machine's. The outcome is logged with `operation`'s name.
 int TakeSlot(RunFlags::StageLock slot, int id, LPCTSTR operation) {
@@ -103,6 +142,7 @@ int FreeSlot(RunFlags::StageLock slot, int id) {
         return -1;
     }
     if (Slot(slot).compare_exchange_strong(holder, 0)) {
+        g_freedAt[slot].store(platform::Clock::GetTickCount());
         Log(_T("\t\t%s - SM%d SUCCESSFULLY Released the LOCK...\n"), names.release, id);
         return 0;
     }
@@ -124,6 +164,7 @@ int WaitForSlot(RunFlags::StageLock slot, int id, DWORD timeoutMs) {
         return -1;
     }
     const DWORD start = platform::Clock::GetTickCount();
+    SlotPoll poll(slot, id);
     for (;;) {
         if (RunFlags::systemAbort.load()) {
             Log(_T("\t\t%s - SM%d's Wait terminated due to System ABORT\n"), name, id);
@@ -131,6 +172,7 @@ int WaitForSlot(RunFlags::StageLock slot, int id, DWORD timeoutMs) {
         }
         const int holder = Slot(slot).load();
         if (holder == 0 || holder == id) {
+            poll.NoteFound();
             Log(_T("\t\t%s - SM%d's Wait ENDS SUCCESSFULLY...\n"), name, id);
             return 0;
         }
@@ -145,7 +187,7 @@ int WaitForSlot(RunFlags::StageLock slot, int id, DWORD timeoutMs) {
                 controller->SetStateMachineRunStatus(id, SM_PAUSED);
             }
         }
-        platform::Clock::Sleep(kPollMs);
+        poll.Sleep();
     }
 }
 
@@ -233,6 +275,7 @@ int CStateMachineController1::WaitAndAcquireLockForCommonResource(int id) {
     // Held across the wait, so two waiters never interleave; the holder
     // releases without it.
     std::lock_guard lock(CommonResourceLock());
+    SlotPoll poll(RunFlags::kCommonResource, id);
     for (;;) {
         if (RunFlags::systemAbort.load()) {
             Log(_T("\t\t%s - SM%d's Wait terminated due to System ABORT\n"), name, id);
@@ -240,9 +283,10 @@ int CStateMachineController1::WaitAndAcquireLockForCommonResource(int id) {
         }
         const int holder = slot.load();
         if (holder == 0 || holder == id) {
+            poll.NoteFound();
             break;
         }
-        platform::Clock::Sleep(kPollMs);
+        poll.Sleep();
     }
     Log(_T("\t\t%s - SM%d's Wait ENDS SUCCESSFULLY...\n"), name, id);
     return TakeSlot(RunFlags::kCommonResource, id, name);
@@ -258,6 +302,7 @@ int CStateMachineController1::WaitAndAcquireLockForDetector(int id) {
     // The free slot is taken in the same step that finds it free, so the
     // other machine can never take it in between.
     std::lock_guard lock(DetectorLock());
+    SlotPoll poll(RunFlags::kDetector, id);
     for (;;) {
         if (RunFlags::systemAbort.load()) {
             Log(_T("\t\t%s - SM%d's Wait terminated due to System ABORT\n"), name, id);
@@ -265,6 +310,7 @@ int CStateMachineController1::WaitAndAcquireLockForDetector(int id) {
         }
         int holder = 0;
         if (Slot(RunFlags::kDetector).compare_exchange_strong(holder, id)) {
+            poll.NoteFound();
             Log(_T("\t\t%s - SM%d SUCCESSFULLY acquired the LOCK...\n"), name, id);
             return 0;
         }
@@ -272,7 +318,7 @@ int CStateMachineController1::WaitAndAcquireLockForDetector(int id) {
             Log(_T("\t\t%s - SM%d already had acquired this LOCK...\n"), name, id);
             return 1;
         }
-        platform::Clock::Sleep(kPollMs);
+        poll.Sleep();
     }
 }
 

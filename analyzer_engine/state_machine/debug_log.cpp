@@ -93,7 +93,7 @@ int AppendLine(DebugLog& log, const std::string& path, const std::string& line, 
         return -1;
     }
     const int result = AppendCapped(log, file, line);
-    return file.Close() ? result : -1;
+    return file.CloseAfterAppend() ? result : -1;
 }
 
 CString OxidationModeText() {

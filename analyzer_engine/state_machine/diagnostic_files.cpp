@@ -34,7 +34,7 @@ bool Append(std::string_view path, std::string_view bytes, bool create) {
         return false;
     }
     const bool written = file.Seek(0, platform::SeekOrigin::End) && file.Write(bytes.data(), bytes.size());
-    return file.Close() && written;
+    return file.CloseAfterAppend() && written;
 }
 
 CString ClockText() {

@@ -95,8 +95,15 @@ void CState1::PublishStateTimes(StateMachineID id, DWORD total, DWORD elapsed) c
 }
 
 int CState1::WaitForStateTimeToElapse() {
+    const DWORD begin = platform::Clock::GetTickCount();
+    bool waited = false;
     while (!IsStateTimeElapsed()) {
         platform::Clock::Sleep(kPollMs);
+        waited = true;
+    }
+    if (waited) {
+        state_wait_record::Note({begin, platform::Clock::GetTickCount() - begin, static_cast<int>(MachineID()),
+                                 static_cast<int>(GetStateID()), state_wait_record::Kind::kStateTime});
     }
     return 0;
 }

@@ -27,8 +27,12 @@ std::vector<Wait> Waits() {
     return g_waits;
 }
 
+bool Keeping() {
+    return g_keep.load(std::memory_order_relaxed);
+}
+
 void Note(const Wait& wait) {
-    if (!g_keep.load(std::memory_order_relaxed)) {
+    if (!Keeping()) {
         return;
     }
     std::lock_guard lock(g_mutex);

@@ -1,14 +1,9 @@
 #pragma once
 
 // The waits of a run, kept only while a test or a bench has switched the
-// record on: the fixed waits of the states (CState1::WaitWithAbortCheck) and
-// of the macros (CTOCHardwareResource::SleepUnlessAborted, the drain's timed
-// steps), each with its
-// platform start tick and the milliseconds asked for, and each detection's
-// wait for the detector's peak end, from the detection's start for as long
-// as it lasted. It lets a whole run's delays be told apart from the time
-// the software itself takes. Off, a wait costs one atomic load.
-// Thread-safe; at most kKept waits are kept.
+// record on. It lets a whole run's delays be told apart from the time the
+// software itself takes. Off, a wait costs one atomic load. Thread-safe; at
+// most kKept waits are kept.
 #include <cstddef>
 #include <vector>
 
@@ -16,11 +11,30 @@
 
 namespace state_wait_record {
 
+enum class Kind {
+    // A fixed wait of a state (CState1::WaitWithAbortCheck) or a macro
+    // (CTOCHardwareResource::SleepUnlessAborted, the drain's timed steps),
+    // for the milliseconds asked for.
+    kFixed,
+    // A detection, from its start until the detector's peak had ended.
+    kDetection,
+    // A state's wait for its estimated time, which the state-time updater
+    // measures once a second, for as long as it lasted.
+    kStateTime,
+    // One sleep of a device poll (the syringe pump's readiness), as asked
+    // for: the device's work and the poll's interval after it.
+    kDevicePoll,
+    // A machine's wait for a shared-stage lock, from when the other machine
+    // freed it until the wait's next look found it free.
+    kHandOver,
+};
+
 struct Wait {
     DWORD start = 0; // platform tick at which the wait began
-    DWORD ms = 0;    // as asked for, whether or not an abort ended it early
+    DWORD ms = 0;    // as the kind says
     int machine = 0; // the state machine's id, 0 for a macro's wait
     int state = 0;   // the waiting state's STATES_ENUM value, 0 for a macro's
+    Kind kind = Kind::kFixed;
 };
 
 inline constexpr std::size_t kKept = 100000;
@@ -28,9 +42,12 @@ inline constexpr std::size_t kKept = 100000;
 // On: forgets what was kept and keeps every wait from now on. Off: stops
 // and forgets.
 void Keep(bool keep);
-// The waits kept, in the order they began.
+// The waits kept, in the order they were noted.
 std::vector<Wait> Waits();
 // Called by the wait itself.
 void Note(const Wait& wait);
+// Whether waits are being kept: lets a wait skip working out what it would
+// note.
+bool Keeping();
 
 } // namespace state_wait_record

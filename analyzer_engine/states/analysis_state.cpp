@@ -8,6 +8,7 @@
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/state_texts.h"
 #include "local_records/export/export_flush.h"
+#include "shared_types/records/method.h"
 #include "shared_types/records/named_config.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -91,10 +92,9 @@ void CAnalysisState::ShowDetail(UINT textId) {
 }
 
 int CAnalysisState::GoShapeA() {
-    if (IsAbortRequested()) {
+    if (!Checkpoint()) {
         return -1;
     }
-    PausePoint();
     return GoShapeC();
 }
 
@@ -109,6 +109,37 @@ int CAnalysisState::GoShapeC() {
 
 void CAnalysisState::PausePoint() const {
     CStateMachineController1::WaitWhilePaused(Id());
+}
+
+int CAnalysisState::TemperatureOf(const TOCMethodStruct* method, WORD TOCMethodStruct::*field,
+                                  short* temperature) {
+    if (method == nullptr) {
+        return -1;
+    }
+    if (temperature != nullptr) {
+        *temperature = static_cast<short>(method->*field);
+    }
+    return 0;
+}
+
+bool CAnalysisState::Checkpoint() {
+    if (IsAbortRequested()) {
+        return false;
+    }
+    PausePoint();
+    return true;
+}
+
+bool CAnalysisState::PreparingCheckpoint(UINT detailId) {
+    ShowPreparing();
+    ShowDetail(detailId);
+    return Checkpoint();
+}
+
+bool CAnalysisState::RunningCheckpoint(UINT detailId) {
+    ShowRunning();
+    ShowDetail(detailId);
+    return Checkpoint();
 }
 
 void CAnalysisState::Mark(bool held) const {

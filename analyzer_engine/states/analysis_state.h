@@ -13,6 +13,7 @@
 #include "platform/os/wintypes.h"
 
 class TOCConfigStruct;
+class TOCMethodStruct;
 
 class CAnalysisState : public CState1 {
 public:
@@ -35,6 +36,9 @@ public:
     static TOCConfigStruct ActiveConfig();
     // Whether there is an active configuration at all.
     static bool HasActiveConfig();
+    // A temperature field of `method` into `temperature` (when given); -1
+    // without a method.
+    static int TemperatureOf(const TOCMethodStruct* method, WORD TOCMethodStruct::*field, short* temperature);
 
 protected:
     // Abort check (-1), pause point, next state, change (none: -1).
@@ -67,6 +71,13 @@ protected:
     CState1* StateOfRow(int row) const { return GetStateMachine()->GetStateByRow(row); }
 
     void PausePoint() const;
+    // The abort check, then the pause point: false (no pause point) when an
+    // abort is requested.
+    bool Checkpoint();
+    // The preparing (running) text and the detail `detailId`, then the
+    // checkpoint.
+    bool PreparingCheckpoint(UINT detailId);
+    bool RunningCheckpoint(UINT detailId);
     // The machine's held mark: an internal pause may hold it at once.
     void Mark(bool held) const;
 

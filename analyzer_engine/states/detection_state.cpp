@@ -172,16 +172,38 @@ void CDetectionState::ActivateRowMethod() {
     params->SetCurrActiveMethod(method->strName, MachineID(), error);
 }
 
-void CDetectionState::BeginPrepare(UINT detailId) {
+int CDetectionState::BeginVisit(UINT detailId, bool abortFirst) {
+    ClearMembers();
+    m_eventPeakDataDone.Reset();
+    m_eventMonitorDone.Reset();
+    ActivateRowMethod();
+    ClearMembers();
+    if (abortFirst) {
+        SetAbortCheck(true);
+        if (IsAbortRequested()) {
+            return -1;
+        }
+    }
     SetAbortCheck(true);
     ShowPreparing();
     ShowDetail(detailId);
+    return 0;
 }
 
-void CDetectionState::SetBDDAtDetect() {
+void CDetectionState::SetBDDMask(int fourth) {
+    if (Ini().UseVCASyringeForBDDVersion && Ini().UseBDDController && Mode() == 27) {
+        SetSyringePumpValveModuleMask(-1, -1, -1, fourth);
+    }
+}
+
+int CDetectionState::SetBDDAtDetect() {
+    if (IsAbortRequested()) {
+        return -1;
+    }
     if (IsWet() && Ini().UseBDDController) {
         SetBDDStatus(Ini().SetBDDOxidizerOnAtDetect ? 1 : 0, -1, -1, -1, -1, -1);
     }
+    return 0;
 }
 
 namespace {
@@ -291,7 +313,8 @@ void CDetectionState::WaitPeakData(DWORD timeoutMs, const char* signalled, const
     // as long as it took, from the start of the detection.
     const DWORD detectStart = m_dwDetectStartTick.load() != 0 ? m_dwDetectStartTick.load() : waitStart;
     state_wait_record::Note({detectStart, platform::Clock::GetTickCount() - detectStart,
-                             static_cast<int>(MachineID()), static_cast<int>(GetStateID())});
+                             static_cast<int>(MachineID()), static_cast<int>(GetStateID()),
+                             state_wait_record::Kind::kDetection});
     Log(CString(ended ? signalled : timedOut));
     if (ended) {
         // The thread has signalled as its last step.
@@ -348,6 +371,29 @@ void CDetectionState::FinishPeakData(const char* signalled, const char* timedOut
         EndCO2Detection();
     }
     ReduceByElapsed(m_dwDetectTime.load(), stopwatch.GetElapsed());
+}
+
+void CDetectionState::StartCO2Detection(long seconds, int kind, long tnbSeconds, bool withTNb,
+                                        const WorkerLabel& label, const char* crdsAnalysis,
+                                        bool valveOperation) {
+    Machine().SetCO2DetectorMode(kind);
+    StartPeakData(seconds, kind, tnbSeconds, withTNb, label);
+    if (crdsAnalysis != nullptr) {
+        m_crds.StartProcess(*this, crdsAnalysis);
+    } else if (valveOperation) {
+        m_crds.StartValveOperation(m_dwDetectTime.load());
+    }
+    m_dwDetectStartTick = platform::Clock::GetTickCount();
+}
+
+int CDetectionState::AwaitCO2DetectionEnd(const char* signalled, const char* timedOut) {
+    if (PeakDataStarted()) {
+        FinishPeakData(signalled, timedOut, false);
+        return 0;
+    }
+    const int waited = WaitWithAbortCheck(m_dwDetectTime.load());
+    Machine().SetCO2DetectorMode(0);
+    return waited < 0 ? -1 : 0;
 }
 
 bool CDetectionState::JoinMonitor(DWORD timeoutMs, const char* before, const char* timedOut,

@@ -119,15 +119,29 @@ protected:
     // A first replicate outside a pass/fail re-run makes the row's method
     // current when the method name changed.
     void ActivateRowMethod();
-    // The preparing texts and the abort check on.
-    void BeginPrepare(UINT detailId);
-    // The BDD oxidiser at detection in wet chemistry.
-    void SetBDDAtDetect();
+    // The start of every Prepare: the members cleared and the events reset
+    // around the row's method activation, then the abort check on and the
+    // preparing texts. With `abortFirst` the abort check goes on first and
+    // an abort pending then gives -1 before the texts; else 0.
+    int BeginVisit(UINT detailId, bool abortFirst);
+    // A temperature field of the method; -1 without a method.
+    int MethodTemperature(WORD TOCMethodStruct::*field, short* temperature) const {
+        return TemperatureOf(Method(), field, temperature);
+    }
+    // The end of Prepare: -1 when an abort is pending, else the BDD
+    // oxidiser at detection in wet chemistry and 0.
+    int SetBDDAtDetect();
 
     // Starts the peak data processing of the CO2 detector (kind 1 to 4) or,
     // with kind 0, of the TNb detector; nothing when on-the-fly peak
     // detection is off. `tnbSeconds` and `withTNb` as StartBufferingForDetect.
     void StartPeakData(long seconds, int kind, long tnbSeconds, bool withTNb, const WorkerLabel& label);
+    // The start of a CO2 detection: the detector mode `kind`, the peak data
+    // (as StartPeakData), the CRDS process of `crdsAnalysis` or, without
+    // one and with `valveOperation`, the CRDS valve operation, then the
+    // detection's start tick.
+    void StartCO2Detection(long seconds, int kind, long tnbSeconds, bool withTNb, const WorkerLabel& label,
+                           const char* crdsAnalysis, bool valveOperation);
     // Whether this visit started a peak-data processing.
     bool PeakDataStarted() const { return m_peakDataStarted; }
 
@@ -158,6 +172,16 @@ protected:
     // `nitrogen`, the TNb) detector mode back and shortens the estimate by
     // what the detection left unused.
     void FinishPeakData(const char* signalled, const char* timedOut, bool nitrogen);
+
+    // The end of a CO2 detection: FinishPeakData with signal processing,
+    // else the detect time's abortable wait and the detector mode back to
+    // 0. -1 when that wait met an abort.
+    int AwaitCO2DetectionEnd(const char* signalled, const char* timedOut);
+
+    // The oxidiser-syringe variant (VCA syringe with the BDD controller) in
+    // mode 27 sets the fourth valve of the syringe-pump valve module to
+    // `fourth` around a detection; other set-ups leave it.
+    void SetBDDMask(int fourth);
 
     // Waits for the monitor this visit started (none: at once, true) up to
     // `timeoutMs`, then joins it. False on a time-out (the event is reset).

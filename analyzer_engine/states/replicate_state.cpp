@@ -10,6 +10,7 @@
 #include "analyzer_engine/signal/row_sample_volume.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/state_machine/state_settings.h"
+#include "analyzer_engine/state_machine/state_wait_record.h"
 #include "platform/os/clock.h"
 #include "shared_types/records/active_sequence.h"
 #include "shared_types/records/calibration.h"
@@ -218,26 +219,71 @@ int CReplicateState::MethodSystemPressure(float* setpoint) const {
 }
 
 int CReplicateState::MethodTemperature(WORD TOCMethodStruct::*field, short* temperature) const {
-    const TOCMethodStruct* method = Method();
-    if (method == nullptr) {
-        return -1;
-    }
-    if (temperature != nullptr) {
-        *temperature = static_cast<short>(method->*field);
-    }
-    return 0;
+    return TemperatureOf(Method(), field, temperature);
 }
 
 double CReplicateState::ChamberLiquidVolume() const {
     const TOCMethodStruct* method = Method();
+    if (method == nullptr) {
+        return -1.0;
+    }
+    return ChamberLiquidVolume(method->dRgntPersulphateVolume + method->dRgntAcidVolume);
+}
+
+double CReplicateState::ChamberLiquidVolume(double reagents) const {
+    const TOCMethodStruct* method = Method();
     if (method == nullptr || Row() == nullptr) {
         return -1.0;
     }
-    const double reagents = method->dRgntPersulphateVolume + method->dRgntAcidVolume;
     if (IsReagentBlank()) {
         return reagents;
     }
     return reagents + (IsSampleRow() ? SampleVolume() : method->dSmplVolumePerRepl);
+}
+
+int CReplicateState::ModeTemperature(std::initializer_list<int> modes, WORD TOCMethodStruct::*field,
+                                     int above, short* temperature) const {
+    const TOCMethodStruct* method = Method();
+    if (method == nullptr) {
+        return -1;
+    }
+    if (temperature != nullptr && ModeIs(modes)) {
+        *temperature = static_cast<short>(method->*field + above);
+    }
+    return 0;
+}
+
+void CReplicateState::SolidsValvesAtEnd() {
+    if (ModeIn(38, 45)) {
+        BankA(-1, -1, 1, -1, -1, -1, -1, -1);
+        BankB(-1, -1, 1, -1, -1, -1, -1, -1);
+    }
+}
+
+void CReplicateState::AspirateDilutionRinse(int microlitres) {
+    CString line;
+    line.Format(_T("Aspirating Rinse of %d UL\n"), microlitres);
+    Log(line);
+    CString error;
+    CTOCHardwareResource::AspirateRinse(microlitres, error);
+}
+
+int CReplicateState::CarrierOffFlowOn() {
+    SetValveB(-1, 0);
+    if (!Checkpoint()) {
+        return -1;
+    }
+    SetValveA(0, 1, 0);
+    return Checkpoint() ? 0 : -1;
+}
+
+int CReplicateState::OpenFlowAndCarrier(int select) {
+    SetValveA(0, 1, select);
+    if (!Checkpoint()) {
+        return -1;
+    }
+    SetValveB(-1, 1);
+    return 0;
 }
 
 int CReplicateState::MethodMs(CTimeSpanExt TOCMethodStruct::*field, const char* name) const {
@@ -249,6 +295,12 @@ DWORD CReplicateState::RemainingMs(int totalMs, DWORD startTick) {
     const long long remaining =
         static_cast<long long>(totalMs) - static_cast<long long>(platform::Clock::GetTickCount() - startTick);
     return remaining < 50 ? 100 : static_cast<DWORD>(remaining);
+}
+
+int CReplicateState::WaitRestOf(int totalMs, DWORD startTick) {
+    state_wait_record::Note({startTick, static_cast<DWORD>(std::max(0, totalMs)),
+                             static_cast<int>(MachineID()), static_cast<int>(GetStateID())});
+    return WaitWithAbortCheck(RemainingMs(totalMs, startTick));
 }
 
 bool CReplicateState::IsLastReplicate() const {

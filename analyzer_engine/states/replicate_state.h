@@ -10,6 +10,7 @@
 
 #include "analyzer_engine/states/replicate_volumes.h"
 #include "analyzer_engine/states/scheduling_state.h"
+#include "shared_types/records/active_sequence.h"
 #include "shared_types/status/time_span_ext.h"
 
 class CReplicateState : public CSchedulingState {
@@ -39,6 +40,14 @@ protected:
     float SampleVolume() const;
     // The rules' inputs from the run context; false without row or method.
     bool ReadInputs(replicate_volumes::Inputs& in) const;
+    // The debug line of an additional dilution: `format` takes the
+    // dilution factor and the row's comments, then `rest`.
+    template <class... Rest>
+    void LogDilution(LPCTSTR format, const replicate_volumes::Inputs& in, const Rest&... rest) const {
+        CString line;
+        line.Format(format, static_cast<long>(in.dilution), Row()->strComments.GetString(), rest...);
+        Log(line);
+    }
 
     void Image(int intro, int syringe, int chamber, int furnace, int ndir) {
         UpdateStateImage(intro, syringe, chamber, furnace, ndir);
@@ -75,10 +84,33 @@ protected:
     // Sample and the method's sample volume for other rows but a Reagent
     // Blank (microlitres; -1.0 without row or method).
     double ChamberLiquidVolume() const;
+    // The same with `reagents` microlitres as the reagents.
+    double ChamberLiquidVolume(double reagents) const;
+    // In `modes`, a temperature field of the method plus `above`; in other
+    // modes the output is left as it is. -1 without a method.
+    int ModeTemperature(std::initializer_list<int> modes, WORD TOCMethodStruct::*field, int above,
+                        short* temperature) const;
+    // Valve A with the drain shut, the flow open and `select`, the
+    // checkpoint, then the carrier gas on: -1 when the checkpoint met an
+    // abort.
+    int OpenFlowAndCarrier(int select);
+    // In the solids modes (38 to 45) valve 2 of both banks on, where the
+    // End states leave the gas path.
+    void SolidsValvesAtEnd();
+    // The carrier gas off, the checkpoint, valve A with the drain shut, the
+    // flow open and the select shut, the checkpoint: -1 when a checkpoint
+    // met an abort.
+    int CarrierOffFlowOn();
+    // The debug line and the draw of an additional dilution's rinse water.
+    static void AspirateDilutionRinse(int microlitres);
     // A time span of the method in milliseconds (0 without a method).
     int MethodMs(CTimeSpanExt TOCMethodStruct::*field, const char* name) const;
     // What remains of `totalMs` since `startTick`; below 50 ms it is 100.
     static DWORD RemainingMs(int totalMs, DWORD startTick);
+    // Waits out what remains of a timed stretch (the method's sparge or
+    // reaction) that began at `startTick` and had work done inside it; the
+    // wait record keeps the whole stretch. -1 on an abort.
+    int WaitRestOf(int totalMs, DWORD startTick);
     // The heater call of the waits that run while a reaction goes on.
     int HeaterWhenDue(double volume, int& done, DWORD referenceTick, DWORD startTick, DWORD periodMs,
                       bool wait) {

@@ -67,20 +67,18 @@ int CSchedulingState::CheckCarrierGas(const char* logPrefix) {
         Log(line);
         RaiseCarrierGas(kEPCBit, detail);
     }
-    if (IsAbortRequested()) {
+    if (!Checkpoint()) {
         return -1;
     }
-    PausePoint();
     float setpoint = 0.0f;
     board->GetEPCPressureSetPoint(setpoint);
     if (setpoint < kLowestSetpoint) {
         Log(CString(_T("[CStateWaitToPrepSample] EPC checking failed: Detail(s): EPC Setpoint is set to '0'\n")));
         RaiseCarrierGas(kEPCBit, Text(3183));
     }
-    if (IsAbortRequested()) {
+    if (!Checkpoint()) {
         return -1;
     }
-    PausePoint();
     // Without a set point there is nothing to compare the pressure with.
     const float current = CTOCHardwareResource::GetStatusStruct()->GetEPC();
     if (setpoint >= kLowestSetpoint &&

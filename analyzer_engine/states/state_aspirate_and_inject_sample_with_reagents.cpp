@@ -20,10 +20,9 @@ public:
         Image(8, 2, 3, 1, 1);
         ShowPreparing();
         SetDetailedStateMessage(CString(_T("Initializing to \"Aspirate and Inject Sample and Reagents\"")));
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         BankA(0, 1, 0, -1, 1, 0, -1, -1);
         BankB(-1, 0, 1, -1, -1, -1, -1, -1);
         const int delay = std::max(0, CTOCQ750IniConfig::GetInstance()->CmbDelayBeforeC1Inject);
@@ -33,10 +32,9 @@ public:
     int Run() override {
         ShowRunning();
         SetDetailedStateMessage(CString(_T("Aspirating and Injecting Sample with Reagents")));
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         replicate_volumes::Inputs in;
         if (!ReadInputs(in)) {
             return -1;
@@ -61,10 +59,9 @@ public:
                 _T("System has aspirated and injected add'l rinse water (for ADIL) of %d uL in chamber %d\n"),
                 volumes.rinse, ChamberPort());
             Log(line);
-            if (IsAbortRequested()) {
+            if (!Checkpoint()) {
                 return -1;
             }
-            PausePoint();
         }
         line.Format(
             _T("In CStateAspirateAndInjectSampleWithReagents::Run(), Before ")
@@ -73,10 +70,9 @@ public:
         Log(line);
         CTOCHardwareResource::AspirateAndInjectSampleWithReagents(&Machine(), volumes.reagentWater,
                                                                   volumes.sample, volumes.acid, error);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         Image(7, 7, 4, FurnaceCode(), 1);
         PausePoint();
         return 0;

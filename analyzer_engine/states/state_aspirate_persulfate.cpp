@@ -13,39 +13,24 @@ public:
 
     int Prepare() override {
         Image(6, 2, 0, 0, 0);
-        ShowPreparing();
-        ShowDetail(2865);
-        if (IsAbortRequested()) {
+        if (!PreparingCheckpoint(2865)) {
             return -1;
         }
-        PausePoint();
-        SetValveA(0, 1, 0);
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        SetValveB(-1, 1);
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
+        return OpenFlowAndCarrier(0) < 0 || !Checkpoint() ? -1 : 0;
     }
 
     int Run() override {
         ShowRunning();
         ShowDetail(2641);
         const TOCMethodStruct* method = Machine().GetActiveMethod();
-        if (method == nullptr || IsAbortRequested()) {
+        if (method == nullptr || !Checkpoint()) {
             return -1;
         }
-        PausePoint();
         CString error;
         CTOCHardwareResource::AspiratePersulfate(static_cast<int>(method->dRgntPersulphateVolume), error);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         Image(7, 6, 0, 0, 0);
         return 0;
     }

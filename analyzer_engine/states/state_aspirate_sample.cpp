@@ -20,18 +20,13 @@ public:
         if (ModeIn(10, 16) || ModeIs({18, 23, 24})) {
             SetTCFurnaceTemperature();
         }
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
+        return Checkpoint() ? 0 : -1;
     }
 
     int Run() override {
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         ShowRunning();
         ShowDetail(2640);
         const TOCMethodStruct* method = Method();
@@ -46,11 +41,7 @@ public:
         } else if (!IsReagentBlank()) {
             Draw(*method, volume, whole, error);
         }
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
+        return Checkpoint() ? 0 : -1;
     }
 
     int GoToNextState() override { return GoShapeC(); }

@@ -24,36 +24,22 @@ class CStateAspirateSampleAndReagents final : public CReplicateState {
 public:
     CStateAspirateSampleAndReagents() : CReplicateState(kRowAspirateSampleAndReagents, Furnace::kBase) {}
 
-    int Prepare() override {
-        ShowPreparing();
-        ShowDetail(2864);
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
-    }
+    int Prepare() override { return PreparingCheckpoint(2864) ? 0 : -1; }
 
     int Run() override {
         if (IsOxidizerSyringeVariant()) {
             SetSyringePumpValveModuleMask(-1, -1, -1, 0);
         }
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
         replicate_volumes::Inputs in;
-        if (!ReadInputs(in)) {
+        if (!Checkpoint() || !ReadInputs(in)) {
             return -1;
         }
         const replicate_volumes::Aspiration volumes = replicate_volumes::ForAspirateSampleAndReagents(in);
         if (in.dilution > 0) {
-            CString line;
-            line.Format(
+            LogDilution(
                 _T("In CStateAspirateSampleAndReagents::Run()->, Additional Dilution Factor %ld Sample ")
                 _T("comments : %s.\n"),
-                static_cast<long>(in.dilution), Row()->strComments.GetString());
-            Log(line);
+                in);
         }
         ShowRunning();
         ShowDetail(2081);
@@ -64,10 +50,9 @@ public:
             !IsReagentBlank()) {
             CString error;
             CTOCHardwareResource::MiniPrime(error);
-            if (IsAbortRequested()) {
+            if (!Checkpoint()) {
                 return -1;
             }
-            PausePoint();
         }
         const bool atLine = in.introDevice == SI_ATLINE_AS && !IsReagentBlank();
         if (atLine) {
@@ -89,10 +74,9 @@ public:
                                                          volumes.acidPort, error, volumes.pressurisation);
         PausePoint();
         const int result = atLine ? CloseAtLineValves() : 0;
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         Image(7, 6, 0, 0, 0);
         if (IsOxidizerSyringeVariant()) {
             SetSyringePumpValveModuleMask(1, -1, -1, -1);

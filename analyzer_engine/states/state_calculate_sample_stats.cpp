@@ -43,71 +43,17 @@ namespace {
 using result_support::RunLog;
 using Util = CTOCStateUtil;
 
-constexpr int TIC = PRIMARY_TIC;
-constexpr int TOC = PRIMARY_TOC;
-constexpr int TC = PRIMARY_TC;
-constexpr int POC = PRIMARY_POC;
-constexpr int TNB = PRIMARY_TNB;
 constexpr UINT kOutOfRangeText = 2297;
 
-struct Kinds {
-    std::vector<int> details;
-    std::vector<int> outputs;
-};
-
 // The result details of a row's analysis mode, in order, and the analyses
-// whose analog outputs and relays they drive.
-Kinds KindsOf(int mode, int primary) {
-    const int ticOrToc = primary == TIC ? TIC : TOC;
-    const int ticPocOrToc = primary == TIC || primary == POC ? primary : TOC;
-    switch (mode) {
-    case 1:
-    case 24:
-    case 31:
-        return {{TIC}, {TIC}};
-    case 2:
-        return {{POC}, {POC}};
-    case 3:
-    case 5:
-    case 26:
-    case 32:
-        return {{TOC}, {TOC}};
-    case 4:
-    case 10:
-    case 23:
-    case 27:
-    case 29:
-    case 33:
-        return {{TC}, {TC}};
-    case 28:
-    case 30:
-        return {{TOC}, {TC}};
-    case 7:
-        return {{TIC, POC}, {primary == TIC ? TIC : POC}};
-    case 8:
-    case 25:
-        return {{TIC, TOC}, {ticOrToc}};
-    case 9:
-        return {{TIC, POC, TOC}, {ticPocOrToc}};
-    case 12:
-        return {{TC, TIC, TOC}, {TC}};
-    case 13:
-        return {{TNB}, {TNB}};
-    case 14:
-        return {{TOC, TNB}, {TOC, TNB}};
-    case 15:
-        return {{TC, TNB}, {TC, TNB}};
-    case 16:
-        return {{TIC, TOC, TNB}, {ticOrToc, TNB}};
-    case 17:
-        return {{TIC, POC, TOC, TNB}, {ticPocOrToc, TNB}};
-    case 19:
-        return {{TC, TIC, TOC, TNB}, {TC, TNB}};
-    case 22:
-        return {{TIC, TNB}, {TIC, TNB}};
-    default:
-        return {};
+// whose analog outputs and relays they drive: the end-of-sample table, but
+// modes 28 and 30 name TC for their outputs, so their TOC detail drives none.
+end_of_sample::ModeKinds KindsOf(int mode, int primary) {
+    end_of_sample::ModeKinds kinds = end_of_sample::KindsOfMode(mode, primary);
+    if (mode == 28 || mode == 30) {
+        kinds.outputs = {PRIMARY_TC};
     }
+    return kinds;
 }
 
 struct TypeText {
@@ -171,21 +117,12 @@ class CStateCalculateSampleStats final : public CAnalysisState {
 public:
     CStateCalculateSampleStats() : CAnalysisState(kRowCalculateSampleStats) {}
 
-    int Prepare() override {
-        ShowPreparing();
-        ShowDetail(2861);
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
-    }
+    int Prepare() override { return PreparingCheckpoint(2861) ? 0 : -1; }
 
     int Run() override {
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         ShowRunning();
         ShowDetail(2638);
         TOCMethodStruct* method = Machine().GetActiveMethod();
@@ -223,10 +160,9 @@ public:
         Publish(row, printed, method);
         RunFlags::publicationPending.store(false);
         RunFlags::lastPublisher.store(Id());
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         Util::nAltMethodState.store(0);
         return 0;
     }
@@ -317,9 +253,9 @@ private:
         if (row.anaMode == 12) {
             Util::UpdateMethodCalibEntries(MachineID(), 12, row.smplType);
         }
-        const Kinds kinds = KindsOf(row.anaMode, method.pamAnaMode);
+        const end_of_sample::ModeKinds kinds = KindsOf(row.anaMode, method.pamAnaMode);
         const bool crds = CarriesCrdsResults(row.anaMode, Machine().GetAnalysisMode());
-        for (const int kind : kinds.details) {
+        for (const int kind : kinds.calculated) {
             auto* detail = new CTOCSmplResultsDetail();
             detail->Initialize();
             if (crds) {

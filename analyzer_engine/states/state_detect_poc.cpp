@@ -50,29 +50,15 @@ public:
     }
 
     int GetChamberTemperature(short* temperature) override {
-        const TOCMethodStruct* method = Method();
-        if (method == nullptr) {
-            return -1;
-        }
-        *temperature = static_cast<short>(method->wPOCReactTemp);
-        return 0;
+        return MethodTemperature(&TOCMethodStruct::wPOCReactTemp, temperature);
     }
 
     int GetPOCTemperature(short* temperature) override {
-        const TOCMethodStruct* method = Method();
-        if (method == nullptr) {
-            return -1;
-        }
-        *temperature = static_cast<short>(method->wPOCDetectTemp);
-        return 0;
+        return MethodTemperature(&TOCMethodStruct::wPOCDetectTemp, temperature);
     }
 
     int Prepare() override {
-        m_eventMonitorDone.Reset();
-        ActivateRowMethod();
-        ClearMembers();
-        m_eventPeakDataDone.Reset();
-        BeginPrepare(2860);
+        BeginVisit(2860, false);
         if (IsPOCMode(Mode())) {
             SetEPCAndEFCSetpoints();
             if (IsAbortRequested()) {
@@ -114,9 +100,7 @@ private:
         const long d = DetectSeconds(method->ctspMaxPOCDetectTm);
         m_dwDetectTime = static_cast<DWORD>(d) * 1000;
         Machine().ReadIniRunFlag();
-        Machine().SetCO2DetectorMode(kKindPOC);
-        StartPeakData(d, kKindPOC, 0, false, kPeakDataLabel);
-        m_dwDetectStartTick = platform::Clock::GetTickCount();
+        StartCO2Detection(d, kKindPOC, 0, false, kPeakDataLabel, nullptr, false);
         if (IsPOCMode(mode)) {
             m_bParallelProcessing =
                 mode == 6    ? IsDualChamber()

@@ -89,12 +89,7 @@ public:
     int GetTCFurnaceTemperature(short* temperature) override { return DetectTemperature(temperature); }
 
     int Prepare() override {
-        ClearMembers();
-        m_eventPeakDataDone.Reset();
-        m_eventMonitorDone.Reset();
-        ActivateRowMethod();
-        ClearMembers();
-        BeginPrepare(2859);
+        BeginVisit(2859, false);
         const int mode = Mode();
         if (IsCRDSSolids(mode) && IsLastReplicate()) {
             ShowCRDSTexts("TC", true);
@@ -116,11 +111,7 @@ public:
                 return -1;
             }
         }
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        SetBDDAtDetect();
-        return 0;
+        return SetBDDAtDetect();
     }
 
     int GoToNextState() override {
@@ -143,12 +134,7 @@ public:
 
 private:
     int DetectTemperature(short* temperature) const {
-        const TOCMethodStruct* method = Method();
-        if (method == nullptr) {
-            return -1;
-        }
-        *temperature = static_cast<short>(method->wTOCTCDetectTemp);
-        return 0;
+        return MethodTemperature(&TOCMethodStruct::wTOCTCDetectTemp, temperature);
     }
 
     // The valves at the start of a wet detection.
@@ -285,14 +271,7 @@ private:
             Machine().SetNitrogenDetectorMode(1);
         }
         Machine().ReadIniRunFlag();
-        Machine().SetCO2DetectorMode(kKindTC);
-        StartPeakData(d, kKindTC, e, tnb, kPeakDataLabel);
-        if (crds) {
-            m_crds.StartProcess(*this, "TC");
-        } else if (mode == 48) {
-            m_crds.StartValveOperation(m_dwDetectTime.load());
-        }
-        m_dwDetectStartTick = platform::Clock::GetTickCount();
+        StartCO2Detection(d, kKindTC, e, tnb, kPeakDataLabel, crds ? "TC" : nullptr, mode == 48);
         if (IsSolids(mode)) {
             ReadySyringeInParallel(mode == 38 || mode == 40,
                                    "[State Detect TC] Parallel Activity \"Ready Syringe\" Exception\n");

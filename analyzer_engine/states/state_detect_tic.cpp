@@ -60,34 +60,17 @@ public:
     int GetEFCSetpoint(float* setpoint) override { return MethodEFCSetpoint(PRIMARY_TIC, true, setpoint); }
 
     int GetChamberTemperature(short* temperature) override {
-        const TOCMethodStruct* method = Method();
-        if (method == nullptr) {
-            return -1;
-        }
-        *temperature = static_cast<short>(method->wTICDetectTemp);
-        return 0;
+        return MethodTemperature(&TOCMethodStruct::wTICDetectTemp, temperature);
     }
 
     int GetTCFurnaceTemperature(short* temperature) override {
-        const TOCMethodStruct* method = Method();
-        if (method == nullptr) {
-            return -1;
-        }
-        *temperature = static_cast<short>(method->wTOCTCDetectTemp);
-        return 0;
+        return MethodTemperature(&TOCMethodStruct::wTOCTCDetectTemp, temperature);
     }
 
     int Prepare() override {
-        ClearMembers();
-        m_eventPeakDataDone.Reset();
-        m_eventMonitorDone.Reset();
-        ActivateRowMethod();
-        ClearMembers();
-        SetAbortCheck(true);
-        if (IsAbortRequested()) {
+        if (BeginVisit(2858, true) < 0) {
             return -1;
         }
-        BeginPrepare(2858);
         const int mode = Mode();
         const int flowPath = Machine().GetFlowPath();
         if (IsIn(mode, {4, 7, 17, 20, 21, 26, 27, 31, 32, 35, 36, 46}) ||
@@ -125,16 +108,10 @@ public:
     CState1* GetNextState() override { return StateOfRow(kRowEndTIC); }
 
 private:
-    bool UsesBDDMask() const {
-        return Ini().UseVCASyringeForBDDVersion && Ini().UseBDDController && Mode() == 27;
-    }
-
     int RunDetection() override {
         LogDetectorHeader();
         const int mode = Mode();
-        if (UsesBDDMask()) {
-            SetSyringePumpValveModuleMask(-1, -1, -1, 1);
-        }
+        SetBDDMask(1);
         if (IsAbortRequested()) {
             return -1;
         }
@@ -149,12 +126,7 @@ private:
         Machine().ReadIniRunFlag();
         CString error;
         CTOCStateUtil::CaptureDetectorStatusAtDetectStart(error);
-        Machine().SetCO2DetectorMode(kKindTIC);
-        StartPeakData(d, kKindTIC, 0, false, kPeakDataLabel);
-        if (mode == 46) {
-            m_crds.StartValveOperation(m_dwDetectTime.load());
-        }
-        m_dwDetectStartTick = platform::Clock::GetTickCount();
+        StartCO2Detection(d, kKindTIC, 0, false, kPeakDataLabel, nullptr, mode == 46);
         if (WaitDetectDelay() < 0 || CheckEPC(kEPCTexts) < 0) {
             return -1;
         }
@@ -186,15 +158,9 @@ private:
         if (IsAbortRequested() || WaitEFC() < 0) {
             return -1;
         }
-        if (PeakDataStarted()) {
-            FinishPeakData("[INFORMATION] Detect TIC ProcessPeakData signalled end of Operation\n",
-                           "[ERROR] Detect TIC ProcessPeakData TIMEDOUT\n", false);
-        } else {
-            const int waited = WaitWithAbortCheck(m_dwDetectTime.load());
-            Machine().SetCO2DetectorMode(0);
-            if (waited < 0) {
-                return -1;
-            }
+        if (AwaitCO2DetectionEnd("[INFORMATION] Detect TIC ProcessPeakData signalled end of Operation\n",
+                                 "[ERROR] Detect TIC ProcessPeakData TIMEDOUT\n") < 0) {
+            return -1;
         }
         if (mode == 46) {
             SwitchCRDSOutputOff();
@@ -209,8 +175,8 @@ private:
         UpdateStateImage(0, 0, 4, 0, 1);
         const int result =
             FinalCheck(CTOCRawSignalDataHandler::GetInstance()->IsPeakStopFound(), OwnChamberHeater());
-        if (result == 0 && UsesBDDMask()) {
-            SetSyringePumpValveModuleMask(-1, -1, -1, 0);
+        if (result == 0) {
+            SetBDDMask(0);
         }
         return result;
     }

@@ -25,21 +25,11 @@ public:
     int GetEFCSetpoint(float* setpoint) override { return MethodEFCSetpoint(PRIMARY_TNB, false, setpoint); }
 
     int GetTCFurnaceTemperature(short* temperature) override {
-        const TOCMethodStruct* method = Method();
-        if (method == nullptr) {
-            return -1;
-        }
-        *temperature = static_cast<short>(method->wTOCTCDetectTemp);
-        return 0;
+        return MethodTemperature(&TOCMethodStruct::wTOCTCDetectTemp, temperature);
     }
 
     int Prepare() override {
-        ClearMembers();
-        m_eventPeakDataDone.Reset();
-        m_eventMonitorDone.Reset();
-        ActivateRowMethod();
-        ClearMembers();
-        BeginPrepare(2857);
+        BeginVisit(2857, false);
         SetEPCAndEFCSetpoints();
         if (IsAbortRequested()) {
             return -1;

@@ -50,25 +50,13 @@ public:
     int GetEFCSetpoint(float* setpoint) override { return MethodEFCSetpoint(PRIMARY_TOC, true, setpoint); }
 
     int GetChamberTemperature(short* temperature) override {
-        const TOCMethodStruct* method = Method();
-        if (method == nullptr) {
-            return -1;
-        }
-        *temperature = static_cast<short>(method->wTOCTCDetectTemp);
-        return 0;
+        return MethodTemperature(&TOCMethodStruct::wTOCTCDetectTemp, temperature);
     }
 
     int Prepare() override {
-        ClearMembers();
-        m_eventPeakDataDone.Reset();
-        m_eventMonitorDone.Reset();
-        ActivateRowMethod();
-        ClearMembers();
-        SetAbortCheck(true);
-        if (IsAbortRequested()) {
+        if (BeginVisit(2856, true) < 0) {
             return -1;
         }
-        BeginPrepare(2856);
         if (IsCRDSSolids(Mode()) && IsLastReplicate()) {
             ShowCRDSTexts("TOC", true);
         }
@@ -83,11 +71,7 @@ public:
             return -1;
         }
         SetEPCAndEFCSetpoints();
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        SetBDDAtDetect();
-        return 0;
+        return SetBDDAtDetect();
     }
 
     int GoToNextState() override {
@@ -98,10 +82,6 @@ public:
     CState1* GetNextState() override { return StateOfRow(kRowEndTOC); }
 
 private:
-    bool UsesBDDMask() const {
-        return Ini().UseVCASyringeForBDDVersion && Ini().UseBDDController && Mode() == 27;
-    }
-
     int RunDetection() override {
         LogDetectorHeader();
         const int mode = Mode();
@@ -109,9 +89,7 @@ private:
         if (method == nullptr) {
             return -1;
         }
-        if (UsesBDDMask()) {
-            SetSyringePumpValveModuleMask(-1, -1, -1, 1);
-        }
+        SetBDDMask(1);
         ShowRunning();
         ShowDetail(2629);
         const bool crds = IsCRDSSolids(mode) && IsLastReplicate();
@@ -133,14 +111,7 @@ private:
         Machine().ReadIniRunFlag();
         CString error;
         CTOCStateUtil::CaptureDetectorStatusAtDetectStart(error);
-        Machine().SetCO2DetectorMode(kKindTOC);
-        StartPeakData(d, kKindTOC, 0, false, kPeakDataLabel);
-        if (crds) {
-            m_crds.StartProcess(*this, "TOC");
-        } else if (mode == 47) {
-            m_crds.StartValveOperation(m_dwDetectTime.load());
-        }
-        m_dwDetectStartTick = platform::Clock::GetTickCount();
+        StartCO2Detection(d, kKindTOC, 0, false, kPeakDataLabel, crds ? "TOC" : nullptr, mode == 47);
         if (IsSolidsNpoc(mode)) {
             ReadySyringeInParallel(mode == 39 || mode == 41,
                                    "[State Detect TOC] Parallel Activity \"Ready Syringe\" Exception\n");
@@ -191,15 +162,9 @@ private:
             return -1;
         }
 
-        if (PeakDataStarted()) {
-            FinishPeakData("[INFORMATION] Detect TOC ProcessPeakData signalled end of Operation\n",
-                           "[ERROR] Detect TOC ProcessPeakData TIMEDOUT\n", false);
-        } else {
-            const int waited = WaitWithAbortCheck(m_dwDetectTime.load());
-            Machine().SetCO2DetectorMode(0);
-            if (waited < 0) {
-                return -1;
-            }
+        if (AwaitCO2DetectionEnd("[INFORMATION] Detect TOC ProcessPeakData signalled end of Operation\n",
+                                 "[ERROR] Detect TOC ProcessPeakData TIMEDOUT\n") < 0) {
+            return -1;
         }
         m_crds.AwaitProcess();
         if (mode == 47) {
@@ -222,8 +187,8 @@ private:
         UpdateStateImage(0, 0, 4, 6, 1);
         const int result = FinalCheck(CTOCRawSignalDataHandler::GetInstance()->IsPeakStopFound(),
                                       crds ? -1 : OwnChamberHeater());
-        if (result == 0 && UsesBDDMask()) {
-            SetSyringePumpValveModuleMask(-1, -1, -1, 0);
+        if (result == 0) {
+            SetBDDMask(0);
         }
         return result;
     }

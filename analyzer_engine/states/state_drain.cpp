@@ -16,15 +16,7 @@ class CStateDrain final : public CReplicateState {
 public:
     CStateDrain() : CReplicateState(kRowDrain, Furnace::kBase) {}
 
-    int Prepare() override {
-        ShowPreparing();
-        ShowDetail(2854);
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
-    }
+    int Prepare() override { return PreparingCheckpoint(2854) ? 0 : -1; }
 
     int Run() override {
         const DWORD runStart = platform::Clock::GetTickCount();
@@ -35,10 +27,9 @@ public:
         if (Method() == nullptr || Row() == nullptr) {
             return -1;
         }
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         const bool chase = HasAcidChase();
         const int rinses = Machine().GetRinseCount();
         if (rinses <= 0 && !chase) {

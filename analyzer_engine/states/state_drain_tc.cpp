@@ -40,13 +40,10 @@ public:
         const DWORD runStart = platform::Clock::GetTickCount();
         const DWORD drainMs = DrainMs();
         SetExtraTime(static_cast<int>(drainMs));
-        ShowRunning();
-        ShowDetail(2609);
-        if (IsAbortRequested()) {
+        if (!RunningCheckpoint(2609)) {
             CStateMachineController1::ReleaseLockForDetector(Id());
             return -1;
         }
-        PausePoint();
         Image(0, 0, 0, 4, 1);
         CTOCHardwareResource::ScheduleChamberDrain(kTCVessel, false, drainMs, false, true);
         CTOCHardwareResource::WaitTillChamberDrained(
@@ -65,10 +62,9 @@ public:
         }
         CStateMachineController1::ReleaseLockForDetector(Id());
         ShowDetail(2342);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         Image(0, 0, 0, 1, 1);
         GiveBackUnusedTime(runStart);
         return 0;

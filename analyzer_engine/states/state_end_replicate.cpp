@@ -20,24 +20,17 @@ public:
         ShowPreparing();
         ShowDetail(3135);
         SetDefaultStateImage();
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
-        if (ModeIn(38, 45)) {
-            BankA(-1, -1, 1, -1, -1, -1, -1, -1);
-            BankB(-1, -1, 1, -1, -1, -1, -1, -1);
-        }
+        SolidsValvesAtEnd();
         return 0;
     }
 
     int Run() override {
-        ShowRunning();
-        ShowDetail(3139);
-        if (IsAbortRequested()) {
+        if (!RunningCheckpoint(3139)) {
             return -1;
         }
-        PausePoint();
         if (SignalEndOnRelays(RELAY_END_OF_REPLICATE, kEndOfReplicateMoment) < 0) {
             return -1;
         }

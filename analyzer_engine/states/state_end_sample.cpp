@@ -23,10 +23,9 @@ public:
         ShowPreparing();
         ShowDetail(3137);
         ShowDetail(2853);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         if (IsWet() || ModeIs({31})) {
             SetChamberTemperature(-1.0, 0);
         }
@@ -47,20 +46,14 @@ public:
                 PausePoint();
             }
         }
-        if (ModeIn(38, 45)) {
-            BankA(-1, -1, 1, -1, -1, -1, -1, -1);
-            BankB(-1, -1, 1, -1, -1, -1, -1, -1);
-        }
+        SolidsValvesAtEnd();
         return 0;
     }
 
     int Run() override {
-        ShowRunning();
-        ShowDetail(2625);
-        if (IsAbortRequested()) {
+        if (!RunningCheckpoint(2625)) {
             return -1;
         }
-        PausePoint();
         // The sample's counters and the re-run phases were settled by the
         // end-of-sample processing before this state; only the clean-up
         // flags are left.

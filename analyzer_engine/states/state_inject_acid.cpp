@@ -12,14 +12,7 @@ public:
     CStateInjectAcid() : CReplicateState(kRowInjectAcid, Furnace::kMethodDetect) {}
 
     int GetChamberTemperature(short* temperature) override {
-        const TOCMethodStruct* method = Method();
-        if (method == nullptr) {
-            return -1;
-        }
-        if (temperature != nullptr && ModeIs({4, 7, 17, 20, 21})) {
-            *temperature = static_cast<short>(method->wTICReactTemp + 1);
-        }
-        return 0;
+        return ModeTemperature({4, 7, 17, 20, 21}, &TOCMethodStruct::wTICReactTemp, 1, temperature);
     }
 
     int Prepare() override {
@@ -30,13 +23,7 @@ public:
         }
         PausePoint();
         if (IsWet()) {
-            SetValveA(0, 1, 0);
-            if (IsAbortRequested()) {
-                return -1;
-            }
-            PausePoint();
-            SetValveB(-1, 1);
-            if (IsAbortRequested()) {
+            if (OpenFlowAndCarrier(0) < 0 || IsAbortRequested()) {
                 return -1;
             }
         } else {
@@ -44,45 +31,31 @@ public:
             BankB(-1, 0, 1, -1, -1, -1, -1, -1);
         }
         PausePoint();
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         if (ModeIs({4, 7, 17, 20, 21})) {
             const TOCMethodStruct* method = Method();
             if (method == nullptr || Row() == nullptr) {
                 return -1;
             }
-            const double acid = method->dRgntAcidVolume;
-            const double volume = IsReagentBlank() ? acid
-                                  : IsSampleRow()  ? SampleVolume() + acid
-                                                   : acid + method->dSmplVolumePerRepl;
-            SetChamberTemperature(volume, 0);
+            SetChamberTemperature(ChamberLiquidVolume(method->dRgntAcidVolume), 0);
         }
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
+        return Checkpoint() ? 0 : -1;
     }
 
     int Run() override {
         ShowRunning();
         ShowDetail(2620);
         const TOCMethodStruct* method = Method();
-        if (method == nullptr || IsAbortRequested()) {
+        if (method == nullptr || !Checkpoint()) {
             return -1;
         }
-        PausePoint();
         Image(4, 4, 4, 0, 0);
         CString error;
         CTOCHardwareResource::InjectAcid(ChamberPort(), static_cast<int>(method->dRgntAcidVolume), error);
         Image(1, 7, 4, 0, 0);
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
+        return Checkpoint() ? 0 : -1;
     }
 
     int GoToNextState() override { return GoShapeB(); }

@@ -13,92 +13,55 @@ public:
     CStateInjectPersulfate() : CReplicateState(kRowInjectPersulfate, Furnace::kBase) {}
 
     int GetChamberTemperature(short* temperature) override {
-        const TOCMethodStruct* method = Method();
-        if (method == nullptr) {
-            return -1;
-        }
-        if (temperature != nullptr && ModeIs({7, 27, 28, 47})) {
-            *temperature = static_cast<short>(method->wTOCTCReactTemp + 1);
-        }
-        return 0;
+        return ModeTemperature({7, 27, 28, 47}, &TOCMethodStruct::wTOCTCReactTemp, 1, temperature);
     }
 
     int Prepare() override {
-        ShowPreparing();
-        ShowDetail(2848);
-        if (IsAbortRequested()) {
+        if (!PreparingCheckpoint(2848)) {
             return -1;
         }
-        PausePoint();
         const TOCMethodStruct* method = Method();
         if (method == nullptr || Row() == nullptr) {
             return -1;
         }
         if (ModeIs({7, 27, 28, 47})) {
-            const double reagents = method->dRgntPersulphateVolume + method->dRgntAcidVolume;
-            const double volume = IsReagentBlank() ? reagents
-                                  : IsSampleRow()  ? SampleVolume() + reagents
-                                                   : reagents + method->dSmplVolumePerRepl;
-            SetChamberTemperature(volume, 0);
-            if (IsAbortRequested()) {
+            SetChamberTemperature(ChamberLiquidVolume(), 0);
+            if (!Checkpoint()) {
                 return -1;
             }
-            PausePoint();
         }
-        SetValveA(0, 1, 0);
-        if (IsAbortRequested()) {
+        if (OpenFlowAndCarrier(0) < 0) {
             return -1;
         }
         PausePoint();
-        SetValveB(-1, 1);
-        PausePoint();
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         if (ModeIs({7, 27})) {
             SetEPCAndEFCSetpoints();
-            if (IsAbortRequested()) {
+            if (!Checkpoint()) {
                 return -1;
             }
-            PausePoint();
         }
         return 0;
     }
 
     int Run() override {
-        ShowRunning();
-        ShowDetail(2618);
-        if (IsAbortRequested()) {
+        if (!RunningCheckpoint(2618)) {
             return -1;
         }
-        PausePoint();
         const TOCMethodStruct* method =
             CTOCActiveRunParamsHandler::GetInstance()->GetActiveMethodForStateMC(MachineID());
-        if (method == nullptr || IsAbortRequested()) {
+        if (method == nullptr || !Checkpoint()) {
             return -1;
         }
-        PausePoint();
         CString error;
         CTOCHardwareResource::InjectPersulfate(ChamberPort(),
                                                static_cast<int>(method->dRgntPersulphateVolume), error);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
-        if (ModeIs({27})) {
-            SetValveB(-1, 0);
-            if (IsAbortRequested()) {
-                return -1;
-            }
-            PausePoint();
-            SetValveA(0, 1, 0);
-            if (IsAbortRequested()) {
-                return -1;
-            }
-            PausePoint();
-        }
-        return 0;
+        return ModeIs({27}) ? CarrierOffFlowOn() : 0;
     }
 
     int GoToNextState() override { return GoShapeC(); }

@@ -34,12 +34,9 @@ public:
         }
         PausePoint();
         Image(7, 4, 2, FurnaceCode(), 1);
-        ShowPreparing();
-        ShowDetail(2847);
-        if (IsAbortRequested()) {
+        if (!PreparingCheckpoint(2847)) {
             return -1;
         }
-        PausePoint();
         const bool poc = ModeIs({4, 6, 7, 17, 19, 20, 21});
         if (poc) {
             Mark(true);
@@ -55,18 +52,16 @@ public:
             SetChamberTemperature(-1.0, 0);
             PausePoint();
         }
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         if (ModeIs({23, 24}) || ModeIn(32, 36)) {
             SetTCFurnaceTemperature();
             PausePoint();
         }
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         if (ModeIs({25, 48}) && Machine().GetChamberID() == 1 && !CTOCHardwareResource::IsDualChamberMode()) {
             CheckValves();
         }
@@ -74,25 +69,16 @@ public:
     }
 
     int Run() override {
-        ShowRunning();
-        ShowDetail(2828);
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
         replicate_volumes::Inputs in;
-        if (!ReadInputs(in)) {
+        if (!RunningCheckpoint(2828) || !ReadInputs(in)) {
             return -1;
         }
         const replicate_volumes::Injection volumes = replicate_volumes::ForInjectSampleAndReagents(in);
         if (volumes.rinse > 0) {
-            CString line;
-            line.Format(
+            LogDilution(
                 _T("Inject Sample and Reagents: Additional Dilution Factor %ld, Sample comments : %s, ")
                 _T("Sample Volume %.0f uL, RinseVol = %dUL\n"),
-                static_cast<long>(in.dilution), Row()->strComments.GetString(), in.methodSample / in.dilution,
-                volumes.rinse);
-            Log(line);
+                in, in.methodSample / in.dilution, volumes.rinse);
         }
         if (volumes.error != ReagentBlankError::kNone) {
             const CString text(volumes.error == ReagentBlankError::kInject ? kInjectBlankError
@@ -103,19 +89,15 @@ public:
         const int port = ChamberPort();
         CString error;
         if (volumes.rinse > 0) {
-            CString line;
-            line.Format(_T("Aspirating Rinse of %d UL\n"), volumes.rinse);
-            Log(line);
-            CTOCHardwareResource::AspirateRinse(volumes.rinse, error);
+            AspirateDilutionRinse(volumes.rinse);
             PausePoint();
         }
         CTOCHardwareResource::InjectSampleWithReagents(1, port, volumes.sample, volumes.persulfate,
                                                        volumes.acid, volumes.chase, MachineID(), error, 0);
         InjectAdditionalVolumes(in, port);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         if (SwitchCarrierAfterInjection() < 0) {
             return -1;
         }
@@ -184,29 +166,21 @@ private:
         }
         if (ModeIn(38, 45)) {
             BankB(-1, 0, 0, -1, -1, -1, -1, -1);
-            if (IsAbortRequested()) {
+            if (!Checkpoint()) {
                 return -1;
             }
-            PausePoint();
             BankA(0, 1, 1, 0, 0, 0, -1, -1);
             PausePoint();
             return 0;
         }
         if (alternative) {
-            if (IsAbortRequested()) {
+            if (!Checkpoint()) {
                 return -1;
             }
-            PausePoint();
         }
         const CTOCQ750IniConfig& ini = *CTOCQ750IniConfig::GetInstance();
         if (IsWet()) {
-            SetValveA(0, 1, poc ? 1 : 0);
-            if (IsAbortRequested()) {
-                return -1;
-            }
-            PausePoint();
-            SetValveB(-1, 1);
-            if (IsAbortRequested()) {
+            if (OpenFlowAndCarrier(poc ? 1 : 0) < 0 || IsAbortRequested()) {
                 return -1;
             }
         } else {

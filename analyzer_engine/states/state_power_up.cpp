@@ -77,30 +77,26 @@ public:
             outputs->ResetOutputs();
         }
         ShowDetail(2846);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         const TOCConfigStruct config = ActiveConfig();
         const int mode = CTOCHardwareResource::GetOxidationMode();
         if (standby_settings::SetStandbyValves(mode, config, standby_settings::SolidsSelect(config), false)) {
-            if (IsAbortRequested()) {
+            if (!Checkpoint()) {
                 return -1;
             }
-            PausePoint();
         }
         ShowDetail(2846);
         standby_settings::SetStandbyHeaters(*this, mode, config, 0.0, standby_settings::kPowerUpHeaters);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         ShowDetail(2846);
         SetEPCAndEFCSetpoints();
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         if (mode == 1 && CTOCQ750IniConfig::GetInstance()->UseBDDController) {
             SetUpBDDController();
         }
@@ -108,10 +104,9 @@ public:
     }
 
     int Run() override {
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         ShowRunning();
         ShowDetail(2616);
         const int mode = CTOCHardwareResource::GetOxidationMode();
@@ -139,28 +134,24 @@ public:
         PausePoint();
         UpdateStateImage(0, 0, 3, mode == 2 ? 1 : 6, 0);
         ShowDetail(2616);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         ShowDetail(2616);
         standby_settings::SetStandbyHeaters(*this, mode, config, -1.0, standby_settings::kPowerUpHeaters);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         if (mode == 2) {
             SetTCFurnaceTemperature();
         }
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         ShowDetail(2616);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         if (detector) {
             WaitTillSkateOkapiPowerupActivitiesCompleted();
         }
@@ -173,18 +164,16 @@ public:
         if (detector) {
             result = SetCarrierFlowValves(mode, config);
         }
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         return result;
     }
 
     int GoToNextState() override {
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         Machine().EnterStandby();
         ReadAutoStart();
         return 0;

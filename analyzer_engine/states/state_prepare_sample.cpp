@@ -31,12 +31,9 @@ public:
     int Prepare() override {
         // Only the sample introduction changes; 0 keeps a component.
         UpdateStateImage(1, 0, 0, 0, 0);
-        ShowPreparing();
-        ShowDetail(2844);
-        if (IsAbortRequested()) {
+        if (!PreparingCheckpoint(2844)) {
             return -1;
         }
-        PausePoint();
         const TOCConfigStruct config = ActiveConfig();
         const StateMachineID id = MachineID();
         const bool solids = CTOCQ750IniConfig::GetInstance()->SolidsModulePresent;
@@ -80,21 +77,17 @@ public:
     }
 
     int Run() override {
-        ShowRunning();
-        ShowDetail(2615);
-        if (IsAbortRequested()) {
+        if (!RunningCheckpoint(2615)) {
             return -1;
         }
-        PausePoint();
         CTOCActiveSequenceRow* row = Row();
         TOCMethodStruct* method = Method();
         if (row == nullptr || method == nullptr) {
             return -1;
         }
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         const TOCConfigStruct config = ActiveConfig();
         CString error;
         int result = 0;
@@ -111,10 +104,9 @@ public:
             CTOCHardwareResource::PrepareSample(MachineID(), row->smplType, row->nVialNum, method, error);
         }
         RunFlags::lastSamplePrepared.store(row->nSeqRowID);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         return result;
     }
 

@@ -14,21 +14,12 @@ public:
     // The base furnace set point: this state sends none of its own.
     int GetTCFurnaceTemperature(short* temperature) override { return CState1::GetTCFurnaceTemperature(temperature); }
 
-    int Prepare() override {
-        ShowPreparing();
-        ShowDetail(4088);
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
-    }
+    int Prepare() override { return PreparingCheckpoint(4088) ? 0 : -1; }
 
     int Run() override {
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         if (Row() == nullptr || Method() == nullptr) {
             return -1;
         }

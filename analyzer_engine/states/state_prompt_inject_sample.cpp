@@ -71,25 +71,15 @@ public:
         PausePoint();
         if (!IsWet()) {
             BankA(0, 1, 0, -1, 1, 1, -1, -1);
-        } else {
-            SetValveB(-1, 0);
-            if (IsAbortRequested()) {
-                return -1;
-            }
-            PausePoint();
-            SetValveA(0, 1, 0);
-            if (IsAbortRequested()) {
-                return -1;
-            }
-            PausePoint();
+        } else if (CarrierOffFlowOn() < 0) {
+            return -1;
         }
         PausePoint();
         if (ModeIs({14, 29, 30}) || (ModeIs({23, 24}) && FlowPath() != 0)) {
             SetEPCAndEFCSetpoints();
-            if (IsAbortRequested()) {
+            if (!Checkpoint()) {
                 return -1;
             }
-            PausePoint();
         }
         return 0;
     }

@@ -86,7 +86,7 @@ private:
             }
             ClearHeaterMask();
         }
-        if (WaitWithAbortCheck(RemainingMs(reactMs, start)) < 0) {
+        if (WaitRestOf(reactMs, start) < 0) {
             return -1;
         }
         if (oxidant) {

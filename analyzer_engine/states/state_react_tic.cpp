@@ -114,7 +114,7 @@ public:
         if (HeaterWhenDue(volume, heaterDone, reference, start, reactMs, true) < 0) {
             return -1;
         }
-        if (WaitWithAbortCheck(RemainingMs(reactMs, reference)) < 0) {
+        if (WaitRestOf(reactMs, reference) < 0) {
             return -1;
         }
         CString text;

@@ -40,11 +40,7 @@ public:
         }
         CString error;
         CTOCHardwareResource::SyringePrime(1, error);
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
+        return Checkpoint() ? 0 : -1;
     }
 
     int GoToNextState() override { return GoShapeC(); }

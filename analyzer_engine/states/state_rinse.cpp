@@ -23,15 +23,7 @@ class CStateRinse final : public CReplicateState {
 public:
     CStateRinse() : CReplicateState(kRowRinse, Furnace::kMethodDetect) {}
 
-    int Prepare() override {
-        ShowPreparing();
-        ShowDetail(2842);
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
-    }
+    int Prepare() override { return PreparingCheckpoint(2842) ? 0 : -1; }
 
     int Run() override {
         const DWORD runStart = platform::Clock::GetTickCount();
@@ -58,10 +50,9 @@ public:
                 RinseOwnChamber(rinses, volume, drainMs);
             }
         }
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         Image(7, 7, 3, FurnaceCode(), 1);
         GiveBackUnusedTime(runStart);
         return 0;
@@ -108,10 +99,9 @@ private:
         int estimate =
             syringe_sharing::RinseEstimateMs(drainMs, volume, CTOCHardwareResource::GetActiveSyringeSize());
         while (rinses > 0) {
-            if (IsAbortRequested()) {
+            if (!Checkpoint()) {
                 return;
             }
-            PausePoint();
             Mark(true);
             const CStateMachine1* other = OtherMachine();
             const int announced = other != nullptr ? other->GetApproxFreeSyringeTime() : -1;

@@ -84,46 +84,31 @@ public:
         ShowPreparing();
         ShowDetail(2873);
         CStateMachineController1::SetRunStartedFlag();
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         CTOCHardwareResource::UpdateSyringeConfigs();
         if (standby_settings::SetStandbyValves(mode, config, 0, true)) {
-            if (IsAbortRequested()) {
+            if (!Checkpoint()) {
                 return -1;
             }
-            PausePoint();
         }
-        ShowDetail(2873);
-        standby_settings::SetStandbyHeaters(*this, mode, config, 0.0, standby_settings::kPowerUpHeaters);
-        if (IsAbortRequested()) {
+        if (SetHeaters(config, mode, 0.0, 2873, 2873) < 0) {
             return -1;
         }
-        PausePoint();
-        ShowDetail(2873);
-        if (mode == 2) {
-            SetTCFurnaceTemperature();
-        }
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
         ShowDetail(2873);
         SetEPCAndEFCSetpoints();
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         ShowDetail(2873);
         return remoteStart;
     }
 
     int Run() override {
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         ShowRunning();
         ShowDetail(2612);
         const TOCConfigStruct config = ActiveConfig();
@@ -131,10 +116,9 @@ public:
         const int result = SolidsStandby(config);
         InitializeAutosampler(config);
         StartSyringeThread();
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         for (const int moment : {3, 2, 4}) {
             CTOCHardwareResource::ResetAlarmRelays(moment);
         }
@@ -143,10 +127,9 @@ public:
             return -1;
         }
         JoinSyringeThread();
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         RinseAndPrime(config, mode);
         if (Settle(mode) < 0) {
             return -1;
@@ -154,10 +137,9 @@ public:
         PausePoint();
         ShowDetail(2612);
         ShowDetail(2545);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         SetBaseTime(static_cast<int>(GetElapsedTime()));
         return result;
     }
@@ -248,6 +230,23 @@ private:
         UpdateStateImage(0, 0, 7, mode == 2 ? 1 : 0, 2);
     }
 
+    // The standby heaters with `volume`, then in combustion the TC
+    // furnace, each step after its detail and before a checkpoint: -1 on
+    // an abort.
+    int SetHeaters(const TOCConfigStruct& config, int mode, double volume, UINT heaterDetail,
+                   UINT furnaceDetail) {
+        ShowDetail(heaterDetail);
+        standby_settings::SetStandbyHeaters(*this, mode, config, volume, standby_settings::kPowerUpHeaters);
+        if (!Checkpoint()) {
+            return -1;
+        }
+        ShowDetail(furnaceDetail);
+        if (mode == 2) {
+            SetTCFurnaceTemperature();
+        }
+        return Checkpoint() ? 0 : -1;
+    }
+
     int PurgeDetector(const TOCConfigStruct& config, int mode) {
         CHardware* board = CHardware::GetInstance();
         CString error;
@@ -259,24 +258,12 @@ private:
             board->SetValveAStates(kUnchanged, kUnchanged, 1, kUnchanged, kUnchanged, kUnchanged, kUnchanged,
                                    kUnchanged, error);
         }
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
-        ShowDetail(2560);
-        standby_settings::SetStandbyHeaters(*this, mode, config, -1.0, standby_settings::kPowerUpHeaters);
-        if (IsAbortRequested()) {
+        if (SetHeaters(config, mode, -1.0, 2560, 2612) < 0) {
             return -1;
         }
-        PausePoint();
-        ShowDetail(2612);
-        if (mode == 2) {
-            SetTCFurnaceTemperature();
-        }
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
         ShowDetail(2612);
         ShowDetail(2560);
         if (WaitWithAbortCheck(kPurgeMs) < 0) {
@@ -290,10 +277,9 @@ private:
             board->SetValveAStates(kUnchanged, kUnchanged, select, kUnchanged, kUnchanged, kUnchanged, kUnchanged,
                                    kUnchanged, error);
         }
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         UpdateStateImage(0, 0, 1, 1, 1);
         ShowDetail(2612);
         return 0;
@@ -318,23 +304,20 @@ private:
         }
         ShowDetail(2611);
         CTOCHardwareResource::AcidPrimeSyringe(error);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return;
         }
-        PausePoint();
         if (mode == 1) {
             ShowDetail(2610);
             CTOCHardwareResource::PersulfatePrimeSyringe(error);
-            if (IsAbortRequested()) {
+            if (!Checkpoint()) {
                 return;
             }
-            PausePoint();
         }
         CTOCHardwareResource::ReadyAndBackfillSyringe(1, error);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return;
         }
-        PausePoint();
         ShowDetail(2612);
     }
 
@@ -343,10 +326,9 @@ private:
         const TOCConfigStruct config = ActiveConfig();
         for (int pass = 0; pass < 2; ++pass) {
             standby_settings::SetStandbyHeaters(*this, mode, config, -1.0, standby_settings::kPowerUpHeaters);
-            if (IsAbortRequested()) {
+            if (!Checkpoint()) {
                 return -1;
             }
-            PausePoint();
             ShowDetail(2612);
             if (mode == 2) {
                 SetTCFurnaceTemperature();

@@ -68,29 +68,20 @@ public:
         if (UsesFurnace()) {
             SetTCFurnaceTemperature();
         }
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         if (Method() == nullptr) {
             return -1;
         }
-        SetValveA(0, 1, 1);
-        if (IsAbortRequested()) {
+        if (OpenFlowAndCarrier(1) < 0 || !Checkpoint()) {
             return -1;
         }
-        PausePoint();
-        SetValveB(-1, 1);
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
         if (UsesFurnace()) {
             SetEPCAndEFCSetpoints();
-            if (IsAbortRequested()) {
+            if (!Checkpoint()) {
                 return -1;
             }
-            PausePoint();
         }
         return 0;
     }
@@ -102,10 +93,9 @@ public:
             return -1;
         }
         ShowRunning();
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         if (CTOCHardwareResource::GetSampleIntroDeviceConfig() == nullptr) {
             return -1;
         }
@@ -138,32 +128,23 @@ public:
         PausePoint();
         CString error;
         if (volumes.rinse > 0) {
-            CString line;
-            line.Format(_T("Aspirating Rinse of %d UL\n"), volumes.rinse);
-            Log(line);
-            CTOCHardwareResource::AspirateRinse(volumes.rinse, error);
-            if (IsAbortRequested()) {
+            AspirateDilutionRinse(volumes.rinse);
+            if (!Checkpoint()) {
                 return -1;
             }
-            PausePoint();
         }
         CTOCHardwareResource::InjectSampleWithReagents(0, CTOCHardwareResource::kPortChamber2, volumes.sample,
                                                        0, volumes.acid, volumes.chase, MachineID(), error,
                                                        volumes.emptyAll);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         Image(7, 7, 12, 2, 1);
         if (carrierOff) {
             Log(CString(_T("[TC Inject Sample] : Turning ON Carrier Gas during TC Inject.\n")));
             SetValveB(-1, 1);
         }
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
+        return Checkpoint() ? 0 : -1;
     }
 
     int GoToNextState() override { return GoShapeC(); }

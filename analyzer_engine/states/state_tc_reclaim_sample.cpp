@@ -20,25 +20,19 @@ public:
         if (ModeIs({17, 21}) || ModeIn(32, 36)) {
             SetTCFurnaceTemperature();
         }
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         SetChamberTemperature(-1.0, 0);
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
+        return Checkpoint() ? 0 : -1;
     }
 
     int Run() override {
         ShowDetail(2605);
         ShowRunning();
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         const TOCMethodStruct* method = Method();
         replicate_volumes::Inputs in;
         if (method == nullptr || !ReadInputs(in)) {
@@ -54,11 +48,7 @@ public:
             CTOCQ750IniConfig::GetInstance()->CmbReclaimPrimeVolumeUL, MachineID(), error);
         CStateMachineController1::ReleaseLockForDetector(Id());
         Image(7, 7, 3, 1, 1);
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
+        return Checkpoint() ? 0 : -1;
     }
 
     int GoToNextState() override { return GoShapeC(); }

@@ -20,14 +20,7 @@ public:
     CStateTICRemoval() : CReplicateState(kRowTICRemoval, Furnace::kMethodDetect) {}
 
     int GetChamberTemperature(short* temperature) override {
-        const TOCMethodStruct* method = Method();
-        if (method == nullptr) {
-            return -1;
-        }
-        if (temperature != nullptr && ModeIs({1, 28, 33, 34, 47})) {
-            *temperature = static_cast<short>(method->wTICReactTemp);
-        }
-        return 0;
+        return ModeTemperature({1, 28, 33, 34, 47}, &TOCMethodStruct::wTICReactTemp, 0, temperature);
     }
 
     int Prepare() override {
@@ -107,7 +100,7 @@ public:
                           true) < 0) {
             return -1;
         }
-        return WaitWithAbortCheck(RemainingMs(m_spargeMs, m_spargeStart)) < 0 ? -1 : 0;
+        return WaitRestOf(m_spargeMs, m_spargeStart) < 0 ? -1 : 0;
     }
 
     int GoToNextState() override { return GoShapeC(); }

@@ -24,23 +24,12 @@ class CStateWaitForCommonResource final : public CReplicateState {
 public:
     CStateWaitForCommonResource() : CReplicateState(kRowWaitForCommonResource, Furnace::kBase) {}
 
-    int Prepare() override {
-        ShowPreparing();
-        ShowDetail(2840);
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
-    }
+    int Prepare() override { return PreparingCheckpoint(2840) ? 0 : -1; }
 
     int Run() override {
-        ShowRunning();
-        ShowDetail(1932);
-        if (IsAbortRequested()) {
+        if (!RunningCheckpoint(1932)) {
             return -1;
         }
-        PausePoint();
         if (CStateMachineController1::IsSyringeNeededForPostDetectionCleanup(Id()) != 0) {
             CStateMachineController1* controller = CStateMachineController1::GetInstance();
             if (CTOCHardwareResource::IsDualChamberMode() && controller->IsOtherSMRunning(Id()) &&
@@ -54,11 +43,7 @@ public:
                 return -1;
             }
         }
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
+        return Checkpoint() ? 0 : -1;
     }
 
     int GoToNextState() override { return GoShapeA(); }

@@ -44,26 +44,20 @@ public:
             const TOCMethodStruct* method = Method();
             SetChamberTemperature(method != nullptr ? method->dSmplVolumePerRepl : -1.0, 0);
         }
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         if (poc) {
             SetValveB(-1, 0);
             SetValveA(0, 1, 0);
         }
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
+        return Checkpoint() ? 0 : -1;
     }
 
     int Run() override {
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         ShowRunning();
         ShowDetail(1927);
         short poc = -1;
@@ -71,17 +65,15 @@ public:
         GetPOCTemperature(&poc);
         GetChamberTemperature(&chamber);
         const DWORD start = platform::Clock::GetTickCount();
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         platform::Clock::Sleep(kPollMs);
         for (DWORD elapsed = platform::Clock::GetTickCount() - start; elapsed <= kLimitMs;
              elapsed = platform::Clock::GetTickCount() - start) {
-            if (IsAbortRequested()) {
+            if (!Checkpoint()) {
                 return -1;
             }
-            PausePoint();
             const CTOCStatusStruct& status = *CTOCHardwareResource::GetStatusStruct();
             const double chamberActual =
                 Machine().GetChamberID() == 2 ? status.GetTmpForChamber2() : status.GetTmpForChamber1();

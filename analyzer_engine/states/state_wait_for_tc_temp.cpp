@@ -35,10 +35,9 @@ public:
         if (ModeIs({17, 21, 23, 24, 29, 30}) || ModeIn(32, 37)) {
             SetTCFurnaceTemperature();
         }
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         BankA(-1, -1, 0, -1, 1, 1, -1, -1);
         BankB(-1, 0, 1, -1, -1, -1, -1, -1);
         PausePoint();
@@ -46,28 +45,25 @@ public:
     }
 
     int Run() override {
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         ShowRunning();
         ShowDetail(1925);
         short setpoint = -1;
         if (GetTCFurnaceTemperature(&setpoint) < 0) {
             setpoint = -1;
         }
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         const DWORD start = platform::Clock::GetTickCount();
         platform::Clock::Sleep(kPollMs);
         for (DWORD elapsed = kPollMs; elapsed <= kLimitMs;
              elapsed = platform::Clock::GetTickCount() - start) {
-            if (IsAbortRequested()) {
+            if (!Checkpoint()) {
                 return -1;
             }
-            PausePoint();
             const double actual = CTOCHardwareResource::GetStatusStruct()->GetTmpForTC();
             if (temperature_checks::IsWithinTenPercent(setpoint, actual)) {
                 SetBaseTime(static_cast<int>(elapsed));
@@ -80,11 +76,7 @@ public:
         if (setpoint > kLowestCheckedSetpoint) {
             CSystemErrorHandler::RaiseSystemError(Text(2917), Text(1857), RUNLOG_ERROR, 1, kTCFurnaceBit);
         }
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
+        return Checkpoint() ? 0 : -1;
     }
 
     int GoToNextState() override { return GoShapeA(); }

@@ -68,10 +68,9 @@ public:
 
     int Run() override {
         LogWithId("***> SM %d Released the Lock for PREPROCESSING\n");
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         const TOCConfigStruct config = ActiveConfig();
         if (!scheduling_rules::IsInRange(config.siActvIntroDevice, SI_MANUAL_SYRINGE, SI_ATLINE_AS) ||
             !config.bEnableAutoRepeatOfSeq) {
@@ -83,18 +82,13 @@ public:
         ShowRunning();
         ShowDetail(1921);
         for (long long tick = 0; tick <= delayMs / kTickMs; ++tick) {
-            if (IsAbortRequested()) {
+            if (!Checkpoint()) {
                 return -1;
             }
-            PausePoint();
             platform::Clock::Sleep(kTickMs);
         }
         StartRepeatedRun();
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
+        return Checkpoint() ? 0 : -1;
     }
 
     int GoToNextState() override { return GoShapeA(); }
@@ -102,10 +96,9 @@ public:
 
 private:
     bool StopOnAbort() {
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return true;
         }
-        PausePoint();
         return false;
     }
 

@@ -41,10 +41,9 @@ public:
     }
 
     int Run() override {
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         ShowRunning();
         ShowDetail(2596);
         if (ActiveConfig().siActvIntroDevice == SI_SOLIDS) {
@@ -75,18 +74,13 @@ public:
         if (common < 0) {
             return -1;
         }
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
+        return Checkpoint() ? 0 : -1;
     }
 
     int GoToNextState() override {
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         CState1* next = GetNextState();
         if (next == Machine().GetStandbyState()) {
             CCoreInterface::AddLog(Text(2324), RUNLOG_WARNING, 0);

@@ -54,12 +54,9 @@ public:
         SetExtraTime(0);
         m_bNoMoreRows.store(false);
         g_steppedAside[Id()].store(false);
-        ShowPreparing();
-        ShowDetail(2870);
-        if (IsAbortRequested()) {
+        if (!PreparingCheckpoint(2870)) {
             return -1;
         }
-        PausePoint();
         LogWithId("SM %d attempting to verify whether it can continue processing\n");
         Mark(true);
         while (controller->IsOtherSMClearOfSharedSteps(Id()) == 0) {
@@ -81,10 +78,9 @@ public:
     }
 
     int Run() override {
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         ShowRunning();
         ShowDetail(1922);
         const TOCConfigStruct config = ActiveConfig();
@@ -146,10 +142,9 @@ public:
         }
         PausePoint();
         ShowReplicateImage(7, 7);
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         int owner = Id();
         if (replicate == row.usReps + method->usORCAddlRepl) {
             RunFlags::sharedStepOwners[RunFlags::kOutlierReplicateOwner].compare_exchange_strong(owner, 0);
@@ -158,10 +153,9 @@ public:
     }
 
     int GoToNextState() override {
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         if (!m_bNoMoreRows.load()) {
             CString error;
             CStateMachineController1::GetInstance()->StartOtherStateMachine(Id(), error);

@@ -40,20 +40,13 @@ public:
 
     int Prepare() override {
         ShowReplicateImage(7, 6);
-        ShowPreparing();
-        ShowDetail(2841);
-        if (IsAbortRequested()) {
-            return -1;
-        }
-        PausePoint();
-        return 0;
+        return PreparingCheckpoint(2841) ? 0 : -1;
     }
 
     int Run() override {
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         ShowRunning();
         ShowDetail(2595);
         PausePoint();
@@ -89,18 +82,16 @@ public:
         }
         VerifyHeaters(mode);
         CheckSolidStateDetector();
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         return remoteStart;
     }
 
     int GoToNextState() override {
-        if (IsAbortRequested()) {
+        if (!Checkpoint()) {
             return -1;
         }
-        PausePoint();
         if (!IsSupportedMode(AnalysisMode())) {
             CCoreInterface::AddLog(Text(2324), RUNLOG_WARNING, 0);
             return GoToStandbyByRule();

@@ -8,17 +8,13 @@
 #include <sstream>
 #include <thread>
 
-#include "analyzer_engine/bus/bdd_controller.h"
-#include "analyzer_engine/bus/ext_io_module.h"
 #include "analyzer_engine/bus/hardware.h"
 #include "analyzer_engine/bus/local_modbus.h"
-#include "analyzer_engine/bus/signal_data_handler.h"
 #include "analyzer_engine/bus/system_error_handler.h"
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/peripherals/rotary_sampler.h"
 #include "analyzer_engine/peripherals/syringe.h"
-#include "analyzer_engine/peripherals/syringe_pump_valve_module.h"
 #include "analyzer_engine/peripherals/xy_sampler.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "analyzer_engine/run_context/system_polling_handler.h"
@@ -30,6 +26,8 @@
 #include "analyzer_engine/state_machine/state_machine1.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/state_thread.h"
+#include "analyzer_engine/testing/bus_drivers.h"
+#include "analyzer_engine/testing/condition_wait.h"
 #include "analyzer_engine/testing/device_root.h"
 #include "analyzer_engine/testing/solids_records.h"
 #include "local_records/export/csv_export_service.h"
@@ -83,17 +81,6 @@ constexpr DWORD kTraceStepMs = 200;
 constexpr UINT kPreRunChecksFailedText = 244;
 constexpr DWORD kWarmUpMs = 3600000;
 constexpr DWORD kRetryMs = 10000;
-
-template <class Condition> bool WaitFor(Condition condition, DWORD ms) {
-    const DWORD start = platform::Clock::GetTickCount();
-    while (!condition()) {
-        if (platform::Clock::GetTickCount() - start > ms) {
-            return false;
-        }
-        platform::Clock::Sleep(50);
-    }
-    return true;
-}
 
 bool MachinesIdle() {
     return !RunFlags::machineThreadActive[1].load() && !RunFlags::machineThreadActive[2].load() &&
@@ -559,14 +546,7 @@ void AnalysisHarness::Stop() {
     CSyringe::SetLocalModbus(nullptr);
     CXYSampler::SetLocalModbus(nullptr);
     CRotarySampler::SetLocalModbus(nullptr);
-    CSignalDataHandler::Release();
-    CSignalDataHandler::SetLocalModbus(nullptr);
-    CExtIOModule::Release();
-    CExtIOModule::SetLocalModbus(nullptr);
-    CBDDController::Release();
-    CBDDController::SetLocalModbus(nullptr);
-    CSyringePumpValveModule::Release();
-    CSyringePumpValveModule::SetLocalModbus(nullptr);
+    ReleaseModuleDrivers();
     CHardware::SetLocalModbus(nullptr);
     CUnnamedActiveConfigHandler::Release();
     CActiveConfigHandler::Release();

@@ -94,6 +94,14 @@ CTimeSpanExt Seconds(int seconds) {
     return CTimeSpanExt(0, seconds / 60, seconds % 60);
 }
 
+// A settings page at the device's defaults with the harness's values.
+template <class Page, class Values> Page PageWith(Values values) {
+    Page page;
+    Page::Initialize(page);
+    values(page);
+    return page;
+}
+
 } // namespace
 
 TOCMethodStruct HarnessMethod(const HarnessSetup& setup) {
@@ -227,30 +235,26 @@ CTOCCnfgPeakSettings HarnessPeakSettings() {
 }
 
 CTOCCnfgXyzAS HarnessXyz() {
-    CTOCCnfgXyzAS xyz;
-    CTOCCnfgXyzAS::Initialize(xyz);
-    xyz.dSmplInletVol = kSampleInletUl;
-    xyz.bWashNeedleAtStartSample = FALSE;
-    xyz.bWashNeedleAtEndSequence = FALSE;
-    return xyz;
+    return PageWith<CTOCCnfgXyzAS>([](CTOCCnfgXyzAS& xyz) {
+        xyz.dSmplInletVol = kSampleInletUl;
+        xyz.bWashNeedleAtStartSample = FALSE;
+        xyz.bWashNeedleAtEndSequence = FALSE;
+    });
 }
 
 CTOCCnfgCSVSettings HarnessReplicateExport() {
-    CTOCCnfgCSVSettings csv;
-    CTOCCnfgCSVSettings::Initialize(csv);
-    csv.bEnableCSVOutput = TRUE;
-    csv.nCSVOutputFormat = DELIMITED_COMMA;
-    csv.nCSVOutputFrequency = EXPORT_ONCE_PER_REPLICATE;
-    csv.strCSVFileName = _T("HarnessReplicates");
-    return csv;
+    return PageWith<CTOCCnfgCSVSettings>([](CTOCCnfgCSVSettings& csv) {
+        csv.bEnableCSVOutput = TRUE;
+        csv.nCSVOutputFormat = DELIMITED_COMMA;
+        csv.nCSVOutputFrequency = EXPORT_ONCE_PER_REPLICATE;
+        csv.strCSVFileName = _T("HarnessReplicates");
+    });
 }
 
 CTOCCnfgRWRBSettings HarnessBlanks() {
     // A reagent blank with its persulfate fits one stroke of the syringe.
-    CTOCCnfgRWRBSettings blanks;
-    CTOCCnfgRWRBSettings::Initialize(blanks);
-    blanks.dReagentBlankFixedVolume = kReagentBlankUl;
-    return blanks;
+    return PageWith<CTOCCnfgRWRBSettings>(
+        [](CTOCCnfgRWRBSettings& blanks) { blanks.dReagentBlankFixedVolume = kReagentBlankUl; });
 }
 
 CTOCCnfgDTSSettings HarnessTransfer(std::uint16_t rsxPort) {

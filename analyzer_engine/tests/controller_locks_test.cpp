@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "analyzer_engine/state_machine/state_wait_record.h"
 #include "controller_test_support.h"
 
 namespace engine_test {
@@ -144,6 +145,34 @@ TEST_F(ControllerLocksTest, CommonResourceWaiterTakesTheSlotOnceTheHolderRelease
     waiter.join();
     EXPECT_EQ(0, result.load());
     EXPECT_EQ(2, RunFlags::stageLocks[RunFlags::kCommonResource].load());
+}
+
+// While the wait record is on, a wait that had to poll notes the hand-over:
+// from the holder's release until the look that found the slot free, not
+// the time the holder kept it.
+TEST_F(ControllerLocksTest, APolledWaitNotesTheHandOverFromTheRelease) {
+    HangGuard guard;
+    struct RecordOff {
+        ~RecordOff() { state_wait_record::Keep(false); }
+    } off;
+    state_wait_record::Keep(true);
+    EXPECT_EQ(0, Controller::WaitAndAcquireLockForDetector(1)) << "free: nothing to note";
+    std::atomic<int> result{99};
+    std::thread waiter([&result] { result = Controller::WaitAndAcquireLockForDetector(2); });
+    platform::Clock::Sleep(2500);
+    const DWORD released = platform::Clock::GetTickCount();
+    EXPECT_EQ(0, Controller::ReleaseLockForDetector(1));
+    waiter.join();
+    const DWORD taken = platform::Clock::GetTickCount();
+    EXPECT_EQ(0, result.load());
+
+    const std::vector<state_wait_record::Wait> waits = state_wait_record::Waits();
+    ASSERT_EQ(1U, waits.size());
+    EXPECT_EQ(state_wait_record::Kind::kHandOver, waits[0].kind);
+    EXPECT_EQ(2, waits[0].machine);
+    EXPECT_GE(waits[0].start, released);
+    EXPECT_LE(waits[0].start + waits[0].ms, taken);
+    EXPECT_EQ(0, Controller::ReleaseLockForDetector(2));
 }
 
 TEST_F(ControllerLocksTest, ResetAllLocksSparesTheMultiplexingLock) {

@@ -21,6 +21,7 @@
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state_machine1.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
+#include "analyzer_engine/testing/condition_wait.h"
 #include "engine_test_support.h"
 #include "hang_guard.h"
 #include "local_records/settings/device_ini_configs.h"
@@ -30,6 +31,8 @@
 #include "shared_types/status/activity_controller.h"
 
 namespace engine_test {
+
+using engine_harness::WaitFor;
 
 // Everything the controller wrote to the run log, the counters and the audit
 // trail, in order.
@@ -180,18 +183,6 @@ protected:
     CStateMachine1& Machine(int id) { return *Controller().GetStateMachine(id); }
 
     scripted::ScriptedStates& States() { return *m_states; }
-
-    // Polls (platform time) until the condition holds; false after ms.
-    template <class Condition> static bool WaitFor(Condition condition, DWORD ms = 60000) {
-        const DWORD start = platform::Clock::GetTickCount();
-        while (!condition()) {
-            if (platform::Clock::GetTickCount() - start > ms) {
-                return false;
-            }
-            platform::Clock::Sleep(50);
-        }
-        return true;
-    }
 
     // Waits until both machine threads have ended.
     static bool WaitForRunEnd() {

@@ -11,6 +11,7 @@
 #include "analyzer_engine/core_interface/file_cleanup_handler.h"
 #include "analyzer_engine/peripherals/ringdown_device.h"
 #include "analyzer_engine/peripherals/solids_module.h"
+#include "analyzer_engine/testing/condition_wait.h"
 #include "analyzer_engine/tests/board_test_support.h"
 #include "analyzer_engine/tests/core_test_support.h"
 #include "platform/os/clock.h"
@@ -71,16 +72,9 @@ protected:
         ASSERT_EQ(0, CCoreInterface::SetActivityToController(activity, error)) << error.ToUtf8();
     }
 
-    // Polls (platform time) until the condition holds; false after ms.
+    // The shared wait, with two platform minutes unless a test says otherwise.
     template <class Condition> static bool WaitFor(Condition condition, DWORD ms = 120000) {
-        const DWORD start = platform::Clock::GetTickCount();
-        while (!condition()) {
-            if (platform::Clock::GetTickCount() - start > ms) {
-                return false;
-            }
-            platform::Clock::Sleep(20);
-        }
-        return true;
+        return engine_harness::WaitFor(condition, ms);
     }
 
     // Values written to one register of a slave since the transcript was

@@ -27,6 +27,7 @@
 #include "analyzer_engine/run_context/active_audit_log_handler.h"
 #include "analyzer_engine/signal/toc_raw_signal_data_handler.h"
 #include "analyzer_engine/signal/toc_raw_tnb_signal_data_handler.h"
+#include "analyzer_engine/testing/bus_drivers.h"
 #include "analyzer_engine/tests/run_context_test_support.h"
 #include "local_records/records/audit_log_service.h"
 #include "local_records/records/counter_service.h"
@@ -154,14 +155,7 @@ protected:
         CTOCRawSignalDataHandler::Release();
         CTOCRawTNbSignalDataHandler::Release();
         CStateMachineController1::Release();
-        CSignalDataHandler::Release();
-        CSignalDataHandler::SetLocalModbus(nullptr);
-        CExtIOModule::Release();
-        CExtIOModule::SetLocalModbus(nullptr);
-        CBDDController::Release();
-        CBDDController::SetLocalModbus(nullptr);
-        CSyringePumpValveModule::Release();
-        CSyringePumpValveModule::SetLocalModbus(nullptr);
+        engine_harness::ReleaseModuleDrivers();
         CSolidsModule::Release();
         CSolidsModule::SetLocalModbus(nullptr);
         CRingdownDevice::Release();

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "analyzer_engine/run_context/unnamed_active_config_handler.h"
+#include "analyzer_engine/tests/detector_peak_support.h"
 #include "analyzer_engine/tests/signal_reader_test_support.h"
 #include "shared_types/records/detection_settings.h"
 #include "shared_types/records/method.h"
@@ -15,6 +16,8 @@ namespace engine_test {
 namespace {
 
 constexpr long kDetectionSeconds = 180;
+// A standard's peak area, as 10 ug of carbon gives.
+constexpr double kStandardArea = 60000.0;
 // Slow enough that the bus keeps its time-outs under load.
 constexpr double kClockScale = 12;
 
@@ -28,16 +31,7 @@ protected:
         Settings().CO2NominalScalingFactor = 1.0F;
         SetCO2Coefficients({1.0, 0, 0, 0});
         SetTNbCoefficients({1.0, 0, 0, 0});
-        // A short search window and a low noise level, so that a detection
-        // ends within a minute and leaves a tail far below 1 % of the area.
-        CTOCCnfgPeakSettings settings;
-        settings.Initialize();
-        settings.nPeakMaxWindowEnd = 45;
-        settings.nNoisePeakToPeak = 1;
-        settings.nReturnToNoiseMultiplier = 10;
-        CString error;
-        ASSERT_EQ(0, CUnnamedActiveConfigHandler::GetInstance()->UpdateUnnamedConfigStruct(
-                         &settings, UCT_CnfgPeakSettings, error));
+        ASSERT_NO_FATAL_FAILURE(InstallQuickPeakSettings());
         m_sim->RunPlant(true);
     }
 
@@ -81,21 +75,6 @@ protected:
             << error.ToUtf8();
     }
 
-    double PlantSeconds() {
-        return m_sim->Simulator().WithPlant([](const sim::Plant& plant) { return plant.SimulatedSeconds(); });
-    }
-
-    // A standard's peak (area 60000 as 10 ug of carbon gives) rising 12 s
-    // from now: the readers' lag puts its maximum inside the search window of
-    // the detection started now.
-    sim::testing::DetectorPeak PeakFromNow(double area) {
-        sim::testing::DetectorPeak peak;
-        peak.area = area;
-        peak.tauSeconds = 3.0;
-        peak.startSecond = std::floor(PlantSeconds()) + 12.0;
-        return peak;
-    }
-
     // One detection as a detection state runs it: start, then the wait in a
     // thread of its own. Returns ProcessPeakData's result.
     static int Detect(bool withTNb) {
@@ -111,7 +90,7 @@ protected:
 };
 
 TEST_F(PeakThroughReaderTest, AnIdentityLinearisedPeakIntegratesToTheSimulatorsArea) {
-    const sim::testing::DetectorPeak peak = PeakFromNow(60000.0);
+    const sim::testing::DetectorPeak peak = PeakFromNow(*m_sim, kStandardArea);
     Module(kCO2).ScriptPoints(peak.Script());
     ASSERT_EQ(0, Readers().StartNDIRPolling());
     ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
@@ -127,7 +106,7 @@ TEST_F(PeakThroughReaderTest, AnIdentityLinearisedPeakIntegratesToTheSimulatorsA
 TEST_F(PeakThroughReaderTest, ConfiguredCoefficientsMatchTheLinearisedNoiselessTrace) {
     // y = c0 x / (1 + c1 x) with c0 = 1.5, c1 = 2e-4: strongly curved at the top.
     SetCO2Coefficients({1.5, 0, 2.0, -4});
-    const sim::testing::DetectorPeak peak = PeakFromNow(60000.0);
+    const sim::testing::DetectorPeak peak = PeakFromNow(*m_sim, kStandardArea);
     Module(kCO2).ScriptPoints(peak.Script());
     ASSERT_EQ(0, Readers().StartNDIRPolling());
     ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
@@ -146,7 +125,7 @@ TEST_F(PeakThroughReaderTest, ConfiguredCoefficientsMatchTheLinearisedNoiselessT
 TEST_F(PeakThroughReaderTest, ATNbPeakIsCapturedBesideTheCO2PeakInOneCombustionDetection) {
     SetOxidationMode(OXIDATION_MODE_COMBUSTION);
     UseTNbModule(true);
-    const sim::testing::DetectorPeak carbon = PeakFromNow(60000.0);
+    const sim::testing::DetectorPeak carbon = PeakFromNow(*m_sim, kStandardArea);
     sim::testing::DetectorPeak nitrogen = carbon;
     nitrogen.area = 20000.0;
     nitrogen.startSecond += 3.0;

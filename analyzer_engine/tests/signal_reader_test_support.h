@@ -17,10 +17,13 @@
 #include "analyzer_engine/signal/toc_raw_signal_data_handler.h"
 #include "analyzer_engine/signal/toc_raw_tnb_signal_data_handler.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
+#include "analyzer_engine/testing/condition_wait.h"
 #include "analyzer_engine/tests/board_test_support.h"
 #include "sim/instrument/boards/detector_board.h"
 
 namespace engine_test {
+
+using engine_harness::WaitFor;
 
 class SignalReaderTest : public BoardTest {
 protected:
@@ -110,18 +113,6 @@ protected:
     }
 
     static std::string LastError() { return CBufferedSignalHandler::GetLastErrorText().ToUtf8(); }
-
-    // Polls (platform time) until the condition holds; false after ms.
-    template <class Condition> static bool WaitFor(Condition condition, DWORD ms = 60000) {
-        const DWORD start = platform::Clock::GetTickCount();
-        while (!condition()) {
-            if (platform::Clock::GetTickCount() - start > ms) {
-                return false;
-            }
-            platform::Clock::Sleep(50);
-        }
-        return true;
-    }
 };
 
 } // namespace engine_test

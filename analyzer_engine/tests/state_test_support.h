@@ -37,6 +37,18 @@ inline void ClearRunFlags() {
     }
 }
 
+// No stage lock or shared-step owner left held, and no abort standing.
+inline void ExpectNoLockOwnerOrAbortLeft() {
+    for (const auto& lock : RunFlags::stageLocks) {
+        EXPECT_EQ(0, lock.load());
+    }
+    for (const auto& owner : RunFlags::sharedStepOwners) {
+        EXPECT_EQ(0, owner.load());
+    }
+    EXPECT_FALSE(RunFlags::systemAbort.load());
+    EXPECT_FALSE(RunFlags::abortProcessingStarted.load());
+}
+
 // What a machine's run thread does: run the current state until idle.
 inline void RunLikeTheRunThread(CStateMachine1& machine) {
     const int id = machine.GetStateMachineID();

@@ -10,7 +10,7 @@
 #include "analyzer_engine/run_context/sample_results_handler.h"
 #include "analyzer_engine/states/blank_rules.h"
 #include "analyzer_engine/states/calibration_version.h"
-#include "analyzer_engine/tests/states_detection_support.h"
+#include "analyzer_engine/tests/states_machine_support.h"
 #include "shared_types/records/calibration.h"
 #include "shared_types/records/replicate.h"
 #include "shared_types/records/result.h"

@@ -9,7 +9,7 @@
 
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/run_context/sample_results_handler.h"
-#include "analyzer_engine/tests/states_detection_support.h"
+#include "analyzer_engine/tests/states_machine_support.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "shared_types/protocol/rsx_group_packets.h"

@@ -4,96 +4,54 @@
 // only where it started a drain and frees the stage locks, and the valve
 // operation opens output 6 for the peak and never after an abort.
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "analyzer_engine/macros/toc_hardware_resource.h"
-#include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/run_context/unnamed_active_config_handler.h"
 #include "analyzer_engine/signal/toc_raw_signal_data_handler.h"
-#include "analyzer_engine/state_machine/state_catalogue.h"
-#include "analyzer_engine/states/analysis_state.h"
 #include "analyzer_engine/states/crds_measurement.h"
 #include "analyzer_engine/states/crds_threads.h"
 #include "analyzer_engine/states/state_thread.h"
+#include "analyzer_engine/testing/condition_wait.h"
 #include "analyzer_engine/tests/macros_solids_test_support.h"
-#include "analyzer_engine/tests/state_test_support.h"
-#include "shared_types/records/active_sequence.h"
+#include "analyzer_engine/tests/states_machine_support.h"
 #include "shared_types/records/detection_settings.h"
-#include "shared_types/records/method.h"
 
 namespace engine_test {
 namespace {
 
+using engine_harness::WaitFor;
+
 constexpr int kOutput6 = 0x20;
 
-class StatesCrdsTest : public StateTestOn<SolidsMacroTest> {
+class StatesCrdsTest : public MachineStatesTestOn<SolidsMacroTest> {
 protected:
+    // Platform time a CRDS thread may take to get somewhere.
+    static constexpr DWORD kWaitMs = 120000;
+
     void SetUp() override {
-        StateTestOn<SolidsMacroTest>::SetUp();
+        MachineStatesTestOn<SolidsMacroTest>::SetUp();
         Ringdown().ctsSniffDetectTime = CTimeSpanExt(0, 0, 5);
         Ringdown().ctsPulseDetectTime = CTimeSpanExt(0, 0, 2);
         Ringdown().ctsBaselineReturnDelay = CTimeSpanExt(0, 0, 0);
         Ringdown().bUseFirstSniffForAll = TRUE;
         Settings().PULSE_MAX_TIMEOUT = 20000;
-        m_machine = std::make_unique<CStateMachine1>(SM_FIRST);
-        m_machine->SetChamberID(1);
         m_method.strName = _T("Crds");
         m_method.ctspDrainTm = CTimeSpanExt(0, 0, 2);
-        m_row.smplType = SMPL_TYPE_SAMPLE;
         m_row.usReps = 1;
-        Apply(47);
+        m_row.strPrimaryMthNm = m_method.strName;
+        Apply(47, 1, 1);
     }
 
     void TearDown() override {
-        m_machine.reset();
-        for (auto& lock : RunFlags::stageLocks) {
-            lock.store(0);
-        }
         RunFlags::sniffSplitAvailable.store(false);
         RunFlags::sniffSplitFraction.store(0.0f);
-        StateTestOn<SolidsMacroTest>::TearDown();
-    }
-
-    void Apply(int mode) {
-        m_machine->SetAnalysisMode(mode);
-        CTOCActiveRunParamsHandler* params = CTOCActiveRunParamsHandler::GetInstance();
-        params->SetActiveMethodForStateMc(m_method, SM_FIRST);
-        params->SetActiveSeqRowForStateMc(&m_row, SM_FIRST, CString());
-        params->SetTotalReplById(SM_FIRST, 1);
-        params->SetCurrReplById(SM_FIRST, 1);
-    }
-
-    CState1& State(int row) { return *m_machine->GetStateByRow(row); }
-    static int RowOf(const CState1* state) {
-        const auto* analysis = dynamic_cast<const CAnalysisState*>(state);
-        return analysis != nullptr ? analysis->Row() : 0;
-    }
-
-    int PrepareAndRun(int row) {
-        CState1& state = State(row);
-        m_machine->SetCurrentState(&state);
-        if (state.Prepare() < 0) {
-            return -1;
-        }
-        return state.Run();
+        MachineStatesTestOn<SolidsMacroTest>::TearDown();
     }
 
     std::vector<int> SplitWrites() const { return Writes(kEfc, CRingdownDevice::kSplitSetpointRegister); }
     std::vector<int> OutputWrites() const { return Writes(kModule, CSolidsModule::kOutputRegister); }
-
-    // Polls (platform time) until the condition holds; false after ms.
-    template <class Condition> static bool WaitFor(Condition condition, DWORD ms = 120000) {
-        const DWORD start = platform::Clock::GetTickCount();
-        while (!condition()) {
-            if (platform::Clock::GetTickCount() - start > ms) {
-                return false;
-            }
-            platform::Clock::Sleep(50);
-        }
-        return true;
-    }
 
     std::size_t DrainsEnded() const {
         const std::string log = DebugLog();
@@ -104,10 +62,6 @@ protected:
         }
         return count;
     }
-
-    std::unique_ptr<CStateMachine1> m_machine;
-    TOCMethodStruct m_method;
-    CTOCActiveSequenceRow m_row;
 };
 
 TEST_F(StatesCrdsTest, TheCrdsStatesFollowEachOtherToTheReplicateCalculation) {
@@ -179,7 +133,7 @@ TEST_F(StatesCrdsTest, PulseResponseDrainsWhereItStartedADrainAndFreesTheStageLo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_row.smplType = c.sampleType;
-        Apply(c.mode);
+        Apply(c.mode, 1, 1);
         CStateMachineController1::AcquireLockForPreProcessing(SM_FIRST);
         ASSERT_EQ(1, RunFlags::stageLocks[RunFlags::kPreProcessing].load());
         const std::size_t drains = DrainsEnded();
@@ -216,7 +170,7 @@ TEST_F(StatesCrdsTest, TheDetectionsCrdsProcessSniffsWhenNeededAndThenPulses) {
         {
             CCRDSThreads threads;
             threads.StartProcess(detect, "TC");
-            ASSERT_TRUE(WaitFor([&] { return threads.AwaitProcess(); }));
+            ASSERT_TRUE(WaitFor([&] { return threads.AwaitProcess(); }, kWaitMs));
             threads.Join();
         }
         EXPECT_EQ(!c.splitAvailable, CommandsNamed("_Meas_GetConcEx") > readings);
@@ -260,13 +214,15 @@ protected:
 TEST_F(CrdsValveOperationTest, Output6OpensAfterTheWindowStartAndClosesAtThePeakEnd) {
     CCRDSThreads threads;
     threads.StartValveOperation(600000);
-    ASSERT_TRUE(WaitFor([&] { return Output6Opened(); }));
+    ASSERT_TRUE(WaitFor([&] { return Output6Opened(); }, kWaitMs));
     EXPECT_NE(0, Output6Now());
     // Signal processing finds the end of the CRDS peak.
-    EXPECT_TRUE(WaitFor([&] {
-        CTOCRawSignalDataHandler::GetInstance()->m_eventCRDSPeakEnd.Set();
-        return Output6Now() == 0;
-    }));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            CTOCRawSignalDataHandler::GetInstance()->m_eventCRDSPeakEnd.Set();
+            return Output6Now() == 0;
+        },
+        kWaitMs));
     threads.Join();
     EXPECT_EQ(0, state_thread::Running());
 }
@@ -290,7 +246,7 @@ TEST_F(CrdsValveOperationTest, TheOutputStaysShutWhenTheDetectionEndsOrAbortsBef
 TEST_F(CrdsValveOperationTest, ADetectionLeftWhileThePeakIsAwaitedClosesTheOutput) {
     CCRDSThreads threads;
     threads.StartValveOperation(600000);
-    ASSERT_TRUE(WaitFor([&] { return Output6Opened(); }));
+    ASSERT_TRUE(WaitFor([&] { return Output6Opened(); }, kWaitMs));
     threads.Join();
     EXPECT_EQ(0, Output6Now());
     EXPECT_EQ(0, state_thread::Running());

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "analyzer_engine/run_context/sample_results_handler.h"
-#include "analyzer_engine/tests/states_detection_support.h"
+#include "analyzer_engine/tests/states_machine_support.h"
 #include "local_records/settings/device_ini_configs.h"
 #include "local_records/settings/record_file_frame.h"
 #include "shared_types/records/replicate.h"

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "analyzer_engine/tests/states_detection_support.h"
+#include "analyzer_engine/tests/states_machine_support.h"
 #include "shared_types/records/replicate.h"
 
 namespace engine_test {

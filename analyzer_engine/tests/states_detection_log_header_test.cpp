@@ -8,7 +8,7 @@
 #include <string>
 
 #include "analyzer_engine/maintenance/skate_okapi_monitor.h"
-#include "analyzer_engine/tests/states_detection_support.h"
+#include "analyzer_engine/tests/states_machine_support.h"
 #include "platform/os/host_path.h"
 
 namespace engine_test {

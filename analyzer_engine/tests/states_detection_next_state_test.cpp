@@ -1,61 +1,69 @@
 // The next-state rules of the detection, end-of-detection and calculation
 // states by analysis mode, flow path, row and replicate, and the replicate
 // counter the outlier rule moves.
-#include "analyzer_engine/tests/states_detection_support.h"
+#include <initializer_list>
+
+#include "analyzer_engine/tests/states_machine_support.h"
 
 namespace engine_test {
 namespace {
 
+constexpr int kNone = 0;
+
+// A state's next state in a mode, at a replicate of three on a flow path.
+struct Case {
+    int row;
+    int mode;
+    int next; // a row or kNone
+    int current = 1;
+    int flowPath = 4;
+};
+
 class StatesDetectionNextStateTest : public StatesDetectionTest {
 protected:
-    // The row of the state that `row`'s rules choose (0 for none).
+    // The row of the state that `row`'s rules choose (kNone for none).
     int Next(int row, int mode, int flowPath, int current, int total) {
         Apply(mode, current, total);
         m_machine->SetFlowPath(flowPath);
         return RowOf(State(row).GetNextState());
     }
-};
 
-struct Case {
-    int row;
-    int mode;
-    int flowPath;
-    int current;
-    int total;
-    int next;
+    void ExpectNextStates(std::initializer_list<Case> cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "row " << c.row << " mode " << c.mode << " path " << c.flowPath
+                                            << " rep " << c.current);
+            EXPECT_EQ(c.next, Next(c.row, c.mode, c.flowPath, c.current, 3));
+        }
+    }
 };
 
 TEST_F(StatesDetectionNextStateTest, DetectAndEndStatesFollowTheirTables) {
-    const Case cases[] = {
-        {kRowDetectTOC, 28, 4, 1, 3, kRowEndTOC},
-        {kRowDetectTIC, 26, 4, 1, 3, kRowEndTIC},
-        {kRowDetectTC, 25, 4, 1, 3, kRowEndTC},
-        {kRowDetectTC, 27, 4, 1, 3, 0},
-        {kRowDetectPOC, 6, 4, 1, 3, kRowEndPOC},
-        {kRowDetectPOC, 28, 4, 1, 3, 0},
-        {kRowDetectTNb, 37, 4, 1, 3, kRowEndTNb},
-        {kRowEndTOC, 28, 4, 3, 3, kRowCalculateData},
-        {kRowEndTOC, 26, 4, 1, 3, 0},
-        {kRowEndTOC, 47, 4, 2, 3, kRowCalculateData},
-        {kRowEndTOC, 47, 4, 3, 3, kRowCRDSSniff},
-        {kRowEndTIC, 26, 4, 1, 3, kRowCalculateData},
-        {kRowEndTIC, 28, 4, 1, 3, kRowInjectPersulfate},
-        {kRowEndTIC, 47, 4, 1, 3, kRowInjectPersulfate},
-        {kRowEndTIC, 33, 4, 1, 3, kRowTCReclaimSample},
-        {kRowEndTIC, 27, 4, 1, 3, kRowInjectPersulfate},
-        {kRowEndTIC, 25, 4, 1, 3, 0},
-        {kRowEndTC, 25, 4, 1, 3, kRowCalculateData},
-        {kRowEndTC, 48, 4, 3, 3, kRowCRDSSniff},
-        {kRowEndTC, 42, 4, 3, 3, kRowCRDSPulse},
-        {kRowEndPOC, 4, 4, 1, 3, kRowInjectAcid},
-        {kRowEndPOC, 19, 4, 1, 3, kRowCalculateData},
-        {kRowEndPOC, 25, 4, 1, 3, 0},
-        {kRowEndTNb, 37, 4, 1, 3, kRowCalculateData},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "row " << c.row << " mode " << c.mode << " rep " << c.current);
-        EXPECT_EQ(c.next, Next(c.row, c.mode, c.flowPath, c.current, c.total));
-    }
+    ExpectNextStates({
+        {kRowDetectTOC, 28, kRowEndTOC},
+        {kRowDetectTIC, 26, kRowEndTIC},
+        {kRowDetectTC, 25, kRowEndTC},
+        {kRowDetectTC, 27, kNone},
+        {kRowDetectPOC, 6, kRowEndPOC},
+        {kRowDetectPOC, 28, kNone},
+        {kRowDetectTNb, 37, kRowEndTNb},
+        {kRowEndTOC, 28, kRowCalculateData, 3},
+        {kRowEndTOC, 26, kNone},
+        {kRowEndTOC, 47, kRowCalculateData, 2},
+        {kRowEndTOC, 47, kRowCRDSSniff, 3},
+        {kRowEndTIC, 26, kRowCalculateData},
+        {kRowEndTIC, 28, kRowInjectPersulfate},
+        {kRowEndTIC, 47, kRowInjectPersulfate},
+        {kRowEndTIC, 33, kRowTCReclaimSample},
+        {kRowEndTIC, 27, kRowInjectPersulfate},
+        {kRowEndTIC, 25, kNone},
+        {kRowEndTC, 25, kRowCalculateData},
+        {kRowEndTC, 48, kRowCRDSSniff, 3},
+        {kRowEndTC, 42, kRowCRDSPulse, 3},
+        {kRowEndPOC, 4, kRowInjectAcid},
+        {kRowEndPOC, 19, kRowCalculateData},
+        {kRowEndPOC, 25, kNone},
+        {kRowEndTNb, 37, kRowCalculateData},
+    });
 }
 
 TEST_F(StatesDetectionNextStateTest, EndTICWithTheBDDControllerGoesStraightToReactTOCInMode27) {
@@ -64,32 +72,27 @@ TEST_F(StatesDetectionNextStateTest, EndTICWithTheBDDControllerGoesStraightToRea
 }
 
 TEST_F(StatesDetectionNextStateTest, CalculationStatesFollowTheirTables) {
-    const Case cases[] = {
+    ExpectNextStates({
         // Calculate Rep Data: another replicate, the second pass or the statistics.
-        {kRowCalculateData, 28, 4, 1, 3, kRowWaitForCommonResource},
-        {kRowCalculateData, 28, 4, 3, 3, kRowCalculateSampleStats},
-        {kRowCalculateData, 33, 4, 1, 3, kRowDrainTC},
-        {kRowCalculateData, 8, 1, 3, 3, kRowWaitForCommonResource},
-        {kRowCalculateData, 8, 0, 3, 3, kRowCalculateSampleStats},
-        {kRowCalculateData, 8, 2, 3, 3, 0},
-        {kRowCalculateData, 23, 1, 3, 3, kRowDrainTC},
-        {kRowCalculateData, 23, 0, 1, 3, kRowWaitForCommonResource},
-        {kRowCalculateData, 23, 1, 1, 3, kRowDrainTC},
-        {kRowCalculateData, 40, 4, 1, 3, kRowEndReplicate},
-        {kRowCalculateData, 5, 4, 1, 3, 0},
+        {kRowCalculateData, 28, kRowWaitForCommonResource},
+        {kRowCalculateData, 28, kRowCalculateSampleStats, 3},
+        {kRowCalculateData, 33, kRowDrainTC},
+        {kRowCalculateData, 8, kRowWaitForCommonResource, 3, 1},
+        {kRowCalculateData, 8, kRowCalculateSampleStats, 3, 0},
+        {kRowCalculateData, 8, kNone, 3, 2},
+        {kRowCalculateData, 23, kRowDrainTC, 3, 1},
+        {kRowCalculateData, 23, kRowWaitForCommonResource, 1, 0},
+        {kRowCalculateData, 23, kRowDrainTC, 1, 1},
+        {kRowCalculateData, 40, kRowEndReplicate},
+        {kRowCalculateData, 5, kNone},
         // Calculate Smpl Stats: the next sample's head.
-        {kRowCalculateSampleStats, 28, 4, 3, 3, kRowWaitForCommonResource},
-        {kRowCalculateSampleStats, 33, 4, 3, 3, kRowDrainTC},
-        {kRowCalculateSampleStats, 24, 1, 3, 3, kRowDrainTC},
-        {kRowCalculateSampleStats, 24, 0, 3, 3, kRowWaitForCommonResource},
-        {kRowCalculateSampleStats, 24, 2, 3, 3, 0},
-        {kRowCalculateSampleStats, 12, 4, 3, 3, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "row " << c.row << " mode " << c.mode << " path " << c.flowPath
-                                        << " rep " << c.current);
-        EXPECT_EQ(c.next, Next(c.row, c.mode, c.flowPath, c.current, c.total));
-    }
+        {kRowCalculateSampleStats, 28, kRowWaitForCommonResource, 3},
+        {kRowCalculateSampleStats, 33, kRowDrainTC, 3},
+        {kRowCalculateSampleStats, 24, kRowDrainTC, 3, 1},
+        {kRowCalculateSampleStats, 24, kRowWaitForCommonResource, 3, 0},
+        {kRowCalculateSampleStats, 24, kNone, 3, 2},
+        {kRowCalculateSampleStats, 12, kNone, 3},
+    });
 }
 
 TEST_F(StatesDetectionNextStateTest, ReagentBlankRowsRunBothPassesBeforeTheirStatistics) {

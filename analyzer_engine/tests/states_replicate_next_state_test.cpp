@@ -4,7 +4,7 @@
 
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/states/state_wait_for_detector.h"
-#include "analyzer_engine/tests/states_replicate_support.h"
+#include "analyzer_engine/tests/states_machine_support.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
 
 namespace engine_test {
@@ -161,10 +161,10 @@ TEST_F(StatesReplicateNextStateTest, EachStateChoosesItsNextStateByModePathRowAn
         SCOPED_TRACE(testing::Message() << "state " << c.state << " mode " << c.mode << " path " << c.flowPath
                                         << " type " << c.sampleType << " settings " << c.settings);
         Apply(c);
-        CState1* next = State(c.state)->GetNextState();
+        CState1* next = State(c.state).GetNextState();
         CState1* expected = c.next == kNone      ? nullptr
                             : c.next == kStandby ? Machine().GetStandbyState()
-                                                 : State(c.next);
+                                                 : &State(c.next);
         EXPECT_EQ(expected, next);
         if (c.next == kRowWaitForDetector) {
             EXPECT_EQ(c.detection, wfd::NextDetection(Machine()));

@@ -12,7 +12,7 @@
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/states/state_thread.h"
 #include "analyzer_engine/tests/board_test_support.h"
-#include "analyzer_engine/tests/states_replicate_support.h"
+#include "analyzer_engine/tests/states_machine_support.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
 
 namespace engine_test {
@@ -60,7 +60,7 @@ TEST_F(StatesReplicateReactionTest, MonitorSwitchesTheValvesNineButNotTenPercent
         SetChamberValves(1, 1, 0, 1);
         Status().SetTmpForChamber1(c.actual);
         const std::size_t before = DebugLog().size();
-        EXPECT_EQ(0, State(kRowReactTC)->Run());
+        EXPECT_EQ(0, State(kRowReactTC).Run());
         // The monitor has ended by the time Run returns.
         const std::string log = DebugLog().substr(before);
         ASSERT_NE(std::string::npos, log.find(kEnded + c.cause + "]")) << log;
@@ -79,7 +79,7 @@ TEST_F(StatesReplicateReactionTest, AnAbortedReactionReturnsOnlyAfterItsMonitorE
     std::atomic<int> result{99};
     std::atomic<bool> endedFirst{false};
     std::thread reaction([&] {
-        result.store(State(kRowReactTC)->Run());
+        result.store(State(kRowReactTC).Run());
         endedFirst.store(DebugLog().find(kEnded) != std::string::npos && state_thread::Running() == 0);
     });
     const DWORD start = platform::Clock::GetTickCount();

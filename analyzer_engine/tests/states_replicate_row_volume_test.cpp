@@ -7,7 +7,7 @@
 #include <string>
 
 #include "analyzer_engine/signal/row_sample_volume.h"
-#include "analyzer_engine/tests/states_replicate_support.h"
+#include "analyzer_engine/tests/states_machine_support.h"
 
 namespace engine_test {
 namespace {

@@ -9,12 +9,15 @@
 
 #include "analyzer_engine/bus/system_error_handler.h"
 #include "analyzer_engine/state_machine/run_flags.h"
-#include "analyzer_engine/tests/states_replicate_support.h"
+#include "analyzer_engine/testing/condition_wait.h"
+#include "analyzer_engine/tests/states_machine_support.h"
 #include "platform/os/clock.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
 
 namespace engine_test {
 namespace {
+
+using engine_harness::WaitFor;
 
 constexpr DWORD kTCFurnaceBit = 0x800;
 
@@ -26,23 +29,13 @@ protected:
     }
 
     void TearDown() override {
+        if (m_waiter.joinable()) {
+            RunFlags::systemAbort.store(true);
+            m_waiter.join();
+        }
         platform::Clock::SetScaleForTesting(1.0);
         CSystemErrorHandler::ClearAllSystemErrors();
-        for (auto& lock : RunFlags::stageLocks) {
-            lock.store(0);
-        }
         ReplicateStatesTest::TearDown();
-    }
-
-    template <class Condition> static bool WaitFor(Condition condition) {
-        const DWORD start = platform::Clock::GetTickCount();
-        while (!condition()) {
-            if (platform::Clock::GetTickCount() - start > 60000) {
-                return false;
-            }
-            platform::Clock::Sleep(20);
-        }
-        return true;
     }
 
     bool RunLogHas(const std::string& text) {
@@ -55,35 +48,43 @@ protected:
     }
 
     static std::atomic<int>& DetectorLock() { return RunFlags::stageLocks[RunFlags::kDetector]; }
+
+    // Wait for Detector in a thread of its own while the other machine holds
+    // the detector, until the state waits for it.
+    void StartWaitingForTheDetector() {
+        Activate(28, 4);
+        DetectorLock().store(2);
+        m_waiter = std::thread([this] { m_result.store(State(kRowWaitForDetector).Run()); });
+        ASSERT_TRUE(WaitFor([&] {
+            return DebugLog().find("WaitAndAcquireLockForDetector - SM1 Waiting") != std::string::npos;
+        }));
+    }
+
+    // The waiting visit's Run, once it returned.
+    int JoinWaiter() {
+        m_waiter.join();
+        return m_result.load();
+    }
+
+    std::thread m_waiter;
+    std::atomic<int> m_result{99};
 };
 
 TEST_F(StatesReplicateWaitsTest, WaitForDetectorTakesTheDetectorOnceTheOtherMachineGivesItBack) {
-    Activate(28, 4);
-    DetectorLock().store(2);
-    std::atomic<int> result{99};
-    std::thread waiter([&] { result.store(State(kRowWaitForDetector)->Run()); });
-    ASSERT_TRUE(WaitFor(
-        [&] { return DebugLog().find("WaitAndAcquireLockForDetector - SM1 Waiting") != std::string::npos; }));
-    EXPECT_EQ(99, result.load()) << "held by the other machine";
+    ASSERT_NO_FATAL_FAILURE(StartWaitingForTheDetector());
+    EXPECT_EQ(99, m_result.load()) << "held by the other machine";
     DetectorLock().store(0);
-    ASSERT_TRUE(WaitFor([&] { return result.load() != 99; }));
-    waiter.join();
-    EXPECT_EQ(0, result.load());
+    ASSERT_TRUE(WaitFor([&] { return m_result.load() != 99; }));
+    EXPECT_EQ(0, JoinWaiter());
     EXPECT_EQ(1, DetectorLock().load());
     // Already this machine's: taken again at once.
-    EXPECT_EQ(0, State(kRowWaitForDetector)->Run());
+    EXPECT_EQ(0, State(kRowWaitForDetector).Run());
 }
 
 TEST_F(StatesReplicateWaitsTest, WaitForDetectorEndsOnAnAbortWithoutTheDetector) {
-    Activate(28, 4);
-    DetectorLock().store(2);
-    std::atomic<int> result{99};
-    std::thread waiter([&] { result.store(State(kRowWaitForDetector)->Run()); });
-    ASSERT_TRUE(WaitFor(
-        [&] { return DebugLog().find("WaitAndAcquireLockForDetector - SM1 Waiting") != std::string::npos; }));
+    ASSERT_NO_FATAL_FAILURE(StartWaitingForTheDetector());
     RunFlags::systemAbort.store(true);
-    waiter.join();
-    EXPECT_EQ(-1, result.load());
+    EXPECT_EQ(-1, JoinWaiter());
     EXPECT_EQ(2, DetectorLock().load());
 }
 
@@ -112,13 +113,13 @@ TEST_F(StatesReplicateWaitsTest, WaitTCEndsAtItsSetpointOrAfterThirtyMinutesInEv
         m_method.wTOCTCDetectTemp = c.setpoint;
         Activate(c.mode, 4);
         Status().SetTmpForTC(c.actual);
-        CState1* wait = State(kRowWaitForTCTemp);
+        CState1& wait = State(kRowWaitForTCTemp);
         const DWORD start = platform::Clock::GetTickCount();
-        EXPECT_EQ(0, wait->Run());
+        EXPECT_EQ(0, wait.Run());
         const DWORD took = platform::Clock::GetTickCount() - start;
         if (c.reached) {
             EXPECT_LT(took, 1800000u);
-            EXPECT_LT(wait->GetBaseTime(), 60000);
+            EXPECT_LT(wait.GetBaseTime(), 60000);
         } else {
             EXPECT_GE(took, 1800000u);
         }

@@ -22,6 +22,7 @@
 #include "analyzer_engine/states/state_factories.h"
 #include "analyzer_engine/tests/controller_test_support.h"
 #include "analyzer_engine/tests/run_context_test_support.h"
+#include "analyzer_engine/tests/state_test_support.h"
 #include "local_records/export/csv_export_service.h"
 #include "local_records/export/lims_export_service.h"
 #include "shared_types/records/active_sequence.h"
@@ -193,14 +194,7 @@ protected:
             EXPECT_EQ(SM_IDLE, Machine(id).GetRunStatus()) << id;
             EXPECT_EQ(Machine(id).GetStandbyState(), Machine(id).GetCurrentState()) << id;
         }
-        for (const auto& lock : RunFlags::stageLocks) {
-            EXPECT_EQ(0, lock.load());
-        }
-        for (const auto& owner : RunFlags::sharedStepOwners) {
-            EXPECT_EQ(0, owner.load());
-        }
-        EXPECT_FALSE(RunFlags::systemAbort.load());
-        EXPECT_FALSE(RunFlags::abortProcessingStarted.load());
+        ExpectNoLockOwnerOrAbortLeft();
         EXPECT_FALSE(RunFlags::standbyInProgress.load());
     }
 

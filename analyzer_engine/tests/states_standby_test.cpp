@@ -23,6 +23,7 @@
 namespace {
 
 using engine_test::BoardTest;
+using engine_test::ExpectNoLockOwnerOrAbortLeft;
 using engine_test::StateTestOn;
 
 // A bank as the tables give it: 1 on, 0 off, -1 unchanged.
@@ -179,14 +180,7 @@ TEST_F(StatesStandbyTest, StandbyWipesTheRunsSharedDataForBothMachines) {
     RunFlags::standbyInProgress.store(false);
 
     EXPECT_EQ(0, machine.EnterStandby());
-    for (const auto& lock : RunFlags::stageLocks) {
-        EXPECT_EQ(0, lock.load());
-    }
-    for (const auto& owner : RunFlags::sharedStepOwners) {
-        EXPECT_EQ(0, owner.load());
-    }
-    EXPECT_FALSE(RunFlags::systemAbort.load());
-    EXPECT_FALSE(RunFlags::abortProcessingStarted.load());
+    ExpectNoLockOwnerOrAbortLeft();
     EXPECT_FALSE(RunFlags::cleanUpRun.load());
     EXPECT_FALSE(RunFlags::gasSaverActive.load());
     EXPECT_FALSE(RunFlags::gasSaverEntering.load());

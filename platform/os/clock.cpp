@@ -1,5 +1,7 @@
 #include "platform/os/clock.h"
 
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -211,7 +213,19 @@ DWORD Clock::GetTickCount() {
     return State().Tick();
 }
 
+// The host lets a timed wait end up to its timer slack (50 us by default)
+// late, and a scaled clock stretches that by the scale: at 30 a sleep of
+// 1 ms would end 1.5 ms late. So each thread that waits on this clock asks
+// the host, once, for the tightest slack.
+namespace {
+void TightenTimerSlack() {
+    thread_local const bool tightened = ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    static_cast<void>(tightened);
+}
+} // namespace
+
 void Clock::Sleep(DWORD ms) {
+    TightenTimerSlack();
     if (ms == INFINITE) {
         for (;;)
             std::this_thread::sleep_for(std::chrono::hours(24));
@@ -220,6 +234,7 @@ void Clock::Sleep(DWORD ms) {
 }
 
 std::chrono::steady_clock::time_point Clock::HostDeadline(DWORD ms) {
+    TightenTimerSlack();
     return State().Deadline(ms);
 }
 

@@ -330,6 +330,13 @@ bool File::Close() {
     return ok;
 }
 
+bool File::CloseAfterAppend() {
+    if (m_state && m_state->temporaryPath.empty()) {
+        m_state->written = false;
+    }
+    return Close();
+}
+
 void File::Abort() {
     if (!m_state) {
         return;

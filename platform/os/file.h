@@ -90,6 +90,12 @@ public:
     // Closes without committing a replacement.
     void Abort();
 
+    // Closes a log that was only appended to without forcing the new bytes
+    // to the disk first: the system writes them in its own time, and a
+    // process that dies loses none of them. A replacement is committed as
+    // Close() does.
+    bool CloseAfterAppend();
+
     // The device path given to Open() and the host path it resolved to.
     const std::string& DevicePath() const;
     const std::string& HostPathName() const;

@@ -78,24 +78,8 @@ int CComboBox::SetDroppedWidth(UINT width) {
     return static_cast<int>(width);
 }
 
-int CComboBox::WidgetCount() const {
-    return Combo(*this)->count();
-}
-
-QString CComboBox::WidgetText(int index) const {
-    return Combo(*this)->itemText(index);
-}
-
-void CComboBox::WidgetInsert(int index, const QString& text) {
-    Combo(*this)->insertItem(index, text);
-}
-
-void CComboBox::WidgetRemove(int index) {
-    Combo(*this)->removeItem(index);
-}
-
-void CComboBox::WidgetClear() {
-    Combo(*this)->clear();
+QAbstractItemModel* CComboBox::Items() const {
+    return Combo(*this)->model();
 }
 
 int CComboBox::WidgetCurrent() const {
@@ -104,12 +88,4 @@ int CComboBox::WidgetCurrent() const {
 
 void CComboBox::WidgetSetCurrent(int index) {
     Combo(*this)->setCurrentIndex(index);
-}
-
-QVariant CComboBox::WidgetData(int index) const {
-    return Combo(*this)->itemData(index);
-}
-
-void CComboBox::WidgetSetData(int index, const QVariant& data) {
-    Combo(*this)->setItemData(index, data);
 }

@@ -19,8 +19,8 @@ inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 inline constexpr int CB_ERR = -1;
 inline constexpr int LB_ERR = -1;
 
+class QAbstractItemModel;
 class QString;
-class QVariant;
 
 class CStatic : public CWnd {
 protected:
@@ -73,8 +73,9 @@ protected:
     CString QueryText() const override;
 };
 
-// The list part shared by the combo box and the list box: case-blind sorting
-// and pointer-sized item data.
+// The list part shared by the combo box and the list box: both widgets show
+// an item model, texts in the display role and pointer-sized item data in
+// the user role; sorting ignores letter case.
 class CListControlBase : public CWnd {
 public:
     int AddString(LPCTSTR text);
@@ -95,22 +96,24 @@ public:
     void* GetItemDataPtr(int index) const { return reinterpret_cast<void*>(GetItemData(index)); }
 
 protected:
-    // The item texts and data of the widget; GUI thread.
-    virtual int WidgetCount() const = 0;
-    virtual QString WidgetText(int index) const = 0;
-    virtual void WidgetInsert(int index, const QString& text) = 0;
-    virtual void WidgetRemove(int index) = 0;
-    virtual void WidgetClear() = 0;
+    // The widget's items and its selection; GUI thread.
+    virtual QAbstractItemModel* Items() const = 0;
     virtual int WidgetCurrent() const = 0;
     virtual void WidgetSetCurrent(int index) = 0;
-    virtual QVariant WidgetData(int index) const = 0;
-    virtual void WidgetSetData(int index, const QVariant& data) = 0;
     virtual bool Sorted() const = 0;
+    // Whether the widget's signals are held while the program changes its
+    // items, so that no notification follows.
+    virtual bool QuietWhileChanging() const { return false; }
     CString ItemText(int index) const;
     int ItemTextLength(int index) const;
 
 private:
     int Find(int startAfter, LPCTSTR text, bool exact) const;
+    // The item texts; GUI thread.
+    int Count() const;
+    QString Text(int index) const;
+    // Runs a change of the items; GUI thread.
+    template <class Change> void ChangeItems(Change change);
 };
 
 class CComboBox : public CListControlBase {
@@ -125,18 +128,13 @@ protected:
     QWidget* MakeWidget(QWidget* parent) override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     CString QueryText() const override;
-    int WidgetCount() const override;
-    QString WidgetText(int index) const override;
-    void WidgetInsert(int index, const QString& text) override;
-    void WidgetRemove(int index) override;
-    void WidgetClear() override;
+    QAbstractItemModel* Items() const override;
     int WidgetCurrent() const override;
     void WidgetSetCurrent(int index) override;
-    QVariant WidgetData(int index) const override;
-    void WidgetSetData(int index, const QVariant& data) override;
     bool Sorted() const override { return (GetStyle() & CBS_SORT) != 0; }
 };
 
+// Items added, removed or selected by the program never notify.
 class CListBox : public CListControlBase {
 public:
     int GetText(int index, CString& text) const;
@@ -147,16 +145,11 @@ public:
 protected:
     int CtlColorKind() const override { return CTLCOLOR_LISTBOX; }
     QWidget* MakeWidget(QWidget* parent) override;
-    int WidgetCount() const override;
-    QString WidgetText(int index) const override;
-    void WidgetInsert(int index, const QString& text) override;
-    void WidgetRemove(int index) override;
-    void WidgetClear() override;
+    QAbstractItemModel* Items() const override;
     int WidgetCurrent() const override;
     void WidgetSetCurrent(int index) override;
-    QVariant WidgetData(int index) const override;
-    void WidgetSetData(int index, const QVariant& data) override;
     bool Sorted() const override { return (GetStyle() & LBS_SORT) != 0; }
+    bool QuietWhileChanging() const override { return true; }
 };
 
 // Ranges and positions are 32-bit.

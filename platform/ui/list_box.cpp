@@ -55,27 +55,8 @@ int CListBox::SetTopIndex(int index) {
     return result;
 }
 
-int CListBox::WidgetCount() const {
-    return List(*this)->count();
-}
-
-QString CListBox::WidgetText(int index) const {
-    return List(*this)->item(index)->text();
-}
-
-void CListBox::WidgetInsert(int index, const QString& text) {
-    const QSignalBlocker quiet(List(*this));
-    List(*this)->insertItem(index, text);
-}
-
-void CListBox::WidgetRemove(int index) {
-    const QSignalBlocker quiet(List(*this));
-    delete List(*this)->takeItem(index);
-}
-
-void CListBox::WidgetClear() {
-    const QSignalBlocker quiet(List(*this));
-    List(*this)->clear();
+QAbstractItemModel* CListBox::Items() const {
+    return List(*this)->model();
 }
 
 int CListBox::WidgetCurrent() const {
@@ -91,12 +72,4 @@ void CListBox::WidgetSetCurrent(int index) {
         item->setSelected(true);
         List(*this)->setCurrentItem(item);
     }
-}
-
-QVariant CListBox::WidgetData(int index) const {
-    return List(*this)->item(index)->data(Qt::UserRole);
-}
-
-void CListBox::WidgetSetData(int index, const QVariant& data) {
-    List(*this)->item(index)->setData(Qt::UserRole, data);
 }

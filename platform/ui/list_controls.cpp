@@ -3,7 +3,10 @@
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/qt_text.h"
 
+#include <QAbstractItemModel>
+#include <QSignalBlocker>
 #include <QVariant>
+#include <QWidget>
 
 using namespace platform::ui;
 
@@ -14,19 +17,37 @@ int CompareNoCase(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive);
 }
 
+void Insert(QAbstractItemModel& items, int index, const QString& text) {
+    items.insertRow(index);
+    items.setData(items.index(index, 0), text, Qt::DisplayRole);
+}
+
 } // namespace
+
+int CListControlBase::Count() const {
+    return Items()->rowCount();
+}
+
+QString CListControlBase::Text(int index) const {
+    return Items()->index(index, 0).data(Qt::DisplayRole).toString();
+}
+
+template <class Change> void CListControlBase::ChangeItems(Change change) {
+    const QSignalBlocker quiet(QuietWhileChanging() ? Widget() : nullptr);
+    change(*Items());
+}
 
 int CListControlBase::AddString(LPCTSTR text) {
     const QString item = ToQString(text);
     int index = 0;
     RunOnGui([&] {
-        index = WidgetCount();
+        index = Count();
         if (Sorted()) {
             index = 0;
-            while (index < WidgetCount() && CompareNoCase(WidgetText(index), item) <= 0)
+            while (index < Count() && CompareNoCase(Text(index), item) <= 0)
                 ++index;
         }
-        WidgetInsert(index, item);
+        ChangeItems([&](QAbstractItemModel& items) { Insert(items, index, item); });
     });
     return index;
 }
@@ -35,11 +56,11 @@ int CListControlBase::InsertString(int index, LPCTSTR text) {
     const QString item = ToQString(text);
     int at = -1;
     RunOnGui([&] {
-        const int count = WidgetCount();
+        const int count = Count();
         if (index > count)
             return;
         at = index < 0 ? count : index;
-        WidgetInsert(at, item);
+        ChangeItems([&](QAbstractItemModel& items) { Insert(items, at, item); });
     });
     return at;
 }
@@ -47,21 +68,21 @@ int CListControlBase::InsertString(int index, LPCTSTR text) {
 int CListControlBase::DeleteString(UINT index) {
     int left = -1;
     RunOnGui([&] {
-        if (static_cast<int>(index) >= WidgetCount())
+        if (static_cast<int>(index) >= Count())
             return;
-        WidgetRemove(static_cast<int>(index));
-        left = WidgetCount();
+        ChangeItems([&](QAbstractItemModel& items) { items.removeRow(static_cast<int>(index)); });
+        left = Count();
     });
     return left;
 }
 
 void CListControlBase::ResetContent() {
-    RunOnGui([&] { WidgetClear(); });
+    RunOnGui([&] { ChangeItems([](QAbstractItemModel& items) { items.removeRows(0, items.rowCount()); }); });
 }
 
 int CListControlBase::GetCount() const {
     int count = 0;
-    RunOnGui([&] { count = WidgetCount(); });
+    RunOnGui([&] { count = Count(); });
     return count;
 }
 
@@ -74,7 +95,7 @@ int CListControlBase::GetCurSel() const {
 int CListControlBase::SetCurSel(int index) {
     int result = -1;
     RunOnGui([&] {
-        if (index >= WidgetCount() || index < 0) {
+        if (index >= Count() || index < 0) {
             WidgetSetCurrent(-1);
             return;
         }
@@ -88,10 +109,10 @@ int CListControlBase::Find(int startAfter, LPCTSTR text, bool exact) const {
     const QString wanted = ToQString(text);
     int found = -1;
     RunOnGui([&] {
-        const int count = WidgetCount();
+        const int count = Count();
         for (int step = 1; step <= count; ++step) {
             const int index = (startAfter + step + count) % count;
-            const QString item = WidgetText(index);
+            const QString item = Text(index);
             if (exact ? CompareNoCase(item, wanted) == 0 : item.startsWith(wanted, Qt::CaseInsensitive)) {
                 found = index;
                 return;
@@ -117,9 +138,9 @@ int CListControlBase::SelectString(int startAfter, LPCTSTR text) {
 int CListControlBase::SetItemData(int index, DWORD_PTR data) {
     int result = -1;
     RunOnGui([&] {
-        if (index < 0 || index >= WidgetCount())
+        if (index < 0 || index >= Count())
             return;
-        WidgetSetData(index, QVariant::fromValue<quintptr>(data));
+        Items()->setData(Items()->index(index, 0), QVariant::fromValue<quintptr>(data), Qt::UserRole);
         result = 0;
     });
     return result;
@@ -128,8 +149,8 @@ int CListControlBase::SetItemData(int index, DWORD_PTR data) {
 DWORD_PTR CListControlBase::GetItemData(int index) const {
     DWORD_PTR data = static_cast<DWORD_PTR>(-1);
     RunOnGui([&] {
-        if (index >= 0 && index < WidgetCount())
-            data = WidgetData(index).value<quintptr>();
+        if (index >= 0 && index < Count())
+            data = Items()->index(index, 0).data(Qt::UserRole).value<quintptr>();
     });
     return data;
 }
@@ -137,8 +158,8 @@ DWORD_PTR CListControlBase::GetItemData(int index) const {
 CString CListControlBase::ItemText(int index) const {
     CString text;
     RunOnGui([&] {
-        if (index >= 0 && index < WidgetCount())
-            text = FromQString(WidgetText(index));
+        if (index >= 0 && index < Count())
+            text = FromQString(Text(index));
     });
     return text;
 }
@@ -146,8 +167,8 @@ CString CListControlBase::ItemText(int index) const {
 int CListControlBase::ItemTextLength(int index) const {
     int length = -1;
     RunOnGui([&] {
-        if (index >= 0 && index < WidgetCount())
-            length = static_cast<int>(WidgetText(index).size());
+        if (index >= 0 && index < Count())
+            length = static_cast<int>(Text(index).size());
     });
     return length;
 }

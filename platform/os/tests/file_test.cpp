@@ -275,6 +275,25 @@ TEST_F(FileTest, OpenForWritingWithoutTruncationWritesInPlace) {
     EXPECT_EQ(Stored(), "01ab456789!");
 }
 
+// A log's append and a replacement both end in place through
+// CloseAfterAppend: only the forced write to the disk is left out.
+TEST_F(FileTest, CloseAfterAppendKeepsTheLinesAndStillCommitsAReplacement) {
+    Store("line 1\n");
+    File log;
+    ASSERT_TRUE(log.Open(kPath, FileAccess::Write, FileShare::DenyNone, FileCreation::OpenExisting));
+    ASSERT_TRUE(log.Seek(0, SeekOrigin::End));
+    ASSERT_TRUE(Write(log, "line 2\n"));
+    ASSERT_TRUE(log.CloseAfterAppend());
+    EXPECT_EQ(Stored(), "line 1\nline 2\n");
+
+    File replacement;
+    ASSERT_TRUE(replacement.Open(kPath, FileAccess::Write, FileShare::DenyWrite, FileCreation::CreateAlways));
+    ASSERT_TRUE(Write(replacement, "new"));
+    ASSERT_TRUE(replacement.CloseAfterAppend());
+    EXPECT_EQ(Stored(), "new");
+    EXPECT_EQ(HostEntries(), std::vector<std::string>{"Record.cnf"});
+}
+
 TEST_F(FileTest, RefusedPathsOpenNothing) {
     File file;
     EXPECT_FALSE(file.Open("\\NAND_FLASH\\..\\..\\x", FileAccess::Write, FileShare::DenyNone,

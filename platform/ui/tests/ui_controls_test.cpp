@@ -5,6 +5,7 @@
 #include "ui_test_support.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QScrollBar>
 
 #include <cstdint>
@@ -16,6 +17,7 @@ namespace {
 class Page : public CDialog {
 public:
     std::vector<UINT> codes;
+    std::vector<UINT> listCodes;
     std::vector<std::pair<UINT, UINT>> scrolls; // code, position
     CScrollBar* scrolledBar = nullptr;
 
@@ -27,6 +29,7 @@ protected:
     void OnEditChange() { codes.push_back(EN_CHANGE); }
     void OnSelChange() { codes.push_back(CBN_SELCHANGE); }
     void OnSelEndOk() { codes.push_back(CBN_SELENDOK); }
+    void OnListSelChange() { listCodes.push_back(LBN_SELCHANGE); }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -35,6 +38,7 @@ ON_WM_VSCROLL()
 ON_EN_CHANGE(1100, OnEditChange)
 ON_CBN_SELCHANGE(1101, OnSelChange)
 ON_CBN_SELENDOK(1101, OnSelEndOk)
+ON_LBN_SELCHANGE(1102, OnListSelChange)
 END_MESSAGE_MAP()
 
 class ControlsTest : public ui_test::GuiTest {
@@ -89,6 +93,59 @@ TEST_F(ControlsTest, ItemDataHoldsAPointer) {
     combo->SetItemData(index, wide);
     EXPECT_EQ(combo->GetItemData(index), wide);
     EXPECT_EQ(combo->GetItemData(7), static_cast<DWORD_PTR>(-1));
+}
+
+// Both list controls answer the list calls alike; only the user's choice
+// notifies, never the program's.
+TEST_F(ControlsTest, ComboAndListBoxKeepTheirItemsAlike) {
+    CListBox list;
+    ASSERT_TRUE(list.Create(u"LISTBOX", u"", WS_CHILD | WS_VISIBLE | LBS_SORT | LBS_NOTIFY, CRect(0, 60, 100, 160),
+                            &page, 1102));
+    for (CListControlBase* control : {static_cast<CListControlBase*>(combo), static_cast<CListControlBase*>(&list)}) {
+        SCOPED_TRACE(control == combo ? "combo box" : "list box");
+        for (const char16_t* item : {u"beta", u"Alpha", u"gamma"})
+            control->AddString(item);
+        // Inserting keeps the place asked for, sorted or not; past the end fails.
+        EXPECT_EQ(control->InsertString(-1, u"zeta"), 3);
+        EXPECT_EQ(control->InsertString(0, u"omega"), 0);
+        EXPECT_EQ(control->InsertString(6, u"late"), -1);
+        ASSERT_EQ(control->GetCount(), 5);
+        const std::vector<std::pair<const char16_t*, int>> places = {
+            {u"OMEGA", 0}, {u"alpha", 1}, {u"Beta", 2}, {u"gamma", 3}, {u"zeta", 4}};
+        for (const auto& [text, index] : places)
+            EXPECT_EQ(control->FindStringExact(-1, text), index) << index;
+        // Prefix search starts after the index given and wraps round.
+        EXPECT_EQ(control->FindString(1, u"ZE"), 4);
+        EXPECT_EQ(control->FindString(4, u"om"), 0);
+        EXPECT_EQ(control->FindString(-1, u"q"), -1);
+        EXPECT_EQ(control->SelectString(-1, u"GAM"), 3);
+        EXPECT_EQ(control->GetCurSel(), 3);
+        EXPECT_EQ(control->SetCurSel(5), -1);
+        EXPECT_EQ(control->GetCurSel(), -1);
+        // Data stays with its item when an earlier one goes.
+        EXPECT_EQ(control->SetItemData(2, 77), 0);
+        EXPECT_EQ(control->SetItemData(5, 78), -1);
+        EXPECT_EQ(control->DeleteString(0), 4);
+        EXPECT_EQ(control->DeleteString(4), -1);
+        EXPECT_EQ(control->GetItemData(1), 77u);
+        EXPECT_EQ(control->FindStringExact(-1, u"beta"), 1);
+        control->ResetContent();
+        EXPECT_EQ(control->GetCount(), 0);
+        EXPECT_EQ(control->GetCurSel(), -1);
+    }
+    EXPECT_TRUE(page.codes.empty());
+    EXPECT_TRUE(page.listCodes.empty());
+
+    for (const char16_t* item : {u"one", u"two"})
+        list.AddString(item);
+    CString text;
+    EXPECT_EQ(list.GetText(1, text), 3);
+    EXPECT_EQ(text, CString(u"two"));
+    EXPECT_EQ(list.GetTextLen(2), LB_ERR);
+    // The user picks an item.
+    static_cast<QListWidget*>(list.Widget())->setCurrentRow(1);
+    EXPECT_EQ(page.listCodes, (std::vector<UINT>{LBN_SELCHANGE}));
+    EXPECT_EQ(list.GetCurSel(), 1);
 }
 
 TEST_F(ControlsTest, ProgressRangeIsThirtyTwoBit) {
