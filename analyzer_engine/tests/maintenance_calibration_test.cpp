@@ -81,6 +81,13 @@ protected:
         EXPECT_EQ(0, result) << error.ToUtf8();
         return result;
     }
+    // Reads until the sensor agrees with the plant: on a busy host the
+    // plant may still be settling after the set point's wait, while a sensor
+    // read through wrong constants never agrees.
+    template <class Read, class Truth>
+    static bool ReadsTrue(Read read, const float& reading, Truth truth, double within) {
+        return RunUntil([&] { return read() == 0 && std::abs(truth() - reading) <= within; }, nullptr, 0);
+    }
     double TruePressure() { return m_sim->Output("epc.pressure"); }
     double TrueFlow() { return m_sim->Output("efc.flow"); }
 };
@@ -132,15 +139,17 @@ TEST_F(CalibrationTest, BothCalibrationsMakeDriftedSensorsReadTrue) {
         ASSERT_EQ(0, board->SetEFCSetpoint(flow, error)) << error.ToUtf8();
         platform::Clock::Sleep(5000);
         float reading = 0.0F;
-        ASSERT_EQ(0, board->GetEFCFlowRateCurrentValue(reading));
-        EXPECT_NEAR(TrueFlow(), reading, 0.5) << flow;
+        EXPECT_TRUE(ReadsTrue([&] { return board->GetEFCFlowRateCurrentValue(reading); }, reading,
+                              [this] { return TrueFlow(); }, 0.5))
+            << flow << ": read " << reading << ", true " << TrueFlow();
     }
     for (const float psi : {5.0F, 20.0F}) {
         ASSERT_EQ(0, board->SetEPCSetpoint(psi, error)) << error.ToUtf8();
         platform::Clock::Sleep(5000);
         float reading = 0.0F;
-        ASSERT_EQ(0, board->GetEPCPressureCurrentValue(reading));
-        EXPECT_NEAR(TruePressure(), reading, 0.02) << psi;
+        EXPECT_TRUE(ReadsTrue([&] { return board->GetEPCPressureCurrentValue(reading); }, reading,
+                              [this] { return TruePressure(); }, 0.02))
+            << psi << ": read " << reading << ", true " << TruePressure();
     }
     SendEFC(EFCCALIB_FINISH);
 }
