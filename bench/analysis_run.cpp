@@ -121,7 +121,8 @@ std::vector<Span> ChemistryWaits(sim::InstrumentSimulator& simulator, DWORD orig
         if (wait.state != 0) {
             who += " " + StateName(wait.state);
         }
-        spans.push_back({begin, begin + wait.ms, who + " " + WaitText(wait.kind) + " " + std::to_string(wait.ms) + " ms"});
+        spans.push_back(
+            {begin, begin + wait.ms, who + " " + WaitText(wait.kind) + " " + std::to_string(wait.ms) + " ms"});
     }
     std::int64_t drainOpen[2] = {-1, -1};
     for (const sim::TimelineEntry& entry : simulator.Timeline().Entries()) {

@@ -2,20 +2,14 @@
 
 // Waiting for another thread to get somewhere: the condition is polled on the
 // platform clock, so a sped-up clock shortens the wait with everything else.
-#include "platform/os/clock.h"
+#include "platform/os/tests/test_wait.h"
 
 namespace engine_harness {
 
-// Polls (platform time) until the condition holds; false after ms.
+// Polls every 50 platform ms, so that waits over whole runs stay cheap;
+// false after ms.
 template <class Condition> bool WaitFor(Condition condition, DWORD ms = 60000) {
-    const DWORD start = platform::Clock::GetTickCount();
-    while (!condition()) {
-        if (platform::Clock::GetTickCount() - start > ms) {
-            return false;
-        }
-        platform::Clock::Sleep(50);
-    }
-    return true;
+    return platform::testing::WaitUntil(condition, ms, 50);
 }
 
 } // namespace engine_harness

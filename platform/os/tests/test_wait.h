@@ -8,12 +8,13 @@
 
 namespace platform::testing {
 
-inline bool WaitUntil(const std::function<bool()>& condition, DWORD ms = 5000) {
+// False once `ms` have passed; a long wait may poll less often.
+inline bool WaitUntil(const std::function<bool()>& condition, DWORD ms = 5000, DWORD pollMs = 1) {
     const DWORD start = Clock::GetTickCount();
     while (!condition()) {
         if (Clock::GetTickCount() - start >= ms)
             return false;
-        Clock::Sleep(1);
+        Clock::Sleep(pollMs);
     }
     return true;
 }
