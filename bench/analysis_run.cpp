@@ -50,6 +50,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -305,6 +306,10 @@ void BM_AnalysisRun(benchmark::State& state) {
         const std::vector<Span> spans = ChemistryWaits(simulator, origin, acceptedMs);
         state_wait_record::Keep(false);
         if (results != harness.Setup().standardsMgPerL.size() + harness.Setup().samples.size()) {
+            // What stopped it is in the run log.
+            for (const std::string& text : harness.RunLogTexts()) {
+                std::cerr << text << '\n';
+            }
             state.SkipWithError("the run ended before all its rows had results");
             return;
         }

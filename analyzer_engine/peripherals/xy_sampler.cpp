@@ -5,6 +5,7 @@
 
 #include "analyzer_engine/bus/local_modbus.h"
 #include "analyzer_engine/bus/single_instance.h"
+#include "analyzer_engine/state_machine/state_wait_record.h"
 #include "platform/os/clock.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -21,6 +22,8 @@ constexpr UINT kNoDetail = 2901;
 constexpr UINT kXyzPrefix = 1907;
 constexpr int kMaxPercent = 100;
 constexpr int kFirstStandard = 1000;
+// The sampler's status is asked again this long after a busy answer.
+constexpr DWORD kReadyPollMs = 1000;
 constexpr LPCTSTR kNotInitialized =
     _T("Failed to communicate with XYZ autosampler or XYZ autosampler is not initialized");
 
@@ -193,7 +196,9 @@ int CXYSampler::WaitForSamplerReady(DWORD milliseconds) {
             Log(_T("XYZ Sampler has an ERROR...\n"));
             return 1;
         }
-        platform::Clock::Sleep(1000);
+        state_wait_record::Note({platform::Clock::GetTickCount(), kReadyPollMs, 0, 0,
+                                 state_wait_record::Kind::kDevicePoll});
+        platform::Clock::Sleep(kReadyPollMs);
     }
 }
 

@@ -21,8 +21,9 @@ enum class Kind {
     // A state's wait for its estimated time, which the state-time updater
     // measures once a second, for as long as it lasted.
     kStateTime,
-    // One sleep of a device poll (the syringe pump's readiness), as asked
-    // for: the device's work and the poll's interval after it.
+    // One sleep of a device poll (the syringe pump's or the autosampler's
+    // readiness), as asked for: the device's work and the poll's interval
+    // after it.
     kDevicePoll,
     // A machine's wait for a shared-stage lock, from when the other machine
     // freed it until the wait's next look found it free.

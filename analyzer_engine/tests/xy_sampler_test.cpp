@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analyzer_engine/state_machine/state_wait_record.h"
 #include "analyzer_engine/tests/syringe_test_support.h"
 
 namespace {
@@ -188,6 +189,20 @@ TEST_F(XySamplerTest, BusyBeyondTheWait) {
     EXPECT_EQ(-1, sampler.Park(error));
     EXPECT_EQ(Text(2905), error.ToUtf8());
     EXPECT_TRUE(Moves(before).empty());
+}
+
+TEST_F(XySamplerTest, ReadinessPollsAreNotedAsDeviceWaits) {
+    SetTextFaults(kXyzDevice, {.busyForever = true});
+    state_wait_record::Keep(true);
+    CString error;
+    EXPECT_EQ(-1, Sampler().Home(error));
+    const std::vector<state_wait_record::Wait> waits = state_wait_record::Waits();
+    state_wait_record::Keep(false);
+    ASSERT_FALSE(waits.empty());
+    for (const state_wait_record::Wait& wait : waits) {
+        EXPECT_EQ(state_wait_record::Kind::kDevicePoll, wait.kind);
+        EXPECT_EQ(1000U, wait.ms);
+    }
 }
 
 TEST_F(XySamplerTest, ReplyFaults) {

@@ -124,6 +124,16 @@ std::optional<std::string> HostPath::Resolve(std::string_view devicePath) {
         components[0].back() = '.';
         components[0] += "img";
     }
+    // A path that exists exactly as written names its own entries: one look
+    // instead of one per component.
+    std::string exact = path;
+    for (const std::string& component : components) {
+        exact += '/';
+        exact += component;
+    }
+    if (exact.size() <= kMaxPath && Exists(exact)) {
+        return exact;
+    }
     bool parentExists = true;
     for (const std::string& component : components) {
         bool found = false;

@@ -24,6 +24,10 @@ namespace {
 // A wait for DSR re-reads the modem lines this often (platform milliseconds).
 constexpr DWORD kDsrPollMs = 10;
 
+// The most input one host read takes ahead of the caller (a terminal's line
+// buffer holds 4 KiB).
+constexpr std::size_t kReadAheadBytes = 4096;
+
 bool Fail(DWORD error) {
     SetLastError(error);
     return false;
@@ -134,7 +138,12 @@ bool SerialPort::Open(std::string_view portName, DWORD desiredAccess, DWORD /*sh
     m_readable = readable;
     m_writable = writable;
     m_timeouts = COMMTIMEOUTS{};
+    serial_icounter_struct icount{};
+    m_keepsLineErrorCounts = ::ioctl(fd, TIOCGICOUNT, &icount) == 0;
     ReadLineErrorCounts(m_errorCounts);
+    m_readAhead.resize(kReadAheadBytes);
+    DropReadAhead();
+    m_outputSeenEmpty = false;
     if (!ApplyBlock(BlockOfTermios(settings))) {
         const DWORD error = GetLastError();
         ::close(m_fd);
@@ -151,6 +160,7 @@ bool SerialPort::Close() {
     // Windows drops DTR and RTS when a port closes.
     const bool lines = ChangeModemLines(m_fd, TIOCMBIC, TIOCM_DTR | TIOCM_RTS);
     const DWORD error = lines ? ERROR_SUCCESS : GetLastError();
+    DropReadAhead();
     const int closed = ::close(std::exchange(m_fd, -1));
     if (closed != 0) {
         return FailFromErrno();
@@ -241,13 +251,16 @@ bool SerialPort::PurgeComm(DWORD flags) {
     if (!input && !output) {
         return true;
     }
+    if (input) {
+        DropReadAhead();
+    }
     const int queue = input && output ? TCIOFLUSH : (input ? TCIFLUSH : TCOFLUSH);
     return ::tcflush(m_fd, queue) == 0 || FailFromErrno();
 }
 
 void SerialPort::ReadLineErrorCounts(LineErrorCounts& counts) const {
     serial_icounter_struct icount{};
-    if (::ioctl(m_fd, TIOCGICOUNT, &icount) == 0) {
+    if (m_keepsLineErrorCounts && ::ioctl(m_fd, TIOCGICOUNT, &icount) == 0) {
         counts = {icount.frame, icount.overrun, icount.parity, icount.brk, icount.buf_overrun};
     } else {
         counts = {};
@@ -261,10 +274,12 @@ bool SerialPort::ClearCommError(DWORD* errors, COMSTAT* stat) {
     if (stat != nullptr) {
         int inQueue = 0;
         int outQueue = 0;
-        if (::ioctl(m_fd, TIOCINQ, &inQueue) != 0 || ::ioctl(m_fd, TIOCOUTQ, &outQueue) != 0) {
+        if (::ioctl(m_fd, TIOCINQ, &inQueue) != 0 ||
+            (!m_outputSeenEmpty && ::ioctl(m_fd, TIOCOUTQ, &outQueue) != 0)) {
             return FailFromErrno();
         }
-        stat->cbInQue = static_cast<DWORD>(std::max(inQueue, 0));
+        m_outputSeenEmpty = outQueue == 0;
+        stat->cbInQue = static_cast<DWORD>(std::max(inQueue, 0) + (m_readAheadEnd - m_readAheadFirst));
         stat->cbOutQue = static_cast<DWORD>(std::max(outQueue, 0));
     }
     LineErrorCounts now;
@@ -307,10 +322,16 @@ bool SerialPort::ReadFile(void* buffer, DWORD toRead, DWORD* read) {
     const DWORD start = Clock::GetTickCount();
     DWORD lastByte = start;
     while (*read < toRead) {
-        const ssize_t got = ::read(m_fd, bytes + *read, toRead - *read);
-        if (got > 0) {
-            *read += static_cast<DWORD>(got);
+        const DWORD taken = TakeReadAhead(bytes + *read, toRead - *read);
+        if (taken > 0) {
+            *read += taken;
             lastByte = Clock::GetTickCount();
+            continue;
+        }
+        const ssize_t got = ::read(m_fd, m_readAhead.data(), m_readAhead.size());
+        if (got > 0) {
+            m_readAheadFirst = 0;
+            m_readAheadEnd = static_cast<std::size_t>(got);
             continue;
         }
         if (got < 0 && errno == EINTR) {
@@ -337,6 +358,18 @@ bool SerialPort::ReadFile(void* buffer, DWORD toRead, DWORD* read) {
         }
     }
     return true;
+}
+
+DWORD SerialPort::TakeReadAhead(unsigned char* bytes, DWORD count) {
+    const std::size_t taken = std::min<std::size_t>(count, m_readAheadEnd - m_readAheadFirst);
+    std::copy_n(m_readAhead.begin() + static_cast<std::ptrdiff_t>(m_readAheadFirst), taken, bytes);
+    m_readAheadFirst += taken;
+    return static_cast<DWORD>(taken);
+}
+
+void SerialPort::DropReadAhead() {
+    m_readAheadFirst = 0;
+    m_readAheadEnd = 0;
 }
 
 bool SerialPort::WaitForDsr(DWORD startTick, std::uint64_t limit) {
@@ -378,6 +411,7 @@ bool SerialPort::WriteFile(const void* data, DWORD toWrite, DWORD* written) {
         }
         const ssize_t sent = ::write(m_fd, bytes + *written, toWrite - *written);
         if (sent > 0) {
+            m_outputSeenEmpty = false;
             *written += static_cast<DWORD>(sent);
             continue;
         }

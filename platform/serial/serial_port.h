@@ -22,8 +22,10 @@
 //
 // One object is used by one thread at a time (callers serialise their calls,
 // as the bus lock and the port owners do); distinct objects are independent.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/os/win_error.h"
 #include "platform/os/wintypes.h"
@@ -243,6 +245,8 @@ private:
     bool ApplyBlock(const DCB& dcb);
     void ReadLineErrorCounts(LineErrorCounts& counts) const;
     bool WaitForDsr(DWORD startTick, std::uint64_t limit);
+    DWORD TakeReadAhead(unsigned char* bytes, DWORD count);
+    void DropReadAhead();
 
     int m_fd = -1;
     bool m_readable = false;
@@ -250,6 +254,16 @@ private:
     DCB m_dcb;
     COMMTIMEOUTS m_timeouts;
     LineErrorCounts m_errorCounts;
+    bool m_keepsLineErrorCounts = false; // a pseudo-terminal's driver keeps none
+    // Output only queues by a write, so once the queue was seen empty it stays
+    // empty until the next write and need not be asked again.
+    bool m_outputSeenEmpty = false;
+    // Input taken from the host driver beyond what a read asked for, handed
+    // out first by the next reads: a caller reading byte by byte then costs
+    // one system call per burst, not per byte. It counts as received input.
+    std::vector<unsigned char> m_readAhead;
+    std::size_t m_readAheadFirst = 0;
+    std::size_t m_readAheadEnd = 0;
 };
 
 } // namespace platform

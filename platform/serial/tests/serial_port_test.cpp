@@ -167,6 +167,35 @@ TEST_F(SerialPortTest, PurgeEmptiesTheInputQueueItCounts) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+TEST_F(SerialPortTest, SmallReadsTakeABurstInOrderAndTheRestStaysQueuedUntilPurged) {
+    SerialPort port;
+    ASSERT_TRUE(port.Open("COM1:"));
+    COMMTIMEOUTS atOnce{MAXDWORD, 0, 0, 0, 0};
+    ASSERT_TRUE(port.SetCommTimeouts(atOnce));
+    MasterWrite("0123456789");
+    EXPECT_EQ(WaitForInput(port, 10), 10u);
+
+    char buffer[16] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(port.ReadFile(buffer, 1, &read));
+    EXPECT_EQ(std::string(buffer, read), "0");
+    COMSTAT stat;
+    ASSERT_TRUE(port.ClearCommError(nullptr, &stat));
+    EXPECT_EQ(stat.cbInQue, 9u);
+    ASSERT_TRUE(port.ReadFile(buffer, 3, &read));
+    EXPECT_EQ(std::string(buffer, read), "123");
+    ASSERT_TRUE(port.ClearCommError(nullptr, &stat));
+    EXPECT_EQ(stat.cbInQue, 6u);
+
+    ASSERT_TRUE(port.PurgeComm(PURGE_RXCLEAR));
+    ASSERT_TRUE(port.ClearCommError(nullptr, &stat));
+    EXPECT_EQ(stat.cbInQue, 0u);
+    MasterWrite("xy");
+    EXPECT_EQ(WaitForInput(port, 2), 2u);
+    ASSERT_TRUE(port.ReadFile(buffer, sizeof buffer, &read));
+    EXPECT_EQ(std::string(buffer, read), "xy");
+}
+
 TEST_F(SerialPortTest, ModemLinesAreQuietNoOpsOnAPseudoTerminal) {
     SerialPort port;
     OpenBounded(port);
