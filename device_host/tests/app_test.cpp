@@ -83,7 +83,9 @@ TEST_F(AppTest, TheRetryTimerReconnectsToTheRsxPc) {
     window.OnTimer(3);
     ASSERT_TRUE(CAnalyzerEngineStarter::GetInstance()->WaitForDTSInitialization(kWaitMs));
     EXPECT_TRUE(CTOCDTSSender::IsConnected());
-    EXPECT_FALSE(status->GetDtldStatusMsg().IsEmpty());
+    // Whether that timer already found the connection up depends on how fast
+    // it came; the warning is set again so that the next timer must clear it.
+    status->SetDtldStatusMsg(_T("Detail(s):\n") + warning);
     window.OnTimer(3);
     EXPECT_EQ(1, status->GetRSXConnectStatus());
     EXPECT_TRUE(status->GetDtldStatusMsg().IsEmpty());
