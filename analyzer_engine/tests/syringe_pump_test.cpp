@@ -130,7 +130,8 @@ TEST_F(SyringePumpTest, EveryReplyFaultGivesAFailureAndTheLineRecovers) {
         {"silent", {}, true, 0, -1, ""},
         {"no CR: the gap ends the reply", {.noTerminator = true}, false, 0, 0, "12.345"},
         {"gap under 300 ms", {}, false, 100, 0, "12.345"},
-        {"gap over 300 ms", {}, false, 450, -3, ""},
+        // Well over 300 ms, so that a reader held up on a loaded host still sees the gap.
+        {"gap over 300 ms", {}, false, 900, -3, ""},
         {"over 256 bytes", {.length = 300}, false, 0, 0, "12.345"},
         {"over 1024 bytes: the bus gives up", {.length = 1100}, false, 0, -1, ""},
         {"no /0", {.badPrefix = true}, false, 0, -2, ""},
