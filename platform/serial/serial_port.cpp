@@ -38,14 +38,15 @@ bool FailFromErrno() {
     return false;
 }
 
-// A pseudo-terminal has no modem lines: its driver refuses the modem ioctls.
-bool NoModemLines(int errnoValue) {
+// A driver without the lines or counters asked for refuses the request: a
+// pseudo-terminal's refuses the modem and line-error ioctls.
+bool Unsupported(int errnoValue) {
     return errnoValue == ENOTTY || errnoValue == EINVAL;
 }
 
 // Sets or clears modem output lines; a device without them accepts it.
 bool ChangeModemLines(int fd, unsigned long request, int bits) {
-    if (::ioctl(fd, request, &bits) == 0 || NoModemLines(errno)) {
+    if (::ioctl(fd, request, &bits) == 0 || Unsupported(errno)) {
         return true;
     }
     return FailFromErrno();
@@ -138,8 +139,7 @@ bool SerialPort::Open(std::string_view portName, DWORD desiredAccess, DWORD /*sh
     m_readable = readable;
     m_writable = writable;
     m_timeouts = COMMTIMEOUTS{};
-    serial_icounter_struct icount{};
-    m_keepsLineErrorCounts = ::ioctl(fd, TIOCGICOUNT, &icount) == 0;
+    m_keepsLineErrorCounts = true;
     ReadLineErrorCounts(m_errorCounts);
     m_readAhead.resize(kReadAheadBytes);
     DropReadAhead();
@@ -160,7 +160,6 @@ bool SerialPort::Close() {
     // Windows drops DTR and RTS when a port closes.
     const bool lines = ChangeModemLines(m_fd, TIOCMBIC, TIOCM_DTR | TIOCM_RTS);
     const DWORD error = lines ? ERROR_SUCCESS : GetLastError();
-    DropReadAhead();
     const int closed = ::close(std::exchange(m_fd, -1));
     if (closed != 0) {
         return FailFromErrno();
@@ -258,12 +257,17 @@ bool SerialPort::PurgeComm(DWORD flags) {
     return ::tcflush(m_fd, queue) == 0 || FailFromErrno();
 }
 
-void SerialPort::ReadLineErrorCounts(LineErrorCounts& counts) const {
+void SerialPort::ReadLineErrorCounts(LineErrorCounts& counts) {
+    counts = {};
+    if (!m_keepsLineErrorCounts) {
+        return;
+    }
     serial_icounter_struct icount{};
-    if (m_keepsLineErrorCounts && ::ioctl(m_fd, TIOCGICOUNT, &icount) == 0) {
+    if (::ioctl(m_fd, TIOCGICOUNT, &icount) == 0) {
         counts = {icount.frame, icount.overrun, icount.parity, icount.brk, icount.buf_overrun};
     } else {
-        counts = {};
+        // A driver that keeps none is not asked again.
+        m_keepsLineErrorCounts = !Unsupported(errno);
     }
 }
 
@@ -376,7 +380,7 @@ bool SerialPort::WaitForDsr(DWORD startTick, std::uint64_t limit) {
     for (;;) {
         int lines = 0;
         if (::ioctl(m_fd, TIOCMGET, &lines) != 0) {
-            return NoModemLines(errno) || FailFromErrno();
+            return Unsupported(errno) || FailFromErrno();
         }
         if ((lines & TIOCM_DSR) != 0) {
             return true;
@@ -470,7 +474,7 @@ bool SerialPort::GetCommModemStatus(DWORD* status) const {
     }
     int lines = 0;
     if (::ioctl(m_fd, TIOCMGET, &lines) != 0) {
-        if (!NoModemLines(errno)) {
+        if (!Unsupported(errno)) {
             return FailFromErrno();
         }
         // The peer of a pseudo-terminal is always there.

@@ -243,7 +243,7 @@ private:
 
     bool RequireOpen() const;
     bool ApplyBlock(const DCB& dcb);
-    void ReadLineErrorCounts(LineErrorCounts& counts) const;
+    void ReadLineErrorCounts(LineErrorCounts& counts);
     bool WaitForDsr(DWORD startTick, std::uint64_t limit);
     DWORD TakeReadAhead(unsigned char* bytes, DWORD count);
     void DropReadAhead();
@@ -254,7 +254,7 @@ private:
     DCB m_dcb;
     COMMTIMEOUTS m_timeouts;
     LineErrorCounts m_errorCounts;
-    bool m_keepsLineErrorCounts = false; // a pseudo-terminal's driver keeps none
+    bool m_keepsLineErrorCounts = false; // until the driver says it keeps none
     // Output only queues by a write, so once the queue was seen empty it stays
     // empty until the next write and need not be asked again.
     bool m_outputSeenEmpty = false;

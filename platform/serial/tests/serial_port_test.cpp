@@ -14,7 +14,18 @@
 namespace platform {
 namespace {
 
-using SerialPortTest = testing::SerialFixture;
+class SerialPortTest : public testing::SerialFixture {
+protected:
+    // Opens "COM1:" with reads that return at once, and waits until the peer's
+    // "0123456789" is queued on it.
+    void OpenWithTenBytesQueued(SerialPort& port) const {
+        ASSERT_TRUE(port.Open("COM1:"));
+        COMMTIMEOUTS atOnce{MAXDWORD, 0, 0, 0, 0};
+        ASSERT_TRUE(port.SetCommTimeouts(atOnce));
+        MasterWrite("0123456789");
+        EXPECT_EQ(WaitForInput(port, 10), 10u);
+    }
+};
 
 TEST_F(SerialPortTest, OpenFailsForNamesWithoutATerminalBehind) {
     WriteHost("plain.txt", "not a device");
@@ -142,11 +153,7 @@ TEST_F(SerialPortTest, InvalidBlocksAreRefusedAndChangeNothing) {
 
 TEST_F(SerialPortTest, PurgeEmptiesTheInputQueueItCounts) {
     SerialPort port;
-    ASSERT_TRUE(port.Open("COM1:"));
-    COMMTIMEOUTS atOnce{MAXDWORD, 0, 0, 0, 0};
-    ASSERT_TRUE(port.SetCommTimeouts(atOnce));
-    MasterWrite("0123456789");
-    EXPECT_EQ(WaitForInput(port, 10), 10u);
+    OpenWithTenBytesQueued(port);
 
     DWORD errors = 0xFFFF;
     COMSTAT stat;
@@ -169,11 +176,7 @@ TEST_F(SerialPortTest, PurgeEmptiesTheInputQueueItCounts) {
 
 TEST_F(SerialPortTest, SmallReadsTakeABurstInOrderAndTheRestStaysQueuedUntilPurged) {
     SerialPort port;
-    ASSERT_TRUE(port.Open("COM1:"));
-    COMMTIMEOUTS atOnce{MAXDWORD, 0, 0, 0, 0};
-    ASSERT_TRUE(port.SetCommTimeouts(atOnce));
-    MasterWrite("0123456789");
-    EXPECT_EQ(WaitForInput(port, 10), 10u);
+    OpenWithTenBytesQueued(port);
 
     char buffer[16] = {};
     DWORD read = 0;
