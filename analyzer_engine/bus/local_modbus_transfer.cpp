@@ -204,11 +204,24 @@ bool CLocalModbus::ReadReply(const ReplyStyle& style, BYTE* buffer, int size, DW
             }
             return false;
         }
-        BYTE byte = 0;
-        DWORD got = 0;
         DWORD errors = 0;
         platform::COMSTAT stat;
-        if (!m_hComHandle.ReadFile(&byte, 1, &got)) {
+        if (!m_hComHandle.ClearCommError(&errors, &stat)) {
+            stat = platform::COMSTAT{};
+            if (style.text) {
+                TOCGenUtil::WriteToDebugFile(
+                    _T("ReadResponse ClearCommError Failed reading -- Generic485\n"));
+            } else if (m_bErrorLoggingCopy) {
+                bus_trace::Write(
+                    _T("%s CLocalModbus::ReadResponseASCII - ClearCommErrors FAILED {ThreadID - [%06x]}\n"),
+                    Stamp(), ThreadId());
+            }
+        }
+        // Everything the port holds in one read; one byte when it holds
+        // nothing, so that the read still tells a silent line from a dead one.
+        const DWORD want = std::clamp<DWORD>(stat.cbInQue, 1, static_cast<DWORD>(size) - count);
+        DWORD got = 0;
+        if (!m_hComHandle.ReadFile(buffer + count, want, &got)) {
             const bool cleared = m_hComHandle.ClearCommError(&errors, &stat);
             if (style.text) {
                 if (m_bErrorLoggingCopy && cleared) {
@@ -242,39 +255,34 @@ bool CLocalModbus::ReadReply(const ReplyStyle& style, BYTE* buffer, int size, DW
             }
             return false;
         }
-        if (got == 1) {
-            buffer[count++] = byte;
+        if (got > 0) {
+            // The reply ends at its terminator, wherever it falls in what was
+            // read; anything after it goes with the next transfer's purge.
+            for (const DWORD end = count + got; count < end;) {
+                ++count;
+                if (m_wTransmissionMode == kModeAscii &&
+                    (style.text ? buffer[count - 1] == '\r'
+                                : count > 5 && buffer[count - 2] == '\r' && buffer[count - 1] == '\n')) {
+                    return true;
+                }
+            }
             waitLimit = style.gapMs;
             inRun = false;
-        } else {
-            ++blankReads;
-            if (!inRun) {
-                runStart = platform::Clock::GetTickCount();
-                inRun = true;
-            }
-            platform::Clock::Sleep(1);
+            continue;
         }
-        if (!m_hComHandle.ClearCommError(&errors, &stat)) {
-            stat = platform::COMSTAT{};
-            if (style.text) {
-                TOCGenUtil::WriteToDebugFile(
-                    _T("ReadResponse ClearCommError Failed reading -- Generic485\n"));
-            } else if (m_bErrorLoggingCopy) {
-                bus_trace::Write(
-                    _T("%s CLocalModbus::ReadResponseASCII - ClearCommErrors FAILED {ThreadID - [%06x]}\n"),
-                    Stamp(), ThreadId());
-            }
+        ++blankReads;
+        const DWORD now = platform::Clock::GetTickCount();
+        if (!inRun) {
+            runStart = now;
+            inRun = true;
         }
-        if (m_wTransmissionMode == kModeAscii) {
-            const bool complete = style.text
-                                      ? count >= 1 && buffer[count - 1] == '\r'
-                                      : count > 5 && buffer[count - 2] == '\r' && buffer[count - 1] == '\n';
-            if (complete) {
-                return true;
+        if (stat.cbInQue == 0) {
+            if (now - runStart >= waitLimit) {
+                break;
             }
-        }
-        if (inRun && stat.cbInQue == 0 && platform::Clock::GetTickCount() - runStart >= waitLimit) {
-            break;
+            // Sleeps on the line until a byte comes or the limit passes;
+            // either way the next round reads and looks again.
+            m_hComHandle.WaitForInput(waitLimit - (now - runStart));
         }
     }
     if (m_bErrorLoggingCopy) {
@@ -308,19 +316,26 @@ bool CLocalModbus::ReadReply(const ReplyStyle& style, BYTE* buffer, int size, DW
 
 bool CLocalModbus::ReadResponseRTU(BYTE* buffer, int size, DWORD& count) {
     count = 0;
-    DWORD got = 0;
-    if (!m_hComHandle.ReadFile(buffer, static_cast<DWORD>(std::min(kRtuFirstRead, size)), &got)) {
-        m_hComHandle.ClearCommError(nullptr, nullptr);
-        return false;
-    }
-    count = got;
-    if (got == static_cast<DWORD>(kRtuFirstRead) && size > kRtuFirstRead) {
-        DWORD rest = 0;
-        if (!m_hComHandle.ReadFile(buffer + got, static_cast<DWORD>(size - kRtuFirstRead), &rest)) {
+    const auto read = [&](DWORD wanted) {
+        DWORD got = 0;
+        if (!m_hComHandle.ReadFile(buffer + count, wanted, &got)) {
             m_hComHandle.ClearCommError(nullptr, nullptr);
             return false;
         }
-        count += rest;
+        count += got;
+        return true;
+    };
+    if (!read(static_cast<DWORD>(std::min(kRtuFirstRead, size)))) {
+        return false;
     }
-    return true;
+    if (count < static_cast<DWORD>(kRtuFirstRead) || size <= kRtuFirstRead) {
+        return true;
+    }
+    // The rest of a reply whose length its head tells is read to that
+    // length, so that the frame ends with its last byte; only a frame that
+    // stops short, or one of unknown length, ends on the read interval
+    // time-out.
+    const int length = RtuReplyLength(buffer);
+    const int wanted = (length > 0 ? std::min(length, size) : size) - kRtuFirstRead;
+    return wanted <= 0 || read(static_cast<DWORD>(wanted));
 }

@@ -102,6 +102,10 @@ protected:
     ModbusErrorCode DecodeRtuReply(ByteBuffer& reply, int length, int& replyLength) const;
     // Appends the CRC, low byte first.
     void AppendCrc(ByteBuffer& frame) const;
+    // The length, CRC included, of the RTU reply whose first three bytes
+    // `head` holds: an exception reply, a register read's (by its byte
+    // count) or a single-register write's echo; 0 for another function.
+    static int RtuReplyLength(const BYTE* head);
 
     // The last frame written to the port (Modbus or text), for the traces.
     // Written and read under the bus lock.

@@ -136,6 +136,21 @@ void CModbus::AppendCrc(ByteBuffer& frame) const {
     frame.push_back(static_cast<BYTE>(crc >> 8));
 }
 
+int CModbus::RtuReplyLength(const BYTE* head) {
+    constexpr int kCrcBytes = 2;
+    if (head[1] > 0x80) {
+        return 3 + kCrcBytes; // address, function, exception code
+    }
+    switch (head[1]) {
+    case 0x03:
+        return 3 + head[2] + kCrcBytes; // address, function, byte count, data
+    case 0x06:
+        return 6 + kCrcBytes; // the request echoed
+    default:
+        return 0;
+    }
+}
+
 ModbusErrorCode CModbus::DecodeRtuReply(ByteBuffer& reply, int length, int& replyLength) const {
     if (length <= 0) {
         return ModbusError::TimeOut;

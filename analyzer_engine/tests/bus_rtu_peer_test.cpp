@@ -8,9 +8,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "analyzer_engine/tests/engine_test_support.h"
-#include "platform/core/archive.h"
-#include "platform/core/mem_file.h"
+#include "analyzer_engine/tests/bus_test_support.h"
 #include "platform/serial/pty_pair.h"
 
 namespace engine_test {
@@ -107,22 +105,9 @@ TEST_F(RtuPeerTest, MasterInRtuModeMeetsAnIndependentSlave) {
     ASSERT_TRUE(slave.Serving());
     ASSERT_EQ(0, platform::SetSerialPortMapping("COM1:", ours.SlavePath()));
 
-    // RTU is reached only through stored settings: attempts 5, a zero word,
-    // no pause; interval 10, total 500, port 1, no parity, 9600, open, one
-    // stop bit, no flow control, RTU, 8 bits.
     CMemFile image;
-    {
-        CArchive ar(&image, CArchive::store);
-        ar << WORD{5} << DWORD{0} << DWORD{0} << DWORD{10} << DWORD{500} << BYTE{1} << BYTE{0} << DWORD{9600}
-           << DWORD{1} << BYTE{0} << BYTE{0} << WORD{0} << WORD{8};
-        ar.Close();
-    }
     CLocalModbus& bus = *CLocalModbus::GetInstance();
-    image.SeekToBegin();
-    {
-        CArchive ar(&image, CArchive::load);
-        bus.Serialize(ar);
-    }
+    SwitchToRtu(bus, image);
     ASSERT_TRUE(bus.IsPortOpen());
 
     WORD value = 0;

@@ -7,10 +7,27 @@
 #include <optional>
 
 #include "analyzer_engine/tests/engine_test_support.h"
+#include "platform/core/archive.h"
+#include "platform/core/mem_file.h"
 #include "platform/os/clock.h"
 #include "sim/instrument/testing/simulated_instrument.h"
 
 namespace engine_test {
+
+// RTU is reached only through stored settings: attempts 5, a zero word, no
+// pause; interval 10, total 500, port 1, no parity, 9600, open, one stop bit,
+// no flow control, RTU, 8 bits. `image` keeps the stored form.
+inline void SwitchToRtu(CLocalModbus& bus, CMemFile& image) {
+    {
+        CArchive ar(&image, CArchive::store);
+        ar << WORD{5} << DWORD{0} << DWORD{0} << DWORD{10} << DWORD{500} << BYTE{1} << BYTE{0} << DWORD{9600}
+           << DWORD{1} << BYTE{0} << BYTE{0} << WORD{CLocalModbus::kModeRtu} << WORD{8};
+        ar.Close();
+    }
+    image.SeekToBegin();
+    CArchive ar(&image, CArchive::load);
+    bus.Serialize(ar);
+}
 
 class BusTest : public EngineTest {
 protected:

@@ -73,9 +73,10 @@ std::uint64_t TotalLimit(DWORD multiplier, DWORD constant, DWORD count) {
     return total == 0 ? INFINITE : std::min<std::uint64_t>(total, INFINITE);
 }
 
-// Waits up to `ms` of platform time (INFINITE: no limit) for events on fd.
+// Waits up to `ms` of platform time (INFINITE: no limit) for events on fd;
+// `ready` (if given) tells whether any came, a hang-up or error included.
 // Returns false only when the wait itself failed.
-bool WaitFor(int fd, short events, DWORD ms) {
+bool WaitFor(int fd, short events, DWORD ms, bool* ready = nullptr) {
     pollfd entry{fd, events, 0};
     timespec limit{};
     timespec* limitPtr = nullptr;
@@ -86,8 +87,12 @@ bool WaitFor(int fd, short events, DWORD ms) {
         limit.tv_nsec = static_cast<long>(ns % 1000000000);
         limitPtr = &limit;
     }
-    if (::ppoll(&entry, 1, limitPtr, nullptr) < 0 && errno != EINTR) {
+    const int result = ::ppoll(&entry, 1, limitPtr, nullptr);
+    if (result < 0 && errno != EINTR) {
         return FailFromErrno();
+    }
+    if (ready != nullptr) {
+        *ready = result > 0 && entry.revents != 0;
     }
     return true;
 }
@@ -246,7 +251,8 @@ bool SerialPort::PurgeComm(DWORD flags) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
     const bool input = (flags & PURGE_RXCLEAR) != 0;
-    const bool output = (flags & PURGE_TXCLEAR) != 0;
+    // An output queue seen empty since the last write has nothing to discard.
+    const bool output = (flags & PURGE_TXCLEAR) != 0 && !m_outputSeenEmpty;
     if (!input && !output) {
         return true;
     }
@@ -254,7 +260,11 @@ bool SerialPort::PurgeComm(DWORD flags) {
         DropReadAhead();
     }
     const int queue = input && output ? TCIOFLUSH : (input ? TCIFLUSH : TCOFLUSH);
-    return ::tcflush(m_fd, queue) == 0 || FailFromErrno();
+    if (::tcflush(m_fd, queue) != 0) {
+        return FailFromErrno();
+    }
+    m_outputSeenEmpty = m_outputSeenEmpty || output;
+    return true;
 }
 
 void SerialPort::ReadLineErrorCounts(LineErrorCounts& counts) {
@@ -362,6 +372,32 @@ bool SerialPort::ReadFile(void* buffer, DWORD toRead, DWORD* read) {
         }
     }
     return true;
+}
+
+bool SerialPort::WaitForInput(DWORD timeoutMs) {
+    if (!RequireOpen()) {
+        return false;
+    }
+    if (!m_readable) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    if (m_readAheadEnd > m_readAheadFirst) {
+        return true;
+    }
+    // A wait cut short by a signal goes on for what is left of it.
+    const DWORD start = Clock::GetTickCount();
+    for (;;) {
+        bool ready = false;
+        if (!WaitFor(m_fd, POLLIN, Remaining(start, timeoutMs), &ready)) {
+            return false;
+        }
+        if (ready) {
+            return true;
+        }
+        if (Remaining(start, timeoutMs) == 0) {
+            return Fail(ERROR_TIMEOUT);
+        }
+    }
 }
 
 DWORD SerialPort::TakeReadAhead(unsigned char* bytes, DWORD count) {

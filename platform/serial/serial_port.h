@@ -219,6 +219,14 @@ public:
     // (the peer of a pseudo-terminal gone) fails with ERROR_READ_FAULT.
     bool ReadFile(void* buffer, DWORD toRead, DWORD* read);
 
+    // Waits up to timeoutMs of platform time (INFINITE: no limit) until
+    // received input is waiting, returning at once when some already is, so
+    // that a reader can sleep on the line instead of polling it. True when
+    // input is waiting or the device hung up (the next read reports that);
+    // false after the time-out (ERROR_TIMEOUT) or when the wait failed. The
+    // read time-outs do not apply.
+    bool WaitForInput(DWORD timeoutMs);
+
     // Writes up to toWrite bytes under the write time-outs; *written gets the
     // count. A failed device gives ERROR_WRITE_FAULT.
     bool WriteFile(const void* data, DWORD toWrite, DWORD* written);

@@ -85,6 +85,48 @@ TEST_F(SerialTimeoutsTest, AllZeroWaitsForTheFullCount) {
     EXPECT_GE(elapsed, 1000u);
 }
 
+TEST_F(SerialTimeoutsTest, WaitForInputEndsWithTheFirstByteOrItsLimit) {
+    // The read time-outs (here: wait for the full count) play no part.
+    ASSERT_TRUE(m_port.SetCommTimeouts(COMMTIMEOUTS{}));
+    DWORD start = Clock::GetTickCount();
+    EXPECT_FALSE(m_port.WaitForInput(1000));
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    DWORD elapsed = Clock::GetTickCount() - start;
+    EXPECT_GE(elapsed, 1000u);
+    EXPECT_LE(elapsed, 1000 * kSlack);
+
+    const int master = m_pty.MasterFd();
+    start = Clock::GetTickCount();
+    std::thread late([master] {
+        Clock::Sleep(500);
+        EXPECT_EQ(::write(master, "abc", 3), 3);
+    });
+    const bool arrived = m_port.WaitForInput(INFINITE);
+    elapsed = Clock::GetTickCount() - start;
+    late.join();
+    EXPECT_TRUE(arrived);
+    EXPECT_GE(elapsed, 500u);
+    ASSERT_EQ(WaitForInput(m_port, 3), 3u);
+
+    // Bytes already taken from the line but not yet read count as waiting.
+    char byte = 0;
+    DWORD read = 0;
+    ASSERT_TRUE(m_port.ReadFile(&byte, 1, &read));
+    EXPECT_EQ(byte, 'a');
+    EXPECT_TRUE(m_port.WaitForInput(0));
+    char rest[2] = {};
+    ASSERT_TRUE(m_port.ReadFile(rest, 2, &read));
+    EXPECT_EQ(std::string(rest, read), "bc");
+
+    // A hung-up line ends the wait at once; the read then reports it.
+    m_pty = PtyPair();
+    start = Clock::GetTickCount();
+    EXPECT_TRUE(m_port.WaitForInput(5000));
+    EXPECT_LT(Clock::GetTickCount() - start, 5000u);
+    EXPECT_FALSE(m_port.ReadFile(&byte, 1, &read));
+    EXPECT_EQ(GetLastError(), ERROR_READ_FAULT);
+}
+
 TEST_F(SerialTimeoutsTest, WriteStopsAtItsTotalWhenThePeerDoesNotRead) {
     ASSERT_TRUE(m_port.SetCommTimeouts(COMMTIMEOUTS{0, 0, 0, 0, 1000}));
     const std::vector<char> data(4 << 20, 'w'); // far more than the line buffers

@@ -50,20 +50,22 @@ void BusLine::Send(Reply reply) {
         return;
     const std::span<const std::uint8_t> bytes(reply.bytes);
     const std::size_t first = reply.splitGapMs > 0 && bytes.size() >= 2 ? bytes.size() / 2 : bytes.size();
-    if (!Pause(WireMs(first)))
+    if (!Pause(WireTime(first)))
         return;
     // Recorded before the write, so that whoever has read the reply finds
     // it in the transcript.
     m_transcript.Add(Direction::FromDevice, reply.bytes);
     Write(bytes.first(first));
-    if (first < bytes.size() && Pause(reply.splitGapMs) && Pause(WireMs(bytes.size() - first)))
+    if (first < bytes.size() && Pause(reply.splitGapMs) && Pause(WireTime(bytes.size() - first)))
         Write(bytes.subspan(first));
 }
 
-DWORD BusLine::WireMs(std::size_t byteCount) const {
+std::chrono::microseconds BusLine::WireTime(std::size_t byteCount) const {
     if (!m_settings.pacing || m_settings.baud == 0)
-        return 0;
-    return static_cast<DWORD>(byteCount * kBitsPerByte * 1000 / m_settings.baud);
+        return std::chrono::microseconds(0);
+    // Rounded up, so that no reply comes before its last bit could have.
+    const std::uint64_t bits = std::uint64_t{byteCount} * kBitsPerByte * 1000000;
+    return std::chrono::microseconds((bits + m_settings.baud - 1) / m_settings.baud);
 }
 
 } // namespace sim

@@ -5,6 +5,7 @@
 // after the device's turnaround and, when the scenario asks for pacing, the
 // time the reply takes on the wire at the line's baud rate. Every frame each
 // way goes into the transcript.
+#include <chrono>
 #include <span>
 #include <vector>
 
@@ -33,8 +34,8 @@ protected:
 private:
     void Handle(std::vector<Frame>& frames);
     void Send(Reply reply);
-    // The time bytes take on the wire when pacing is on, else 0.
-    DWORD WireMs(std::size_t byteCount) const;
+    // The platform time bytes take on the wire when pacing is on, else 0.
+    std::chrono::microseconds WireTime(std::size_t byteCount) const;
 
     const LineSettings m_settings;
     BusSlave& m_slave;

@@ -112,8 +112,23 @@ void PtyLine::SetSlowReading(std::size_t bytes, DWORD ms) {
 }
 
 bool PtyLine::Pause(DWORD ms) {
+    if (ms == 0)
+        return !m_stop; // no wait: the reply is not held back by a timer's wake-up
+    return PauseUntil(platform::Clock::HostDeadline(ms));
+}
+
+bool PtyLine::Pause(std::chrono::microseconds platformTime) {
+    if (platformTime.count() <= 0)
+        return !m_stop;
+    const std::chrono::duration<double, std::micro> host(static_cast<double>(platformTime.count()) /
+                                                         platform::Clock::Scale());
+    return PauseUntil(platform::Clock::HostDeadline(0) +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(host));
+}
+
+bool PtyLine::PauseUntil(std::chrono::steady_clock::time_point hostDeadline) {
     std::unique_lock lock(m_stopMutex);
-    return !m_stopped.wait_until(lock, platform::Clock::HostDeadline(ms), [this] { return m_stop.load(); });
+    return !m_stopped.wait_until(lock, hostDeadline, [this] { return m_stop.load(); });
 }
 
 DWORD PtyLine::IdleWaitMs(DWORD) {

@@ -6,6 +6,7 @@
 // what the system sends on the master side. The device side may be closed
 // and reopened at will: the pair keeps it alive.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -66,9 +67,12 @@ protected:
     // Waits ms of platform time, or less when the line is stopped meanwhile;
     // false when it was.
     bool Pause(DWORD ms);
+    // The same to the microsecond, for times on the wire.
+    bool Pause(std::chrono::microseconds platformTime);
 
 private:
     void ReadLoop();
+    bool PauseUntil(std::chrono::steady_clock::time_point hostDeadline);
 
     const std::string m_portName;
     std::unique_ptr<platform::PtyPair> m_pty;
