@@ -30,6 +30,16 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // The kept median of one benchmark, in nanoseconds; false when missing.
+    bool Time(const std::string& name, double& nanoseconds) const {
+        const auto found = m_nanoseconds.find(name);
+        if (found == m_nanoseconds.end()) {
+            return false;
+        }
+        nanoseconds = found->second;
+        return true;
+    }
+
     // numerator / denominator of the kept medians; false when either is
     // missing or the denominator is 0.
     bool Ratio(const std::string& numerator, const std::string& denominator, double& ratio) const {

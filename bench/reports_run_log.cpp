@@ -1,6 +1,9 @@
-// Filling the run-log report (no printing) with 1,000 and 10,000 entries,
-// against one linear pass that builds the same text. The last lines give the
-// time per entry and the ratio for each size (goal: the ratio does not grow
+// Filling the run-log report (no printing) with 1,000, 10,000 and 100,000
+// entries, against a linear pass that builds the same text row by row: the
+// pass does the same work for every entry, so its time grows with the list
+// and its time per entry stays level. The last lines give, for each size,
+// the time per entry of both and their ratio, and how the ratio and each
+// time per entry grew from the smallest list (goal: the ratio does not grow
 // with the list).
 #include "analyzer_engine/reports/report_frame.h"
 #include "analyzer_engine/reports/report_printers.h"
@@ -10,9 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -108,6 +113,8 @@ BENCHMARK_TEMPLATE(BM_FillRunLog, 1000)->UseRealTime()->Repetitions(5)->DisplayA
 BENCHMARK_TEMPLATE(BM_LinearPass, 1000)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly();
 BENCHMARK_TEMPLATE(BM_FillRunLog, 10000)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly();
 BENCHMARK_TEMPLATE(BM_LinearPass, 10000)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly();
+BENCHMARK_TEMPLATE(BM_FillRunLog, 100000)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly();
+BENCHMARK_TEMPLATE(BM_LinearPass, 100000)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly();
 
 } // namespace
 
@@ -116,14 +123,25 @@ int main(int argc, char** argv) {
     TOCGenUtil::SetResourceModule("device_host_text");
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const int count : {1000, 10000}) {
+    constexpr int kSizes[] = {1000, 10000, 100000};
+    double first[3] = {}; // fill per entry, pass per entry, ratio at the smallest size
+    for (const int count : kSizes) {
         const std::string size = "<" + std::to_string(count) + ">";
-        double ratio = 0;
-        if (reporter.Ratio("BM_FillRunLog" + size, "BM_LinearPass" + size, ratio)) {
-            std::printf(
-                "run log of %d entries: filled / one linear pass: %.2f (goal: no growth with the list)\n",
-                count, ratio);
+        double fill = 0;
+        double pass = 0;
+        if (!reporter.Time("BM_FillRunLog" + size, fill) || !reporter.Time("BM_LinearPass" + size, pass) ||
+            pass <= 0) {
+            continue;
         }
+        const double now[3] = {fill / count, pass / count, fill / pass};
+        if (count == kSizes[0]) {
+            std::copy(std::begin(now), std::end(now), std::begin(first));
+        }
+        std::printf("run log of %d entries: filled %.0f ns per entry, linear pass %.0f ns per entry; "
+                    "filled / linear pass: %.2f; growth since %d entries: filled x%.2f, linear pass x%.2f "
+                    "per entry, ratio x%.2f (goal: no growth with the list)\n",
+                    count, now[0], now[1], now[2], kSizes[0], now[0] / first[0], now[1] / first[1],
+                    now[2] / first[2]);
     }
     benchmark::Shutdown();
     return 0;
