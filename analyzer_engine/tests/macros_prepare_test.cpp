@@ -99,6 +99,16 @@ protected:
 };
 
 TEST_F(PrepareSampleTest, EstimatesByDevice) {
+    // The sample prime at full speed with the 25000 uL syringe (1.92 steps
+    // per uL; a full stroke of 48000 steps takes 5000 ms; 3000 ms pauses),
+    // each command seen ready at the first once-a-second poll after its
+    // moves: the 192-step bubble (20 ms) 1000 ms; the inlet volume drawn and
+    // emptied with two pauses; the backfill's pause, then 1000 uL (1920
+    // steps) drawn and emptied with two pauses: 9400 ms, seen at 10000 ms.
+    // Rotary: 2000 uL (3840 steps), 6800 ms seen at 7000 ms. XYZ: 5000 uL
+    // (9600 steps), 8000 ms seen at 9000 ms.
+    constexpr DWORD kRotaryPrime = 1000 + 7000 + 10000;
+    constexpr DWORD kXyzPrime = 1000 + 9000 + 10000;
     DWORD ms = 1;
     // Rotary, two start washes, no dilution or sparging.
     UseDevice(SI_ROTARY_AS);
@@ -106,10 +116,10 @@ TEST_F(PrepareSampleTest, EstimatesByDevice) {
     rotary.bWashNeedleAtStartSample = TRUE;
     rotary.sNumberOfNeedleWashStartSample = 2;
     ASSERT_EQ(0, Estimate(ms));
-    EXPECT_EQ(61000u + 12000u + 13000u + 10000u, ms);
+    EXPECT_EQ(61000u + 12000u + 13000u + kRotaryPrime, ms);
     rotary.bWashNeedleAtStartSample = FALSE;
     ASSERT_EQ(0, Estimate(ms));
-    EXPECT_EQ(13000u + 10000u, ms);
+    EXPECT_EQ(13000u + kRotaryPrime, ms);
 
     // XYZ: the start wash is 48 s and its soak.
     UseDevice(SI_XYZ_AS);
@@ -117,27 +127,31 @@ TEST_F(PrepareSampleTest, EstimatesByDevice) {
     xyz.bWashNeedleAtStartSample = TRUE;
     xyz.ctspTimeOfNeedleWashStartSample = CTimeSpanExt(0, 0, 30);
     ASSERT_EQ(0, Estimate(ms));
-    EXPECT_EQ(48000u + 30000u + 14000u + 10000u, ms);
+    EXPECT_EQ(48000u + 30000u + 14000u + kXyzPrime, ms);
     xyz.bWashNeedleAtStartSample = FALSE;
 
-    // Dilution by 10 to 40000 uL with an empty 25000 uL syringe: 4000 uL
-    // of sample in one stroke, 36000 uL of water in two.
+    // Dilution by 10 to 40000 uL with an empty syringe, which asks for the
+    // start wash as well: 4000 uL of sample in one portion (drawn, then
+    // pushed out: 3800 ms each, seen at 4000 ms) counts its 34 s; 36000 uL
+    // of water in two strokes, more than 10 s each: 25000 uL (48000 steps)
+    // 16000 ms seen at 17000 ms, 11000 uL (21120 steps) 10400 ms seen at
+    // 11000 ms.
     m_method.bPreProcSmplDilution = TRUE;
     ASSERT_EQ(0, Estimate(ms));
-    EXPECT_EQ(14000u + 34000u + 2u * 10000u + 10000u, ms);
+    EXPECT_EQ(48000u + 30000u + 14000u + 34000u + 17000u + 11000u + kXyzPrime, ms);
     m_method.usPreProcDF = 0;
     ASSERT_EQ(0, Estimate(ms));
-    EXPECT_EQ(14000u + 10000u, ms) << "a factor below 1 dilutes nothing";
+    EXPECT_EQ(48000u + 30000u + 14000u + kXyzPrime, ms) << "a factor below 1 dilutes nothing";
     m_method.bPreProcSmplDilution = FALSE;
 
     // External sparging of a TOC row: 20 s and the sparge time.
     m_method.spgType = SPARGE_EXTERNAL;
     m_method.ctspSmplSpgTm = CTimeSpanExt(0, 1, 0);
     ASSERT_EQ(0, Estimate(ms));
-    EXPECT_EQ(14000u + 20000u + 60000u + 10000u, ms);
+    EXPECT_EQ(14000u + 20000u + 60000u + kXyzPrime, ms);
     m_row.anaMode = static_cast<AnalysisMode>(4);
     ASSERT_EQ(0, Estimate(ms));
-    EXPECT_EQ(14000u + 10000u, ms);
+    EXPECT_EQ(14000u + kXyzPrime, ms);
 
     UseDevice(SI_SIPPER);
     ASSERT_EQ(0, Estimate(ms));
@@ -166,6 +180,22 @@ TEST_F(PrepareSampleTest, EstimatesByDevice) {
 
     EXPECT_EQ(-1, HR::EstimateSamplePrepTime(SM_FIRST, nullptr, ms));
     EXPECT_EQ(-2, HR::EstimateSamplePrepTime(0, &m_method, ms));
+}
+
+TEST_F(PrepareSampleTest, EstimatedPrimeIsNeverShorterThanThePumpsStrokes) {
+    // The shipped speeds: sample drawn at 20 %, rinse water at 30 %, emptied
+    // at 40 %. The 25000 uL syringe's full stroke of 48000 steps takes
+    // 5000 ms at full speed, so the XYZ sample prime of 5000 uL takes: the
+    // bubble, 192 steps at 20 % (100 ms), seen ready at 1000 ms; 9600 steps
+    // drawn at 20 % (5000 ms) and emptied at 40 % (2500 ms) with two 3000 ms
+    // pauses, seen at 14000 ms; the backfill's pause and 1000 uL (1920
+    // steps) drawn at 30 % (666.7 ms) and emptied at 40 % (500 ms) with two
+    // pauses, seen at 11000 ms. Far more than the fixed 10 s.
+    UseSpeeds(20, 30, 30, 40);
+    UseDevice(SI_XYZ_AS);
+    DWORD ms = 0;
+    ASSERT_EQ(0, Estimate(ms));
+    EXPECT_EQ(14000u + 1000u + 14000u + 11000u, ms);
 }
 
 TEST_F(PrepareSampleTest, XyzMovesToTheVialThenPrimesTheSampleLine) {

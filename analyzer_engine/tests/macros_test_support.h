@@ -127,12 +127,16 @@ protected:
     }
 
     // Pump speeds of 100 % for tests whose point is not the speeds.
-    static void UseFullSpeeds() {
+    static void UseFullSpeeds() { UseSpeeds(100, 100, 100, 100); }
+
+    // Sample drawn and pushed out, rinse water drawn, waste emptied, in
+    // percent of full speed.
+    static void UseSpeeds(short sampleAspirate, short sampleDispense, short reagentAspirate, short waste) {
         auto& pump = Block<CTOCCnfgSyringePump>(UCT_CnfgSyringePump);
-        pump.sSmplAspirateSpeedpct = 100;
-        pump.sSmplDispenseSpeedpct = 100;
-        pump.sReagentAspirateSpeedpct = 100;
-        pump.sWasteFlushSpeedpct = 100;
+        pump.sSmplAspirateSpeedpct = sampleAspirate;
+        pump.sSmplDispenseSpeedpct = sampleDispense;
+        pump.sReagentAspirateSpeedpct = reagentAspirate;
+        pump.sWasteFlushSpeedpct = waste;
         ASSERT_EQ(0, CTOCHardwareResource::UpdateSyringeConfigs());
     }
 
