@@ -75,19 +75,23 @@ public:
                          DWORD jumpMs, DWORD hostMs = 60000) {
         using std::chrono::steady_clock;
         const auto deadline = steady_clock::now() + std::chrono::milliseconds(hostMs);
-        std::optional<steady_clock::time_point> waitingSince;
+        // A plain time and flag: an optional time here trips a false
+        // "may be used uninitialized" of the optimising compiler.
+        bool isWaiting = false;
+        steady_clock::time_point waitingSince{};
         while (!done()) {
             if (steady_clock::now() > deadline) {
                 return false;
             }
             if (waiting && waiting()) {
-                if (!waitingSince) {
+                if (!isWaiting) {
+                    isWaiting = true;
                     waitingSince = steady_clock::now();
-                } else if (steady_clock::now() - *waitingSince > std::chrono::milliseconds(300)) {
+                } else if (steady_clock::now() - waitingSince > std::chrono::milliseconds(300)) {
                     platform::Clock::SetTickForTesting(platform::Clock::GetTickCount() + jumpMs);
                 }
             } else {
-                waitingSince.reset();
+                isWaiting = false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
