@@ -250,8 +250,11 @@ bool SerialPort::PurgeComm(DWORD flags) {
     if ((flags & ~(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR)) != 0) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    const bool input = (flags & PURGE_RXCLEAR) != 0;
-    // An output queue seen empty since the last write has nothing to discard.
+    // A queue with nothing in it has nothing to discard: an output queue seen
+    // empty since the last write, an input queue that holds nothing now.
+    int held = 0;
+    const bool input = (flags & PURGE_RXCLEAR) != 0 &&
+                       (m_readAheadEnd > m_readAheadFirst || ::ioctl(m_fd, TIOCINQ, &held) != 0 || held > 0);
     const bool output = (flags & PURGE_TXCLEAR) != 0 && !m_outputSeenEmpty;
     if (!input && !output) {
         return true;
