@@ -281,7 +281,7 @@ TEST_F(DispatchTest, BadArgumentsGetDispatchErrorsAndOutsidePlacesChangeNothing)
 }
 
 TEST_F(DispatchTest, CountsBeyondTheBoundAreAMemoryFailure) {
-    platform::ui::SetMessageBoxScript([](const platform::ui::MessageBoxRecord&) { return IDOK; });
+    ui_testing::AnswerMessageBoxes(IDOK);
     MakeTable(3, 3);
     m_grid->Put(kColumnCount, I2(30000));
     m_grid->Put(kRowCount, I2(30000));
@@ -295,7 +295,7 @@ TEST_F(DispatchTest, CountsBeyondTheBoundAreAMemoryFailure) {
 }
 
 TEST_F(DispatchTest, MalformedImageFileShowsTheErrorAndKeepsTheList) {
-    platform::ui::SetMessageBoxScript([](const platform::ui::MessageBoxRecord&) { return IDOK; });
+    ui_testing::AnswerMessageBoxes(IDOK);
     MakeTable(3, 3);
     std::ofstream(m_root->Path() / "bad.bmp") << "BM not a bitmap";
     EXPECT_EQ(m_grid->Call(kSetImageListEx, {Str(u"\\bad.bmp"), I2(16), I2(16)}), S_OK);

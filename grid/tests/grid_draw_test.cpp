@@ -10,45 +10,19 @@
 #include "platform/ui/draw/draw_recording.h"
 #include "platform/ui/draw/render_png.h"
 #include "platform/ui/render.h"
+#include "platform/ui/testing/goldens.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace grid_test {
 namespace {
 
-std::string GoldenPath(const std::string& name) {
-    return std::string(GRID_GOLDEN_DIR) + "/" + name;
-}
-
-bool Updating() {
-    return std::getenv("QXCTOC_UPDATE_GOLDEN") != nullptr;
-}
-
-void ExpectGoldenText(const std::string& name, const std::string& text) {
-    if (Updating())
-        std::ofstream(GoldenPath(name), std::ios::binary) << text;
-    std::ifstream in(GoldenPath(name), std::ios::binary);
-    ASSERT_TRUE(in) << "missing golden " << name;
-    std::stringstream golden;
-    golden << in.rdbuf();
-    EXPECT_EQ(golden.str(), text) << "golden " << name;
-}
-
-void ExpectGoldenPng(const std::string& name, const QImage& image) {
-    if (Updating()) {
-        ASSERT_TRUE(RenderToPng(image, GoldenPath(name)));
-    }
-    const QImage golden(QString::fromStdString(GoldenPath(name)));
-    ASSERT_FALSE(golden.isNull()) << "missing golden " << name;
-    EXPECT_TRUE(platform::ui::ImagesEqual(golden, image)) << "picture differs from golden " << name;
-}
+const ui_testing::GoldenFolder kGoldens{GRID_GOLDEN_DIR};
 
 class DrawTest : public GridTest {
 protected:
@@ -73,8 +47,7 @@ protected:
     // The picture of the grid, and the calls that drew it.
     QImage Grab(std::string* calls = nullptr) {
         // Paints waiting from drawings done at once are over first.
-        int turns = 0;
-        PumpUntil([&] { return ++turns > 5; });
+        ui_testing::PumpTurns();
         platform::ui::ScopedDrawRecording recording;
         QImage image = GrabWindow(GridWindow());
         if (calls != nullptr)
@@ -91,8 +64,8 @@ TEST_F(DrawTest, EachGridLineModeMatchesItsGoldens) {
         std::string calls;
         const QImage image = Grab(&calls);
         const std::string name = "grid_lines_" + std::to_string(mode);
-        ExpectGoldenText(name + "_calls.txt", calls);
-        ExpectGoldenPng(name + ".png", image);
+        kGoldens.ExpectText(name + "_calls.txt", calls);
+        kGoldens.ExpectPng(name + ".png", image);
     }
 }
 
@@ -101,7 +74,7 @@ TEST_F(DrawTest, DescendingSortMarkAndScrollBarsMatchTheirGolden) {
     m_grid->Call(kSetItemTextEx, {I2(0), I2(2), Str(u"Date")});
     m_grid->Put(kSortAscending, Bool(false));
     m_grid->Put(kSortColumn, I4(2));
-    ExpectGoldenPng("grid_scrolled.png", Grab());
+    kGoldens.ExpectPng("grid_scrolled.png", Grab());
 }
 
 // The grid's picture with the open list of a combo cell on it, placed where
@@ -133,7 +106,7 @@ TEST_F(DrawTest, OpenComboListMatchesItsGolden) {
         return popup != nullptr && popup->isVisible();
     }));
     const QImage grid = Grab();
-    ExpectGoldenPng("combo_open.png", WithPopup(GridWindow(), grid, popup));
+    kGoldens.ExpectPng("combo_open.png", WithPopup(GridWindow(), grid, popup));
 }
 
 TEST_F(DrawTest, AboutBoxShowsTheIconAndTheVersion) {
@@ -148,7 +121,7 @@ TEST_F(DrawTest, AboutBoxShowsTheIconAndTheVersion) {
     });
     EXPECT_EQ(m_grid->Call(DISPID_ABOUTBOX, {}), S_OK);
     ASSERT_FALSE(screen.isNull());
-    ExpectGoldenPng("about_box.png", screen);
+    kGoldens.ExpectPng("about_box.png", screen);
 }
 
 // A dialog page of the test's own template with the grid placed by class id.
@@ -193,7 +166,7 @@ TEST_F(DrawTest, DialogHostsTheGridByClassId) {
     EXPECT_EQ(page.GetDlgItem(static_cast<int>(kGridId)), page.grid.GetControlWindow());
     page.UpdateWindow();
     page.grid.GetControlWindow()->UpdateWindow();
-    ExpectGoldenPng("dialog_grid.png", GrabWindow(page));
+    kGoldens.ExpectPng("dialog_grid.png", GrabWindow(page));
     platform::ui::detail::ReleaseControlSite(&page.grid);
     page.DestroyWindow();
     platform::ui::ClearDialogTemplates();

@@ -5,7 +5,9 @@
 
 #include "platform/ui/cursor.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QWidget>
 
 namespace grid_test {
 namespace {

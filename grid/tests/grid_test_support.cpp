@@ -1,82 +1,16 @@
 #include "grid_test_support.h"
 
 #include "platform/ui/control_site.h"
-#include "platform/ui/draw/fonts.h"
 #include "platform/ui/key_state.h"
-
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
-}
+#include "platform/ui/testing/gui_program.h"
 
 namespace grid_test {
-namespace {
-
-class GuiEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        platform::ui::EnsureApplication();
-        // The screen's own faces: drawings are the same on every machine.
-        platform::ui::EnsureUiFonts();
-    }
-};
-
-const auto* const g_environment = testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
-} // namespace
-
-void Input::Send(QWidget* widget, std::unique_ptr<QEvent> event) {
-    QApplication::sendEvent(widget, event.get());
-    m_last = std::move(event);
-}
-
-void Input::Press(int x, int y, Qt::KeyboardModifiers modifiers) {
-    const QPointF at(x, y);
-    Send(m_window.Widget(), std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, at, at, Qt::LeftButton,
-                                                          Qt::LeftButton, modifiers));
-}
-
-void Input::Release(int x, int y, Qt::KeyboardModifiers modifiers) {
-    const QPointF at(x, y);
-    Send(m_window.Widget(), std::make_unique<QMouseEvent>(QEvent::MouseButtonRelease, at, at, Qt::LeftButton,
-                                                          Qt::NoButton, modifiers));
-}
-
-void Input::Move(int x, int y, bool buttonDown) {
-    const QPointF at(x, y);
-    Send(m_window.Widget(),
-         std::make_unique<QMouseEvent>(QEvent::MouseMove, at, at, Qt::NoButton,
-                                       buttonDown ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
-}
-
-void Input::Click(int x, int y, Qt::KeyboardModifiers modifiers) {
-    Press(x, y, modifiers);
-    Release(x, y, modifiers);
-}
-
-void Input::DoubleClick(int x, int y) {
-    Click(x, y);
-    const QPointF at(x, y);
-    Send(m_window.Widget(), std::make_unique<QMouseEvent>(QEvent::MouseButtonDblClick, at, at, Qt::LeftButton,
-                                                          Qt::LeftButton, Qt::NoModifier));
-    Release(x, y);
-}
-
-void Input::Key(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
-    Send(m_window.Widget(), std::make_unique<QKeyEvent>(QEvent::KeyPress, qtKey, modifiers, text));
-}
-
-void Input::KeyToFocus(int qtKey, const QString& text) {
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    Send(focus, std::make_unique<QKeyEvent>(QEvent::KeyPress, qtKey, Qt::NoModifier, text));
-}
 
 void GridTest::SetUp() {
     m_root = std::make_unique<platform::testing::ScopedTempRoot>("grid-test");
     ASSERT_TRUE(m_root->Ok());
     ASSERT_EQ(platform::RegisterServer(ModulePath()), S_OK);
-    platform::ui::ClearMessageBoxLog();
+    ui_testing::GuiTest::SetUp();
     ASSERT_TRUE(
         m_host.CreateEx(0, nullptr, u"Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0));
     // 320 x 200 pixels of client area for the grid.
@@ -91,8 +25,7 @@ void GridTest::TearDown() {
     m_input.reset();
     m_grid.reset();
     platform::ui::detail::SetInputModifiers(0);
-    platform::ui::SetMessageBoxScript(nullptr);
-    platform::ui::ClearMessageBoxLog();
+    ui_testing::GuiTest::TearDown();
     platform::ui::detail::ReleaseControlSite(&m_holder);
     m_host.DestroyWindow();
 }

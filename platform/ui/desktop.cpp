@@ -1,5 +1,6 @@
 #include "platform/ui/desktop.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 
 namespace platform::ui {
@@ -18,6 +19,10 @@ QWidget* Desktop() {
         return widget;
     }();
     return desktop;
+}
+
+bool OnDisplayServer() {
+    return QGuiApplication::platformName() == QStringLiteral("xcb");
 }
 
 } // namespace platform::ui

@@ -17,4 +17,7 @@ inline constexpr int kDialogFrameWidth = 3;
 // GUI thread only; made on first use.
 QWidget* Desktop();
 
+// True when the windows show on an X display server (not off screen).
+bool OnDisplayServer();
+
 } // namespace platform::ui

@@ -4,8 +4,10 @@
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/window_internal.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -26,7 +28,14 @@ QImage GrabWindow(CWnd& window) {
 
 QImage GrabScreen() {
     QImage image;
-    platform::ui::RunOnGui([&] { image = Grab(platform::ui::Desktop()); });
+    platform::ui::RunOnGui([&] {
+        // A display server's screen holds the windows of every program on it.
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (platform::ui::OnDisplayServer() && screen != nullptr)
+            image = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        else
+            image = Grab(platform::ui::Desktop());
+    });
     return image;
 }
 

@@ -13,7 +13,8 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/render.h"
-#include "platform/ui/tests/qt_checker_options.h"
+#include "platform/ui/testing/gui_program.h"
+#include "platform/ui/testing/pump.h"
 #include "shared_types/util/toc_gen_util.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@
 #include <QImage>
 #include <QLabel>
 
-#include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <optional>
 
@@ -40,13 +41,6 @@ public:
 const auto* const g_environment = testing::AddGlobalTestEnvironment(new WindowsEnvironment);
 
 constexpr UINT kWhileShown = WM_USER + 0x300;
-
-// Serves the GUI thread until `done` or a generous bound; true when done.
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    platform::ui::RunNestedLoopUntil([&] { return done() || std::chrono::steady_clock::now() > deadline; }, false);
-    return done();
-}
 
 void PostToThisThread(UINT message, WPARAM wParam = 0) {
     platform::PostThreadMessage(platform::CurrentThreadId(), message, wParam, 0);
@@ -205,14 +199,14 @@ TEST_F(DeviceWindowsTest, ProgressWindowStandsCentredForTheLengthOfTheStop) {
     const QString text = QStringLiteral("QXC TOC Device shutdown in progress ...");
     std::optional<ShutdownProgress> progress;
     progress.emplace();
-    ASSERT_TRUE(PumpUntil([&] { return ShownLabel(text) != nullptr; }));
+    ASSERT_TRUE(ui_testing::PumpUntil([&] { return ShownLabel(text) != nullptr; }));
     const QRect place = TopLevelOf(ShownLabel(text))->geometry();
     EXPECT_NEAR(platform::ui::kScreenWidth / 2, place.center().x(), 1);
     EXPECT_NEAR(platform::ui::kScreenHeight / 2, place.center().y(), 1);
     // The stop has finished: the window was destroyed before the stop
     // returned; its widget goes at the GUI thread's next turn.
     progress.reset();
-    EXPECT_TRUE(PumpUntil([&] { return ShownLabel(text) == nullptr; }));
+    EXPECT_TRUE(ui_testing::PumpUntil([&] { return ShownLabel(text) == nullptr; }));
 }
 
 } // namespace

@@ -219,5 +219,5 @@ TEST(DeviceContext, TheRecordListsEveryCallOfEveryContext) {
     layer.dc.Polygon(needle, 3);
     Canvas window(20, 10);
     window.dc.BitBlt(0, 0, 20, 10, &layer.dc, 0, 0, SRCAND);
-    draw_test::ExpectGoldenText("draw_calls_layers.txt", recording.Text());
+    draw_test::kGoldens.ExpectText("draw_calls_layers.txt", recording.Text());
 }

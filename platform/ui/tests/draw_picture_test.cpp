@@ -131,7 +131,7 @@ TEST(DrawPicture, ComposedPanelMatchesItsGolden) {
 
     Canvas window(120, 80);
     window.dc.BitBlt(0, 0, 120, 80, &dc, 0, 0, SRCCOPY);
-    draw_test::ExpectGoldenPng("draw_panel.png", window.Image());
+    draw_test::kGoldens.ExpectPng("draw_panel.png", window.Image());
 }
 
 // A wrapped, centred block and an opaque single line, as the pages' labels
@@ -151,5 +151,5 @@ TEST(DrawPicture, TextBlockMatchesItsGolden) {
     canvas.dc.SetTextColor(RGB(0xFF, 0xFF, 0));
     CRect value(4, 42, 156, 58);
     canvas.dc.DrawText(u"1234.5 ppb", &value, DT_SINGLELINE | DT_RIGHT | DT_VCENTER);
-    draw_test::ExpectGoldenPng("draw_text_block.png", canvas.Image());
+    draw_test::kGoldens.ExpectPng("draw_text_block.png", canvas.Image());
 }

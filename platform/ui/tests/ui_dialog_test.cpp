@@ -17,7 +17,6 @@
 
 namespace {
 
-using platform::ui::MessageBoxRecord;
 
 const UINT kDemoMessage = RegisterWindowMessage(u"QXCTOC_TEST_DEMO");
 
@@ -96,11 +95,11 @@ END_MESSAGE_MAP()
 class DialogTest : public ui_test::GuiTest {};
 
 TEST_F(DialogTest, DemoDialogRunsModallyAndExchangesItsValues) {
-    platform::ui::SetMessageBoxScript([](const MessageBoxRecord&) { return std::optional<int>(IDOK); });
+    ui_testing::AnswerMessageBoxes(IDOK);
     DemoDialog dialog;
     ASSERT_EQ(dialog.DoModal(), IDOK);
-    draw_test::ExpectGoldenPng("dialog_demo.png", dialog.m_opened);
-    draw_test::ExpectGoldenText("dialog_demo_calls.txt", dialog.m_openedCalls);
+    draw_test::kGoldens.ExpectPng("dialog_demo.png", dialog.m_opened);
+    draw_test::kGoldens.ExpectText("dialog_demo_calls.txt", dialog.m_openedCalls);
 
     EXPECT_EQ(dialog.m_registeredArgument, 33u);
     EXPECT_GE(dialog.m_ticks, 2);

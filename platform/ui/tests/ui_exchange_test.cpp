@@ -11,7 +11,6 @@
 
 namespace {
 
-using platform::ui::MessageBoxRecord;
 
 constexpr int kField = 1100;
 
@@ -38,7 +37,7 @@ class ExchangeTest : public ui_test::GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        platform::ui::SetMessageBoxScript([](const MessageBoxRecord&) { return std::optional<int>(IDOK); });
+        ui_testing::AnswerMessageBoxes(IDOK);
         ASSERT_TRUE(
             host.CreateEx(0, nullptr, u"Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0));
         ASSERT_TRUE(page.Create(101, &host));
@@ -96,7 +95,7 @@ TEST_F(ExchangeTest, ARefusedFieldHasTheFocusWithItsTextSelected) {
     ASSERT_NE(field, nullptr);
     ExpectSaves<int>({{u"12ab", 0, kIntText}});
     // The focus moves once the window system has activated the page's window.
-    EXPECT_TRUE(ui_test::PumpUntil([&] { return CWnd::GetFocus() == field; }));
+    EXPECT_TRUE(ui_testing::PumpUntil([&] { return CWnd::GetFocus() == field; }));
     int start = -1;
     int end = -1;
     field->GetSel(start, end);

@@ -3,10 +3,9 @@
 // character arrives as if typed.
 #include "platform/ui/dialog.h"
 #include "platform/ui/registered_message.h"
+#include "platform/ui/testing/input.h"
 #include "ui_test_support.h"
 
-#include <QApplication>
-#include <QMouseEvent>
 #include <QWidget>
 
 namespace {
@@ -46,17 +45,6 @@ ON_REGISTERED_MESSAGE(kSetTarget, OnSetTarget)
 ON_BN_CLICKED(kSevenKey, OnSeven)
 END_MESSAGE_MAP()
 
-void Tap(QWidget* widget) {
-    const QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
-    const QPointF global = widget->mapToGlobal(centre);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QApplication::sendEvent(widget, &release);
-}
-
 class KeypadTest : public ui_test::GuiTest {};
 
 TEST_F(KeypadTest, TopmostKeypadTypesIntoTheFocusedEditWithoutTakingTheFocus) {
@@ -72,12 +60,12 @@ TEST_F(KeypadTest, TopmostKeypadTypesIntoTheFocusedEditWithoutTakingTheFocus) {
     edit->SetFocus();
     keypad.PostMessage(kSetTarget, reinterpret_cast<WPARAM>(edit->m_hWnd), 0);
     ASSERT_TRUE(
-        ui_test::PumpUntil([&] { return keypad.Target() == edit->m_hWnd && CWnd::GetFocus() == edit; }));
+        ui_testing::PumpUntil([&] { return keypad.Target() == edit->m_hWnd && CWnd::GetFocus() == edit; }));
 
-    Tap(keypad.m_seven.Widget());
-    Tap(keypad.m_seven.Widget());
+    ui_testing::Tap(keypad.m_seven);
+    ui_testing::Tap(keypad.m_seven);
     CString text;
-    ASSERT_TRUE(ui_test::PumpUntil([&] {
+    ASSERT_TRUE(ui_testing::PumpUntil([&] {
         edit->GetWindowText(text);
         return text == CString(u"77");
     }));

@@ -6,6 +6,7 @@
 #include "platform/ui/draw/gdi_object.h"
 #include "platform/ui/paint_dc.h"
 #include "platform/ui/render.h"
+#include "platform/ui/testing/screen.h"
 #include "ui_test_support.h"
 
 #include <QImage>
@@ -46,10 +47,6 @@ BEGIN_MESSAGE_MAP(Painted, CWnd)
     ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-QRgb Pixel(COLORREF colour) {
-    return qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
-}
-
 class PaintTest : public ui_test::GuiTest {};
 
 TEST_F(PaintTest, WindowPaintsThroughItsHandlersAndColoursItsControls) {
@@ -61,16 +58,16 @@ TEST_F(PaintTest, WindowPaintsThroughItsHandlersAndColoursItsControls) {
     window.UpdateWindow();
     const QImage image = GrabWindow(window);
     ASSERT_EQ(image.size(), QSize(100, 80));
-    EXPECT_EQ(image.pixel(5, 5), Pixel(kFace));
-    EXPECT_EQ(image.pixel(15, 15), Pixel(kMark));
-    EXPECT_EQ(image.pixel(30, 30), Pixel(kFace)); // the fill leaves out its right and bottom edges
-    EXPECT_EQ(image.pixel(60, 60), Pixel(kLabel));
+    EXPECT_EQ(image.pixel(5, 5), ui_testing::PixelOf(kFace));
+    EXPECT_EQ(image.pixel(15, 15), ui_testing::PixelOf(kMark));
+    EXPECT_EQ(image.pixel(30, 30), ui_testing::PixelOf(kFace)); // the fill leaves out its right and bottom edges
+    EXPECT_EQ(image.pixel(60, 60), ui_testing::PixelOf(kLabel));
     ASSERT_GE(recording.Lines().size(), 2u);
     EXPECT_NE(recording.Text().find("FillSolidRect"), std::string::npos);
 
     const QImage screen = GrabScreen();
     EXPECT_EQ(screen.size(), QSize(480, 640));
-    EXPECT_EQ(screen.pixel(55, 55), Pixel(kMark));
+    EXPECT_EQ(screen.pixel(55, 55), ui_testing::PixelOf(kMark));
 }
 
 } // namespace

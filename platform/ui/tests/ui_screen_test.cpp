@@ -4,11 +4,10 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/draw/dc.h"
 #include "platform/ui/wnd.h"
+#include "platform/ui/testing/screen.h"
 #include "ui_test_support.h"
 
 #include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
 #include <QScreen>
 
 namespace {
@@ -33,7 +32,7 @@ END_MESSAGE_MAP()
 class ScreenTest : public ui_test::GuiTest {};
 
 TEST_F(ScreenTest, WindowShowsOnTheDisplayServersScreen) {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    if (!platform::ui::OnDisplayServer())
         GTEST_SKIP() << "needs an X display server";
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
@@ -42,15 +41,12 @@ TEST_F(ScreenTest, WindowShowsOnTheDisplayServersScreen) {
     Filled window;
     ASSERT_TRUE(
         window.CreateEx(0, nullptr, u"Filled", WS_POPUP | WS_VISIBLE, CRect(40, 300, 140, 380), nullptr, 0));
-    const QRgb fill = qRgb(GetRValue(kFill), GetGValue(kFill), GetBValue(kFill));
+    const QRgb fill = ui_testing::PixelOf(kFill);
     const QRgb desktop = qRgb(0x00, 0x80, 0x80);
-    QImage shot;
     // The server shows the window once it has been mapped and painted.
-    const bool shown = ui_test::PumpUntil([&] {
-        shot = screen->grabWindow(0).toImage();
-        return shot.pixel(40, 300) == fill && shot.pixel(139, 379) == fill;
-    });
-    ASSERT_TRUE(shown);
+    const QImage shot = ui_testing::GrabScreenWhen(
+        [&](const QImage& image) { return image.pixel(40, 300) == fill && image.pixel(139, 379) == fill; });
+    ASSERT_EQ(shot.pixel(40, 300), fill);
     EXPECT_EQ(shot.size(), QSize(platform::ui::kScreenWidth, platform::ui::kScreenHeight));
     EXPECT_EQ(shot.pixel(39, 300), desktop);
     EXPECT_EQ(shot.pixel(140, 379), desktop);

@@ -1,39 +1,24 @@
 #pragma once
 
-// Helpers of the window layer's tests: the templates of dialogs_test.txt, a
-// bounded wait that keeps the GUI thread serving, and a fixture that leaves
-// no script or log behind.
+// The fixture of the window layer's tests: the templates of
+// dialogs_test.txt, on the testing library's fixture.
 #include "platform/ui/dialog_template.h"
-#include "platform/ui/gui_thread.h"
-#include "platform/ui/message_box.h"
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <functional>
+#include "platform/ui/testing/gui_test.h"
+#include "platform/ui/testing/pump.h"
 
 extern "C" const DialogTemplate* QxctocDialogTable(std::size_t* count);
 
 namespace ui_test {
 
-// Runs the GUI thread's loop until `done` or a generous bound; true when done.
-inline bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    platform::ui::RunNestedLoopUntil([&] { return done() || std::chrono::steady_clock::now() > deadline; },
-                                     false);
-    return done();
-}
-
-class GuiTest : public testing::Test {
+class GuiTest : public ui_testing::GuiTest {
 protected:
     void SetUp() override {
+        ui_testing::GuiTest::SetUp();
         platform::ui::ClearDialogTemplates();
         platform::ui::AddDialogTemplates(&QxctocDialogTable);
-        platform::ui::ClearMessageBoxLog();
     }
     void TearDown() override {
-        platform::ui::SetMessageBoxScript(nullptr);
-        platform::ui::ClearMessageBoxLog();
+        ui_testing::GuiTest::TearDown();
         platform::ui::ClearDialogTemplates();
     }
 };

@@ -6,6 +6,7 @@
 #include "platform/os/message_window.h"
 #include "platform/os/thread.h"
 #include "platform/ui/application.h"
+#include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/paint_dc.h"
 #include "platform/ui/render.h"
@@ -73,11 +74,11 @@ public:
               window.DestroyWindow();
               m_done = true;
           }) {
-        EXPECT_TRUE(ui_test::PumpUntil([this] { return m_ready.load(); }));
+        EXPECT_TRUE(ui_testing::PumpUntil([this] { return m_ready.load(); }));
     }
     ~BusyThread() {
         window.PostMessage(kStop);
-        ui_test::PumpUntil([this] { return m_done.load(); });
+        ui_testing::PumpUntil([this] { return m_done.load(); });
         m_thread.join();
     }
     BusyThread(const BusyThread&) = delete;
@@ -116,7 +117,7 @@ TEST_F(ThreadsTest, RunBlockingHoldsPostedMessagesWhileAnotherThreadsWindowAnima
     EXPECT_TRUE(animated);
     EXPECT_EQ(main.marks, 0);
     main.blockingReturned = true;
-    ASSERT_TRUE(ui_test::PumpUntil([&] { return main.marks == 1; }));
+    ASSERT_TRUE(ui_testing::PumpUntil([&] { return main.marks == 1; }));
     EXPECT_TRUE(main.markAfterBlocking);
 }
 
@@ -131,7 +132,7 @@ TEST_F(ThreadsTest, SendMessageRunsOnTheWindowsOwnThread) {
         fromWorker = static_cast<DWORD>(main.SendMessage(kWhoAmI));
         sent = true;
     });
-    EXPECT_TRUE(ui_test::PumpUntil([&] { return sent.load(); }));
+    EXPECT_TRUE(ui_testing::PumpUntil([&] { return sent.load(); }));
     worker.join();
     EXPECT_EQ(fromWorker, platform::ui::GuiThreadId());
 }
@@ -153,7 +154,7 @@ TEST_F(ThreadsTest, MessageToADestroyedWindowIsDropped) {
     const std::weak_ptr<int> watch = data;
     ASSERT_TRUE(platform::PostMessage(platform::ui::ToHandle(next.m_hWnd), kMark, 0, 0, std::move(data)));
     next.DestroyWindow();
-    EXPECT_TRUE(ui_test::PumpUntil([&] { return watch.expired(); }));
+    EXPECT_TRUE(ui_testing::PumpUntil([&] { return watch.expired(); }));
     EXPECT_EQ(next.marks, 0);
 }
 
@@ -186,7 +187,7 @@ TEST_F(ThreadsTest, WindowOfAnotherThreadMayGoAwayWhileTheGuiThreadPaintsIt) {
         }
         gone = true;
     });
-    EXPECT_TRUE(ui_test::PumpUntil([&] { return gone.load(); }));
+    EXPECT_TRUE(ui_testing::PumpUntil([&] { return gone.load(); }));
     owner.join();
     // The GUI thread goes on painting what is left.
     EXPECT_EQ(GrabScreen().size(), QSize(480, 640));
@@ -211,7 +212,7 @@ TEST_F(ThreadsTest, WorkersBoxIsAnsweredWhileTheGuiThreadDispatches) {
         WaitFor([] { return !platform::ui::MessageBoxLog().empty(); });
         main.PostMessage(kMark);
     });
-    EXPECT_TRUE(ui_test::PumpUntil([&] { return answer != 0; }));
+    EXPECT_TRUE(ui_testing::PumpUntil([&] { return answer != 0; }));
     worker.join();
     poster.join();
     EXPECT_EQ(answer, IDNO);
@@ -246,7 +247,7 @@ TEST_F(ThreadsTest, PlatformWaitOnTheGuiThreadServesWindowWork) {
     });
     EXPECT_TRUE(shown.Wait(30000));
     finish = true;
-    EXPECT_TRUE(ui_test::PumpUntil([&] { return done.load(); }));
+    EXPECT_TRUE(ui_testing::PumpUntil([&] { return done.load(); }));
     busy.join();
 }
 

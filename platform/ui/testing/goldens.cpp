@@ -1,0 +1,39 @@
+#include "platform/ui/testing/goldens.h"
+
+#include "platform/ui/draw/render_png.h"
+
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace ui_testing {
+
+bool UpdatingGoldens() {
+    return std::getenv("QXCTOC_UPDATE_GOLDEN") != nullptr;
+}
+
+void GoldenFolder::ExpectPng(const std::string& name, const QImage& image) const {
+    if (UpdatingGoldens()) {
+        ASSERT_TRUE(RenderToPng(image, Path(name)));
+    }
+    const QImage golden(QString::fromStdString(Path(name)));
+    ASSERT_FALSE(golden.isNull()) << "missing golden " << name;
+    EXPECT_TRUE(platform::ui::ImagesEqual(golden, image)) << "picture differs from golden " << name;
+}
+
+void GoldenFolder::ExpectText(const std::string& name, const std::string& text) const {
+    if (UpdatingGoldens())
+        std::ofstream(Path(name), std::ios::binary) << text;
+    std::ifstream in(Path(name), std::ios::binary);
+    ASSERT_TRUE(in) << "missing golden " << name;
+    std::stringstream golden;
+    golden << in.rdbuf();
+    EXPECT_EQ(golden.str(), text) << "golden " << name;
+}
+
+} // namespace ui_testing

@@ -1,0 +1,95 @@
+#include "platform/ui/testing/input.h"
+
+#include "platform/ui/wnd.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace ui_testing {
+
+Input::Input(CWnd& window) : m_window(window) {}
+
+Input::~Input() = default;
+
+void Input::Send(QWidget* widget, std::unique_ptr<QEvent> event) {
+    QApplication::sendEvent(widget, event.get());
+    m_last = std::move(event);
+}
+
+void Input::Press(int x, int y, Qt::KeyboardModifiers modifiers) {
+    const QPointF at(x, y);
+    Send(m_window.Widget(), std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, at, at, Qt::LeftButton,
+                                                          Qt::LeftButton, modifiers));
+}
+
+void Input::Release(int x, int y, Qt::KeyboardModifiers modifiers) {
+    const QPointF at(x, y);
+    Send(m_window.Widget(), std::make_unique<QMouseEvent>(QEvent::MouseButtonRelease, at, at, Qt::LeftButton,
+                                                          Qt::NoButton, modifiers));
+}
+
+void Input::Move(int x, int y, bool buttonDown) {
+    const QPointF at(x, y);
+    Send(m_window.Widget(),
+         std::make_unique<QMouseEvent>(QEvent::MouseMove, at, at, Qt::NoButton,
+                                       buttonDown ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+}
+
+void Input::Click(int x, int y, Qt::KeyboardModifiers modifiers) {
+    Press(x, y, modifiers);
+    Release(x, y, modifiers);
+}
+
+void Input::DoubleClick(int x, int y) {
+    Click(x, y);
+    const QPointF at(x, y);
+    Send(m_window.Widget(), std::make_unique<QMouseEvent>(QEvent::MouseButtonDblClick, at, at, Qt::LeftButton,
+                                                          Qt::LeftButton, Qt::NoModifier));
+    Release(x, y);
+}
+
+void Input::Key(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+    Send(m_window.Widget(), std::make_unique<QKeyEvent>(QEvent::KeyPress, qtKey, modifiers, text));
+}
+
+void Input::KeyToFocus(int qtKey, const QString& text) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    Send(focus, std::make_unique<QKeyEvent>(QEvent::KeyPress, qtKey, Qt::NoModifier, text));
+}
+
+void Tap(CWnd& window) {
+    CRect client;
+    window.GetClientRect(&client);
+    Tap(window, client.CenterPoint());
+}
+
+void Tap(CWnd& window, POINT clientPoint) {
+    QWidget* client = window.Widget();
+    ASSERT_NE(client, nullptr);
+    const QPoint point(clientPoint.x, clientPoint.y);
+    QWidget* target = client->childAt(point);
+    if (target == nullptr)
+        target = client;
+    const QPointF at = target->mapFrom(client, point);
+    const QPointF global = target->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+void PostChars(CWnd& target, const CString& text) {
+    for (const char16_t unit : text.Utf16())
+        target.PostMessage(WM_CHAR, unit, 1);
+}
+
+void PostKey(CWnd& target, UINT virtualKey) {
+    target.PostMessage(WM_KEYDOWN, virtualKey, 1);
+}
+
+} // namespace ui_testing

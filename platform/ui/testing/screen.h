@@ -1,0 +1,21 @@
+#pragma once
+
+// The screen as the user sees it, for tests on a display server (the test
+// run starts one of the device's 480x640 size) and off screen alike.
+#include "platform/ui/draw/gdi_types.h"
+
+#include <QImage>
+
+#include <functional>
+
+namespace ui_testing {
+
+// Grabs the whole screen (GrabScreen) until the picture satisfies `shows`,
+// serving the GUI thread between grabs: a display server shows a window
+// some time after it was mapped and painted. The last picture, shown or not.
+QImage GrabScreenWhen(const std::function<bool(const QImage&)>& shows);
+
+// The picture's pixel value of a colour.
+QRgb PixelOf(COLORREF colour);
+
+} // namespace ui_testing
