@@ -22,6 +22,9 @@ struct HCURSOR__;
 using HCURSOR = HCURSOR__*;
 struct HPEN__;
 using HPEN = HPEN__*;
+// A device context's handle: the context itself (CDC::FromHandle).
+struct HDC__;
+using HDC = HDC__*;
 // Any drawing object's handle, as the system has it: the typed handles
 // pass to it without a cast.
 using HGDIOBJ = void*;
@@ -30,6 +33,7 @@ using LRESULT = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
 using INT_PTR = std::intptr_t;
 using DWORD_PTR = std::uintptr_t;
+using ULONG_PTR = std::uintptr_t;
 
 namespace platform::ui {
 

@@ -4,8 +4,17 @@
 // it does not list goes to its base class's map, then to the window's default
 // handling. Commands and notifications match on the control id and the code;
 // registered messages on the number held in a variable, read at dispatch.
+//
+// A control's notifications (WM_COMMAND, WM_NOTIFY), colour requests
+// (WM_CTLCOLOR*) and owner-draw requests go to the control's own class
+// first: its map's reflected entries (ON_CONTROL_REFLECT, ON_NOTIFY_REFLECT,
+// ON_WM_CTLCOLOR_REFLECT, their _EX forms) and its DrawItem and MeasureItem.
+// A plain reflected entry keeps the message from the parent; an _EX entry
+// that returns FALSE, and a colour handler that returns no brush, pass it on.
+// Then the parent's map, then the default handling.
 #include "platform/ui/geometry.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/owner_draw.h"
 
 class CWnd;
 class CDC;
@@ -16,12 +25,13 @@ enum class MapKind { End, Message, Registered, Command, Notify };
 
 struct MessageMapEntry {
     MapKind kind = MapKind::End;
-    UINT message = 0;             // Message
+    UINT message = 0;                 // Message; Command and Notify: plain or reflected
     const UINT* registered = nullptr; // Registered
-    UINT code = 0;                // Command, Notify
-    UINT firstId = 0;             // Command, Notify
+    UINT code = 0;                    // Command, Notify
+    UINT firstId = 0;                 // Command, Notify
     UINT lastId = 0;
-    LRESULT (*handler)(CWnd& window, WPARAM wParam, LPARAM lParam) = nullptr;
+    // `*handled` starts true; a handler that passes the message on clears it.
+    LRESULT (*handler)(CWnd& window, WPARAM wParam, LPARAM lParam, bool* handled) = nullptr;
 };
 
 struct MessageMap {
@@ -83,7 +93,8 @@ protected:                                                                      
                                     first,                                                                   \
                                     last,                                                                    \
                                     [](CWnd& window, [[maybe_unused]] WPARAM wParam,                         \
-                                       [[maybe_unused]] LPARAM lParam) -> LRESULT {                          \
+                                       [[maybe_unused]] LPARAM lParam,                                       \
+                                       [[maybe_unused]] bool* handled) -> LRESULT {                          \
                                         auto& self = static_cast<ThisClass&>(window);                        \
                                         body                                                                 \
                                     }},
@@ -97,11 +108,12 @@ protected:                                                                      
                          return self.memberFunction(wParam, lParam);)
 
 #define ON_CONTROL_RANGE(code, firstId, lastId, memberFunction)                                              \
-    QXCTOC_MESSAGE_ENTRY(::platform::ui::MapKind::Command, 0, nullptr, code, firstId, lastId,                \
+    QXCTOC_MESSAGE_ENTRY(::platform::ui::MapKind::Command, WM_COMMAND, nullptr, code, firstId, lastId,       \
                          self.memberFunction(LOWORD(wParam));                                                \
                          return 0;)
 #define ON_CONTROL(code, id, memberFunction)                                                                 \
-    QXCTOC_MESSAGE_ENTRY(::platform::ui::MapKind::Command, 0, nullptr, code, id, id, self.memberFunction();  \
+    QXCTOC_MESSAGE_ENTRY(::platform::ui::MapKind::Command, WM_COMMAND, nullptr, code, id, id,                \
+                         self.memberFunction();                                                              \
                          return 0;)
 #define ON_COMMAND(id, memberFunction) ON_CONTROL(0, id, memberFunction)
 #define ON_COMMAND_RANGE(firstId, lastId, memberFunction) ON_CONTROL_RANGE(0, firstId, lastId, memberFunction)
@@ -117,9 +129,42 @@ protected:                                                                      
 #define ON_LBN_SELCHANGE(id, memberFunction) ON_CONTROL(LBN_SELCHANGE, id, memberFunction)
 #define ON_LBN_DBLCLK(id, memberFunction) ON_CONTROL(LBN_DBLCLK, id, memberFunction)
 #define ON_NOTIFY(code, id, memberFunction)                                                                  \
-    QXCTOC_MESSAGE_ENTRY(::platform::ui::MapKind::Notify, 0, nullptr, static_cast<UINT>(code), id, id,       \
+    QXCTOC_MESSAGE_ENTRY(::platform::ui::MapKind::Notify, WM_NOTIFY, nullptr, static_cast<UINT>(code), id, id, \
                          LRESULT result = 0;                                                                 \
                          self.memberFunction(reinterpret_cast<NMHDR*>(lParam), &result); return result;)
+
+// The control's own entries for its notifications and colour requests.
+#define ON_NOTIFY_REFLECT(code, memberFunction)                                                              \
+    QXCTOC_MESSAGE_ENTRY(::platform::ui::MapKind::Notify, WM_REFLECT_BASE + WM_NOTIFY, nullptr,              \
+                         static_cast<UINT>(code), 0, 0xFFFFFFFF, LRESULT result = 0;                         \
+                         self.memberFunction(reinterpret_cast<NMHDR*>(lParam), &result); return result;)
+#define ON_NOTIFY_REFLECT_EX(code, memberFunction)                                                           \
+    QXCTOC_MESSAGE_ENTRY(::platform::ui::MapKind::Notify, WM_REFLECT_BASE + WM_NOTIFY, nullptr,              \
+                         static_cast<UINT>(code), 0, 0xFFFFFFFF, LRESULT result = 0;                         \
+                         *handled = self.memberFunction(reinterpret_cast<NMHDR*>(lParam), &result) != FALSE; \
+                         return result;)
+#define ON_CONTROL_REFLECT(code, memberFunction)                                                             \
+    QXCTOC_MESSAGE_ENTRY(::platform::ui::MapKind::Command, WM_REFLECT_BASE + WM_COMMAND, nullptr, code, 0,   \
+                         0xFFFF, self.memberFunction();                                                      \
+                         return 0;)
+#define ON_CONTROL_REFLECT_EX(code, memberFunction)                                                          \
+    QXCTOC_MESSAGE_ENTRY(::platform::ui::MapKind::Command, WM_REFLECT_BASE + WM_COMMAND, nullptr, code, 0,   \
+                         0xFFFF, *handled = self.memberFunction() != FALSE;                                  \
+                         return 0;)
+// HBRUSH CtlColor(CDC* dc, UINT kind); no brush passes the request on.
+#define ON_WM_CTLCOLOR_REFLECT()                                                                             \
+    QXCTOC_ON(WM_REFLECT_BASE + WM_CTLCOLOR,                                                                 \
+              const HBRUSH brush = self.CtlColor(reinterpret_cast<CDC*>(wParam), static_cast<UINT>(lParam)); \
+              *handled = brush != nullptr; return reinterpret_cast<LRESULT>(brush);)
+// The parent's side of owner draw: void OnDrawItem(int id, LPDRAWITEMSTRUCT)
+// and void OnMeasureItem(int id, LPMEASUREITEMSTRUCT).
+#define ON_WM_DRAWITEM()                                                                                     \
+    QXCTOC_ON(WM_DRAWITEM, self.OnDrawItem(static_cast<int>(wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); \
+              return TRUE;)
+#define ON_WM_MEASUREITEM()                                                                                  \
+    QXCTOC_ON(WM_MEASUREITEM,                                                                                \
+              self.OnMeasureItem(static_cast<int>(wParam), reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));   \
+              return TRUE;)
 
 #define ON_WM_TIMER() QXCTOC_ON(WM_TIMER, self.OnTimer(static_cast<UINT_PTR>(wParam)); return 0;)
 #define ON_WM_PAINT() QXCTOC_ON(WM_PAINT, self.OnPaint(); return 0;)

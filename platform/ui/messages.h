@@ -20,6 +20,8 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
+inline constexpr UINT WM_DRAWITEM = 0x002B;
+inline constexpr UINT WM_MEASUREITEM = 0x002C;
 inline constexpr UINT WM_NOTIFY = 0x004E;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
@@ -45,6 +47,10 @@ inline constexpr UINT WM_COPY = 0x0301;
 inline constexpr UINT WM_PASTE = 0x0302;
 inline constexpr UINT WM_CLEAR = 0x0303;
 inline constexpr UINT WM_APP = 0x8000;
+// A notification, command or colour request as the control itself is
+// offered it (WM_REFLECT_BASE + the message) before its parent.
+inline constexpr UINT WM_CTLCOLOR = 0x0019;
+inline constexpr UINT WM_REFLECT_BASE = 0xBC00;
 
 // The kinds handed to OnCtlColor.
 inline constexpr UINT CTLCOLOR_MSGBOX = 0;
@@ -73,6 +79,15 @@ inline constexpr UINT CBN_SELENDCANCEL = 10;
 inline constexpr UINT LBN_SELCHANGE = 1;
 inline constexpr UINT LBN_DBLCLK = 2;
 inline constexpr UINT STN_CLICKED = 0;
+
+// Pictures of statics and buttons: the message, the kind in wParam
+// (IMAGE_BITMAP, IMAGE_ICON), the handle in lParam; the old handle back.
+inline constexpr UINT BM_GETIMAGE = 0x00F6;
+inline constexpr UINT BM_SETIMAGE = 0x00F7;
+inline constexpr UINT STM_SETIMAGE = 0x0172;
+inline constexpr UINT STM_GETIMAGE = 0x0173;
+inline constexpr UINT IMAGE_BITMAP = 0;
+inline constexpr UINT IMAGE_ICON = 1;
 
 // Keys.
 inline constexpr UINT VK_BACK = 0x08;

@@ -344,9 +344,63 @@ LRESULT CWnd::Deliver(UINT message, WPARAM wParam, LPARAM lParam, bool* defaultR
 }
 
 bool CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (CWnd* control = RequestingControl(message, wParam, lParam);
+        control != nullptr && control->OnChildNotify(message, wParam, lParam, result))
+        return true;
+    return FindInMap(message, wParam, lParam, result);
+}
+
+CWnd* CWnd::RequestingControl(UINT message, WPARAM, LPARAM lParam) const {
+    HWND from = nullptr;
+    if (message == WM_COMMAND || (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC))
+        from = reinterpret_cast<HWND>(lParam);
+    else if (message == WM_NOTIFY && lParam != 0)
+        from = reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
+    else if (message == WM_DRAWITEM && lParam != 0)
+        from = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
+    else if (message == WM_MEASUREITEM && lParam != 0 &&
+             reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlType != ODT_MENU)
+        return GetDlgItem(static_cast<int>(reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlID));
+    CWnd* control = FromHandle(from);
+    return control != nullptr && control->m_parent == this ? control : nullptr;
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    switch (message) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+        return FindInMap(WM_REFLECT_BASE + message, wParam, lParam, result);
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+        m_itemLeft = false;
+        if (message == WM_DRAWITEM)
+            DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+        else
+            MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+        *result = TRUE;
+        return !m_itemLeft;
+    default:
+        // The colour requests, one reflected message with the kind in lParam.
+        if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)
+            return FindInMap(WM_REFLECT_BASE + WM_CTLCOLOR, wParam, message - WM_CTLCOLORMSGBOX, result);
+        return FALSE;
+    }
+}
+
+void CWnd::DrawItem(LPDRAWITEMSTRUCT) {
+    m_itemLeft = true;
+}
+
+void CWnd::MeasureItem(LPMEASUREITEMSTRUCT) {
+    m_itemLeft = true;
+}
+
+bool CWnd::FindInMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const bool command = message == WM_COMMAND || message == WM_REFLECT_BASE + WM_COMMAND;
+    const bool notify = message == WM_NOTIFY || message == WM_REFLECT_BASE + WM_NOTIFY;
     const UINT code = HIWORD(wParam);
     const UINT id = LOWORD(wParam);
-    const auto* header = message == WM_NOTIFY ? reinterpret_cast<const NMHDR*>(lParam) : nullptr;
+    const auto* header = notify ? reinterpret_cast<const NMHDR*>(lParam) : nullptr;
     for (const MessageMap* map = GetMessageMap(); map != nullptr;
          map = map->base == nullptr ? nullptr : map->base()) {
         for (const MessageMapEntry* entry = map->entries; entry->kind != MapKind::End; ++entry) {
@@ -359,19 +413,20 @@ bool CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
                 matches = *entry->registered != 0 && *entry->registered == message;
                 break;
             case MapKind::Command:
-                matches = message == WM_COMMAND && entry->code == code && id >= entry->firstId &&
+                matches = command && entry->message == message && entry->code == code && id >= entry->firstId &&
                           id <= entry->lastId;
                 break;
             case MapKind::Notify:
-                matches = header != nullptr && entry->code == header->code &&
+                matches = header != nullptr && entry->message == message && entry->code == header->code &&
                           header->idFrom >= entry->firstId && header->idFrom <= entry->lastId;
                 break;
             case MapKind::End:
                 break;
             }
             if (matches) {
-                *result = entry->handler(*this, wParam, lParam);
-                return true;
+                bool handled = true;
+                *result = entry->handler(*this, wParam, lParam, &handled);
+                return handled;
             }
         }
     }

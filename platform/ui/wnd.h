@@ -206,6 +206,17 @@ public:
     void OnCaptureChanged(CWnd* window);
     void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
     void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+    void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
+    void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
+
+    // The control's turn at a notification, command, colour or owner-draw
+    // request it sends its parent, before the parent's (message_map.h):
+    // TRUE when it answered, with its result.
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // The items of an owner-drawn control drawn and measured by its own
+    // class; these defaults leave them to the parent.
+    virtual void DrawItem(LPDRAWITEMSTRUCT item);
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT item);
 
     // After the window is made (its widget exists), before it is shown.
     virtual void PreSubclassWindow() {}
@@ -216,7 +227,8 @@ protected:
     // The widget kind a subclass builds for itself (controls); null for the
     // layer's plain window widget.
     virtual QWidget* MakeWidget(QWidget* parent);
-    // Finds the handler in the map chain; false when there is none.
+    // Offers a control's request to the control, then finds the handler in
+    // the map chain; false when none answered.
     bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     // Sends a command notification to the parent (control id and code).
     void NotifyParent(UINT code);
@@ -243,6 +255,10 @@ private:
     // Hands the window a message, noting whether its default handling ran.
     LRESULT Deliver(UINT message, WPARAM wParam, LPARAM lParam, bool* defaultReached);
     LRESULT DefaultFor(UINT message, WPARAM wParam, LPARAM lParam);
+    // The handler of the map chain; false when there is none or it passed.
+    bool FindInMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // The child control a request to this window comes from, or null.
+    CWnd* RequestingControl(UINT message, WPARAM wParam, LPARAM lParam) const;
 
     std::unique_ptr<platform::ui::detail::WindowTarget> m_target;
     // False once the object is gone: a window may delete itself while one
@@ -259,6 +275,7 @@ private:
     CString m_className;
     std::uint64_t m_order = 0; // place among its siblings (made first, first)
     bool m_creating = false;   // no notifications while the window is being made
+    bool m_itemLeft = false;   // the default DrawItem or MeasureItem ran
     struct ScrollState {
         int minPos = 0;
         int maxPos = 0;

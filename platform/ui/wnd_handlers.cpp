@@ -73,3 +73,11 @@ void CWnd::OnHScroll(UINT, UINT, CScrollBar*) {
 void CWnd::OnVScroll(UINT, UINT, CScrollBar*) {
     Default();
 }
+
+void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT) {
+    Default();
+}
+
+void CWnd::OnMeasureItem(int, LPMEASUREITEMSTRUCT) {
+    Default();
+}

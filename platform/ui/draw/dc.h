@@ -42,6 +42,10 @@ public:
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
 
+    // The context's handle, as owner-draw requests carry it, and back.
+    HDC GetSafeHdc() const { return reinterpret_cast<HDC>(const_cast<CDC*>(this)); }
+    static CDC* FromHandle(HDC dc) { return reinterpret_cast<CDC*>(dc); }
+
     // A memory context with a 1 x 1 bitmap until one is selected.
     BOOL CreateCompatibleDC(CDC* dc);
     BOOL DeleteDC();
