@@ -1,4 +1,6 @@
 #include "platform/ui/controls.h"
+#include "platform/ui/draw/bitmap_files.h"
+#include "platform/ui/draw/system_metrics.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/input_bridge.h"
 #include "platform/ui/qt_text.h"
@@ -6,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -16,6 +20,36 @@ namespace {
 bool IsAuto(DWORD type) {
     return type == BS_AUTOCHECKBOX || type == BS_AUTORADIOBUTTON;
 }
+
+bool IsPicture(DWORD style) {
+    return (style & (BS_BITMAP | BS_ICON)) != 0;
+}
+
+// A push button whose face its class or its parent draws, on the face colour.
+class OwnerDrawnButton : public QPushButton {
+public:
+    OwnerDrawnButton(HWND hwnd, QWidget* parent) : QPushButton(parent), m_hwnd(hwnd) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QImage face(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        const COLORREF colour = GetSysColor(COLOR_BTNFACE);
+        face.fill(qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+        if (CWnd* button = CWnd::FromHandle(m_hwnd)) {
+            DRAWITEMSTRUCT item;
+            item.CtlType = ODT_BUTTON;
+            item.itemAction = ODA_DRAWENTIRE;
+            item.itemState = (isDown() ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0) |
+                             (isEnabled() ? 0 : ODS_DISABLED);
+            item.rcItem = RECT{0, 0, width(), height()};
+            detail::DrawOwnerItem(*button, item, face);
+        }
+        QPainter(this).drawImage(0, 0, face);
+    }
+
+private:
+    HWND m_hwnd;
+};
 
 } // namespace
 
@@ -34,6 +68,9 @@ QWidget* CButton::MakeWidget(QWidget* parent) {
         button = new QRadioButton(parent);
         // Groups follow WS_GROUP here, not Qt's parent-wide exclusivity.
         button->setAutoExclusive(false);
+        break;
+    case BS_OWNERDRAW:
+        button = new OwnerDrawnButton(m_hWnd, parent);
         break;
     default: {
         auto* push = new QPushButton(parent);
@@ -97,6 +134,9 @@ LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SETTEXT: {
         CWnd::DefWindowProc(message, wParam, lParam);
+        // A picture button or an owner-drawn one shows no text of its own.
+        if (IsPicture(GetStyle()) || (GetStyle() & BS_TYPEMASK) == BS_OWNERDRAW)
+            return TRUE;
         const QString text =
             ToQString(reinterpret_cast<LPCTSTR>(lParam)).replace(QLatin1Char('&'), QString());
         RunOnGui([&] {
@@ -121,6 +161,24 @@ LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 button->setChecked(wParam == BST_CHECKED);
         });
         return 0;
+    case BM_SETIMAGE: {
+        if (wParam != IMAGE_BITMAP && wParam != IMAGE_ICON)
+            return 0;
+        const HGDIOBJ old = m_picture;
+        m_picture = reinterpret_cast<HGDIOBJ>(lParam);
+        m_pictureKind = static_cast<UINT>(wParam);
+        const QImage image = wParam == IMAGE_ICON ? IconImage(reinterpret_cast<HICON>(lParam))
+                                                  : BitmapImage(reinterpret_cast<HBITMAP>(lParam));
+        RunOnGui([&] {
+            if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+                button->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+                button->setIconSize(image.size());
+            }
+        });
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case BM_GETIMAGE:
+        return wParam == m_pictureKind ? reinterpret_cast<LRESULT>(m_picture) : 0;
     case BM_CLICK:
         RunOnGui([&] {
             if (auto* button = qobject_cast<QAbstractButton*>(widget))
@@ -138,4 +196,21 @@ int CButton::GetCheck() const {
 
 void CButton::SetCheck(int check) {
     SendMessage(BM_SETCHECK, static_cast<WPARAM>(check), 0);
+}
+
+HBITMAP CButton::SetBitmap(HBITMAP bitmap) {
+    return reinterpret_cast<HBITMAP>(
+        SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+}
+
+HBITMAP CButton::GetBitmap() const {
+    return reinterpret_cast<HBITMAP>(const_cast<CButton*>(this)->SendMessage(BM_GETIMAGE, IMAGE_BITMAP, 0));
+}
+
+HICON CButton::SetIcon(HICON icon) {
+    return reinterpret_cast<HICON>(SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)));
+}
+
+HICON CButton::GetIcon() const {
+    return reinterpret_cast<HICON>(const_cast<CButton*>(this)->SendMessage(BM_GETIMAGE, IMAGE_ICON, 0));
 }

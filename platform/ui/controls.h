@@ -22,18 +22,43 @@ inline constexpr int LB_ERR = -1;
 class QAbstractItemModel;
 class QString;
 
+// A picture static (SS_BITMAP, SS_ICON) shows the resource picture its text
+// names ("#134") or the one STM_SETIMAGE gives it: at its own size, the
+// control taking that size, or centred in the control with SS_CENTERIMAGE.
+// The control keeps a copy of the picture; a handle given stays the caller's.
 class CStatic : public CWnd {
+public:
+    // The picture of a picture static; each returns the previous handle.
+    HBITMAP SetBitmap(HBITMAP bitmap);
+    HBITMAP GetBitmap() const;
+    HICON SetIcon(HICON icon);
+    HICON GetIcon() const;
+
 protected:
     int CtlColorKind() const override { return CTLCOLOR_STATIC; }
     QWidget* MakeWidget(QWidget* parent) override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    HGDIOBJ ShowPicture(UINT kind, HGDIOBJ picture);
+    HGDIOBJ m_picture = nullptr;
+    UINT m_pictureKind = IMAGE_BITMAP;
+    HGDIOBJ m_loaded = nullptr; // named by the text: the control's own
 };
 
+// Buttons: push buttons, check boxes, radio buttons and group boxes; a
+// picture button (BS_BITMAP, BS_ICON) shows the picture BM_SETIMAGE gives
+// it; an owner-drawn one (BS_OWNERDRAW) asks DrawItem, then its parent.
 class CButton : public CWnd {
 public:
     int GetCheck() const;
     void SetCheck(int check);
     UINT GetButtonStyle() const { return GetStyle() & 0xFFFF; }
+    // The picture of a picture button; each returns the previous handle.
+    HBITMAP SetBitmap(HBITMAP bitmap);
+    HBITMAP GetBitmap() const;
+    HICON SetIcon(HICON icon);
+    HICON GetIcon() const;
 
 protected:
     int CtlColorKind() const override;
@@ -44,6 +69,8 @@ private:
     void OnUserClick();
     // The other auto radio buttons of this one's group, by WS_GROUP.
     std::vector<CButton*> RadioGroup();
+    HGDIOBJ m_picture = nullptr;
+    UINT m_pictureKind = IMAGE_BITMAP;
 };
 
 class CEdit : public CWnd {

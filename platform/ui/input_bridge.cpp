@@ -28,7 +28,8 @@ struct Delivering {
 thread_local std::vector<Delivering> t_delivering;
 
 // True the first time the bridge meets the event in its delivery; false as
-// it goes on to the parents.
+// it goes on to the parents: a key event goes on itself, a mouse event as a
+// copy made for each parent, which is not delivered on its own.
 bool FirstSight(const QEvent* event) {
     for (auto it = t_delivering.rbegin(); it != t_delivering.rend(); ++it) {
         if (it->event == event) {
@@ -37,7 +38,8 @@ bool FirstSight(const QEvent* event) {
             return first;
         }
     }
-    return true;
+    return t_delivering.empty() || !t_delivering.back().bridged ||
+           t_delivering.back().event->type() != event->type();
 }
 
 struct KeyPair {
@@ -168,6 +170,11 @@ protected:
         CWnd* window = widget == nullptr ? nullptr : WindowOfWidget(widget);
         if (window == nullptr || !FirstSight(event))
             return false;
+        // The frame of a top-level window around its client area is not the
+        // window's to handle: only held back while messages are.
+        QWidget* client = window->Widget();
+        if (client == nullptr || (widget != client && !client->isAncestorOf(widget)))
+            return input && MessagesHeld();
         if (input && MessagesHeld())
             return true;
         if (input) {

@@ -51,10 +51,13 @@ inline constexpr DWORD BS_GROUPBOX = 0x00000007;
 inline constexpr DWORD BS_AUTORADIOBUTTON = 0x00000009;
 inline constexpr DWORD BS_OWNERDRAW = 0x0000000B;
 inline constexpr DWORD BS_TYPEMASK = 0x0000000F;
+inline constexpr DWORD BS_ICON = 0x00000040;
+inline constexpr DWORD BS_BITMAP = 0x00000080;
 
 inline constexpr DWORD SS_LEFT = 0x00000000;
 inline constexpr DWORD SS_CENTER = 0x00000001;
 inline constexpr DWORD SS_RIGHT = 0x00000002;
+inline constexpr DWORD SS_ICON = 0x00000003;
 inline constexpr DWORD SS_LEFTNOWORDWRAP = 0x0000000C;
 inline constexpr DWORD SS_BITMAP = 0x0000000E;
 inline constexpr DWORD SS_TYPEMASK = 0x0000001F;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class QImage;
 class QWidget;
 
 namespace platform::ui::detail {
@@ -44,6 +45,13 @@ inline constexpr const char* kHwndProperty = "qxctocHwnd";
 
 // Sends on the window's owner thread and waits (see CWnd::SendMessage).
 LRESULT SendTo(WindowHandle handle, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Asks for one item of an owner-drawn control (the control's class first,
+// then its parent): drawn into `image`, the control's client area, clipped
+// to the item's rectangle. The request's hDC, hwndItem and CtlID are filled.
+void DrawOwnerItem(CWnd& control, DRAWITEMSTRUCT item, QImage& image);
+// The item's height the control's class or its parent gives, or `item`'s own.
+UINT MeasureOwnerItem(CWnd& control, MEASUREITEMSTRUCT item);
 
 // Puts a new top-level frame on top, keeping topmost windows above all others.
 void RestackTopLevels(QWidget* raised);

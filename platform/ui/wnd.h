@@ -177,6 +177,11 @@ public:
     static const platform::ui::EventSinkMap* GetThisEventSinkMap();
     virtual const platform::ui::EventSinkMap* GetEventSinkMap() const;
 
+    // The window's large and small icons; the previous one back. The device's
+    // screen shows no icons of windows: they are kept for the program.
+    HICON SetIcon(HICON icon, BOOL bigIcon);
+    HICON GetIcon(BOOL bigIcon) const;
+
     // The message box of the layer (message_box.h), owned by this window.
     int MessageBox(LPCTSTR text, LPCTSTR caption = nullptr, UINT type = 0);
 
@@ -276,6 +281,7 @@ private:
     std::uint64_t m_order = 0; // place among its siblings (made first, first)
     bool m_creating = false;   // no notifications while the window is being made
     bool m_itemLeft = false;   // the default DrawItem or MeasureItem ran
+    HICON m_icons[2] = {};     // small, large
     struct ScrollState {
         int minPos = 0;
         int maxPos = 0;

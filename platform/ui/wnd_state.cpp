@@ -461,6 +461,17 @@ void CWnd::GetScrollRange(int bar, int* minPos, int* maxPos) const {
     *maxPos = state.maxPos;
 }
 
+HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
+    HICON& kept = m_icons[bigIcon ? 1 : 0];
+    const HICON old = kept;
+    kept = icon;
+    return old;
+}
+
+HICON CWnd::GetIcon(BOOL bigIcon) const {
+    return m_icons[bigIcon ? 1 : 0];
+}
+
 int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT type) {
     return ShowMessageBox(this, text, caption, type);
 }

@@ -46,7 +46,8 @@ std::optional<std::vector<std::uint8_t>> ReadBounded(const std::string& hostPath
 
 HBITMAP LoadBitmapFile(const std::string& hostPath) {
     const auto bytes = ReadBounded(hostPath);
-    if (!bytes) return nullptr;
+    if (!bytes)
+        return nullptr;
     const auto decoded = DecodeBmp(bytes->data(), bytes->size());
     auto object = decoded ? gdi::NewBitmap(decoded->width, decoded->height) : nullptr;
     if (!object) {
@@ -55,7 +56,8 @@ HBITMAP LoadBitmapFile(const std::string& hostPath) {
     }
     for (int y = 0; y < decoded->height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(object->image.scanLine(y));
-        for (int x = 0; x < decoded->width; ++x) row[x] = 0xFF000000u | decoded->pixels[y * decoded->width + x];
+        for (int x = 0; x < decoded->width; ++x)
+            row[x] = 0xFF000000u | decoded->pixels[y * decoded->width + x];
     }
     return static_cast<HBITMAP>(gdi::Add(std::move(object)));
 }
@@ -70,6 +72,38 @@ void SetBitmapResourceFolder(const std::string& hostFolder) {
     resourceFolder = hostFolder;
 }
 
+HBITMAP LoadBitmapResource(UINT id) {
+    const std::string folder = ResourceFolder();
+    if (folder.empty() || id == 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    return LoadBitmapFile(folder + "/" + std::to_string(id) + ".bmp");
+}
+
+HICON LoadIconResource(UINT id) {
+    return reinterpret_cast<HICON>(LoadBitmapResource(id));
+}
+
+QImage IconImage(HICON icon) {
+    return BitmapImage(reinterpret_cast<HBITMAP>(icon));
+}
+
+UINT PictureIdOf(const CString& text) {
+    std::u16string digits = text.Utf16();
+    if (!digits.empty() && digits.front() == u'#')
+        digits.erase(0, 1);
+    if (digits.empty() || digits.size() > 5)
+        return 0;
+    UINT id = 0;
+    for (const char16_t digit : digits) {
+        if (digit < u'0' || digit > u'9')
+            return 0;
+        id = id * 10 + static_cast<UINT>(digit - u'0');
+    }
+    return id <= 0xFFFF ? id : 0;
+}
+
 } // namespace platform::ui
 
 HBITMAP SHLoadDIBitmap(LPCTSTR devicePath) {
@@ -78,8 +112,10 @@ HBITMAP SHLoadDIBitmap(LPCTSTR devicePath) {
 }
 
 BOOL CBitmap::LoadBitmap(UINT id) {
-    const std::string folder = platform::ui::ResourceFolder();
-    if (folder.empty()) return FALSE;
-    const HBITMAP loaded = platform::ui::LoadBitmapFile(folder + "/" + std::to_string(id) + ".bmp");
+    const HBITMAP loaded = platform::ui::LoadBitmapResource(id);
     return loaded ? Attach(loaded) : FALSE;
+}
+
+BOOL DestroyIcon(HICON icon) {
+    return DeleteObject(reinterpret_cast<HGDIOBJ>(icon));
 }

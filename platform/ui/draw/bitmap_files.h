@@ -29,4 +29,21 @@ QImage BitmapImage(HBITMAP bitmap);
 // Where CBitmap::LoadBitmap finds the resource pictures; empty: nowhere.
 void SetBitmapResourceFolder(const std::string& hostFolder);
 
+// The resource picture of a number, or null (missing or not a bitmap).
+HBITMAP LoadBitmapResource(UINT id);
+
+// An icon of the resource library: its picture "<id>.bmp" of the same
+// folder, reached through a handle of its own kind; DestroyIcon frees it.
+HICON LoadIconResource(UINT id);
+// The picture of an icon's handle, as BitmapImage.
+QImage IconImage(HICON icon);
+
+// The resource number a picture control's text names ("#134", or "134" as
+// the templates write it); 0 for a text that names none.
+UINT PictureIdOf(const CString& text);
+
 } // namespace platform::ui
+
+BOOL DestroyIcon(HICON icon);
+
+namespace platform::ui {} // namespace platform::ui
