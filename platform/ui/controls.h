@@ -161,7 +161,10 @@ protected:
     bool Sorted() const override { return (GetStyle() & CBS_SORT) != 0; }
 };
 
-// Items added, removed or selected by the program never notify.
+// Items added, removed or selected by the program never notify. An
+// owner-drawn list box (LBS_OWNERDRAWFIXED: one height asked once,
+// LBS_OWNERDRAWVARIABLE: each item's) asks for its items' heights and
+// drawings, its class first (MeasureItem, DrawItem), then its parent.
 class CListBox : public CListControlBase {
 public:
     int GetText(int index, CString& text) const;

@@ -73,6 +73,9 @@ inline constexpr DWORD CBS_SORT = 0x00000100;
 
 inline constexpr DWORD LBS_NOTIFY = 0x00000001;
 inline constexpr DWORD LBS_SORT = 0x00000002;
+inline constexpr DWORD LBS_OWNERDRAWFIXED = 0x00000010;
+inline constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x00000020;
+inline constexpr DWORD LBS_HASSTRINGS = 0x00000040;
 inline constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x00000100;
 
 inline constexpr DWORD PBS_SMOOTH = 0x00000001;
