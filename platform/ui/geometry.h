@@ -21,6 +21,10 @@ struct RECT {
     LONG bottom = 0;
 };
 
+using LPPOINT = POINT*;
+using LPRECT = RECT*;
+using LPCRECT = const RECT*;
+
 class CPoint : public POINT {
 public:
     CPoint() = default;

@@ -1,4 +1,5 @@
 #include "platform/ui/controls.h"
+#include "platform/ui/tab_control.h"
 
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@ std::unique_ptr<CWnd> platform::ui::MakeControl(const CString& className) {
         {u"LISTBOX", [] { return std::make_unique<CListBox>(); }},
         {u"SCROLLBAR", [] { return std::make_unique<CScrollBar>(); }},
         {u"MSCTLS_PROGRESS32", [] { return std::make_unique<CProgressCtrl>(); }},
+        {u"SYSTABCONTROL32", [] { return std::make_unique<CTabCtrl>(); }},
     };
     std::u16string key = className.Utf16();
     for (char16_t& unit : key)

@@ -81,5 +81,14 @@ inline constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x00000100;
 inline constexpr DWORD PBS_SMOOTH = 0x00000001;
 inline constexpr DWORD PBS_VERTICAL = 0x00000004;
 
+inline constexpr DWORD TCS_TABS = 0x00000000;
+inline constexpr DWORD TCS_SINGLELINE = 0x00000000;
+inline constexpr DWORD TCS_RIGHTJUSTIFY = 0x00000000;
+inline constexpr DWORD TCS_FIXEDWIDTH = 0x00000400;
+inline constexpr DWORD TCS_FOCUSONBUTTONDOWN = 0x00001000;
+inline constexpr DWORD TCS_OWNERDRAWFIXED = 0x00002000;
+inline constexpr DWORD TCS_TOOLTIPS = 0x00004000;
+inline constexpr DWORD TCS_FOCUSNEVER = 0x00008000;
+
 inline constexpr DWORD SBS_HORZ = 0x00000000;
 inline constexpr DWORD SBS_VERT = 0x00000001;

@@ -19,9 +19,6 @@ inline constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
 inline constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
-using LPPOINT = POINT*;
-using LPRECT = RECT*;
-using LPCRECT = const RECT*;
 
 // DrawText formats.
 inline constexpr UINT DT_TOP = 0x0;
