@@ -13,6 +13,10 @@ inline constexpr int kScreenHeight = 640;
 inline constexpr int kCaptionHeight = 26;
 inline constexpr int kBorderWidth = 1;
 inline constexpr int kDialogFrameWidth = 3;
+// The caption's OK button (WS_EX_CAPTIONOKBTN): this wide, at the right end
+// of the caption, kCaptionButtonInset pixels inside it all round.
+inline constexpr int kCaptionButtonWidth = 36;
+inline constexpr int kCaptionButtonInset = 3;
 
 // GUI thread only; made on first use.
 QWidget* Desktop();

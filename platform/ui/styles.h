@@ -26,6 +26,8 @@ inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 // screen has no such list, so it changes nothing here.
 inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 inline constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
+// An OK button at the right of the caption: a tap sends the window IDOK.
+inline constexpr DWORD WS_EX_CAPTIONOKBTN = 0x80000000;
 
 inline constexpr DWORD DS_MODALFRAME = 0x00000080;
 inline constexpr DWORD DS_SETFONT = 0x00000040;

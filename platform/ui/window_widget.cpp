@@ -5,6 +5,7 @@
 #include "platform/ui/window_internal.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -90,9 +91,31 @@ void DeleteWidgetLater(QWidget* frame) {
         HideAndDelete(frame);
 }
 
-FrameWidget::FrameWidget(bool caption, int border, QWidget* parent)
-    : QWidget(parent), m_hasCaption(caption), m_border(border) {
+FrameWidget::FrameWidget(bool caption, int border, QWidget* parent, HWND okTarget)
+    : QWidget(parent), m_hasCaption(caption), m_border(border), m_okTarget(caption ? okTarget : nullptr) {
     setAutoFillBackground(false);
+}
+
+QRect FrameWidget::OkButton() const {
+    if (m_okTarget == nullptr)
+        return QRect();
+    const int right = width() - m_border - kCaptionButtonInset;
+    return QRect(right - kCaptionButtonWidth, m_border + kCaptionButtonInset, kCaptionButtonWidth,
+                 kCaptionHeight - 2 * kCaptionButtonInset);
+}
+
+void FrameWidget::mousePressEvent(QMouseEvent* event) {
+    m_okPressed = event->button() == Qt::LeftButton && OkButton().contains(event->position().toPoint());
+    update();
+}
+
+void FrameWidget::mouseReleaseEvent(QMouseEvent* event) {
+    const bool tapped = m_okPressed && OkButton().contains(event->position().toPoint());
+    m_okPressed = false;
+    update();
+    // As the caption's button of the original: the window gets IDOK.
+    if (CWnd* window = tapped ? CWnd::FromHandle(m_okTarget) : nullptr)
+        window->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
 QRect FrameWidget::ClientGeometry(const QRect& outer) const {
@@ -122,7 +145,19 @@ void FrameWidget::paintEvent(QPaintEvent*) {
         QFont font = painter.font();
         font.setBold(true);
         painter.setFont(font);
-        painter.drawText(bar.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, m_caption);
+        const QRect ok = OkButton();
+        painter.drawText(bar.adjusted(4, 0, ok.isNull() ? -4 : -(ok.width() + 8), 0),
+                         Qt::AlignVCenter | Qt::AlignLeft, m_caption);
+        if (!ok.isNull()) {
+            painter.fillRect(ok, kFrameColour);
+            painter.setPen(m_okPressed ? Qt::black : Qt::white);
+            painter.drawLine(ok.topLeft(), ok.topRight());
+            painter.drawLine(ok.topLeft(), ok.bottomLeft());
+            painter.setPen(m_okPressed ? Qt::white : Qt::black);
+            painter.drawLine(ok.bottomLeft(), ok.bottomRight());
+            painter.drawLine(ok.topRight(), ok.bottomRight());
+            painter.drawText(ok, Qt::AlignCenter, QStringLiteral("OK"));
+        }
     }
 }
 

@@ -40,21 +40,28 @@ private:
 // only once no paint is in progress, never from under Qt's painting.
 void DeleteWidgetLater(QWidget* frame);
 
-// A top-level window's outer widget: border and caption around the client.
+// A top-level window's outer widget: border and caption around the client,
+// with the caption's OK button when `okTarget` names the window it tells.
 class FrameWidget : public QWidget {
 public:
-    FrameWidget(bool caption, int border, QWidget* parent);
+    FrameWidget(bool caption, int border, QWidget* parent, HWND okTarget = nullptr);
     QRect ClientGeometry(const QRect& outer) const;
     QRect OuterGeometry(const QRect& client) const;
     void SetCaption(const QString& caption);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QRect OkButton() const;
+
     bool m_hasCaption;
     int m_border;
     QString m_caption;
+    HWND m_okTarget;
+    bool m_okPressed = false;
 };
 
 } // namespace platform::ui::detail

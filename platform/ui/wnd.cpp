@@ -216,7 +216,8 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
             const int border = (style & WS_DLGFRAME) != 0 ? kDialogFrameWidth
                                : (style & WS_BORDER) != 0 ? kBorderWidth
                                                           : 0;
-            auto* frame = new FrameWidget(hasCaption, border, Desktop());
+            auto* frame = new FrameWidget(hasCaption, border, Desktop(),
+                                          (exStyle & WS_EX_CAPTIONOKBTN) != 0 ? m_hWnd : nullptr);
             frame->SetCaption(caption);
             m_frame = frame;
             m_widget = MakeWidget(frame);

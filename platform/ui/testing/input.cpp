@@ -68,6 +68,18 @@ void Tap(CWnd& window) {
     Tap(window, client.CenterPoint());
 }
 
+namespace {
+
+void PressAndRelease(QWidget* target, const QPointF& at) {
+    const QPointF global = target->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+} // namespace
+
 void Tap(CWnd& window, POINT clientPoint) {
     QWidget* client = window.Widget();
     ASSERT_NE(client, nullptr);
@@ -75,12 +87,14 @@ void Tap(CWnd& window, POINT clientPoint) {
     QWidget* target = client->childAt(point);
     if (target == nullptr)
         target = client;
-    const QPointF at = target->mapFrom(client, point);
-    const QPointF global = target->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &release);
+    PressAndRelease(target, target->mapFrom(client, point));
+}
+
+void TapScreen(POINT screenPoint) {
+    const QPoint point(screenPoint.x, screenPoint.y);
+    QWidget* target = QApplication::widgetAt(point);
+    ASSERT_NE(target, nullptr) << "nothing at " << point.x() << "," << point.y();
+    PressAndRelease(target, target->mapFromGlobal(QPointF(point)));
 }
 
 void PostChars(CWnd& target, const CString& text) {

@@ -47,6 +47,9 @@ private:
 // its client area on whatever child window lies there.
 void Tap(CWnd& window);
 void Tap(CWnd& window, POINT clientPoint);
+// A touch at a point of the screen, on whatever lies there on top (a
+// window's client area, its caption, another window).
+void TapScreen(POINT screenPoint);
 
 // What the on-screen keypad sends its target: each character as a posted
 // WM_CHAR, a key as a posted WM_KEYDOWN.
