@@ -6,6 +6,7 @@
 #include "platform/ui/input_bridge.h"
 
 #include <QApplication>
+#include <QPalette>
 
 #include <atomic>
 #include <cstdlib>
@@ -23,7 +24,15 @@ DWORD EnsureApplication() {
         static int argc = 1;
         static char name[] = "qxctoc";
         static char* argv[] = {name, nullptr};
-        new detail::BridgedApplication(argc, argv);
+        auto* application = new detail::BridgedApplication(argc, argv);
+        // The device's screen draws a window alike whether or not it is the
+        // active one.
+        QPalette palette = QApplication::palette();
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto which = static_cast<QPalette::ColorRole>(role);
+            palette.setColor(QPalette::Inactive, which, palette.color(QPalette::Active, which));
+        }
+        application->setPalette(palette);
         g_guiThread = CurrentThreadId();
         EnsureUiFonts();
         detail::StartGuiPump();

@@ -1,7 +1,12 @@
 #pragma once
 
-// The screen: one 480x640 desktop widget that holds every top-level window of
-// the layer, so that window positions are the device's screen coordinates.
+// The screen: the top-level windows of a program are windows of the device's
+// one 480x640 screen, at its coordinates. Off screen (tests, renders) they
+// are children of one desktop widget of the program, which is the picture of
+// the screen. On a display server each is a window of the server's screen,
+// so that the windows of every program on it interleave: stacked by raising
+// and activation, topmost windows (of any program) kept above the others,
+// and one desktop background on the screen, set by the first program.
 class QWidget;
 
 namespace platform::ui {
@@ -18,10 +23,27 @@ inline constexpr int kDialogFrameWidth = 3;
 inline constexpr int kCaptionButtonWidth = 36;
 inline constexpr int kCaptionButtonInset = 3;
 
-// GUI thread only; made on first use.
-QWidget* Desktop();
-
 // True when the windows show on an X display server (not off screen).
 bool OnDisplayServer();
 
+// Off screen: the desktop widget that holds the top-level windows; GUI
+// thread only, made on first use.
+QWidget* Desktop();
+
+namespace detail {
+
+// The parent of a new top-level window's outer widget: the desktop off
+// screen, none on a display server. GUI thread.
+QWidget* TopLevelParent();
+// Makes the new outer widget a window of the screen (on a display server:
+// frameless, taking the focus unless `activates` is false).
+void MakeScreenWindow(QWidget* frame, bool activates);
+// Marks a top-level window topmost or not, for every program on the screen.
+void SetTopmost(QWidget* frame, bool topmost);
+// Puts `raised` (may be null) on top of the windows that are not topmost,
+// and every topmost window of the screen above it; on a display server
+// `activate` also gives it the keyboard focus.
+void RestackTopLevels(QWidget* raised, bool activate = false);
+
+} // namespace detail
 } // namespace platform::ui

@@ -57,7 +57,8 @@ const char* ButtonText(int result) {
 // button, from the user or the script.
 int RunBox(CWnd* owner, const MessageBoxRecord& record) {
     const std::vector<int> buttons = MessageBoxButtons(record.type);
-    auto* frame = new detail::FrameWidget(true, kDialogFrameWidth, Desktop());
+    auto* frame = new detail::FrameWidget(true, kDialogFrameWidth, detail::TopLevelParent());
+    detail::MakeScreenWindow(frame, true);
     frame->SetCaption(QString::fromStdU16String(record.caption.Utf16()));
     auto* label = new QLabel(QString::fromStdU16String(record.text.Utf16()), frame);
     label->setWordWrap(true);
@@ -84,9 +85,9 @@ int RunBox(CWnd* owner, const MessageBoxRecord& record) {
             button->setFocus();
         x += kButtonWidth + kBoxMargin;
     }
-    frame->setProperty("qxctocTopmost", (record.type & MB_TOPMOST) != 0);
+    detail::SetTopmost(frame, (record.type & MB_TOPMOST) != 0);
     frame->show();
-    detail::RestackTopLevels(frame);
+    detail::RestackTopLevels(frame, true);
 
     CWnd* disabled = owner != nullptr && owner->IsWindowEnabled() ? owner->GetTopLevelParent() : nullptr;
     if (disabled != nullptr && disabled->Widget() != nullptr)

@@ -53,9 +53,6 @@ void DrawOwnerItem(CWnd& control, DRAWITEMSTRUCT item, QImage& image);
 // The item's height the control's class or its parent gives, or `item`'s own.
 UINT MeasureOwnerItem(CWnd& control, MEASUREITEMSTRUCT item);
 
-// Puts a new top-level frame on top, keeping topmost windows above all others.
-void RestackTopLevels(QWidget* raised);
-
 struct WindowAccess {
     static DWORD OwnerThread(const CWnd& window) {
         return window.m_target ? window.m_target->OwnerThreadId() : 0;

@@ -216,8 +216,10 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
             const int border = (style & WS_DLGFRAME) != 0 ? kDialogFrameWidth
                                : (style & WS_BORDER) != 0 ? kBorderWidth
                                                           : 0;
-            auto* frame = new FrameWidget(hasCaption, border, Desktop(),
+            auto* frame = new FrameWidget(hasCaption, border, TopLevelParent(),
                                           (exStyle & WS_EX_CAPTIONOKBTN) != 0 ? m_hWnd : nullptr);
+            MakeScreenWindow(frame, (exStyle & WS_EX_NOACTIVATE) == 0);
+            SetTopmost(frame, (exStyle & WS_EX_TOPMOST) != 0);
             frame->SetCaption(caption);
             m_frame = frame;
             m_widget = MakeWidget(frame);
@@ -233,8 +235,8 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
         m_frame->setProperty(kHwndProperty, QVariant::fromValue<quint32>(ToHandle(m_hWnd)));
         m_widget->setEnabled((style & WS_DISABLED) == 0);
         m_frame->setVisible((style & WS_VISIBLE) != 0);
-        if (!child)
-            RestackTopLevels(m_frame);
+        if (!child && (style & WS_VISIBLE) != 0)
+            RestackTopLevels(m_frame, (exStyle & WS_EX_NOACTIVATE) == 0);
     });
     // The window text also goes to what the widget shows.
     m_creating = true;
@@ -414,8 +416,8 @@ bool CWnd::FindInMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result
                 matches = *entry->registered != 0 && *entry->registered == message;
                 break;
             case MapKind::Command:
-                matches = command && entry->message == message && entry->code == code && id >= entry->firstId &&
-                          id <= entry->lastId;
+                matches = command && entry->message == message && entry->code == code &&
+                          id >= entry->firstId && id <= entry->lastId;
                 break;
             case MapKind::Notify:
                 matches = header != nullptr && entry->message == message && entry->code == header->code &&

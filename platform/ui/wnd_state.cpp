@@ -22,14 +22,12 @@ using namespace platform::ui::detail;
 
 namespace {
 
-constexpr const char* kTopmostProperty = "qxctocTopmost";
-
 CRect ToRect(const QRect& rect) {
     return CRect(rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height());
 }
 
 QPoint ScreenOrigin(const QWidget* widget) {
-    return widget->mapTo(Desktop(), QPoint(0, 0));
+    return widget->mapToGlobal(QPoint(0, 0));
 }
 
 } // namespace
@@ -37,16 +35,6 @@ QPoint ScreenOrigin(const QWidget* widget) {
 const CWnd CWnd::wndTop;
 const CWnd CWnd::wndTopMost;
 const CWnd CWnd::wndNoTopMost;
-
-void platform::ui::detail::RestackTopLevels(QWidget* raised) {
-    if (raised != nullptr)
-        raised->raise();
-    for (QObject* child : Desktop()->children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (widget != nullptr && widget->property(kTopmostProperty).toBool())
-            widget->raise();
-    }
-}
 
 CString CWnd::QueryText() const {
     return m_text;
@@ -162,10 +150,11 @@ BOOL CWnd::ShowWindow(int command) {
     const bool show = command != SW_HIDE;
     m_style = show ? (m_style | WS_VISIBLE) : (m_style & ~WS_VISIBLE);
     const bool topLevel = m_frame != m_widget;
+    const bool activates = (m_exStyle & WS_EX_NOACTIVATE) == 0;
     RunOnGui([&] {
         m_frame->setVisible(show);
-        if (show && topLevel && command != SW_SHOWNA)
-            RestackTopLevels(m_frame);
+        if (show && topLevel)
+            RestackTopLevels(command == SW_SHOWNA ? nullptr : m_frame, activates);
     });
     return wasVisible ? TRUE : FALSE;
 }
@@ -233,8 +222,10 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     MoveWindow(place);
     const bool topmost = (m_exStyle & WS_EX_TOPMOST) != 0;
     RunOnGui([&] {
-        m_frame->setProperty(kTopmostProperty, topmost);
-        if ((flags & SWP_NOZORDER) == 0 && m_frame != m_widget)
+        if (m_frame == m_widget)
+            return;
+        SetTopmost(m_frame, topmost);
+        if ((flags & SWP_NOZORDER) == 0)
             RestackTopLevels(m_frame);
     });
     if ((flags & SWP_SHOWWINDOW) != 0)
@@ -368,8 +359,15 @@ BOOL CWnd::RedrawWindow(const RECT* rect, void*, UINT flags) {
 
 CWnd* CWnd::SetFocus() {
     CWnd* old = GetFocus();
-    if (m_hWnd != nullptr)
-        RunOnGui([&] { m_widget->setFocus(Qt::OtherFocusReason); });
+    if (m_hWnd == nullptr)
+        return old;
+    // The focus moves into another window of the screen: it becomes the active one.
+    const bool activates = (GetTopLevelParent()->m_exStyle & WS_EX_NOACTIVATE) == 0;
+    RunOnGui([&] {
+        if (activates && OnDisplayServer() && !m_widget->isActiveWindow())
+            m_widget->activateWindow();
+        m_widget->setFocus(Qt::OtherFocusReason);
+    });
     return old;
 }
 
@@ -382,7 +380,9 @@ CWnd* CWnd::GetFocus() {
 BOOL CWnd::SetForegroundWindow() {
     if (m_hWnd == nullptr)
         return FALSE;
-    RunOnGui([&] { RestackTopLevels(GetTopLevelParent()->m_frame); });
+    CWnd* top = GetTopLevelParent();
+    const bool activates = (top->m_exStyle & WS_EX_NOACTIVATE) == 0;
+    RunOnGui([&] { RestackTopLevels(top->m_frame, activates); });
     return TRUE;
 }
 

@@ -2,11 +2,13 @@
 // a dialog page: its key is tapped, the focus stays where it was, and the
 // character arrives as if typed.
 #include "platform/ui/dialog.h"
+#include "platform/ui/draw/dc.h"
 #include "platform/ui/registered_message.h"
 #include "platform/ui/testing/input.h"
+#include "platform/ui/testing/screen.h"
 #include "ui_test_support.h"
 
-#include <QWidget>
+#include <QImage>
 
 namespace {
 
@@ -45,6 +47,23 @@ ON_REGISTERED_MESSAGE(kSetTarget, OnSetTarget)
 ON_BN_CLICKED(kSevenKey, OnSeven)
 END_MESSAGE_MAP()
 
+constexpr COLORREF kRed = RGB(0xFF, 0, 0);
+
+class Red : public CWnd {
+protected:
+    BOOL OnEraseBkgnd(CDC* dc) {
+        CRect client;
+        GetClientRect(&client);
+        dc->FillSolidRect(&client, kRed);
+        return TRUE;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Red, CWnd)
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
 class KeypadTest : public ui_test::GuiTest {};
 
 TEST_F(KeypadTest, TopmostKeypadTypesIntoTheFocusedEditWithoutTakingTheFocus) {
@@ -74,8 +93,14 @@ TEST_F(KeypadTest, TopmostKeypadTypesIntoTheFocusedEditWithoutTakingTheFocus) {
     CRect keypadPlace;
     keypad.GetWindowRect(&keypadPlace);
     EXPECT_EQ(keypadPlace, CRect(2, 10, 477, 190));
-    const QObjectList& stack = keypad.Widget()->parentWidget()->parentWidget()->children();
-    EXPECT_EQ(stack.back(), keypad.Widget()->parentWidget());
+    Red later;
+    ASSERT_TRUE(
+        later.CreateEx(0, nullptr, u"Later", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 300), nullptr, 0));
+    const QRgb red = ui_testing::PixelOf(kRed);
+    const QImage screen =
+        ui_testing::GrabScreenWhen([&](const QImage& shot) { return shot.pixel(240, 250) == red; });
+    EXPECT_EQ(screen.pixel(240, 250), red) << "the later window shows below the keypad";
+    EXPECT_NE(screen.pixel(300, 150), red) << "the keypad is above it";
 }
 
 } // namespace
