@@ -32,14 +32,17 @@ BOOL CTabCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(u"SysTabControl32", u"", style, rect, parent, id);
 }
 
-std::vector<CRect> CTabCtrl::TabRects() const {
+const std::vector<CRect>& CTabCtrl::TabRects() const {
+    if (m_measured && m_measuredStyle == GetStyle())
+        return m_rects;
     // Measured in the font the control draws with.
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     const int height =
         m_itemSize.cy > 0 ? m_itemSize.cy : dc.GetTextExtent(CString(u"Ag")).cy + 2 * m_padding.cy + 2;
     const bool fixed = (GetStyle() & (TCS_FIXEDWIDTH | TCS_OWNERDRAWFIXED)) != 0 && m_itemSize.cx > 0;
-    std::vector<CRect> rects;
+    std::vector<CRect>& rects = m_rects;
+    rects.clear();
     int left = kBorder;
     for (const Tab& tab : m_tabs) {
         const int width =
@@ -49,11 +52,13 @@ std::vector<CRect> CTabCtrl::TabRects() const {
         rects.emplace_back(left, kRise, left + width, kRise + height);
         left += width;
     }
+    m_measured = true;
+    m_measuredStyle = GetStyle();
     return rects;
 }
 
 int CTabCtrl::TabAt(POINT point) const {
-    const std::vector<CRect> rects = TabRects();
+    const std::vector<CRect>& rects = TabRects();
     for (std::size_t i = 0; i < rects.size(); ++i)
         if (rects[i].PtInRect(point))
             return static_cast<int>(i);
@@ -92,6 +97,7 @@ BOOL CTabCtrl::StoreItem(int item, const TCITEM& info) {
         tab.param = info.lParam;
     if ((info.mask & TCIF_STATE) != 0)
         tab.state = (tab.state & ~info.dwStateMask) | (info.dwState & info.dwStateMask);
+    m_measured = false;
     Invalidate();
     return TRUE;
 }
@@ -102,7 +108,7 @@ void CTabCtrl::Paint() {
     GetClientRect(&client);
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     const int count = static_cast<int>(m_tabs.size());
-    const std::vector<CRect> rects = TabRects();
+    const std::vector<CRect>& rects = TabRects();
     const int top = count == 0 ? kRise : rects[0].bottom;
     CRect area(client.left, top, client.right, client.bottom);
     dc.DrawEdge(&area, EDGE_RAISED, BF_RECT);
@@ -195,11 +201,13 @@ LRESULT CTabCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!inRange)
             return FALSE;
         m_tabs.erase(m_tabs.begin() + index);
+        m_measured = false;
         m_selected = m_selected == index ? -1 : m_selected > index ? m_selected - 1 : m_selected;
         Invalidate();
         return TRUE;
     case TCM_DELETEALLITEMS:
         m_tabs.clear();
+        m_measured = false;
         m_selected = -1;
         Invalidate();
         return TRUE;
@@ -233,16 +241,19 @@ LRESULT CTabCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case TCM_SETITEMSIZE: {
         const CSize previous = m_itemSize;
         m_itemSize = UnpackSize(lParam);
+        m_measured = false;
         Invalidate();
         return PackSize(previous);
     }
     case TCM_SETPADDING:
         m_padding = UnpackSize(lParam);
+        m_measured = false;
         Invalidate();
         return 0;
     case TCM_SETMINTABWIDTH: {
         const int previous = m_minWidth;
         m_minWidth = static_cast<int>(lParam);
+        m_measured = false;
         Invalidate();
         return previous;
     }

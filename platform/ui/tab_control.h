@@ -103,8 +103,8 @@ private:
         LPARAM param = 0;
         DWORD state = 0;
     };
-    // The tabs' rectangles, left to right.
-    std::vector<CRect> TabRects() const;
+    // The tabs' rectangles, left to right; measured again after a change.
+    const std::vector<CRect>& TabRects() const;
     int TabAt(POINT point) const;
     // Asks, selects and tells, as a tap does; false when the parent refused.
     bool ChooseByUser(int item);
@@ -117,4 +117,7 @@ private:
     CSize m_itemSize{0, 0};
     CSize m_padding{6, 3};
     int m_minWidth = -1;
+    mutable std::vector<CRect> m_rects;
+    mutable bool m_measured = false;
+    mutable DWORD m_measuredStyle = 0;
 };
