@@ -4,6 +4,7 @@
 // posted to a Qt object. The last lines give the ratios (goals: at most 3
 // for the dialog, at most 5 for the messages).
 #include "bench/median_reporter.h"
+#include "bench/ui_bench_templates.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gui_thread.h"
@@ -29,23 +30,7 @@ constexpr int kMessages = 1000;
 constexpr UINT kBenchDialog = 900;
 constexpr UINT kCount = WM_APP + 7;
 
-std::vector<DialogControlTemplate> MakeControls() {
-    std::vector<DialogControlTemplate> controls;
-    for (int row = 0; row < kRowsOfControls; ++row) {
-        const short y = static_cast<short>(4 + row * 16);
-        const int id = 1000 + row * 4;
-        controls.push_back({"STATIC", -1, "Label", 4, y, 40, 10, WS_CHILD | WS_VISIBLE, 0});
-        controls.push_back(
-            {"EDIT", id, "", 48, y, 50, 14, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0});
-        controls.push_back(
-            {"BUTTON", id + 1, "Check", 102, y, 40, 10, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0});
-        controls.push_back(
-            {"BUTTON", id + 2, "Go", 146, y, 30, 14, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0});
-    }
-    return controls;
-}
-
-const std::vector<DialogControlTemplate> kControls = MakeControls();
+const std::vector<DialogControlTemplate> kControls = RowsOfControls(kRowsOfControls);
 const DialogTemplate kDialog[] = {{kBenchDialog, "Bench", 0, 0, 180, 170,
                                    WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 8, "Liberation Sans",
                                    kControls.data(), kControls.size()}};

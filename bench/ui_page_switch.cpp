@@ -4,6 +4,7 @@
 // asking its class and its parent (TCN_SELCHANGING, TCN_SELCHANGE) and the
 // pages hidden and shown as the panel's page tab control does. Prints the
 // 50th and 99th percentiles of each and their ratios (goal: at most 1.5).
+#include "bench/ui_bench_templates.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gui_thread.h"
@@ -39,23 +40,7 @@ constexpr int kSwitches = 600;
 constexpr UINT kPageTemplate = 910;
 constexpr UINT kTabsId = 1020;
 
-std::vector<DialogControlTemplate> MakeControls() {
-    std::vector<DialogControlTemplate> controls;
-    for (int row = 0; row < kRowsOfControls; ++row) {
-        const short y = static_cast<short>(4 + row * 18);
-        const int id = 1100 + row * 4;
-        controls.push_back({"STATIC", -1, "Label", 4, y, 60, 10, WS_CHILD | WS_VISIBLE, 0});
-        controls.push_back(
-            {"EDIT", id, "12.5", 68, y, 60, 14, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0});
-        controls.push_back(
-            {"BUTTON", id + 1, "Check", 132, y, 50, 10, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0});
-        controls.push_back(
-            {"BUTTON", id + 2, "Go", 186, y, 40, 14, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0});
-    }
-    return controls;
-}
-
-const std::vector<DialogControlTemplate> kControls = MakeControls();
+const std::vector<DialogControlTemplate> kControls = RowsOfControls(kRowsOfControls);
 const DialogTemplate kPage[] = {{kPageTemplate, "", 0, 0, 300, 380, WS_CHILD | DS_CONTROL, 0, 8,
                                  "Liberation Sans", kControls.data(), kControls.size()}};
 

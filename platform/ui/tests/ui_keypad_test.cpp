@@ -2,8 +2,8 @@
 // a dialog page: its key is tapped, the focus stays where it was, and the
 // character arrives as if typed.
 #include "platform/ui/dialog.h"
-#include "platform/ui/draw/dc.h"
 #include "platform/ui/registered_message.h"
+#include "platform/ui/testing/filled_window.h"
 #include "platform/ui/testing/input.h"
 #include "platform/ui/testing/screen.h"
 #include "ui_test_support.h"
@@ -49,21 +49,6 @@ END_MESSAGE_MAP()
 
 constexpr COLORREF kRed = RGB(0xFF, 0, 0);
 
-class Red : public CWnd {
-protected:
-    BOOL OnEraseBkgnd(CDC* dc) {
-        CRect client;
-        GetClientRect(&client);
-        dc->FillSolidRect(&client, kRed);
-        return TRUE;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(Red, CWnd)
-ON_WM_ERASEBKGND()
-END_MESSAGE_MAP()
-
 class KeypadTest : public ui_test::GuiTest {};
 
 TEST_F(KeypadTest, TopmostKeypadTypesIntoTheFocusedEditWithoutTakingTheFocus) {
@@ -93,7 +78,7 @@ TEST_F(KeypadTest, TopmostKeypadTypesIntoTheFocusedEditWithoutTakingTheFocus) {
     CRect keypadPlace;
     keypad.GetWindowRect(&keypadPlace);
     EXPECT_EQ(keypadPlace, CRect(2, 10, 477, 190));
-    Red later;
+    ui_testing::FilledWindow later(kRed);
     ASSERT_TRUE(
         later.CreateEx(0, nullptr, u"Later", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 300), nullptr, 0));
     const QRgb red = ui_testing::PixelOf(kRed);

@@ -2,9 +2,9 @@
 // 480x640): the layer's desktop is the whole screen, and a window painted
 // through the layer shows on the server's screen at its place.
 #include "platform/ui/desktop.h"
-#include "platform/ui/draw/dc.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/testing/filled_window.h"
 #include "platform/ui/testing/screen.h"
+#include "platform/ui/wnd.h"
 #include "ui_test_support.h"
 
 #include <QGuiApplication>
@@ -13,21 +13,6 @@
 namespace {
 
 constexpr COLORREF kFill = RGB(0x20, 0xA0, 0x40);
-
-class Filled : public CWnd {
-protected:
-    BOOL OnEraseBkgnd(CDC* dc) {
-        CRect client;
-        GetClientRect(&client);
-        dc->FillSolidRect(&client, kFill);
-        return TRUE;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(Filled, CWnd)
-ON_WM_ERASEBKGND()
-END_MESSAGE_MAP()
 
 class ScreenTest : public ui_test::GuiTest {};
 
@@ -38,7 +23,7 @@ TEST_F(ScreenTest, WindowShowsOnTheDisplayServersScreen) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->geometry(), QRect(0, 0, platform::ui::kScreenWidth, platform::ui::kScreenHeight));
 
-    Filled window;
+    ui_testing::FilledWindow window(kFill);
     ASSERT_TRUE(
         window.CreateEx(0, nullptr, u"Filled", WS_POPUP | WS_VISIBLE, CRect(40, 300, 140, 380), nullptr, 0));
     const QRgb fill = ui_testing::PixelOf(kFill);

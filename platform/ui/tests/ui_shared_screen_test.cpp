@@ -4,7 +4,7 @@
 // gone; the desktop shows where no window is.
 #include "platform/os/tests/build_bin.h"
 #include "platform/ui/desktop.h"
-#include "platform/ui/draw/dc.h"
+#include "platform/ui/testing/filled_window.h"
 #include "platform/ui/testing/screen.h"
 #include "platform/ui/wnd.h"
 #include "ui_test_support.h"
@@ -13,27 +13,6 @@
 #include <QProcess>
 
 namespace {
-
-class Filled : public CWnd {
-public:
-    explicit Filled(COLORREF colour) : m_colour(colour) {}
-
-protected:
-    BOOL OnEraseBkgnd(CDC* dc) {
-        CRect client;
-        GetClientRect(&client);
-        dc->FillSolidRect(&client, m_colour);
-        return TRUE;
-    }
-    DECLARE_MESSAGE_MAP()
-
-private:
-    COLORREF m_colour;
-};
-
-BEGIN_MESSAGE_MAP(Filled, CWnd)
-ON_WM_ERASEBKGND()
-END_MESSAGE_MAP()
 
 constexpr COLORREF kFirst = RGB(0x20, 0xA0, 0x40);
 constexpr COLORREF kSecond = RGB(0x20, 0x40, 0xC0);
@@ -45,7 +24,7 @@ TEST_F(SharedScreenTest, TheSecondProgramLiesInFrontAndTopmostWindowsAboveBoth) 
     if (!platform::ui::OnDisplayServer())
         GTEST_SKIP() << "needs an X display server";
     // The first program's main window, as DeviceHost's main dialog.
-    Filled first(kFirst);
+    ui_testing::FilledWindow first(kFirst);
     ASSERT_TRUE(
         first.CreateEx(0, nullptr, u"First", WS_POPUP | WS_VISIBLE, CRect(40, 100, 440, 400), nullptr, 0));
     // The second program's window over the lower part, as the panel.
@@ -73,7 +52,7 @@ TEST_F(SharedScreenTest, TheSecondProgramLiesInFrontAndTopmostWindowsAboveBoth) 
     {
         // A topmost window of the first, as a message box or the shut-down
         // progress window.
-        Filled topmost(kTopmost);
+        ui_testing::FilledWindow topmost(kTopmost);
         ASSERT_TRUE(topmost.CreateEx(WS_EX_TOPMOST, nullptr, u"Topmost", WS_POPUP | WS_VISIBLE,
                                      CRect(100, 250, 380, 350), nullptr, 0));
         const auto above = {std::pair{upper, kFirst}, std::pair{middle, kTopmost}, std::pair{lower, kSecond}};

@@ -3,37 +3,11 @@
 // screen, shown until the program is ended.
 //   platform_ui_screen_peer x y width height rrggbb
 #include "platform/ui/application.h"
-#include "platform/ui/draw/dc.h"
 #include "platform/ui/gui_thread.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/testing/filled_window.h"
 
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-class Filled : public CWnd {
-public:
-    explicit Filled(COLORREF colour) : m_colour(colour) {}
-
-protected:
-    BOOL OnEraseBkgnd(CDC* dc) {
-        CRect client;
-        GetClientRect(&client);
-        dc->FillSolidRect(&client, m_colour);
-        return TRUE;
-    }
-    DECLARE_MESSAGE_MAP()
-
-private:
-    COLORREF m_colour;
-};
-
-BEGIN_MESSAGE_MAP(Filled, CWnd)
-ON_WM_ERASEBKGND()
-END_MESSAGE_MAP()
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 6) {
@@ -44,7 +18,7 @@ int main(int argc, char** argv) {
     const int y = std::atoi(argv[2]);
     const unsigned long rgb = std::strtoul(argv[5], nullptr, 16);
     platform::ui::EnsureApplication();
-    Filled window(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    ui_testing::FilledWindow window(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
     if (!window.CreateEx(0, nullptr, u"Peer", WS_POPUP | WS_VISIBLE,
                          CRect(x, y, x + std::atoi(argv[3]), y + std::atoi(argv[4])), nullptr, 0))
         return 1;
