@@ -67,8 +67,11 @@ QLabel* ShownLabel(const QString& text) {
     return nullptr;
 }
 
-// The top-level window of a widget: the child of the desktop it sits in.
+// The top-level window of a widget: the child of the desktop it sits in off
+// screen, a window of its own on a display server.
 QWidget* TopLevelOf(QWidget* widget) {
+    if (platform::ui::OnDisplayServer())
+        return widget->window();
     while (widget->parentWidget() != platform::ui::Desktop())
         widget = widget->parentWidget();
     return widget;
