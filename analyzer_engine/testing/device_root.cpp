@@ -45,9 +45,10 @@ constexpr short kReagentAspirateSpeedPercent = 80;
 constexpr short kWasteFlushSpeedPercent = 80;
 constexpr short kSyringeDelaySeconds = 1;
 // Short method times keep the runs short, with a margin over what the plant
-// needs: its carrier sparges the dissolved CO2 out within seconds and sweeps
-// the headspace with a time constant of about 5 s (45 s leave under 0.01 %
-// of the inorganic carbon), and the chamber drains in about a second. The
+// needs: its carrier sparges the dissolved CO2 out within seconds and
+// carries it out of the chamber's 15 mL of gas in a few more (45 s leave
+// under 0.01 % of the inorganic carbon), and the chamber drains in about a
+// second. The
 // persulfate's oxidation goes on into the detection (the peak's tail), the
 // same for standards and samples, and the detection lasts to the peak's end.
 constexpr int kSpargeSeconds = 45;

@@ -314,6 +314,8 @@ void ReadGas(const json& value, const std::string& path, GasConstants& g) {
     NumberField(reader, "minimumPressure", g.minimumPressurePsi, 0.0, 100.0);
     NumberField(reader, "drainRate", g.drainUlPerSecondPerPsi, 0.0, 100000.0);
     NumberField(reader, "headspace", g.headspaceMl, 0.001, 10000.0);
+    NumberField(reader, "chamberLine", g.chamberLineMl, 0.0, 10000.0);
+    NumberField(reader, "furnaceHeadspace", g.furnaceHeadspaceMl, 0.001, 10000.0);
     NumberField(reader, "furnaceLine", g.furnaceLineMl, 0.0, 10000.0);
     reader.Take("leaks", [&g](const json& v, const std::string& p) {
         ObjectReader leaks(v, p);

@@ -53,10 +53,11 @@ struct Vial {
 
 // A detector cell: counts = baseline + gain x concentration in the cell
 // (ug/mL of carbon or nitrogen) + noise, reached through a transport delay.
-// With the other defaults (200 mL/min, 95 degrees C) a sample's maximum comes
-// 12 to 20 s after the gas path opens and the tail is within 30 counts of
-// the baseline after about 70 s: inside the peak search window (10-90 s) and
-// the detection time (180 s) that the analyser uses by default.
+// With the other defaults a sample's maximum comes 40 to 60 s after the gas
+// path opens at the analyser's standby flow (30 mL/min) and 12 to 20 s
+// after at 200 mL/min, its tail back within 1 % of the height before 180 s:
+// inside the peak search window (10-90 s) and the detection time (180 s)
+// that the analyser uses by default.
 struct DetectorConstants {
     double baseline = 1000.0;   // counts
     double gain = 20000.0;      // counts per ug/mL in the cell
@@ -81,13 +82,22 @@ struct GasConstants {
     double chamberPressureTimeConstantSeconds = 0.5;
     double minimumPressurePsi = 0.5;       // below it the EFC delivers no flow
     double drainUlPerSecondPerPsi = 100.0; // liquid pushed out by chamber pressure
-    double headspaceMl = 15.0;             // gas volume that the carrier sweeps
-    // Gas volume between the TC furnace and the detectors (tube, condenser,
-    // gas-liquid separator, dehumidifier, scrubber), passed as a plug while
-    // carrier flows through the furnace: at 200 mL/min it adds 36 s to the
+    // A reaction chamber's gas, which the carrier passes on its way from the
+    // liquid to the select valve: the headspace above the liquid, kept mixed
+    // by the bubbling, then the chamber's outlet, passed as a plug. What the
+    // liquid gives off reaches the select valve only after the outlet's
+    // volume of carrier: 20 s at the standby flow of 30 mL/min, so the
+    // carrier around an injection leaves it in the chamber, while the
+    // analyser's two-minute sparge sweeps the chamber several times.
+    double headspaceMl = 5.0;
+    double chamberLineMl = 10.0;
+    // The TC furnace's headspace, mixed, then the gas path to the select
+    // valve (tube, condenser, gas-liquid separator, dehumidifier,
+    // scrubber), passed as a plug: at 200 mL/min the line adds 36 s to the
     // cell's delay, so a burnt sample's maximum comes about 48 s after the
     // injection, where the analyser's TC peak window (30 to 90 s after the
     // start of detection, baseline before 15 s) looks for it.
+    double furnaceHeadspaceMl = 15.0;
     double furnaceLineMl = 120.0;
     // Leak rates (psi/min) of the sections a path sealed by the EPC's
     // disable valve loses pressure through: the NDIR and EFC path, chamber
@@ -110,9 +120,10 @@ struct ChemistryConstants {
     double oxidationMinimumC = 85.0;
     double furnaceIgnitionC = 600.0;  // TC furnace: below it nothing burns
     // Dissolved CO2 (inorganic carbon freed by acid, organic carbon freed by
-    // the oxidation) leaves the liquid only with gas bubbled through it: this
-    // fraction per mL of gas, as a first-order rate (about 7 % a second at a
-    // sparge flow of 30 mL/min, 40 % at 200 mL/min).
+    // the oxidation) and the purgeable organics leave the liquid only with
+    // gas bubbled through it: this fraction per mL of gas, as a first-order
+    // rate (about 7 % a second at a sparge flow of 30 mL/min, 40 % at
+    // 200 mL/min).
     double spargePerMl = 0.15;
 };
 
@@ -147,10 +158,13 @@ struct RotarySamplerScenario {
 // combustion), 2 POC furnace, 3 none, 4 TC furnace.
 inline constexpr int kHeaterCount = 5;
 
-// The TC furnace's thermocouple reads 100 degrees below its hot zone, as the
-// instrument's default offset for it says; the other zones read true.
+// The thermocouples read below their zones by the instrument's default
+// offsets, which it takes off every set point: the TC furnace's 100 degrees,
+// the chambers' 10; the POC furnace's reads true.
 inline std::array<HeaterConstants, kHeaterCount> DefaultHeaters() {
     std::array<HeaterConstants, kHeaterCount> heaters{};
+    heaters[0].thermocoupleOffsetC = 10.0;
+    heaters[1].thermocoupleOffsetC = 10.0;
     heaters[4].thermocoupleOffsetC = 100.0;
     return heaters;
 }

@@ -5,15 +5,30 @@
 
 namespace sim {
 
+namespace {
+
+GasLine::Load Share(GasLine::Load& from, double fraction) {
+    const GasLine::Load taken{from.carbonUg * fraction, from.nitrogenUg * fraction,
+                              from.organicUg * fraction};
+    from.carbonUg -= taken.carbonUg;
+    from.nitrogenUg -= taken.nitrogenUg;
+    from.organicUg -= taken.organicUg;
+    return taken;
+}
+
+} // namespace
+
 Chamber::Chamber(const Scenario& scenario, bool furnace)
-    : m_gas(scenario.gas), m_chemistry(scenario.chemistry), m_furnace(furnace) {}
+    : m_gas(scenario.gas), m_chemistry(scenario.chemistry), m_furnace(furnace),
+      m_headspaceMl(furnace ? scenario.gas.furnaceHeadspaceMl : scenario.gas.headspaceMl),
+      m_outlet(furnace ? scenario.gas.furnaceLineMl : scenario.gas.chamberLineMl) {}
 
 void Chamber::Inject(const Mixture& liquid, double temperatureC) {
     Mixture added = liquid;
     added.airUl = 0.0; // gas in the syringe escapes with the carrier
     if (added.liquidUl <= 0.0) {
         // Gas alone (the solids module's bag): its CO2 is in the headspace.
-        m_freedCarbonUg += added.co2Ug;
+        m_headspace.carbonUg += added.co2Ug;
         added.co2Ug = 0.0;
     }
     m_liquid.Add(added);
@@ -24,11 +39,18 @@ Mixture Chamber::Withdraw(double volumeUl) {
     return m_liquid.Draw(volumeUl);
 }
 
+double Chamber::CarbonUg() const {
+    const GasLine::Load outlet = m_outlet.InTransit();
+    return m_liquid.CarbonUg() + m_headspace.carbonUg + m_headspace.organicUg + outlet.carbonUg +
+           outlet.organicUg;
+}
+
 void Chamber::React(double seconds, double temperatureC) {
     if (m_furnace) {
         if (temperatureC >= m_chemistry.furnaceIgnitionC) {
-            m_freedCarbonUg += m_liquid.CarbonUg();
-            m_freedNitrogenUg += m_liquid.tnbUg;
+            m_headspace.carbonUg += m_liquid.CarbonUg() + m_headspace.organicUg;
+            m_headspace.nitrogenUg += m_liquid.tnbUg;
+            m_headspace.organicUg = 0.0;
             m_liquid = Mixture{};
         }
         return;
@@ -44,7 +66,19 @@ void Chamber::React(double seconds, double temperatureC) {
         m_liquid.tocUg -= toc;
         m_liquid.pocUg -= poc;
         m_liquid.co2Ug += toc + poc;
+        const double vapour = m_headspace.organicUg * fraction;
+        m_headspace.organicUg -= vapour;
+        m_headspace.carbonUg += vapour;
+        m_outlet.Oxidise(fraction);
     }
+}
+
+GasLine::Load Chamber::Sweep(const GasLine::Load& freed, double sweptMl) {
+    m_headspace.carbonUg += freed.carbonUg;
+    m_headspace.nitrogenUg += freed.nitrogenUg;
+    m_headspace.organicUg += freed.organicUg;
+    const double swept = 1.0 - std::exp(-sweptMl / std::max(m_headspaceMl, 1e-9));
+    return m_outlet.Pass(Share(m_headspace, swept), sweptMl);
 }
 
 Chamber::Outflow Chamber::Step(double seconds, const Valves& valves, double temperatureC, double inletPsi,
@@ -65,23 +99,22 @@ Chamber::Outflow Chamber::Step(double seconds, const Valves& valves, double temp
     }
 
     if (valves.carrier && valves.flow && flowMlPerSecond > 0.0) {
-        // The carrier enters below the liquid: it sparges, then sweeps the
-        // headspace.
-        m_freedCarbonUg += m_liquid.Sparge(flowMlPerSecond * seconds, m_chemistry.spargePerMl);
-        const double headspace = std::max(m_gas.headspaceMl, 1e-9);
-        const double swept = 1.0 - std::exp(-flowMlPerSecond * seconds / headspace);
-        out.carbonUg = m_freedCarbonUg * swept;
-        out.nitrogenUg = m_freedNitrogenUg * swept;
-        m_freedCarbonUg -= out.carbonUg;
-        m_freedNitrogenUg -= out.nitrogenUg;
+        const double sweptMl = flowMlPerSecond * seconds;
+        const Mixture::Stripped stripped = m_liquid.Sparge(sweptMl, m_chemistry.spargePerMl);
+        const GasLine::Load left = Sweep({stripped.co2Ug, 0.0, stripped.pocUg}, sweptMl);
+        out.carbonUg = left.carbonUg;
+        out.nitrogenUg = left.nitrogenUg;
     }
     return out;
 }
 
 nlohmann::json Chamber::Dump() const {
     return {{"liquid", m_liquid.Dump()},
-            {"freedCarbonUg", m_freedCarbonUg},
-            {"freedNitrogenUg", m_freedNitrogenUg},
+            {"headspace",
+             {{"carbonUg", m_headspace.carbonUg},
+              {"nitrogenUg", m_headspace.nitrogenUg},
+              {"organicUg", m_headspace.organicUg}}},
+            {"outlet", m_outlet.Dump()},
             {"pressurePsi", m_pressure}};
 }
 

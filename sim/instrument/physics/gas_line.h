@@ -1,10 +1,11 @@
 #pragma once
 
-// A gas path of fixed volume that its gas passes as a plug (the TC
-// furnace's tube, condenser, gas-liquid separator, dehumidifier and
-// scrubber). Gas moves only as carrier is pushed in behind it: what enters
-// leaves once the line's volume of carrier has followed it, however long
-// that takes, and stays in the line while nothing flows.
+// A gas path of fixed volume that its gas passes as a plug (a reaction
+// chamber's outlet up to the select valve; the TC furnace's tube,
+// condenser, gas-liquid separator, dehumidifier and scrubber). Gas
+// moves only as carrier is pushed in behind it: what enters leaves once the
+// line's volume of carrier has followed it, however long that takes, and
+// stays in the line while nothing flows.
 #include <nlohmann/json.hpp>
 
 #include <deque>
@@ -13,10 +14,12 @@ namespace sim {
 
 class GasLine {
 public:
-    // Carbon and nitrogen carried by a volume of gas.
+    // What a volume of gas carries: carbon as CO2, nitrogen, and carbon as
+    // the vapour of purgeable organics (which no detector cell sees as such).
     struct Load {
         double carbonUg = 0.0;
         double nitrogenUg = 0.0;
+        double organicUg = 0.0;
     };
 
     explicit GasLine(double volumeMl) : m_volumeMl(volumeMl) {}
@@ -24,6 +27,9 @@ public:
     // `sweptMl` of carrier enters, carrying `in`, and pushes as much out of
     // the far end; returns what leaves.
     Load Pass(const Load& in, double sweptMl);
+
+    // Turns `fraction` (0..1) of the organic vapour on its way into CO2.
+    void Oxidise(double fraction);
 
     Load InTransit() const;
     nlohmann::json Dump() const;

@@ -41,13 +41,17 @@ void Mixture::Acidify() {
     }
 }
 
-double Mixture::Sparge(double gasMl, double perMl) {
+Mixture::Stripped Mixture::Sparge(double gasMl, double perMl) {
+    Stripped out;
     if (gasMl <= 0.0 || perMl <= 0.0 || liquidUl <= 0.0) {
-        return 0.0;
+        return out;
     }
-    const double released = co2Ug * (1.0 - std::exp(-perMl * gasMl));
-    co2Ug -= released;
-    return released;
+    const double fraction = 1.0 - std::exp(-perMl * gasMl);
+    out.co2Ug = co2Ug * fraction;
+    out.pocUg = pocUg * fraction;
+    co2Ug -= out.co2Ug;
+    pocUg -= out.pocUg;
+    return out;
 }
 
 Mixture Mixture::TakeLiquidFraction(double fraction) {

@@ -4,7 +4,8 @@
 // of a chamber): its volumes and the carbon and nitrogen it carries.
 // Reagents are tracked by volume because their mere presence drives the
 // chemistry (acid frees inorganic carbon, persulfate oxidises organics).
-// Carbon freed as CO2 stays dissolved until gas is bubbled through.
+// Carbon freed as CO2 stays dissolved until gas is bubbled through, which
+// also carries the purgeable organics away.
 #include "sim/instrument/scenario.h"
 
 #include <nlohmann/json.hpp>
@@ -31,9 +32,13 @@ struct Mixture {
 
     // Acid turns the inorganic carbon into dissolved CO2 at once.
     void Acidify();
-    // Gas bubbled through the liquid carries dissolved CO2 away: the carbon
-    // that leaves with `gasMl` of gas at `perMl` (first order).
-    double Sparge(double gasMl, double perMl);
+    // What `gasMl` of gas bubbled through the liquid carries away, at `perMl`
+    // (first order): the dissolved CO2 and the purgeable organic carbon.
+    struct Stripped {
+        double co2Ug = 0.0;
+        double pocUg = 0.0;
+    };
+    Stripped Sparge(double gasMl, double perMl);
 
     void Add(const Mixture& other);
     // Removes `volumeUl` of the whole (gas and liquid alike, the barrel being

@@ -3,7 +3,6 @@
 #include "sim/instrument/physics/chamber.h"
 #include "sim/instrument/physics/detector_cell.h"
 #include "sim/instrument/physics/flow.h"
-#include "sim/instrument/physics/gas_line.h"
 #include "sim/instrument/physics/heater.h"
 #include "sim/instrument/physics/mixture.h"
 
@@ -90,8 +89,7 @@ struct Plant::State {
     explicit State(const Scenario& s)
         : scenario(s), rng(s.seed), epc(s.gas.epcTimeConstantSeconds), efc(s.gas.efcTimeConstantSeconds),
           chamber1(s, false), chamber2(s, s.oxidation == OxidationMode::Combustion),
-          furnaceLine(s.gas.furnaceLineMl), ndir(s.ndir, kTickSeconds), tnb(s.tnb, kTickSeconds),
-          solidsFurnace(s.solids.furnace, s.ambientC) {
+          ndir(s.ndir, kTickSeconds), tnb(s.tnb, kTickSeconds), solidsFurnace(s.solids.furnace, s.ambientC) {
         for (int n = 0; n < kHeaterCount; ++n) {
             heaters.emplace_back(s.heaters[n], s.ambientC);
         }
@@ -237,19 +235,10 @@ struct Plant::State {
         const Chamber::Outflow out1 =
             chamber1.Step(dt, {ValveOn("C1_Carrier"), ValveOn("C1_Flow"), ValveOn("C1_Drain")},
                           ChamberHeater(1).ZoneTemperature(), epc.Value(), flow);
-        const bool swept2 = ValveOn("C2_Carrier") && ValveOn("C2_Flow");
-        Chamber::Outflow out2 =
+        const Chamber::Outflow out2 =
             chamber2.Step(dt, {ValveOn("C2_Carrier"), ValveOn("C2_Flow"), ValveOn("C2_Drain")},
                           ChamberHeater(2).ZoneTemperature(), epc.Value(), flow);
         drainedUl += out1.drainedUl + out2.drainedUl;
-        if (scenario.oxidation == OxidationMode::Combustion) {
-            // The furnace gas reaches the select valve through the furnace's
-            // line, moved by the carrier that flows through the furnace.
-            const GasLine::Load arrived =
-                furnaceLine.Pass({out2.carbonUg, out2.nitrogenUg}, swept2 ? flow * dt : 0.0);
-            out2.carbonUg = arrived.carbonUg;
-            out2.nitrogenUg = arrived.nitrogenUg;
-        }
 
         // Unselected gas vents before the detectors.
         const bool select1 = ValveOn("C1_Select");
@@ -286,7 +275,6 @@ struct Plant::State {
     GasController efc;
     Chamber chamber1;
     Chamber chamber2;
-    GasLine furnaceLine;
     DetectorCell ndir;
     DetectorCell tnb;
     Heater solidsFurnace;
@@ -524,7 +512,6 @@ nlohmann::json Plant::Dump() const {
         {"efc", s.efc.Dump()},
         {"chamber1", s.chamber1.Dump()},
         {"chamber2", s.chamber2.Dump()},
-        {"furnaceLine", s.furnaceLine.Dump()},
         {"ndir", s.ndir.Dump()},
         {"tnb", s.tnb.Dump()},
         {"syringe",

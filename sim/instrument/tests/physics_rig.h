@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,12 @@ inline void Settle(sim::Plant& plant, double flow, int heater = -1, double celsi
         Set(plant, "heater." + std::to_string(heater) + ".enable", 1.0);
     }
     plant.Step(1500.0);
+}
+
+// The set point the instrument writes for a zone at `zoneC`: the zone less
+// its thermocouple's offset.
+inline double BoardSetpoint(const sim::Plant& plant, int heater, double zoneC) {
+    return zoneC - plant.GetScenario().heaters[static_cast<std::size_t>(heater)].thermocoupleOffsetC;
 }
 
 // Opens the gas path of chamber 1 or 2 (carrier, flow, select).

@@ -219,10 +219,12 @@ TEST_F(SolidsBoardTest, ABurntCupsCarbonIsDrawnFromTheBagOrVentedByABagFlush) {
     }
     m_sim->SetInput("syringe.port", 2);
     m_sim->SetInput("syringe.volume", 0);
+    // Read ten times a second: gas without liquid gives a peak of a few
+    // seconds at this flow, which a reading a second would sum 1 % short.
     double area = 0.0;
-    for (int second = 0; second < 180; ++second) {
-        m_sim->Step(1.0);
-        area += m_sim->Output("ndir.counts") - baseline;
+    for (int tenth = 0; tenth < 1800; ++tenth) {
+        m_sim->Step(0.1);
+        area += 0.1 * (m_sim->Output("ndir.counts") - baseline);
     }
     EXPECT_NEAR(area / (DetectorConstants{}.gain * 5.0 / (flow / 60.0)), 1.0, 0.01);
 
