@@ -14,13 +14,11 @@ namespace platform {
 
 namespace {
 
-// Creates `path` under HKEY_CLASSES_ROOT and sets one string value of it;
-// what cannot be written is skipped, as registration goes on regardless.
-void WriteString(const std::string& path, std::string_view name, std::string_view text) {
-    RegistryKey key;
-    if (Registry::CreateKey(RegistryRoot::ClassesRoot, path, key) == ERROR_SUCCESS) {
-        key.SetString(name, text);
-    }
+// A string value of a key under HKEY_CLASSES_ROOT.
+RegistryWrite StringValue(const std::string& path, std::string_view name, std::string_view text) {
+    RegistryWrite write{path, std::string(name), REG_SZ, std::vector<BYTE>(text.begin(), text.end())};
+    write.data.push_back(0);
+    return write;
 }
 
 HRESULT CallServerEntry(const std::string& modulePath, const char* entry) {
@@ -39,20 +37,24 @@ HRESULT CallServerEntry(const std::string& modulePath, const char* entry) {
 void RegisterInprocClass(const InprocClassRegistration& entry, const std::string& modulePath) {
     const std::string clsid = GuidToString(entry.clsid);
     const std::string classKey = "CLSID\\" + clsid;
-    WriteString(classKey, "", entry.name);
-    WriteString(classKey + "\\InprocServer32", "", modulePath);
-    WriteString(classKey + "\\InprocServer32", "ThreadingModel", entry.threadingModel);
-    WriteString(classKey + "\\ProgID", "", entry.progId);
-    WriteString(classKey + "\\VersionIndependentProgID", "", entry.versionIndependentProgId);
-
     const std::string independent = entry.versionIndependentProgId;
-    WriteString(independent, "", entry.name);
-    WriteString(independent + "\\CLSID", "", clsid);
-    WriteString(independent + "\\CurVer", "", entry.progId);
-
     const std::string versioned = entry.progId;
-    WriteString(versioned, "", entry.name);
-    WriteString(versioned + "\\CLSID", "", clsid);
+    // One store for the whole class (none when it is registered as it is):
+    // every program that serves or uses the class registers it at start.
+    Registry::SetValues(
+        RegistryRoot::ClassesRoot,
+        {
+            StringValue(classKey, "", entry.name),
+            StringValue(classKey + "\\InprocServer32", "", modulePath),
+            StringValue(classKey + "\\InprocServer32", "ThreadingModel", entry.threadingModel),
+            StringValue(classKey + "\\ProgID", "", entry.progId),
+            StringValue(classKey + "\\VersionIndependentProgID", "", independent),
+            StringValue(independent, "", entry.name),
+            StringValue(independent + "\\CLSID", "", clsid),
+            StringValue(independent + "\\CurVer", "", versioned),
+            StringValue(versioned, "", entry.name),
+            StringValue(versioned + "\\CLSID", "", clsid),
+        });
 }
 
 void UnregisterInprocClass(const InprocClassRegistration& entry) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -211,6 +212,21 @@ std::vector<BYTE> MultiStringBytes(const std::vector<std::string>& texts) {
     return bytes;
 }
 
+// Sets one value of `key`; false when the key held it already, unchanged.
+bool Assign(Key& key, std::string_view name, DWORD type, const BYTE* data, DWORD size) {
+    const std::string folded = HostPath::Fold(name);
+    const auto found = key.values.find(folded);
+    if (found != key.values.end() && found->second.name == name && found->second.type == type &&
+        std::equal(data, data + size, found->second.data.begin(), found->second.data.end())) {
+        return false;
+    }
+    Value& value = key.values[folded];
+    value.name = name;
+    value.type = type;
+    value.data.assign(data, data + size);
+    return true;
+}
+
 std::string NormalPath(std::string_view path) {
     std::string normal;
     std::size_t start = 0;
@@ -318,10 +334,11 @@ LONG RegistryKey::SetValue(std::string_view name, DWORD type, const BYTE* data, 
     if (key == nullptr) {
         return result;
     }
-    Value& value = key->values[HostPath::Fold(name)];
-    value.name = name;
-    value.type = type;
-    value.data.assign(data, data + size);
+    // Writing what is there already stores nothing (unless an earlier store
+    // failed).
+    if (!Assign(*key, name, type, data, size) && !state.dirty) {
+        return ERROR_SUCCESS;
+    }
     return Store(state);
 }
 
@@ -436,6 +453,34 @@ LONG Registry::CreateKey(RegistryRoot root, std::string_view subKey, RegistryKey
     key.m_path = NormalPath(subKey);
     key.m_open = true;
     return ERROR_SUCCESS;
+}
+
+LONG Registry::SetValues(RegistryRoot root, const std::vector<RegistryWrite>& writes) {
+    for (const RegistryWrite& write : writes) {
+        if (write.name.size() > registry_store::kMaxNameLength) {
+            return ERROR_INVALID_PARAMETER;
+        }
+    }
+    Session session(true);
+    State& state = session.state;
+    bool changed = false;
+    LONG result = ERROR_SUCCESS;
+    for (const RegistryWrite& write : writes) {
+        bool isNew = false;
+        Key* key = registry_store::FindKey(RootKey(state, root), write.subKey, true, &isNew);
+        if (key == nullptr) {
+            result = ERROR_INVALID_PARAMETER;
+            break;
+        }
+        const bool assigned =
+            Assign(*key, write.name, write.type, write.data.data(), static_cast<DWORD>(write.data.size()));
+        changed = isNew || assigned || changed;
+    }
+    if (changed || state.dirty) {
+        const LONG stored = Store(state);
+        return stored != ERROR_SUCCESS ? stored : result;
+    }
+    return result;
 }
 
 LONG Registry::DeleteKey(RegistryRoot root, std::string_view subKey) {

@@ -59,7 +59,7 @@ public:
     LONG QueryBinary(std::string_view name, std::vector<BYTE>& bytes) const;
 
     // Writes a value (raw bytes in the layout above), replacing any value of
-    // that name, and stores the registry.
+    // that name, and stores the registry (unless it held that value already).
     LONG SetValue(std::string_view name, DWORD type, const BYTE* data, DWORD size);
     LONG SetString(std::string_view name, std::string_view text);
     LONG SetDword(std::string_view name, DWORD value);
@@ -84,6 +84,15 @@ private:
     bool m_open = false;
 };
 
+// One value for Registry::SetValues: its key (created when missing), name,
+// type and bytes.
+struct RegistryWrite {
+    std::string subKey;
+    std::string name;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+
 class Registry {
 public:
     // Opens an existing key ("" is the root itself).
@@ -93,6 +102,12 @@ public:
     // *created (if given) tells whether it was created.
     static LONG CreateKey(RegistryRoot root, std::string_view subKey, RegistryKey& key,
                           bool* created = nullptr);
+
+    // Creates the keys and sets the values of `writes` as one change: the
+    // registry is stored once, and not at all when it held them already.
+    // ERROR_INVALID_PARAMETER for a value name too long (nothing is written)
+    // or a key that cannot be made (the writes before it are kept).
+    static LONG SetValues(RegistryRoot root, const std::vector<RegistryWrite>& writes);
 
     // Deletes a key with all its subkeys and values.
     static LONG DeleteKey(RegistryRoot root, std::string_view subKey);

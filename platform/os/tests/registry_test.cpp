@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -142,6 +144,57 @@ TEST_F(RegistryTest, DeletingAValue) {
     DWORD number = 0;
     EXPECT_EQ(key.QueryDword("LLSL", number), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key.Flush(), ERROR_SUCCESS);
+}
+
+// Every store writes a new file beside the old one and renames it over it,
+// so the same inode means no store since.
+ino_t Inode(const std::filesystem::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(RegistryTest, SeveralValuesAreOneChangeAndWhatIsThereAlreadyIsNotStoredAgain) {
+    const auto text = [](std::string_view value) {
+        std::vector<BYTE> bytes(value.begin(), value.end());
+        bytes.push_back(0);
+        return bytes;
+    };
+    const std::vector<RegistryWrite> writes{
+        {"CLSID\\{1}", "", REG_SZ, text("Socket")},
+        {"CLSID\\{1}\\InprocServer32", "ThreadingModel", REG_SZ, text("Both")},
+        {"Bridge.Socket", "Count", REG_DWORD, {2, 0, 0, 0}},
+    };
+    ASSERT_EQ(Registry::SetValues(RegistryRoot::ClassesRoot, writes), ERROR_SUCCESS);
+    const auto stored = Inode(Host("registry.dat"));
+    ASSERT_NE(stored, 0u);
+    Registry::ReloadForTesting();
+    RegistryKey key;
+    ASSERT_EQ(Registry::OpenKey(RegistryRoot::ClassesRoot, "clsid\\{1}\\inprocserver32", key), ERROR_SUCCESS);
+    std::string value;
+    EXPECT_EQ(key.QueryString("threadingmodel", value), ERROR_SUCCESS);
+    EXPECT_EQ(value, "Both");
+    ASSERT_EQ(Registry::OpenKey(RegistryRoot::ClassesRoot, "Bridge.Socket", key), ERROR_SUCCESS);
+    DWORD number = 0;
+    EXPECT_EQ(key.QueryDword("Count", number), ERROR_SUCCESS);
+    EXPECT_EQ(number, 2u);
+
+    // The same values again, in one change or one by one: nothing to store.
+    EXPECT_EQ(Registry::SetValues(RegistryRoot::ClassesRoot, writes), ERROR_SUCCESS);
+    EXPECT_EQ(key.SetDword("Count", 2), ERROR_SUCCESS);
+    EXPECT_EQ(Inode(Host("registry.dat")), stored);
+    // A value of another type, or a name in another case, is a change.
+    EXPECT_EQ(key.SetString("Count", "2"), ERROR_SUCCESS);
+    const auto retyped = Inode(Host("registry.dat"));
+    EXPECT_NE(retyped, stored);
+    EXPECT_EQ(key.SetString("COUNT", "2"), ERROR_SUCCESS);
+    EXPECT_NE(Inode(Host("registry.dat")), retyped);
+
+    // A name too long changes nothing.
+    EXPECT_EQ(
+        Registry::SetValues(RegistryRoot::ClassesRoot, {{"Other", "A", REG_DWORD, {1, 0, 0, 0}},
+                                                        {"Other", std::string(300, 'n'), REG_NONE, {}}}),
+        ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(Registry::OpenKey(RegistryRoot::ClassesRoot, "Other", key), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(RegistryTest, ADamagedFileLoadsEmptyAndIsKeptAside) {
