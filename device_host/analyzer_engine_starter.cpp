@@ -12,6 +12,7 @@
 #include "device_host/texts.h"
 #include "local_records/settings/device_ini_configs.h"
 #include "shared_types/status/status_struct.h"
+#include "shared_types/util/step_times.h"
 #include "shared_types/util/toc_gen_util.h"
 #include "uplink/dts_configuration.h"
 #include "uplink/dts_sender.h"
@@ -150,19 +151,24 @@ DWORD CAnalyzerEngineStarter::RunStartupSequence() {
         m_startFinished.Set();
         return ready ? 0 : kPowerUpFailed;
     }
+    // Where the start-up spends its time, in the debug trace.
+    CStepTimes times(_T("DEVICE:: [CoreStarterProc] Step times"));
     if (CCoreInterface::UpdateDTSConfigSettings(_T("system"), error) < 0) {
         AppendLastError(_T("Failed to restore DTS settings. ") + error + _T("\n"));
     }
+    times.Step(_T("UpdateDTSConfigSettings"));
     error.Empty();
     if (CCoreInterface::RestoreUnnamedActiveConfig(error) < 0) {
         AppendLastError(Text(device_text::kPagesNotRestored) + error + _T("\n"));
         LogFailure(Text(device_text::kPagesNotRestoredAtStartup));
     }
+    times.Step(_T("RestoreUnnamedActiveConfig"));
     error.Empty();
     if (CCoreInterface::InitializeInstrument(error) < 0) {
         AppendLastError(Text(device_text::kInstrumentNotInitialised) + error + _T("\n"));
         LogFailure(_T("Failed to initialize instrument at device startup."));
     }
+    times.Step(_T("InitializeInstrument"));
     error.Empty();
     if (CCoreInterface::RestoreActiveConfig(error, true) != 0) {
         AppendLastError(Text(device_text::kActiveConfigNotRestored) + error + _T("\n"));
@@ -172,53 +178,66 @@ DWORD CAnalyzerEngineStarter::RunStartupSequence() {
         status->SetDtldStatusMsg(kProblemsHeader + GetLastErrorText());
         status->SetFlashWarning(1);
     }
+    times.Step(_T("RestoreActiveConfig"));
     if (CCoreInterface::LoadActiveSeq() < 0) {
         AppendLastError(Text(device_text::kActiveSeqNotRestored));
         LogFailure(Text(device_text::kActiveSeqNotRestoredAtStartup));
     }
+    times.Step(_T("LoadActiveSeq"));
     if (CCoreInterface::LoadActiveMethod() < 0) {
         AppendLastError(Text(device_text::kActiveMethodNotRestored));
         LogFailure(Text(device_text::kActiveMethodNotRestoredAtStartup));
     }
+    times.Step(_T("LoadActiveMethod"));
     if (CCoreInterface::CheckForDefaultSSTMethod() < 0) {
         AppendLastError(Text(device_text::kNoDefaultSstMethod) + _T("\n"));
         LogFailure(Text(device_text::kNoDefaultSstMethod));
     }
+    times.Step(_T("CheckForDefaultSSTMethod"));
     if (CCoreInterface::CheckForDefaultCleanUpMethod() < 0) {
         AppendLastError(Text(device_text::kNoDefaultCleanUpMethod) + _T("\n"));
         LogFailure(Text(device_text::kNoDefaultCleanUpMethod));
     }
+    times.Step(_T("CheckForDefaultCleanUpMethod"));
     error.Empty();
     if (CCoreInterface::ScheduleStartupShutdown(error) < 0) {
         AppendLastError(Text(device_text::kSchedulerNotStarted) + error + _T("\n"));
         LogFailure(Text(device_text::kSchedulerNotStartedAtStartup));
     }
+    times.Step(_T("ScheduleStartupShutdown"));
     m_bPollingStarted = true;
     CSystemPollingHandler* poller = CSystemPollingHandler::GetInstance();
     if (poller->StartPolling() < 0) {
         AppendLastError(Text(device_text::kPollerNotStarted) + CSystemPollingHandler::GetLastErrorMessage());
         m_startFinished.Set();
+        CCoreInterface::WriteToDebugFile(times.Text());
         return kPollerFailed;
     }
+    times.Step(_T("StartPolling"));
     if (poller->WaitTillThreadInitialized(kStepBudgetMs) == 0) {
         AppendLastError(Text(device_text::kPollingTimedOut) + CSystemPollingHandler::GetLastErrorMessage());
         m_startFinished.Set();
+        CCoreInterface::WriteToDebugFile(times.Text());
         return kPollerLate;
     }
+    times.Step(_T("WaitTillThreadInitialized"));
     error.Empty();
     if (StartDTSInitialization(error) < 0) {
         AppendLastError(_T("Failed to Initialize the Data Transfer Service.\n - ") + error + _T("\n"));
         LogFailure(Text(device_text::kDtsNotInitialisedAtStartup));
     }
+    times.Step(_T("StartDTSInitialization"));
     if (!WaitForDTSInitialization(kStepBudgetMs)) {
         std::lock_guard held(m_errorLock);
         m_strLastError += m_strDtsTimeoutText + _T("\n");
     }
+    times.Step(_T("WaitForDTSInitialization"));
     error.Empty();
     if (CActiveAuditLogHandler::RestoreActiveAuditSettings(error) < 0) {
         AppendLastError(Text(device_text::kAuditNotRestored) + error + _T("\n"));
         LogFailure(Text(device_text::kAuditNotRestoredAtStartup));
     }
+    times.Step(_T("RestoreActiveAuditSettings"));
     error.Empty();
     DWORD result = 0;
     if (CCoreInterface::InitializeStateMachine(error) < 0) {
@@ -227,8 +246,10 @@ DWORD CAnalyzerEngineStarter::RunStartupSequence() {
     } else {
         m_bCoreReady = true;
     }
+    times.Step(_T("InitializeStateMachine"));
     m_startFinished.Set();
     PublishStartupProblems(static_cast<int>(result));
+    CCoreInterface::WriteToDebugFile(times.Text());
     return result;
 }
 

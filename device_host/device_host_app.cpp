@@ -45,6 +45,7 @@
 #include "report_printer/printer_service.h"
 #include "shared_types/records/system_settings.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
+#include "shared_types/util/step_times.h"
 #include "shared_types/util/toc_gen_util.h"
 #include "uplink/dts_command_sender.h"
 #include "uplink/dts_configuration.h"
@@ -91,12 +92,16 @@ void CDeviceHostApp::MessageBox(const CString& text) {
 }
 
 BOOL CDeviceHostApp::InitInstance() {
+    // Where the start-up spends its time, in the debug trace once the core
+    // has opened it.
+    CStepTimes times(_T("DEVICE:: [InitInstance] Step times"));
     CCoreInterface::SetSystemAsActiveUser();
     CString error;
     if (!LoadResourceLibrary(error)) {
         MessageBox(error);
         return FALSE;
     }
+    times.Step(_T("LoadResourceLibrary"));
     if (TOCGenUtil::InitializeLibrary() != 0) {
         MessageBox(Text(device_text::kSocketsFailed));
         return FALSE;
@@ -107,18 +112,24 @@ BOOL CDeviceHostApp::InitInstance() {
     CDeviceSplashWnd::ShowSplashScreen(kSplashBitmap, nullptr);
     Trace(_T("DEVICE:: Splash screen shown.\n"));
     m_bComInitialised = CoInitializeEx(nullptr, 0) >= 0;
+    times.Step(_T("sockets and splash"));
     if (!AuthenticateDevice()) {
         CDeviceSplashWnd::HideSplashScreen();
         Trace(_T("DEVICE:: Splash screen closed.\n"));
         return FALSE;
     }
+    times.Step(_T("AuthenticateDevice"));
     SetServicesOxidationMode();
     if (CCoreInterface::LastRunTerminationStatus() == RUN_TERMINATION_ABNORMAL) {
         CCoreInterface::ResetRunStartedFlag();
         CCoreInterface::AddLog(Text(device_text::kLastRunAbnormal), RUNLOG_ERROR, 0);
     }
+    times.Step(_T("SetServicesOxidationMode"));
     CString details;
-    if (CDeviceServiceController::GetInstance()->Start(kStartBudgetMs, details) < 0) {
+    const int started = CDeviceServiceController::GetInstance()->Start(kStartBudgetMs, details);
+    times.Step(_T("CDeviceServiceController::Start"));
+    Trace(times.Text());
+    if (started < 0) {
         CString message = Text(device_text::kDeviceNotStarted);
         if (!details.IsEmpty()) {
             message += Text(device_text::kDetails) + details;

@@ -25,6 +25,7 @@
 #include "shared_types/records/detection_settings.h"
 #include "shared_types/records/device_config.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
+#include "shared_types/util/step_times.h"
 #include "shared_types/util/toc_gen_util.h"
 #include "uplink/dts_write_buffer.h"
 
@@ -40,7 +41,8 @@ constexpr int kCombustionHeater = 1;
 
 template <class Page> const Page* SnapshotPage(UnnamedConfigType type) {
     CString ignored;
-    return dynamic_cast<const Page*>(CUnnamedActiveConfigHandler::GetInstance()->GetUnnamedConfigStruct(type, ignored));
+    return dynamic_cast<const Page*>(
+        CUnnamedActiveConfigHandler::GetInstance()->GetUnnamedConfigStruct(type, ignored));
 }
 
 void HandOutBus() {
@@ -86,12 +88,14 @@ int CCoreInterface::RestoreUnnamedActiveConfig(CString& error) {
 }
 
 int CCoreInterface::InitializeInstrument(CString& error) {
+    CStepTimes times(_T("DEVICE:: [InitializeInstrument] Step times"));
     CStateMachineController1::InitializeNDIRLog();
     CStateMachineController1::InitializeDebugFile();
     CSerialPrinter::InitializeDebugPrintDump();
 
     const auto* other = SnapshotPage<CDeviceConfigOtherSettings>(UCT_DeviceConfigOtherSettings);
-    CPrinterService::SetPrinterPort(other != nullptr ? static_cast<UINT>(other->nPrinterPort) : kDefaultPrinterPort);
+    CPrinterService::SetPrinterPort(other != nullptr ? static_cast<UINT>(other->nPrinterPort)
+                                                     : kDefaultPrinterPort);
 
     CState1::WriteStateMemDumpHeader();
     CTOCDTSWriteBuffer* uplink = CTOCDTSWriteBuffer::GetInstance();
@@ -102,14 +106,18 @@ int CCoreInterface::InitializeInstrument(CString& error) {
     const auto* peak = SnapshotPage<CTOCCnfgPeakSettings>(UCT_CnfgPeakSettings);
     g_dwDetectDelay.store(peak != nullptr ? peak->dwReserved : kDefaultDetectDelayMs);
 
+    times.Step(_T("files and settings"));
     HandOutBus();
+    times.Step(_T("bus"));
     const int result = CheckPeripherals(error);
+    times.Step(_T("peripherals"));
 
     CString firmwareError;
     CTOCHardwareResource::RetrieveFirmwareVersions(firmwareError);
     if (result == 0 && !firmwareError.IsEmpty()) {
         error = firmwareError;
     }
+    times.Step(_T("firmware versions"));
     CHardware* board = CHardware::GetInstance();
     board->SetSpeakerState(SPEAKER_OFF);
     if (CTOCHardwareResource::GetOxidationMode() == OXIDATION_MODE_COMBUSTION) {
@@ -118,6 +126,8 @@ int CCoreInterface::InitializeInstrument(CString& error) {
         board->SetHeaterPCoef(kCombustionHeater, ini.CombNOxPCoef, ignored);
         board->SetHeaterICoef(kCombustionHeater, ini.CombNOxICoef, ignored);
     }
+    times.Step(_T("speaker and heater"));
+    WriteToDebugFile(times.Text());
     return result;
 }
 
