@@ -1,17 +1,17 @@
 #include "device_host/signal_watch.h"
 
-#include <csignal>
-#include <ctime>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
+#include <csignal>
 
 #include "platform/os/thread.h"
 
 namespace signal_watch {
 namespace {
-
-// How long one wait for a signal lasts before the stop flag is looked at.
-constexpr long kWaitSliceNs = 100 * 1000 * 1000;
 
 sigset_t TerminationSignals() {
     sigset_t signals;
@@ -26,6 +26,13 @@ platform::Thread& Watcher() {
     return watcher;
 }
 
+// Written by Stop: the watcher sleeps until a signal or this, never waking
+// on a timer.
+int& StopDescriptor() {
+    static int descriptor = -1;
+    return descriptor;
+}
+
 } // namespace
 
 void BlockTermination() {
@@ -34,23 +41,45 @@ void BlockTermination() {
 }
 
 void Start(std::function<void()> onSignal) {
-    Watcher() = platform::Thread("signal watch", [onSignal = std::move(onSignal)]() -> DWORD {
-        const sigset_t signals = TerminationSignals();
-        const timespec slice{0, kWaitSliceNs};
-        while (!platform::Thread::CurrentStopRequested()) {
-            if (sigtimedwait(&signals, nullptr, &slice) > 0) {
-                onSignal();
-                return 0;
+    const sigset_t signals = TerminationSignals();
+    const int signalDescriptor = signalfd(-1, &signals, SFD_CLOEXEC);
+    StopDescriptor() = eventfd(0, EFD_CLOEXEC);
+    if (signalDescriptor < 0 || StopDescriptor() < 0) {
+        for (const int descriptor : {signalDescriptor, StopDescriptor()}) {
+            if (descriptor >= 0) {
+                close(descriptor);
             }
         }
-        return 0;
-    });
+        StopDescriptor() = -1;
+        return;
+    }
+    Watcher() = platform::Thread(
+        "signal watch",
+        [onSignal = std::move(onSignal), signalDescriptor, stop = StopDescriptor()]() -> DWORD {
+            pollfd waits[] = {{signalDescriptor, POLLIN, 0}, {stop, POLLIN, 0}};
+            while (poll(waits, 2, -1) < 0 && errno == EINTR) {
+            }
+            signalfd_siginfo received{};
+            const bool signalled = (waits[0].revents & POLLIN) != 0 &&
+                                   read(signalDescriptor, &received, sizeof received) == sizeof received;
+            close(signalDescriptor);
+            if (signalled) {
+                onSignal();
+            }
+            return 0;
+        });
 }
 
 void Stop() {
     if (Watcher().IsValid()) {
+        const eventfd_t one = 1;
+        eventfd_write(StopDescriptor(), one);
         Watcher().Stop(INFINITE);
         Watcher() = platform::Thread();
+    }
+    if (StopDescriptor() >= 0) {
+        close(StopDescriptor());
+        StopDescriptor() = -1;
     }
 }
 
