@@ -3,7 +3,9 @@
 // Folders on a network share ("\\host\share\folder") read through the SMB
 // client library: each operation opens its own connection with the given
 // user and password and closes it before it returns; nothing is remembered.
-// The server's port is the hosting setting "SmbPort", default 445.
+// The server's port is the hosting setting "SmbPort", default 445. The
+// client lives in the module "smb_client", loaded when a share is first
+// read: a device that never reads one never loads it.
 #include "platform/core/cstring.h"
 #include "platform/os/wintypes.h"
 
@@ -35,5 +37,17 @@ DWORD ListFiles(const CString& folder, const Credentials& credentials, std::vect
 // The bytes of one file of the share folder, at most `maxBytes` of them.
 DWORD ReadFile(const CString& folder, const CString& name, const Credentials& credentials,
                std::size_t maxBytes, std::string& bytes);
+
+// What the module gives: its two operations, through the exported
+// function of this name. A module that cannot be loaded makes both answer
+// kHostUnreachable.
+struct ClientFunctions {
+    DWORD (*listFiles)(const CString& folder, const Credentials& credentials, std::vector<CString>& names);
+    DWORD (*readFile)
+    (const CString& folder, const CString& name, const Credentials& credentials, std::size_t maxBytes,
+     std::string& bytes);
+};
+inline constexpr const char* kClientModule = "smb_client";
+inline constexpr const char* kClientSymbol = "QxctocSmbClient";
 
 } // namespace smb_share
