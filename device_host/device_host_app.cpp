@@ -7,6 +7,7 @@
 #include "analyzer_engine/run_context/unnamed_active_config_handler.h"
 #include "device_host/analyzer_engine_starter.h"
 #include "device_host/device_service_controller.h"
+#include "device_host/device_windows.h"
 #include "device_host/dts_controller_wnd.h"
 #include "device_host/exception_file.h"
 #include "device_host/listeners.h"
@@ -14,9 +15,6 @@
 #include "device_host/signal_watch.h"
 #include "device_host/texts.h"
 #include "device_host/user_end_controller.h"
-#include "device_host/windows/device_host_dlg.h"
-#include "device_host/windows/device_windows.h"
-#include "device_host/windows/splash_window.h"
 #include "local_records/export/csv_export_service.h"
 #include "local_records/export/lims_export_service.h"
 #include "local_records/records/audit_log_service.h"
@@ -41,7 +39,6 @@
 #include "platform/com/apartment.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/thread.h"
-#include "platform/ui/message_box.h"
 #include "report_printer/printer_service.h"
 #include "shared_types/records/system_settings.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
@@ -86,9 +83,7 @@ CDeviceHostApp::~CDeviceHostApp() = default;
 void CDeviceHostApp::MessageBox(const CString& text) {
     std::fprintf(stderr, "%s\n", text.ToUtf8().c_str());
     CCoreInterface::WriteToDebugFile(text + _T("\n"));
-    if (device_windows::IsOpen()) {
-        platform::ui::ShowMessageBox(nullptr, text, nullptr, MB_OK | MB_TOPMOST);
-    }
+    device_windows::ShowMessageBox(text);
 }
 
 BOOL CDeviceHostApp::InitInstance() {
@@ -108,13 +103,13 @@ BOOL CDeviceHostApp::InitInstance() {
     }
     CString ignored;
     CCoreInterface::SetActivityToController(kPowerUpActivity, ignored);
-    CDeviceSplashWnd::EnableSplashScreen(true);
-    CDeviceSplashWnd::ShowSplashScreen(kSplashBitmap, nullptr);
+    device_windows::EnableSplashScreen(true);
+    device_windows::ShowSplashScreen(kSplashBitmap);
     Trace(_T("DEVICE:: Splash screen shown.\n"));
     m_bComInitialised = CoInitializeEx(nullptr, 0) >= 0;
     times.Step(_T("sockets and splash"));
     if (!AuthenticateDevice()) {
-        CDeviceSplashWnd::HideSplashScreen();
+        device_windows::HideSplashScreen();
         Trace(_T("DEVICE:: Splash screen closed.\n"));
         return FALSE;
     }
@@ -269,8 +264,7 @@ int CDeviceHostApp::RunMainDialog() {
     try {
         if (device_windows::IsOpen()) {
             // The dialog takes its own messages and hands the others on.
-            CDeviceHostDlg dialog;
-            result = static_cast<int>(dialog.Run(onThreadMessage));
+            result = device_windows::RunMainDialog(onThreadMessage);
         } else {
             platform::Message message;
             while (platform::GetMessage(message)) {
@@ -330,7 +324,7 @@ void CDeviceHostApp::OnSMShutdown() {
 }
 
 int CDeviceHostApp::ExitInstance() {
-    CDeviceSplashWnd::HideSplashScreen();
+    device_windows::HideSplashScreen();
     Trace(_T("DEVICE:: Splash screen closed.\n"));
     CString error;
     CDeviceServiceController::GetInstance()->Stop(kStopBudgetMs, error);

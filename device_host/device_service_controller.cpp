@@ -5,9 +5,9 @@
 
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "device_host/analyzer_engine_starter.h"
+#include "device_host/device_windows.h"
 #include "device_host/listeners.h"
 #include "device_host/texts.h"
-#include "device_host/windows/shutdown_progress.h"
 #include "platform/os/clock.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -157,7 +157,7 @@ int CDeviceServiceController::Stop(DWORD budgetMs, CString& error) {
     }
     CCoreInterface::WriteToDebugFile(_T("QXC TOC Device shutdown in progress ...\n"));
     // Shown until the stop has finished: its end waits for the window.
-    const ShutdownProgress progress;
+    const device_windows::ShutdownProgressWindow progress;
     CAnalyzerEngineStarter* starter = CAnalyzerEngineStarter::GetInstance();
     if (m_bCoreRunning || m_bCoreStartRequested) {
         if (starter->StopCore() < 0) {

@@ -1,14 +1,15 @@
-#include "device_host/windows/device_windows.h"
+#include "device_host/windows/screen.h"
 
 #include <atomic>
 #include <filesystem>
 
+#include "platform/os/display.h"
 #include "platform/os/module.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/draw/bitmap_files.h"
 
-namespace device_windows {
+namespace device_screen {
 namespace {
 
 std::atomic<bool> g_open{false};
@@ -19,7 +20,7 @@ bool Open(const char* moduleName) {
     if (g_open) {
         return true;
     }
-    if (!platform::ui::DisplayAvailable()) {
+    if (!platform::DisplayAvailable()) {
         return false;
     }
     // The templates live in the module: it stays loaded to the end.
@@ -43,4 +44,4 @@ bool IsOpen() {
     return g_open;
 }
 
-} // namespace device_windows
+} // namespace device_screen

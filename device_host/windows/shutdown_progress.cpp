@@ -1,7 +1,7 @@
 #include "device_host/windows/shutdown_progress.h"
 
 #include "analyzer_engine/core_interface/core_interface.h"
-#include "device_host/windows/device_windows.h"
+#include "device_host/windows/screen.h"
 #include "platform/os/clock.h"
 #include "platform/os/message_queue.h"
 
@@ -14,10 +14,10 @@ constexpr UINT kWakeMessage = WM_USER;
 } // namespace
 
 ShutdownProgress::ShutdownProgress() {
-    if (device_windows::IsOpen()) {
+    if (device_screen::IsOpen()) {
         m_thread = platform::Thread(
-            "CThreadMonitor::ShutdownUIProc", [this] { return ShutdownUIProc(); }, platform::ThreadStart::Running,
-            kNormalPriority);
+            "CThreadMonitor::ShutdownUIProc", [this] { return ShutdownUIProc(); },
+            platform::ThreadStart::Running, kNormalPriority);
     }
     if (!m_thread.IsValid()) {
         m_windowClosed.Set();
@@ -65,8 +65,8 @@ DWORD ShutdownProgress::ShutdownUIProc() {
         m_windowClosed.Set();
         return 0;
     } catch (...) {
-        CCoreInterface::LogExceptionFileGenerate(_T("CThreadMonitor::ShutdownUIProc"), _T("ShutdownUIThreadException"),
-                                                 0, 0, 0);
+        CCoreInterface::LogExceptionFileGenerate(_T("CThreadMonitor::ShutdownUIProc"),
+                                                 _T("ShutdownUIThreadException"), 0, 0, 0);
         // The window-closed event stays clear: the stop waits its full time.
         return platform::Thread::kExitCodeException;
     }

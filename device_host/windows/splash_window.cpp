@@ -1,6 +1,6 @@
 #include "device_host/windows/splash_window.h"
 
-#include "device_host/windows/device_windows.h"
+#include "device_host/windows/screen.h"
 #include "platform/ui/paint_dc.h"
 
 namespace {
@@ -26,7 +26,7 @@ void CDeviceSplashWnd::EnableSplashScreen(bool enable) {
 }
 
 bool CDeviceSplashWnd::ShowSplashScreen(UINT bitmapId, CWnd* parent) {
-    if (!g_enabled || g_current != nullptr || !device_windows::IsOpen()) {
+    if (!g_enabled || g_current != nullptr || !device_screen::IsOpen()) {
         return false;
     }
     auto* splash = new CDeviceSplashWnd;

@@ -9,7 +9,6 @@
 #include <QPalette>
 
 #include <atomic>
-#include <cstdlib>
 
 namespace platform::ui {
 namespace {
@@ -43,15 +42,6 @@ DWORD EnsureApplication() {
 
 DWORD GuiThreadId() {
     return g_guiThread;
-}
-
-bool DisplayAvailable() {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0')
-            return true;
-    }
-    return false;
 }
 
 bool IsGuiThread() {

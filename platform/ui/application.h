@@ -14,10 +14,4 @@ DWORD EnsureApplication();
 DWORD GuiThreadId();
 bool IsGuiThread();
 
-// True when the process can show windows: a display server is named
-// ($DISPLAY, $WAYLAND_DISPLAY) or a Qt platform is chosen ($QT_QPA_PLATFORM,
-// the off-screen one included). A program without one must not make the
-// application; it reports what it would show in other ways.
-bool DisplayAvailable();
-
 } // namespace platform::ui

@@ -4,7 +4,7 @@
 // progress window on a thread of its own.
 #include "device_host/main_dialog.h"
 #include "device_host/windows/device_host_dlg.h"
-#include "device_host/windows/device_windows.h"
+#include "device_host/windows/screen.h"
 #include "device_host/windows/shutdown_progress.h"
 #include "device_host/windows/splash_window.h"
 #include "local_records/settings/device_ini_configs.h"
@@ -34,7 +34,7 @@ public:
     void SetUp() override {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         ASSERT_EQ(0, TOCGenUtil::SetResourceModule("device_host_text"));
-        ASSERT_TRUE(device_windows::Open("device_host_text"));
+        ASSERT_TRUE(device_screen::Open("device_host_text"));
     }
 };
 
