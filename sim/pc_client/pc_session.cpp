@@ -5,6 +5,7 @@
 #include "platform/core/archive.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/mem_file.h"
+#include "platform/os/clock.h"
 #include "platform/os/event.h"
 
 namespace pc_client {
@@ -90,6 +91,31 @@ int Session::LogIn(const CString& user, const CString& password, int kind) {
     return 0;
 }
 
+bool WaitTillCoreServes(Session& session, int seconds, DWORD pauseMs) {
+    const DWORD start = platform::Clock::GetTickCount();
+    for (;;) {
+        CTOCResponsePacket answer;
+        if (!session.Core(kCoreProbe, {}, answer)) {
+            return false;
+        }
+        if (answer.m_nResultCode == 0) {
+            return true;
+        }
+        if (platform::Clock::GetTickCount() - start >= static_cast<DWORD>(seconds) * 1000) {
+            return false;
+        }
+        platform::Event(true, false).Wait(pauseMs);
+    }
+}
+
+bool CoreStarted(Session& unregistered) {
+    // The device's own refusal while it starts (its text 9953).
+    static const CString kStillStarting(_T("The device is still starting"));
+    CTOCResponsePacket answer;
+    return unregistered.Core(kCoreProbe, {}, answer) &&
+           answer.m_strErrorText.Find(kStillStarting.GetString()) != 0;
+}
+
 bool LogInWhenReady(Session& session, const std::string& address, std::uint16_t port, const CString& user,
                     const CString& password, int seconds) {
     constexpr DWORD kPauseMs = 200;
@@ -98,7 +124,7 @@ bool LogInWhenReady(Session& session, const std::string& address, std::uint16_t 
         session.SetToken(CString());
         CTOCResponsePacket answer;
         if (session.Connect(address, port) && session.LogIn(user, password) == 0 &&
-            session.Core(_T("GetReplNumberForCRDS"), {}, answer) && answer.m_nResultCode == 0) {
+            session.Core(kCoreProbe, {}, answer) && answer.m_nResultCode == 0) {
             return true;
         }
         platform::Event(true, false).Wait(kPauseMs);

@@ -66,10 +66,25 @@ private:
     FramedLink m_link;
 };
 
+// A request that the device serves once its core's start-up has finished,
+// and that changes nothing.
+inline constexpr const TCHAR* kCoreProbe = _T("GetReplNumberForCRDS");
+
 // Logs the user in once the device serves post-login requests (its core's
 // start-up has finished): false when that does not happen within `seconds`.
 bool LogInWhenReady(Session& session, const std::string& address, std::uint16_t port, const CString& user,
                     const CString& password, int seconds);
+
+// On a logged-in session: sends the probe every `pauseMs` until the core
+// serves it, at most `seconds`; false when it is not served by then or the
+// connection fails.
+bool WaitTillCoreServes(Session& session, int seconds, DWORD pauseMs);
+
+// On a connection without a session: true when the device's core has
+// finished starting, that is when the probe is refused for want of a
+// session rather than because the device is still starting; false too when
+// the connection fails.
+bool CoreStarted(Session& unregistered);
 
 // The bytes of an envelope and back.
 std::vector<std::uint8_t> Store(CObject& record);

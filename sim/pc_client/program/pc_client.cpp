@@ -5,7 +5,8 @@
 //   CORE Command [key ...]     a "CORE" request; keys are separated by blanks,
 //   LOCALDB Command [key ...]  "-" stands for an empty key
 //   STATUS                     one life-line answer: the status and state texts
-//   WAIT-READY seconds         until the device answers "AuthenticateDevice"
+//   WAIT-READY seconds         until the device's core serves (its start-up
+//                              has finished)
 //
 //   pc_client [--address A] [--port P] [--life-line-port L] [--script FILE]
 //
@@ -40,16 +41,14 @@ void Print(const char* step, const CTOCResponsePacket& answer) {
 }
 
 bool WaitReady(const Options& options, int seconds) {
+    constexpr DWORD kPauseMs = 50;
     platform::Event pause(true, false);
-    for (int attempt = 0; attempt < seconds * 10; ++attempt) {
+    for (int attempt = 0; attempt < seconds * 1000 / static_cast<int>(kPauseMs); ++attempt) {
         pc_client::Session probe;
-        CTOCResponsePacket answer;
-        if (probe.Connect(options.address, options.port) &&
-            probe.Core(_T("AuthenticateDevice"), {_T(""), _T("0"), _T("84")}, answer) &&
-            answer.m_nResultCode == 0) {
+        if (probe.Connect(options.address, options.port) && pc_client::CoreStarted(probe)) {
             return true;
         }
-        pause.Wait(100);
+        pause.Wait(kPauseMs);
     }
     return false;
 }
