@@ -20,29 +20,37 @@ inline constexpr const char* kPassword = "Bench-Pass-1";
 struct RunningDevice {
     platform::testing::ScopedTempRoot root{"qxctoc-bench-device-host"};
     std::unique_ptr<pc_client::DeviceRun> run;
-    double secondsToReady = -1;
 };
+
+inline double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 inline bool LogInWhenReady(pc_client::Session& session, const pc_client::DeviceRun& run, int seconds) {
     return pc_client::LogInWhenReady(session, pc_client::OwnAddress(), run.CommandPort(), _T("admin"),
                                      kPassword, seconds);
 }
 
-// Starts both programs and waits for the first answer with the core ready.
-inline std::unique_ptr<RunningDevice> StartDevice() {
+// Lays out a fresh store and starts the simulated instrument; null when
+// either fails.
+inline std::unique_ptr<RunningDevice> PrepareDevice() {
     auto device = std::make_unique<RunningDevice>();
     device->run = std::make_unique<pc_client::DeviceRun>(platform::testing::BuildBin(),
                                                          device->root.Path().string(), QXCTOC_INI_FILE);
-    if (!device->run->Prepare(kPassword)) {
+    return device->run->Prepare(kPassword) ? std::move(device) : nullptr;
+}
+
+// Starts both programs and waits for the first answer with the core ready.
+inline std::unique_ptr<RunningDevice> StartDevice() {
+    auto device = PrepareDevice();
+    if (!device) {
         return nullptr;
     }
-    const auto start = std::chrono::steady_clock::now();
     device->run->StartHost();
     pc_client::Session session;
     if (!LogInWhenReady(session, *device->run, 180)) {
         return nullptr;
     }
-    device->secondsToReady = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return device;
 }
 

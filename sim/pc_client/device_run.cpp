@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -21,9 +23,39 @@ namespace pc_client {
 namespace {
 
 constexpr DWORD kPollMs = 50;
+// The simulator's ready line is looked for more often: its start is timed.
+constexpr DWORD kReadyPollMs = 5;
 
-void Pause() {
-    platform::Event(true, false).Wait(kPollMs);
+void Pause(DWORD ms = kPollMs) {
+    platform::Event(true, false).Wait(ms);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Adds up one number of every thread's file `name` in /proc/<process>/task:
+// the first of the file, or of its line that starts with `line` when one is
+// given; -1 when the process cannot be read.
+double SumOverThreads(pid_t process, const char* name, const std::string& line) {
+    std::error_code error;
+    double sum = 0;
+    bool any = false;
+    for (std::filesystem::directory_iterator task("/proc/" + std::to_string(process) + "/task", error);
+         !error && task != std::filesystem::directory_iterator(); task.increment(error)) {
+        std::ifstream file(task->path() / name);
+        for (std::string text; std::getline(file, text);) {
+            if (!line.empty() && text.rfind(line, 0) != 0) {
+                continue;
+            }
+            std::istringstream words(text.substr(line.size()));
+            double value = 0;
+            words >> value;
+            sum += value;
+            any = true;
+        }
+    }
+    return any ? sum : -1;
 }
 
 bool FileHas(const std::string& path, const std::string& text) {
@@ -120,6 +152,7 @@ bool DeviceRun::Prepare(const std::string& password) {
         return false;
     }
     m_password = password;
+    auto start = std::chrono::steady_clock::now();
     const pid_t layout =
         Spawn("flash_layout",
               {"--root", m_root, "--crsl", std::to_string(m_ports[0]), "--llsl", std::to_string(m_ports[1])},
@@ -127,21 +160,24 @@ bool DeviceRun::Prepare(const std::string& password) {
     if (layout < 0 || Reap(layout, true) != 0) {
         return false;
     }
+    m_layoutSeconds = SecondsSince(start);
     const std::string simulatorOut = m_root + "/instrument_sim.out";
     std::vector<std::string> simulatorArguments{"--root", m_root};
     if (!m_scenario.empty()) {
         simulatorArguments.insert(simulatorArguments.end(), {"--scenario", m_scenario});
     }
+    start = std::chrono::steady_clock::now();
     m_simulator = Spawn("instrument_sim", simulatorArguments, simulatorOut);
-    for (int round = 0; round < 600; ++round) {
+    for (int round = 0; round < 30000 / static_cast<int>(kReadyPollMs); ++round) {
         if (FileHas(simulatorOut, "instrument_sim ready")) {
+            m_simulatorSeconds = SecondsSince(start);
             return true;
         }
         if (Reap(m_simulator, false) >= 0) {
             m_simulator = -1;
             return false;
         }
-        Pause();
+        Pause(kReadyPollMs);
     }
     return false;
 }
@@ -198,25 +234,31 @@ int OpenDescriptors(pid_t process) {
     return error ? -1 : count;
 }
 
-long CpuTicks(pid_t process) {
-    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t end = text.rfind(')');
-    if (end == std::string::npos) {
+double CpuSeconds(pid_t process) {
+    // The first number of a thread's schedstat: nanoseconds on a CPU.
+    const double nanoseconds = SumOverThreads(process, "schedstat", "");
+    return nanoseconds < 0 ? -1 : nanoseconds / 1e9;
+}
+
+long Wakeups(pid_t process) {
+    const double voluntary = SumOverThreads(process, "status", "voluntary_ctxt_switches:");
+    const double forced = SumOverThreads(process, "status", "nonvoluntary_ctxt_switches:");
+    return voluntary < 0 || forced < 0 ? -1 : static_cast<long>(voluntary + forced);
+}
+
+int LoadedLibraries(pid_t process) {
+    std::ifstream maps("/proc/" + std::to_string(process) + "/maps");
+    if (!maps) {
         return -1;
     }
-    std::istringstream fields(text.substr(end + 2));
-    std::string field;
-    long user = 0, system = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14) {
-            user = std::stol(field);
-        } else if (index == 15) {
-            system = std::stol(field);
-            return user + system;
+    std::set<std::string> libraries;
+    for (std::string line; std::getline(maps, line);) {
+        const std::size_t path = line.find('/');
+        if (path != std::string::npos && line.find(".so", path) != std::string::npos) {
+            libraries.insert(line.substr(path));
         }
     }
-    return -1;
+    return static_cast<int>(libraries.size());
 }
 
 } // namespace pc_client

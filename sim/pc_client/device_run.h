@@ -29,6 +29,11 @@ public:
     // Lays out the store (administrator "admin" with `password`) and starts
     // the simulated instrument; false when either fails.
     bool Prepare(const std::string& password);
+    // How long the last Prepare's layout took, and the simulated
+    // instrument's start up to its ready line, in seconds.
+    double LayoutSeconds() const { return m_layoutSeconds; }
+    double SimulatorSeconds() const { return m_simulatorSeconds; }
+    pid_t SimulatorPid() const { return m_simulator; }
     // Starts DeviceHost; its process id, or -1.
     pid_t StartHost();
     // Waits for DeviceHost to end; its exit code, or -1 when it did not end
@@ -59,13 +64,20 @@ private:
     std::uint16_t m_ports[4] = {};
     pid_t m_simulator = -1;
     pid_t m_host = -1;
+    double m_layoutSeconds = 0;
+    double m_simulatorSeconds = 0;
 };
 
 // The resident memory of a process in KiB; -1 when it cannot be read.
 long ResidentKiB(pid_t process);
 // The open descriptors of a process; -1 when they cannot be counted.
 int OpenDescriptors(pid_t process);
-// CPU time of a process (user and system) in clock ticks; -1 on failure.
-long CpuTicks(pid_t process);
+// What the threads of a process now running have spent on a CPU, in
+// seconds, and how often they were switched in (each wake-up counts); -1
+// when the process cannot be read.
+double CpuSeconds(pid_t process);
+long Wakeups(pid_t process);
+// The shared libraries a process has loaded; -1 when it cannot be read.
+int LoadedLibraries(pid_t process);
 
 } // namespace pc_client
