@@ -1,14 +1,24 @@
 // DeviceHost: the device program. Ends with 0 after a normal shut-down and
 // with 1 when the device could not be started.
+#include <malloc.h>
+
 #include <filesystem>
 
 #include "device_host/device_host_app.h"
 #include "device_host/signal_watch.h"
 #include "platform/com/registration.h"
 
+namespace {
+constexpr int kMemoryArenas = 4;
+} // namespace
+
 int main() {
     // Before any thread exists, so that only the watcher sees the signals.
     signal_watch::BlockTermination();
+    // The dispatcher serves one request at a time, so a client's handler
+    // thread gains little from a memory arena of its own; each arena would
+    // keep what its thread freed long after the client has gone.
+    mallopt(M_ARENA_MAX, kMemoryArenas);
     // The socket module beside the program is the one the device image
     // registers.
     const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
