@@ -5,7 +5,8 @@
 // layout and the simulated instrument's start beside it, and the platform
 // time of each start-up step from the debug trace. Then, without clients,
 // DeviceHost's resident memory and loaded libraries, and the CPU share and
-// wake-ups of DeviceHost and the simulated instrument together over 30 s.
+// wake-ups of DeviceHost and the simulated instrument together over 30 s;
+// last, a restart of DeviceHost on what the first start left.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -51,6 +52,48 @@ Trace ReadTrace(const std::string& root) {
     return trace;
 }
 
+struct Start {
+    double listening = -1;
+    double served = -1;
+    Trace trace;
+    double pauses = 0;
+};
+
+// Launches DeviceHost and logs `session` in as soon as it listens: the
+// times from the launch until it listens and until it serves a first core
+// request (served stays negative when it does not), and its trace.
+Start Launch(device_host_bench::RunningDevice& device, pc_client::Session& session) {
+    Start start;
+    const auto launch = std::chrono::steady_clock::now();
+    device.run->StartHost();
+    while (!session.Connect(pc_client::OwnAddress(), device.run->CommandPort())) {
+        if (device_host_bench::SecondsSince(launch) > 60) {
+            return start;
+        }
+        platform::Event(true, false).Wait(kPollMs);
+    }
+    start.listening = device_host_bench::SecondsSince(launch);
+    if (session.LogIn(_T("admin"), device_host_bench::kPassword) != 0 ||
+        !pc_client::WaitTillCoreServes(session, 180, kPollMs)) {
+        return start;
+    }
+    start.served = device_host_bench::SecondsSince(launch);
+    start.trace = ReadTrace(device.root.Path().string());
+    start.pauses =
+        kPumpQueryPauses + start.trace.pumpSettings * kPumpSettingPause + kPumpResetPause + kRevisionPause;
+    return start;
+}
+
+void Report(const char* what, const Start& start) {
+    std::printf("%s: launch to listening %.3f s, to the first served core request %.3f s\n", what,
+                start.listening, start.served);
+    std::printf("  served / %.1f s goal: %.3f\n", kGoalSeconds, start.served / kGoalSeconds);
+    std::printf(
+        "  served / the %.1f s of pauses the start-up's steps prescribe (pump settings made: %d): %.3f\n",
+        start.pauses, start.trace.pumpSettings, start.served / start.pauses);
+    std::printf("  step times (platform ms):\n%s", start.trace.stepLines.c_str());
+}
+
 void BM_DeviceHostColdStart(benchmark::State& state) {
     for (auto _ : state) {
         const auto prepared = device_host_bench::PrepareDevice();
@@ -59,37 +102,16 @@ void BM_DeviceHostColdStart(benchmark::State& state) {
             return;
         }
         device_host_bench::RunningDevice& device = *prepared;
-        const auto launch = std::chrono::steady_clock::now();
-        device.run->StartHost();
         pc_client::Session session;
-        while (!session.Connect(pc_client::OwnAddress(), device.run->CommandPort())) {
-            if (device_host_bench::SecondsSince(launch) > 60) {
-                state.SkipWithError("DeviceHost did not listen");
-                return;
-            }
-            platform::Event(true, false).Wait(kPollMs);
-        }
-        const double listening = device_host_bench::SecondsSince(launch);
-        if (session.LogIn(_T("admin"), device_host_bench::kPassword) != 0 ||
-            !pc_client::WaitTillCoreServes(session, 180, kPollMs)) {
+        const Start cold = Launch(device, session);
+        if (cold.served < 0) {
             state.SkipWithError("DeviceHost did not serve");
             return;
         }
-        const double served = device_host_bench::SecondsSince(launch);
-        state.SetIterationTime(served);
-
-        const Trace trace = ReadTrace(device.root.Path().string());
-        const double pauses =
-            kPumpQueryPauses + trace.pumpSettings * kPumpSettingPause + kPumpResetPause + kRevisionPause;
+        state.SetIterationTime(cold.served);
         std::printf("flash layout %.3f s; simulated instrument's start %.3f s\n", device.run->LayoutSeconds(),
                     device.run->SimulatorSeconds());
-        std::printf("launch to listening %.3f s, to the first served core request %.3f s\n", listening,
-                    served);
-        std::printf("served / %.1f s goal: %.3f\n", kGoalSeconds, served / kGoalSeconds);
-        std::printf(
-            "served / the %.1f s of pauses the start-up's steps prescribe (pump settings made: %d): %.3f\n",
-            pauses, trace.pumpSettings, served / pauses);
-        std::printf("step times (platform ms):\n%s", trace.stepLines.c_str());
+        Report("first start on a fresh store", cold);
 
         // Idle: the session stays logged in, as a PC's would.
         const pid_t host = device.run->HostPid();
@@ -114,14 +136,23 @@ void BM_DeviceHostColdStart(benchmark::State& state) {
             "idle CPU of DeviceHost and the simulated instrument / %.1f %% goal: %.3f (%.3f %% of a core)\n",
             kIdleGoalShare * 100, idleShare / kIdleGoalShare, idleShare * 100);
 
+        // A restart on the store and the instrument the first start left:
+        // the pump keeps the settings that start made.
+        session.Close();
+        device.run->StopHost(60);
+        pc_client::Session again;
+        const Start restart = Launch(device, again);
+        Report("restart", restart);
+
         state.counters["layout_s"] = device.run->LayoutSeconds();
         state.counters["simulator_s"] = device.run->SimulatorSeconds();
-        state.counters["listening_s"] = listening;
-        state.counters["served_s"] = served;
-        state.counters["prescribed_pauses_s"] = pauses;
+        state.counters["listening_s"] = cold.listening;
+        state.counters["served_s"] = cold.served;
+        state.counters["prescribed_pauses_s"] = cold.pauses;
+        state.counters["restart_served_s"] = restart.served;
         state.counters["rss_kib"] = static_cast<double>(resident);
         state.counters["idle_cpu_share"] = idleShare;
-        session.Close();
+        again.Close();
         device.run->StopHost(60);
     }
 }

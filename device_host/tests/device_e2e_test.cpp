@@ -3,6 +3,11 @@
 // "ShutDown" ends the program with exit code 0.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/os/event.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/scoped_temp_root.h"
 #include "sim/pc_client/device_run.h"
@@ -47,6 +52,37 @@ TEST_F(DeviceEndToEndTest, APcLogsInAndShutsTheDeviceDown) {
     ASSERT_TRUE(session.Core(_T("ShutDown"), {}, shutDown));
     EXPECT_EQ(0, shutDown.m_nResultCode) << shutDown.m_strErrorText.ToUtf8();
     EXPECT_EQ(0, run.WaitHost(kShutdownSeconds));
+}
+
+// What scripts/run waits for: once a connection without a session finds
+// the core started, a login's first core request is served, and the debug
+// trace holds the platform time of every start-up step.
+TEST_F(DeviceEndToEndTest, TheCoreServesOnceItIsFoundStarted) {
+    bool started = false;
+    for (int attempt = 0; attempt < kReadySeconds * 20 && !started; ++attempt) {
+        pc_client::Session probe;
+        started =
+            probe.Connect(pc_client::OwnAddress(), m_run.CommandPort()) && pc_client::CoreStarted(probe);
+        if (!started) {
+            platform::Event(true, false).Wait(50);
+        }
+    }
+    ASSERT_TRUE(started);
+    pc_client::Session session;
+    ASSERT_TRUE(session.Connect(pc_client::OwnAddress(), m_run.CommandPort()));
+    ASSERT_EQ(0, session.LogIn(_T("admin"), kPassword));
+    CTOCResponsePacket answer;
+    ASSERT_TRUE(session.Core(pc_client::kCoreProbe, {}, answer));
+    EXPECT_EQ(0, answer.m_nResultCode) << answer.m_strErrorText.ToUtf8();
+
+    std::ifstream file(m_root.Path() / "NAND_FLASH" / "qxctoc" / "Commands");
+    const std::string trace((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (const char* step :
+         {"[InitializeInstrument] Step times: files and settings", "peripherals", "firmware versions",
+          "[CoreStarterProc] Step times: UpdateDTSConfigSettings", "InitializeInstrument",
+          "RestoreActiveAuditSettings", "InitializeStateMachine"}) {
+        EXPECT_NE(std::string::npos, trace.find(step)) << step;
+    }
 }
 
 // SIGTERM ends the device as its "Shutdown" does, connected clients or not.
