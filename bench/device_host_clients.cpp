@@ -1,7 +1,8 @@
 // PC clients on DeviceHost, each round a life-line poll and a core request,
 // one client alone (enough rounds for a 99th percentile) and fifty at once,
 // against a plain TCP peer that answers frames of the same sizes, served a
-// thread per connection as DeviceHost serves them, in the same run: the
+// thread per connection as DeviceHost serves them, each client's rounds of
+// the two interleaved in the same run: the
 // 99th percentile of a request's latency, the server's CPU per round, and
 // for DeviceHost its errors, descriptors and resident memory before and
 // after the fifty. QXCTOC_SOAK_ROUNDS sets the rounds per client of the
@@ -48,20 +49,32 @@ struct ClientKind {
 };
 using ClientMaker = std::function<ClientKind()>;
 
+// A server of the comparison: how to make a client of it, and its process.
+struct Server {
+    ClientMaker make;
+    pid_t process;
+};
+
+// What one server gave in one phase.
 struct Phase {
     std::vector<double> latencies;
     int errors = 0;
-    double serverCpuSeconds = 0;
+    double cpuSeconds = 0;
     int rounds = 0;
 };
 
-// `clients` clients connect, then run `rounds` rounds each at once. The
-// server's CPU counts from the first round to the last, while every client
-// is still connected: the threads that serve them still exist, and their
-// time is still theirs to count.
-Phase Run(const ClientMaker& make, int clients, int rounds, pid_t server) {
-    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
-    std::atomic<int> errors{0};
+// `clients` client threads, each with a client of every server, connect;
+// then each runs `rounds` rounds of every server, the servers' rounds
+// interleaved (their order turning with each round), so that the servers
+// meet the same load from the rest of the machine. A server's CPU counts
+// from the first round to the last, while every client is still connected:
+// the threads that serve them still exist, and their time is still theirs
+// to count.
+std::vector<Phase> Run(const std::vector<Server>& servers, int clients, int rounds) {
+    const std::size_t count = servers.size();
+    std::vector<std::vector<std::vector<double>>> latencies(
+        count, std::vector<std::vector<double>>(static_cast<std::size_t>(clients)));
+    std::vector<std::atomic<int>> errors(count);
     std::latch connected(clients);
     std::latch go(1);
     std::latch done(clients);
@@ -69,40 +82,52 @@ Phase Run(const ClientMaker& make, int clients, int rounds, pid_t server) {
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i) {
         threads.emplace_back([&, i] {
-            ClientKind client = make();
-            const bool open = client.open();
+            std::vector<ClientKind> kinds;
+            std::vector<bool> open;
+            for (const Server& server : servers) {
+                kinds.push_back(server.make());
+                open.push_back(kinds.back().open());
+            }
             connected.count_down();
             go.wait();
-            for (int round = 0; open && round < rounds; ++round) {
-                const double latency = client.round();
-                if (latency < 0) {
-                    ++errors;
-                } else {
-                    latencies[static_cast<std::size_t>(i)].push_back(latency);
+            for (int round = 0; round < rounds; ++round) {
+                for (std::size_t k = 0; k < count; ++k) {
+                    const std::size_t which = (k + static_cast<std::size_t>(round)) % count;
+                    const double latency = open[which] ? kinds[which].round() : -1.0;
+                    if (latency < 0) {
+                        ++errors[which];
+                    } else {
+                        latencies[which][static_cast<std::size_t>(i)].push_back(latency);
+                    }
                 }
             }
-            errors += open ? 0 : 1;
             done.count_down();
             release.wait();
         });
     }
     connected.wait();
-    const double cpuBefore = pc_client::CpuSeconds(server);
+    std::vector<double> cpuBefore;
+    for (const Server& server : servers) {
+        cpuBefore.push_back(pc_client::CpuSeconds(server.process));
+    }
     go.count_down();
     done.wait();
-    const double cpuAfter = pc_client::CpuSeconds(server);
+    std::vector<Phase> phases(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        phases[k].cpuSeconds = pc_client::CpuSeconds(servers[k].process) - cpuBefore[k];
+    }
     release.count_down();
     for (std::thread& thread : threads) {
         thread.join();
     }
-    Phase phase;
-    phase.serverCpuSeconds = cpuAfter - cpuBefore;
-    phase.errors = errors.load();
-    phase.rounds = clients * rounds;
-    for (const auto& list : latencies) {
-        phase.latencies.insert(phase.latencies.end(), list.begin(), list.end());
+    for (std::size_t k = 0; k < count; ++k) {
+        phases[k].errors = errors[k].load();
+        phases[k].rounds = clients * rounds;
+        for (const auto& list : latencies[k]) {
+            phases[k].latencies.insert(phases[k].latencies.end(), list.begin(), list.end());
+        }
     }
-    return phase;
+    return phases;
 }
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -183,8 +208,8 @@ ClientKind EchoClient(std::uint16_t port, const Sizes& sizes) {
 
 void Print(const char* server, const char* phase, const Phase& result) {
     std::printf("%-10s %-6s rounds %5d  p99 %.3f ms  CPU per round %.1f us  errors %d\n", server, phase,
-                result.rounds, P99(result.latencies),
-                result.serverCpuSeconds * 1e6 / std::max(result.rounds, 1), result.errors);
+                result.rounds, P99(result.latencies), result.cpuSeconds * 1e6 / std::max(result.rounds, 1),
+                result.errors);
 }
 
 void BM_DeviceHostFiftyClients(benchmark::State& state) {
@@ -200,20 +225,22 @@ void BM_DeviceHostFiftyClients(benchmark::State& state) {
     const Sizes sizes = MeasureSizes(*device->run);
     std::printf("message sizes: life line %zu -> %zu bytes, request %zu -> %zu bytes\n",
                 sizes.lifeLineRequest, sizes.status, sizes.request, sizes.response);
-    const ClientMaker hostClient = [&] { return DeviceHostClient(*device->run); };
-    const ClientMaker echoClient = [&] { return EchoClient(echoPort, sizes); };
+    const std::vector<Server> servers{{[&] { return DeviceHostClient(*device->run); }, host},
+                                      {[&] { return EchoClient(echoPort, sizes); }, echo.Pid()}};
     for (auto _ : state) {
-        const Phase alone = Run(hostClient, 1, kAloneRounds, host);
-        const Phase echoAlone = Run(echoClient, 1, kAloneRounds, echo.Pid());
+        const std::vector<Phase> aloneBoth = Run(servers, 1, kAloneRounds);
         // The handlers of the clients before have ended by themselves.
         platform::Event(true, false).Wait(1000);
         const int descriptorsBefore = pc_client::OpenDescriptors(host);
         const long memoryBefore = pc_client::ResidentKiB(host);
-        const Phase fifty = Run(hostClient, kClients, rounds, host);
-        const Phase echoFifty = Run(echoClient, kClients, rounds, echo.Pid());
+        const std::vector<Phase> fiftyBoth = Run(servers, kClients, rounds);
         platform::Event(true, false).Wait(1000);
         const int descriptorsAfter = pc_client::OpenDescriptors(host);
         const long memoryAfter = pc_client::ResidentKiB(host);
+        const Phase& alone = aloneBoth[0];
+        const Phase& echoAlone = aloneBoth[1];
+        const Phase& fifty = fiftyBoth[0];
+        const Phase& echoFifty = fiftyBoth[1];
 
         Print("DeviceHost", "alone", alone);
         Print("echo", "alone", echoAlone);
