@@ -112,6 +112,10 @@ TEST_F(PicturesTest, PicturesShowAtTheirSizeOrCentredAndMatchTheGolden) {
 }
 
 TEST_F(PicturesTest, TapsReachTheParentAndTheDrawnButtonShowsItsPress) {
+    // A button paints at once only once its window is on the screen, which a
+    // loaded host may take a few turns to get to.
+    ASSERT_TRUE(ui_testing::PumpUntil([&] { return !page.drawnStates.empty(); }));
+    page.drawnStates.clear();
     ui_testing::Tap(*page.GetDlgItem(static_cast<int>(kCentred)));
     CWnd& drawn = *page.GetDlgItem(static_cast<int>(kDrawnButton));
     ui_testing::Input input(drawn);
