@@ -45,6 +45,8 @@ constexpr UINT kDefaultSSTMethodText = 2378;
 constexpr UINT kDefaultCleanUpMethodText = 3069;
 constexpr UINT kNullUserText = 2656;
 constexpr UINT kSchedulerNotStartedText = 2098;
+// A watcher notices its stop within one check period (3 s) plus a bus read.
+constexpr DWORD kWatcherEndMs = 30000;
 
 int MethodExists(UINT nameText, CString& name) {
     name = TOCGenUtil::LoadStringW(nameText);
@@ -145,6 +147,10 @@ int CCoreInterface::InitializeStateMachine(CString& error) {
 }
 
 int CCoreInterface::CoreCleanup() {
+    // The cover and door watchers read the bus and the modules released below.
+    CStateMachineController1::StopRotaryCoverHandler();
+    CStateMachineController1::StopSolidDoorHandler();
+    CStateMachineController1::WaitForWatchersToEnd(kWatcherEndMs);
     CTOCAuditLogService::Release();
     CTOCCnfgGeneralOptionService::Release();
     CHardware::Release();

@@ -165,6 +165,9 @@ int CSystemPollingHandler::StopPolling() {
     m_stopEvent.Set();
     CBufferedSignalHandler::GetInstance()->StopPolling();
     CStateMachineController1::StopRotaryCoverHandler();
+    // The door watcher reads the solids module over the bus too: left running,
+    // it would outlive the bus that the core's clean-up releases.
+    CStateMachineController1::StopSolidDoorHandler();
     return 0;
 }
 

@@ -8,6 +8,8 @@
 
 #include "analyzer_engine/peripherals/rotary_sampler.h"
 #include "analyzer_engine/peripherals/solids_module.h"
+#include "analyzer_engine/run_context/system_polling_handler.h"
+#include "analyzer_engine/signal/buffered_signal_handler.h"
 #include "analyzer_engine/state_machine/state_catalogue.h"
 #include "board_test_support.h"
 #include "controller_test_support.h"
@@ -161,6 +163,15 @@ TEST_P(ControllerWatchersTest, OpeningWithNoRunOnlyBlinks) {
     SetOpen(false);
     ASSERT_TRUE(WaitFor([] { return !Blinking(); }));
     EXPECT_EQ(SM_IDLE, Machine(1).GetRunStatus());
+}
+
+// At shut-down the device stays the active one: the poll's stop alone must end
+// the watcher before the core releases the bus it reads.
+TEST_P(ControllerWatchersTest, ThePollsStopEndsTheWatcherWhileItsDeviceStaysInUse) {
+    StartWatcher();
+    CSystemPollingHandler::GetInstance()->StopPolling();
+    EXPECT_TRUE(Controller::WaitForWatchersToEnd(20000));
+    CBufferedSignalHandler::Release();
 }
 
 TEST_P(ControllerWatchersTest, OpeningPausesTheMachineAndClosingRestoresItsTexts) {
