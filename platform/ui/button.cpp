@@ -137,8 +137,9 @@ LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // A picture button or an owner-drawn one shows no text of its own.
         if (IsPicture(GetStyle()) || (GetStyle() & BS_TYPEMASK) == BS_OWNERDRAW)
             return TRUE;
-        const QString text =
-            ToQString(reinterpret_cast<LPCTSTR>(lParam)).replace(QLatin1Char('&'), QString());
+        // Qt reads "&&" as an ampersand too, and a lone "&" as a mark.
+        const QString text = StripPrefixes(ToQString(reinterpret_cast<LPCTSTR>(lParam)))
+                                 .replace(QLatin1Char('&'), QStringLiteral("&&"));
         RunOnGui([&] {
             if (auto* group = qobject_cast<QGroupBox*>(widget))
                 group->setTitle(text);

@@ -40,9 +40,12 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CHAR:
     case WM_KEYDOWN:
-        // A live key goes on to the widget as it is; one from a program is typed.
-        if (!detail::InLiveInput())
-            RunOnGui([&] { detail::TypeIntoWidget(edit, message, wParam); });
+        // A live key reaches the widget as it is, now, so that a handler sees
+        // what it typed; one from a program is typed as if live.
+        RunOnGui([&] {
+            if (!detail::TypeLiveKey(m_hWnd, message, wParam, edit))
+                detail::TypeIntoWidget(edit, message, wParam);
+        });
         return 0;
     case WM_CUT:
     case WM_COPY:

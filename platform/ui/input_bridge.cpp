@@ -11,13 +11,27 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 namespace platform::ui::detail {
 namespace {
 
 int g_passageDepth = 0; // GUI thread only
-bool g_liveInput = false;
+
+// The live key event being handled as a message, and whether a default
+// handling has already typed it.
+struct LiveKey {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    const QKeyEvent* event;
+    bool typed;
+};
+LiveKey* g_liveKey = nullptr; // GUI thread only
+
+// The window last told that it got the focus, until it is told of its loss.
+HWND g_focusTold = nullptr; // GUI thread only
 
 // The events being delivered on this thread, innermost last, each marked
 // once the bridge has made messages of it.
@@ -88,39 +102,32 @@ LPARAM PointParameter(const QPoint& point) {
     return static_cast<LPARAM>((point.x() & 0xFFFF) | ((point.y() & 0xFFFF) << 16));
 }
 
-class LiveInput {
-public:
-    LiveInput() : m_outer(g_liveInput) { g_liveInput = true; }
-    ~LiveInput() { g_liveInput = m_outer; }
-    LiveInput(const LiveInput&) = delete;
-    LiveInput& operator=(const LiveInput&) = delete;
-
-private:
-    bool m_outer;
-};
-
-// Pre-translation, then the window; true when the event is eaten. The window
-// may be gone afterwards (a key that closed its dialog).
-bool Route(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+// Pre-translation, then the window; true when the event is eaten (also when
+// a default handling typed the key event itself). The window may be gone
+// afterwards (a key that closed its dialog).
+bool Route(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const QKeyEvent* key = nullptr) {
     MSG msg{hwnd, message, wParam, lParam};
     if (WalkPreTranslate(msg))
         return true;
     CWnd* window = CWnd::FromHandle(hwnd);
     if (window == nullptr)
         return true;
-    LiveInput live;
-    return !DeliverFromWidget(*window, message, wParam, lParam).defaultReached;
+    LiveKey live{hwnd, message, wParam, key, false};
+    LiveKey* const outer = std::exchange(g_liveKey, key == nullptr ? nullptr : &live);
+    const bool defaultReached = DeliverFromWidget(*window, message, wParam, lParam).defaultReached;
+    g_liveKey = outer;
+    return live.typed || !defaultReached;
 }
 
 bool OnKey(HWND hwnd, const QKeyEvent& event) {
     const UINT key = VirtualKeyOf(event.key());
     const UINT character = CharacterOf(event);
-    const bool keyEaten = Route(hwnd, WM_KEYDOWN, key, 1);
+    const bool keyEaten = Route(hwnd, WM_KEYDOWN, key, 1, &event);
     if (character == 0)
         return keyEaten;
     if (CWnd::FromHandle(hwnd) == nullptr)
         return true;
-    return Route(hwnd, WM_CHAR, character, 1);
+    return Route(hwnd, WM_CHAR, character, 1, &event);
 }
 
 bool OnMouse(HWND hwnd, QWidget* widget, const QMouseEvent& event) {
@@ -187,11 +194,18 @@ protected:
         case QEvent::KeyPress:
             return OnKey(hwnd, static_cast<const QKeyEvent&>(*event));
         case QEvent::FocusIn:
-            if (widget == window->Widget())
+            if (widget == window->Widget()) {
+                g_focusTold = hwnd;
                 DeliverFromWidget(*window, WM_SETFOCUS, 0, 0);
+            }
             return false;
         case QEvent::FocusOut:
-            if (widget == window->Widget()) {
+            // Only the window told of the focus hears of its loss: one that
+            // Qt gave the focus while another's loss was handled, and that
+            // lost it again before being told (a message box shown, the
+            // focus taken back), hears of neither, as on the original.
+            if (widget == window->Widget() && g_focusTold == hwnd) {
+                g_focusTold = nullptr;
                 CWnd* next = WindowOfWidget(QApplication::focusWidget());
                 DeliverFromWidget(*window, WM_KILLFOCUS,
                                   reinterpret_cast<WPARAM>(next == nullptr ? nullptr : next->m_hWnd), 0);
@@ -226,8 +240,20 @@ void InstallInputBridge() {
     QApplication::instance()->installEventFilter(new InputBridge(QApplication::instance()));
 }
 
-bool InLiveInput() {
-    return g_liveInput;
+bool TypeLiveKey(HWND hwnd, UINT message, WPARAM wParam, QWidget* widget) {
+    LiveKey* const live = g_liveKey;
+    if (live == nullptr || live->typed || live->hwnd != hwnd || live->message != message ||
+        live->wParam != wParam)
+        return false;
+    if (message == WM_KEYDOWN && CharacterOf(*live->event) != 0)
+        return true;
+    const QKeyEvent& event = *live->event;
+    QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.text(), event.isAutoRepeat(),
+                   static_cast<quint16>(event.count()));
+    live->typed = true;
+    NativePassage passage;
+    QCoreApplication::sendEvent(widget, &copy);
+    return true;
 }
 
 NativePassage::NativePassage() {

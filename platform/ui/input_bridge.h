@@ -23,9 +23,12 @@ public:
 // Installs the bridge on the application; once, on the GUI thread.
 void InstallInputBridge();
 
-// True while a message that came from a live Qt event is being handled: the
-// default handling then lets that very event through instead of making one.
-bool InLiveInput();
+// The default handling of an edit's character or key message: when the
+// message is the one a live key event is being handled as, the widget gets
+// that very event now (the event then goes no further) and the answer is
+// true; a key that types a character waits for its character message. False
+// for a message a program posted or sent, even while a live key is handled.
+bool TypeLiveKey(HWND hwnd, UINT message, WPARAM wParam, QWidget* widget);
 
 // The default handling of a character or a key that a program posted or
 // sent: the widget gets it as if typed.

@@ -12,7 +12,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <QApplication>
+
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace platform::ui {
@@ -22,6 +25,8 @@ constexpr int kBoxMargin = 10;
 constexpr int kButtonWidth = 70;
 constexpr int kButtonHeight = 26;
 constexpr int kMaxTextWidth = kScreenWidth - 60;
+
+std::atomic<int> g_beeps{0};
 
 struct BoxState {
     std::mutex lock;
@@ -163,7 +168,17 @@ int ShowMessageBox(CWnd* owner, LPCTSTR text, LPCTSTR caption, UINT type) {
     return answer;
 }
 
+int MessageBeepCount() {
+    return g_beeps;
+}
+
 } // namespace platform::ui
+
+BOOL MessageBeep(UINT) {
+    ++platform::ui::g_beeps;
+    platform::ui::RunOnGui([] { QApplication::beep(); });
+    return TRUE;
+}
 
 int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
     return platform::ui::ShowMessageBox(CWnd::FromHandle(owner), text, caption, type);

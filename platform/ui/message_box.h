@@ -63,7 +63,12 @@ void ClearMessageBoxLog();
 // Shows the box modally and returns the button chosen.
 int ShowMessageBox(CWnd* owner, LPCTSTR text, LPCTSTR caption, UINT type);
 
+// The beeps sounded by MessageBeep so far in the process.
+int MessageBeepCount();
+
 } // namespace platform::ui
 
 int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type);
 int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
+// The sound of a kind of message (MB_ICONEXCLAMATION, ...): the system's beep.
+BOOL MessageBeep(UINT type);

@@ -17,4 +17,22 @@ inline CString FromQString(const QString& text) {
     return CString(text.toStdU16String());
 }
 
+// A control's or a drawn text as shown: "&x" marks a mnemonic and "&&"
+// stands for "&"; the marks are not shown.
+inline QString StripPrefixes(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            if (i + 1 < text.size() && text[i + 1] == u'&')
+                out += u'&';
+            ++i;
+            if (i < text.size() && text[i] != u'&')
+                out += text[i];
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 } // namespace platform::ui

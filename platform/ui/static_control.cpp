@@ -81,7 +81,7 @@ LRESULT CStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             m_loaded = loaded;
             return TRUE;
         }
-        const QString shown = ToQString(text).replace(QLatin1Char('&'), QString());
+        const QString shown = StripPrefixes(ToQString(text));
         RunOnGui([&] { Label(*this)->setText(shown); });
         return TRUE;
     }

@@ -18,10 +18,18 @@ inline constexpr DWORD WS_DLGFRAME = 0x00400000;
 inline constexpr DWORD WS_VSCROLL = 0x00200000;
 inline constexpr DWORD WS_HSCROLL = 0x00100000;
 inline constexpr DWORD WS_SYSMENU = 0x00080000;
+inline constexpr DWORD WS_THICKFRAME = 0x00040000;
 inline constexpr DWORD WS_GROUP = 0x00020000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
+// A top-level window's boxes share their bits with the group and tab stops
+// of controls, as on the original.
+inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+inline constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
 
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+// A small window of tools; the device's one screen draws it like any other.
+inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 // A window the original lists among the running programs; the device's one
 // screen has no such list, so it changes nothing here.
 inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;

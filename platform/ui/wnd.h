@@ -14,6 +14,7 @@
 #include <memory>
 
 class QWidget;
+class CFont;
 class CScrollBar;
 struct IUnknown;
 struct IDispatch;
@@ -106,6 +107,10 @@ public:
     void SetWindowText(LPCTSTR text);
     void GetWindowText(CString& text) const;
     int GetWindowTextLength() const;
+    // The font of the window's text (WM_SETFONT); the font object stays the
+    // caller's and must outlive its use. Windows made from templates have
+    // the template's font.
+    void SetFont(CFont* font, BOOL redraw = TRUE);
     void SetDlgItemText(int id, LPCTSTR text);
     int GetDlgItemText(int id, CString& text) const;
     void SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE);
@@ -282,6 +287,7 @@ private:
     bool m_creating = false;   // no notifications while the window is being made
     bool m_itemLeft = false;   // the default DrawItem or MeasureItem ran
     HICON m_icons[2] = {};     // small, large
+    HFONT m_font = nullptr;    // set by WM_SETFONT
     struct ScrollState {
         int minPos = 0;
         int maxPos = 0;

@@ -6,6 +6,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/draw/dc.h"
+#include "platform/ui/draw/fonts.h"
 #include "platform/ui/draw/system_metrics.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"
@@ -54,6 +55,21 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         DestroyWindow();
         return 0;
+    case WM_SETFONT: {
+        LOGFONT font{};
+        if (wParam == 0 || ::GetObject(reinterpret_cast<HGDIOBJ>(wParam), sizeof font, &font) == 0)
+            return 0;
+        m_font = reinterpret_cast<HFONT>(wParam);
+        const QFont shown = QFontFromLogFont(font);
+        RunOnGui([&] {
+            m_widget->setFont(shown);
+            if (lParam != 0)
+                m_widget->update();
+        });
+        return 0;
+    }
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(m_font);
     case WM_ERASEBKGND:
         if (auto* dc = reinterpret_cast<CDC*>(wParam); dc != nullptr) {
             CRect client;
@@ -64,6 +80,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         return 0;
     }
+}
+
+void CWnd::SetFont(CFont* font, BOOL redraw) {
+    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font == nullptr ? nullptr : static_cast<HFONT>(*font)),
+                static_cast<LPARAM>(redraw));
 }
 
 void CWnd::SetWindowText(LPCTSTR text) {

@@ -1,9 +1,10 @@
 // Text output of the device context: single texts and formatted blocks.
 #include "platform/ui/draw/dc.h"
 
-#include "platform/ui/draw/record_line.h"
 #include "platform/ui/draw/fonts.h"
 #include "platform/ui/draw/gdi_store.h"
+#include "platform/ui/draw/record_line.h"
+#include "platform/ui/qt_text.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -20,21 +21,6 @@ namespace {
 
 QString ToQString(const CString& text) {
     return QString::fromUtf16(text.Utf16().data(), static_cast<qsizetype>(text.Utf16().size()));
-}
-
-// "&x" marks a mnemonic and "&&" stands for "&"; the marks are not shown.
-QString StripPrefixes(const QString& text) {
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&') {
-            if (i + 1 < text.size() && text[i + 1] == u'&') out += u'&';
-            ++i;
-            if (i < text.size() && text[i] != u'&') out += text[i];
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
 }
 
 // One paragraph broken at blanks into lines no wider than `width`; a word
@@ -101,7 +87,8 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format) {
            Line(" 0x%X", format));
     const QFont font = platform::ui::QFontFromLogFont(state_.font->font);
     const QFontMetrics metrics(font);
-    const QString shown = format & DT_NOPREFIX ? ToQString(text) : StripPrefixes(ToQString(text));
+    const QString shown =
+        format & DT_NOPREFIX ? ToQString(text) : platform::ui::StripPrefixes(ToQString(text));
     const CRect box(*rect);
     const QStringList lines = LayoutLines(shown, format, metrics, box.Width());
     const int lineHeight = metrics.height();

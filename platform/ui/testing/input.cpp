@@ -11,6 +11,26 @@
 
 namespace ui_testing {
 
+namespace {
+
+// What Qt does for a press of the user's (a spontaneous event) and not for
+// one sent: the first enabled widget under the point, from the one pressed
+// outwards within its window, that takes the focus by a click gets it.
+void FocusAsAPressDoes(QWidget* pressed, QPoint at) {
+    for (QWidget* widget = pressed; widget != nullptr; widget = widget->parentWidget()) {
+        if (widget->isEnabled() && widget->rect().contains(at) &&
+            (widget->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+            widget->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        if (widget->isWindow())
+            return;
+        at += widget->pos();
+    }
+}
+
+} // namespace
+
 Input::Input(CWnd& window) : m_window(window) {}
 
 Input::~Input() = default;
@@ -22,6 +42,7 @@ void Input::Send(QWidget* widget, std::unique_ptr<QEvent> event) {
 
 void Input::Press(int x, int y, Qt::KeyboardModifiers modifiers) {
     const QPointF at(x, y);
+    FocusAsAPressDoes(m_window.Widget(), QPoint(x, y));
     Send(m_window.Widget(), std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, at, at, Qt::LeftButton,
                                                           Qt::LeftButton, modifiers));
 }
@@ -74,6 +95,7 @@ void PressAndRelease(QWidget* target, const QPointF& at) {
     const QPointF global = target->mapToGlobal(at);
     QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    FocusAsAPressDoes(target, at.toPoint());
     QApplication::sendEvent(target, &press);
     QApplication::sendEvent(target, &release);
 }

@@ -2,7 +2,8 @@
 
 // Input as the device's user gives it: touches and keys as Qt delivers them
 // to a window's widget (they pass through the layer's input bridge, as live
-// input does), and the on-screen keypad's posted key strokes.
+// input does, and a press gives the focus as the user's does), and the
+// on-screen keypad's posted key strokes.
 #include "platform/core/cstring.h"
 #include "platform/ui/geometry.h"
 

@@ -1,9 +1,12 @@
 // The standard controls: who notifies and when, sorting without regard to
 // case, pointer-sized item data, 32-bit progress ranges, auto radio groups
-// and scroll bars that ask their parent.
+// and scroll bars that ask their parent; button captions and fonts.
 #include "platform/ui/dialog.h"
+#include "platform/ui/draw/gdi_object.h"
+#include "platform/ui/message_box.h"
 #include "ui_test_support.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QListWidget>
 #include <QScrollBar>
@@ -203,6 +206,47 @@ TEST_F(ControlsTest, ScrollBarAsksItsParentAndMovesOnlyWhenTold) {
     int high = -1;
     bar.GetScrollRange(&low, &high);
     EXPECT_EQ(std::make_pair(low, high), std::make_pair(0, 50));
+}
+
+} // namespace
+
+namespace {
+
+class ButtonsTest : public ui_test::GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        ASSERT_TRUE(
+            host.CreateEx(0, nullptr, u"Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0));
+    }
+    CWnd host;
+};
+
+TEST_F(ButtonsTest, DoubledAmpersandShowsOneAndTheFontIsTheOneSet) {
+    CButton button;
+    ASSERT_TRUE(button.Create(u"BUTTON", u"&&", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 10, 60, 40),
+                              &host, 7));
+    auto* widget = static_cast<QAbstractButton*>(button.Widget());
+    // Qt reads its own text the original's way: "&&" is one ampersand.
+    EXPECT_EQ(widget->text(), QStringLiteral("&&"));
+    button.SetWindowText(u"&Save && Exit");
+    EXPECT_EQ(widget->text(), QStringLiteral("Save && Exit"));
+    CString kept;
+    button.GetWindowText(kept);
+    EXPECT_EQ(kept, CString(u"&Save && Exit"));
+
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(80, u"Arial"));
+    button.SetFont(&font);
+    EXPECT_EQ(widget->font().family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(widget->font().pixelSize(), 11); // 8 points at 96 dpi
+    EXPECT_EQ(reinterpret_cast<HFONT>(button.SendMessage(WM_GETFONT)), static_cast<HFONT>(font));
+}
+
+TEST_F(ButtonsTest, MessageBeepIsCounted) {
+    const int before = platform::ui::MessageBeepCount();
+    EXPECT_TRUE(MessageBeep(MB_ICONEXCLAMATION));
+    EXPECT_EQ(platform::ui::MessageBeepCount(), before + 1);
 }
 
 } // namespace
