@@ -1,0 +1,2 @@
+// The widgets' test program runs Qt.
+#include "platform/ui/testing/gui_program.h"
