@@ -292,8 +292,11 @@ Delivery DeliverFromWidget(CWnd& window, UINT message, WPARAM wParam, LPARAM lPa
 
 void TypeIntoWidget(QWidget* widget, UINT message, WPARAM wParam) {
     const UINT code = static_cast<UINT>(wParam);
-    const int key =
-        message == WM_CHAR ? QtKeyOf(code >= 'a' && code <= 'z' ? code - 0x20 : code) : QtKeyOf(code);
+    // A printable character is its own key (Qt numbers them so), never the
+    // virtual key of the same number: "." is not Delete, "-" not Insert.
+    const int key = message != WM_CHAR ? QtKeyOf(code)
+                    : code >= 0x20     ? static_cast<int>(QChar(static_cast<char16_t>(code)).toUpper().unicode())
+                                       : QtKeyOf(code);
     const QString text =
         message == WM_CHAR && code >= 0x20 ? QString(QChar(static_cast<char16_t>(code))) : QString();
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);

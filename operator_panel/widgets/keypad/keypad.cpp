@@ -5,6 +5,8 @@
 #include "operator_panel/widgets/keypad/keypad_messages.h"
 #include "platform/ui/draw/dc.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kShown = 5;
@@ -270,9 +272,17 @@ void CKeyPadDlg::OnSize(UINT, int cx, int cy) {
     // The digit keys of the numeric kind read digits.
     if (m_numeric && m_capsLock)
         ToggleCapsLock();
-    for (const KeyPlace& key : LayOutKeys(m_numeric, cx, cy))
+    const std::vector<KeyPlace> places = LayOutKeys(m_numeric, cx, cy);
+    for (const KeyPlace& key : places)
         if (CButton& button = m_keys[key.id]; button.IsWindow())
             button.MoveWindow(key.place, FALSE);
+    // Keys of the other kind keep their places but are not shown.
+    for (auto& [id, button] : m_keys) {
+        const bool shown =
+            std::any_of(places.begin(), places.end(), [id](const KeyPlace& key) { return key.id == id; });
+        if (button.IsWindow())
+            button.ShowWindow(shown ? SW_SHOW : SW_HIDE);
+    }
 }
 
 void CKeyPadDlg::OnDestroy() {

@@ -43,11 +43,12 @@ class KeypadWindowTest : public widgets_test::WidgetsTest {
 protected:
     void SetUp() override {
         WidgetsTest::SetUp();
-        ASSERT_TRUE(host.CreateEx(0, nullptr, u"Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0));
-        ASSERT_TRUE(target.Create(u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 500, 200, 530), &host,
-                                  1001));
-        ASSERT_TRUE(other.Create(u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 560, 200, 590), &host,
-                                 1002));
+        ASSERT_TRUE(
+            host.CreateEx(0, nullptr, u"Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0));
+        ASSERT_TRUE(target.Create(u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 500, 200, 530),
+                                  &host, 1001));
+        ASSERT_TRUE(other.Create(u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 560, 200, 590),
+                                 &host, 1002));
         ASSERT_TRUE(keypad.CreateKeyPad(nullptr));
         SetKeypadWindow(&keypad);
         SetKeypadEnabled(TRUE);

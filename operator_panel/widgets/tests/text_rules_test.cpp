@@ -18,8 +18,8 @@ struct Row {
 TEST(TextRulesTest, AFullFieldIsTypedOverAndRefusedCharactersBeep) {
     const Row cases[] = {
         {u"abc|defghij", u"X", u"abcX|efghij", 0}, // ten characters: the fourth is typed over
-        {u"abcdefghij|", u"X", u"abcdefghij|", 0},  // at the end it is dropped
-        {u"abcdefghij|", u"\b", u"abcdefghi|", 0},  // Backspace still works
+        {u"abcdefghij|", u"X", u"abcdefghij|", 0}, // at the end it is dropped
+        {u"abcdefghij|", u"\b", u"abcdefghi|", 0}, // Backspace still works
         {u"ab|", u"c:d", u"abcd|", 1},             // a colon is refused with a beep
         {u"a[bc]", u"\\", u"a[bc]", 1},
     };

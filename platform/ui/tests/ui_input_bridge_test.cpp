@@ -32,7 +32,8 @@ class InputBridgeTest : public ui_test::GuiTest {};
 
 TEST_F(InputBridgeTest, EachEventIsBridgedOnceAlsoAtTheAddressOfAFreedOne) {
     CountingParent parent;
-    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"Parent", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
+    ASSERT_TRUE(
+        parent.CreateEx(0, nullptr, u"Parent", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
     CWnd child;
     ASSERT_TRUE(child.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 40), &parent, 7));
     // The child leaves the key to its widget, which lets it go on to the
@@ -154,6 +155,25 @@ TEST_F(InputBridgeTest, AWindowThatNeverHeardOfTheFocusHearsNothingOfItsLoss) {
     ui_testing::PumpTurns();
     EXPECT_EQ(log, (std::vector<CString>{u"first set", u"first kill", u"first set"}));
     EXPECT_EQ(CWnd::GetFocus(), &first);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InputBridgeTest, PostedPunctuationIsTypedNotTakenForTheKeyOfItsNumber) {
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, u"Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(u"EDIT", u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 150, 30), &host, 5));
+    // "." is Delete's number, "-" Insert's, "$" to "(" Home and the arrows'.
+    const CString typed = u"1.5-$%&'(a";
+    ui_testing::PostChars(edit, typed);
+    CString text;
+    ASSERT_TRUE(ui_testing::PumpUntil([&] {
+        edit.GetWindowText(text);
+        return text == typed;
+    })) << text;
 }
 
 } // namespace
