@@ -2,6 +2,7 @@
 // field calls up the keypad of its kind clear of the field, the keypad's
 // keys are tapped, and leaving a field pads or checks it, with its range
 // message once per text; pictures of both keypads over the fields.
+#include "operator_panel/widgets/edits/ddx_time_span.h"
 #include "operator_panel/widgets/edits/edits.h"
 #include "operator_panel/widgets/keypad/keypad.h"
 #include "operator_panel/widgets/keypad/keypad_keys.h"
@@ -132,6 +133,47 @@ TEST_F(FieldsDialogTest, EachFieldIsTypedOnItsKeypadAndCheckedOnLeaving) {
     Leave();
     EXPECT_EQ(CWnd::GetFocus(), &ok);
     EXPECT_EQ(platform::ui::MessageBoxLog().size(), 1U);
+}
+
+TEST_F(FieldsDialogTest, LeavingForAnotherControlClearsTheKeypadsTargetWhileSwitchedOn) {
+    TapField(text, 275);
+    Leave();
+    EXPECT_EQ(GetWindowTextString(&keypad), CString());
+    TapKeys(u"a");
+    EXPECT_EQ(GetWindowTextString(&text), CString()) << "the keypad has no target";
+
+    // Switched off (a keyboard in use), leaving keeps target and caption.
+    TapField(text, 275);
+    SetKeypadEnabled(FALSE);
+    Leave();
+    EXPECT_EQ(GetWindowTextString(&keypad), CString(u"Name "));
+    TapKeys(u"a");
+    EXPECT_EQ(GetWindowTextString(&text), CString(u"a"));
+}
+
+TEST_F(FieldsDialogTest, MinutesAndSecondsExchangeRefusesAnHourOrMore) {
+    CTimeSpanExt span(0, 90, 0);
+    CDataExchange load(&dialog, FALSE);
+    DDX_TimeSpanMS(&dialog, &load, 1004, span);
+    EXPECT_EQ(GetWindowTextString(&duration), CString(u"90:00")) << "total minutes, never wrapped";
+
+    CDataExchange save(&dialog, TRUE);
+    EXPECT_THROW(DDX_TimeSpanMS(&dialog, &save, 1004, span), CUserException);
+    const auto boxes = platform::ui::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].text, CString(u"Invalid time format"));
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONSTOP | MB_TOPMOST));
+    EXPECT_EQ(span.GetTimeSpan(), 5400);
+
+    duration.EnableWindow(FALSE);
+    EXPECT_NO_THROW(DDX_TimeSpanMS(&dialog, &save, 1004, span)) << "a disabled field keeps the span silently";
+    EXPECT_EQ(platform::ui::MessageBoxLog().size(), 1U);
+    duration.EnableWindow(TRUE);
+    duration.SetWindowText(u"12:34");
+    DDX_TimeSpanMS(&dialog, &save, 1004, span);
+    EXPECT_EQ(span.GetTimeSpan(), 754);
+    DDX_TimeSpanMS(&dialog, &save, 4711, span); // no such control: nothing
+    EXPECT_EQ(span.GetTimeSpan(), 754);
 }
 
 TEST_F(FieldsDialogTest, BothKeypadsOverTheFields) {
