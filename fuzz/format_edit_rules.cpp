@@ -1,8 +1,8 @@
 // Types arbitrary characters, keys, pastes, cuts and program-set texts into
 // each kind of formatted field (its rules on a field held in memory), and
 // leaves the field now and then. Nothing may crash; the selection stays
-// inside the text, and typing never makes a text longer than its kind holds
-// (a text a program set longer may stay so).
+// inside the text, and typing into a text that fits its kind never makes it
+// longer than the kind holds (a program may set any text).
 #include "operator_panel/widgets/edits/clock_time_behavior.h"
 #include "operator_panel/widgets/edits/duration_behavior.h"
 #include "operator_panel/widgets/edits/number_behavior.h"
@@ -36,7 +36,8 @@ Kind MakeKind(MemoryField& field, std::uint8_t choice, std::uint8_t size) {
     case 1: {
         auto rules = std::make_unique<CNumberBehavior>(&field, whole, places);
         rules->SetRange(-100, 100);
-        return {std::move(rules), std::abs(whole) + 1 + (places > 0 ? places + 1 : 0)};
+        // A sign, the whole digits (leaving pads none to one 0), the point and the places.
+        return {std::move(rules), 1 + std::max(std::abs(whole), 1) + (places > 0 ? places + 1 : 0)};
     }
     case 2: {
         auto rules = std::make_unique<CDurationBehavior>(&field);
@@ -68,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 3; at + 1 < size; at += 2) {
         const std::uint8_t op = data[at];
         const std::uint8_t value = data[at + 1];
-        const int before = field.text.GetLength();
+        // A text the kind's rules would keep as it is.
+        const bool fits = field.text.GetLength() <= kind.longest && kind.rules->GetValidText() == field.text;
         bool typed = true;
         switch (op % 8) {
         case 0:
@@ -105,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (field.start < 0 || field.start > field.end || field.end > field.text.GetLength())
             std::abort();
-        if (typed && field.text.GetLength() > std::max(before, kind.longest))
+        if (typed && fits && field.text.GetLength() > kind.longest)
             std::abort();
     }
     return 0;

@@ -277,11 +277,12 @@ void CKeyPadDlg::OnSize(UINT, int cx, int cy) {
         if (CButton& button = m_keys[key.id]; button.IsWindow())
             button.MoveWindow(key.place, FALSE);
     // Keys of the other kind keep their places but are not shown.
-    for (auto& [id, button] : m_keys) {
+    for (auto& entry : m_keys) {
+        const UINT id = entry.first;
         const bool shown =
             std::any_of(places.begin(), places.end(), [id](const KeyPlace& key) { return key.id == id; });
-        if (button.IsWindow())
-            button.ShowWindow(shown ? SW_SHOW : SW_HIDE);
+        if (entry.second.IsWindow())
+            entry.second.ShowWindow(shown ? SW_SHOW : SW_HIDE);
     }
 }
 

@@ -87,7 +87,7 @@ public:
             if (start == end && start > 0)
                 --start;
             ReplaceSelection(CString());
-        } else if (ch >= 0x20) {
+        } else if (IsPrintable(ch)) { // the edit types no other control character
             ReplaceSelection(CString(static_cast<TCHAR>(ch)));
         }
     }

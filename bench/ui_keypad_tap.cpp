@@ -1,0 +1,128 @@
+// A tap on a key of the on-screen keypad to the character shown in the
+// field being edited (the keypad gives the field the focus and posts the
+// character; the field's rules take it; the field repaints), against a key
+// typed into a plain QLineEdit and its repaint, in the same run. Prints the
+// 50th and 99th percentiles of each and their ratios.
+#include "operator_panel/widgets/edits/edits.h"
+#include "operator_panel/widgets/keypad/keypad.h"
+#include "operator_panel/widgets/keypad/keypad_instance.h"
+#include "operator_panel/widgets/keypad/keypad_messages.h"
+#include "platform/ui/application.h"
+#include "platform/ui/testing/input.h"
+#include "platform/ui/testing/pump.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kTaps = 1000;
+constexpr int kLongestText = 30; // the field is emptied, untimed, before it scrolls
+constexpr UINT kLetterA = 31468;
+
+double Percentile(std::vector<double> values, double fraction) {
+    const auto at =
+        values.begin() + static_cast<std::ptrdiff_t>(fraction * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
+struct Spread {
+    double p50 = 0;
+    double p99 = 0;
+};
+Spread g_keypad;
+Spread g_qt;
+
+// Times each key from its press to the repainted field, in microseconds.
+template <class Press, class Length, class Empty> Spread Type(Press press, Length length, Empty empty) {
+    std::vector<double> micros;
+    for (int i = 0; i < kTaps; ++i) {
+        if (length() >= kLongestText)
+            empty();
+        const int before = length();
+        const auto start = std::chrono::steady_clock::now();
+        press();
+        while (length() == before)
+            QCoreApplication::processEvents();
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    return {Percentile(micros, 0.5), Percentile(micros, 0.99)};
+}
+
+void BM_KeypadTap(benchmark::State& state) {
+    CWnd screen;
+    screen.CreateEx(0, nullptr, u"Screen", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0);
+    CTextEdit field(0, u"\"|:?<>*\\");
+    field.Create(u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(100, 40, 300, 66), &screen, 1001);
+    CKeyPadDlg keypad;
+    keypad.CreateKeyPad(nullptr);
+    SetKeypadWindow(&keypad);
+    SetKeypadEnabled(TRUE);
+    ui_testing::Tap(field);
+    ui_testing::PumpUntil([&] { return keypad.GetShowState() == 5; });
+    ui_testing::PumpTurns();
+    CWnd& key = *keypad.GetDlgItem(static_cast<int>(kLetterA));
+    for (auto _ : state) {
+        g_keypad = Type(
+            [&] {
+                ui_testing::Tap(key);
+                field.Widget()->repaint();
+            },
+            [&] { return field.GetWindowTextLength(); }, [&] { field.SetWindowText(u""); });
+    }
+    SetKeypadWindow(nullptr);
+    state.counters["p50_us"] = g_keypad.p50;
+    state.counters["p99_us"] = g_keypad.p99;
+}
+
+void BM_QtLineEdit(benchmark::State& state) {
+    QWidget screen;
+    screen.setGeometry(0, 0, 480, 640);
+    auto* edit = new QLineEdit(&screen);
+    edit->setGeometry(100, 40, 200, 26);
+    screen.show();
+    ui_testing::PumpUntil([&] { return screen.windowHandle()->isExposed(); });
+    edit->setFocus();
+    ui_testing::PumpTurns();
+    for (auto _ : state) {
+        g_qt = Type(
+            [&] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+                QApplication::sendEvent(edit, &press);
+                edit->repaint();
+            },
+            [&] { return static_cast<int>(edit->text().size()); }, [&] { edit->clear(); });
+    }
+    state.counters["p50_us"] = g_qt.p50;
+    state.counters["p99_us"] = g_qt.p99;
+}
+
+BENCHMARK(BM_KeypadTap)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtLineEdit)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    platform::ui::EnsureApplication();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("keypad tap to the character shown, %d taps:\n", kTaps);
+    std::printf("  keypad into a text field: p50 %.0f us, p99 %.0f us\n", g_keypad.p50, g_keypad.p99);
+    std::printf("  key into a QLineEdit:     p50 %.0f us, p99 %.0f us\n", g_qt.p50, g_qt.p99);
+    std::printf("keypad / QLineEdit: p50 %.2f, p99 %.2f\n", g_keypad.p50 / g_qt.p50, g_keypad.p99 / g_qt.p99);
+    benchmark::Shutdown();
+    return 0;
+}
