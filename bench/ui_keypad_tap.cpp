@@ -3,6 +3,7 @@
 // character; the field's rules take it; the field repaints), against a key
 // typed into a plain QLineEdit and its repaint, in the same run. Prints the
 // 50th and 99th percentiles of each and their ratios.
+#include "bench/latency_spread.h"
 #include "operator_panel/widgets/edits/edits.h"
 #include "operator_panel/widgets/keypad/keypad.h"
 #include "operator_panel/widgets/keypad/keypad_instance.h"
@@ -18,7 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,17 +30,6 @@ constexpr int kTaps = 1000;
 constexpr int kLongestText = 30; // the field is emptied, untimed, before it scrolls
 constexpr UINT kLetterA = 31468;
 
-double Percentile(std::vector<double> values, double fraction) {
-    const auto at =
-        values.begin() + static_cast<std::ptrdiff_t>(fraction * static_cast<double>(values.size() - 1));
-    std::nth_element(values.begin(), at, values.end());
-    return *at;
-}
-
-struct Spread {
-    double p50 = 0;
-    double p99 = 0;
-};
 Spread g_keypad;
 Spread g_qt;
 
@@ -58,7 +47,7 @@ template <class Press, class Length, class Empty> Spread Type(Press press, Lengt
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    return {Percentile(micros, 0.5), Percentile(micros, 0.99)};
+    return SpreadOf(micros);
 }
 
 void BM_KeypadTap(benchmark::State& state) {

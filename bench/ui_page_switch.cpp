@@ -4,6 +4,7 @@
 // asking its class and its parent (TCN_SELCHANGING, TCN_SELCHANGE) and the
 // pages hidden and shown as the panel's page tab control does. Prints the
 // 50th and 99th percentiles of each and their ratios (goal: at most 1.5).
+#include "bench/latency_spread.h"
 #include "bench/ui_bench_templates.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog.h"
@@ -24,7 +25,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,17 +72,6 @@ BEGIN_MESSAGE_MAP(PageTabs, CTabCtrl)
 ON_NOTIFY_REFLECT_EX(TCN_SELCHANGE, OnChanged)
 END_MESSAGE_MAP()
 
-double Percentile(std::vector<double> values, double fraction) {
-    const auto at =
-        values.begin() + static_cast<std::ptrdiff_t>(fraction * static_cast<double>(values.size() - 1));
-    std::nth_element(values.begin(), at, values.end());
-    return *at;
-}
-
-struct Spread {
-    double p50 = 0;
-    double p99 = 0;
-};
 Spread g_layer;
 Spread g_qt;
 
@@ -96,7 +85,7 @@ template <class Tap, class Repaint> Spread Switch(Tap tap, Repaint repaint) {
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    return {Percentile(micros, 0.5), Percentile(micros, 0.99)};
+    return SpreadOf(micros);
 }
 
 void BM_LayerTabControl(benchmark::State& state) {
