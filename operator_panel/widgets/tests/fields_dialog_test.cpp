@@ -151,6 +151,32 @@ TEST_F(FieldsDialogTest, LeavingForAnotherControlClearsTheKeypadsTargetWhileSwit
     EXPECT_EQ(GetWindowTextString(&text), CString(u"a"));
 }
 
+TEST_F(FieldsDialogTest, CutClearAndPasteGoThroughTheFieldsRules) {
+    number.SetWindowText(u"12.5");
+    number.SetSel(0, 2);
+    number.SendMessage(WM_CUT);
+    EXPECT_EQ(GetWindowTextString(&number), CString(u".5"));
+    // A pasted "x3.4" before ".5" keeps only what makes a number.
+    text.SetWindowText(u"x3.4");
+    text.SetSel(0, -1);
+    text.SendMessage(WM_COPY);
+    number.SetSel(0, 0);
+    number.SendMessage(WM_PASTE);
+    EXPECT_EQ(GetWindowTextString(&number), CString(u"3.45"));
+    int start = 0;
+    int end = 0;
+    number.GetSel(start, end);
+    EXPECT_EQ(start, 0) << "the selection goes back to where it was";
+    number.SetSel(1, 1);
+    number.SendMessage(WM_CLEAR);
+    EXPECT_EQ(GetWindowTextString(&number), CString(u"3.45")) << "nothing selected, nothing cleared";
+    // In a duration field Clear acts as its Delete, which never deletes.
+    duration.SetWindowText(u"12:34");
+    duration.SetSel(0, 2);
+    duration.SendMessage(WM_CLEAR);
+    EXPECT_EQ(GetWindowTextString(&duration), CString(u"12:34"));
+}
+
 TEST_F(FieldsDialogTest, MinutesAndSecondsExchangeRefusesAnHourOrMore) {
     CTimeSpanExt span(0, 90, 0);
     CDataExchange load(&dialog, FALSE);
