@@ -1,0 +1,225 @@
+#include "tools/common/install_journal.h"
+
+#include "platform/os/host_path.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace install_journal {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCommitLine = "COMMIT";
+
+bool SyncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Copies a host file into a temporary beside `target`, flushes it and
+// renames it over the target, so that the target is the old or the new file.
+bool ReplaceFrom(const std::string& source, const fs::path& target, mode_t mode) {
+    const fs::path temporary = target.parent_path() / (".~" + target.filename().string() + ".tmp." +
+                                                       std::to_string(::getpid()) + ".0");
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    bool ok = out >= 0;
+    std::vector<char> buffer(256 * 1024);
+    while (ok) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t wrote = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            ok = wrote > 0;
+            done += wrote > 0 ? wrote : 0;
+        }
+    }
+    ::close(in);
+    if (out >= 0) {
+        ok = ::fchmod(out, mode) == 0 && ::fsync(out) == 0 && ok;
+        ok = ::close(out) == 0 && ok;
+    }
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0 && SyncFolder(target.parent_path());
+    if (!ok) {
+        ::unlink(temporary.c_str());
+    }
+    return ok;
+}
+
+// Programs (no extension or ".exe") are executable; other new files not.
+mode_t NewFileMode(const fs::path& target) {
+    const std::string extension = platform::HostPath::Fold(target.extension().string());
+    return extension.empty() || extension == ".exe" ? 0755 : 0644;
+}
+
+bool AppendSynced(const fs::path& file, const std::string& line) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const std::string text = line + "\n";
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::fsync(fd) == 0 && ok;
+    return ::close(fd) == 0 && ok;
+}
+
+std::optional<std::string> Resolve(std::string_view devicePath) {
+    return platform::HostPath::Resolve(devicePath);
+}
+
+} // namespace
+
+bool Update::Begin(std::string& error) {
+    const auto journal = Resolve(kJournalFolder);
+    const auto application = Resolve(kApplicationFolder);
+    std::error_code failure;
+    if (!journal || !application) {
+        error = "the application folder cannot be found";
+        return false;
+    }
+    if (fs::exists(*journal, failure)) {
+        error = "an unfinished update is still in the journal";
+        return false;
+    }
+    fs::create_directories(*application, failure);
+    fs::create_directories(fs::path(*journal) / "old", failure);
+    if (failure || !AppendSynced(fs::path(*journal) / "journal", "BEGIN") ||
+        !SyncFolder(fs::path(*journal).parent_path())) {
+        error = "the update journal cannot be made";
+        return false;
+    }
+    m_journal = *journal;
+    m_application = *application;
+    m_count = 0;
+    return true;
+}
+
+bool Update::Replace(std::string_view relative, const std::string& source, std::string& error) {
+    const auto target = Resolve(std::string(kApplicationFolder) + "\\" + std::string(relative));
+    if (!target) {
+        error = std::string(relative) + " is not a valid name";
+        return false;
+    }
+    struct stat info {};
+    const bool exists = ::lstat(target->c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
+        error = std::string(relative) + " is installed as something other than a file";
+        return false;
+    }
+    const std::string number = std::to_string(m_count++);
+    const fs::path backup = fs::path(m_journal) / "old" / number;
+    if (exists && !ReplaceFrom(*target, backup, info.st_mode & 0777)) {
+        error = "the installed " + std::string(relative) + " cannot be kept";
+        return false;
+    }
+    if (!AppendSynced(fs::path(m_journal) / "journal",
+                      std::string(exists ? "R " : "N ") + number + " " + std::string(relative))) {
+        error = "the update journal cannot be written";
+        return false;
+    }
+    std::error_code failure;
+    fs::create_directories(fs::path(*target).parent_path(), failure);
+    const mode_t mode = exists ? (info.st_mode & 0777) | 0200 : NewFileMode(*target);
+    if (failure || !ReplaceFrom(source, *target, mode)) {
+        error = std::string(relative) + " cannot be replaced";
+        return false;
+    }
+    return true;
+}
+
+bool Update::Commit(std::string& error) {
+    std::error_code failure;
+    if (!AppendSynced(fs::path(m_journal) / "journal", kCommitLine) ||
+        fs::remove_all(m_journal, failure) == 0 || failure) {
+        error = "the update journal cannot be closed";
+        return false;
+    }
+    SyncFolder(fs::path(m_journal).parent_path());
+    return true;
+}
+
+bool RollBackUnfinished(std::string& report) {
+    report.clear();
+    const auto journal = Resolve(kJournalFolder);
+    std::error_code failure;
+    if (!journal || !fs::exists(*journal, failure)) {
+        return true;
+    }
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(fs::path(*journal) / "journal", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A line is whole only with its line end: a torn last line was never
+        // acted on.
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            lines.push_back(text.substr(start, end - start));
+        }
+    }
+    bool committed = false;
+    for (const std::string& line : lines) {
+        committed = committed || line == kCommitLine;
+    }
+    bool ok = true;
+    int restored = 0;
+    if (!committed) {
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+            std::istringstream fields(*line);
+            std::string kind;
+            std::string number;
+            fields >> kind >> number;
+            std::string relative;
+            std::getline(fields >> std::ws, relative);
+            if (kind != "R" && kind != "N") {
+                continue;
+            }
+            const auto target = Resolve(std::string(kApplicationFolder) + "\\" + relative);
+            if (!target) {
+                ok = false;
+                continue;
+            }
+            if (kind == "N") {
+                ::unlink(target->c_str());
+                ++restored;
+                continue;
+            }
+            const fs::path backup = fs::path(*journal) / "old" / number;
+            struct stat info {};
+            if (::stat(backup.c_str(), &info) != 0 ||
+                !ReplaceFrom(backup.string(), *target, info.st_mode & 0777)) {
+                ok = false;
+                continue;
+            }
+            ++restored;
+        }
+    }
+    // A journal whose files could not all be put back stays for the next run.
+    if (ok) {
+        fs::remove_all(*journal, failure);
+        SyncFolder(fs::path(*journal).parent_path());
+    }
+    report = committed ? "a finished update's journal was dropped"
+                       : "an unfinished update was rolled back (" + std::to_string(restored) + " files)" +
+                             (ok ? "" : ", not whole");
+    return ok;
+}
+
+} // namespace install_journal

@@ -1,0 +1,330 @@
+#include "tools/common/update_manifest.h"
+
+#include "platform/os/host_path.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <charconv>
+#include <set>
+
+namespace update_check {
+namespace {
+
+constexpr std::size_t kChunk = 256 * 1024;
+
+std::string Folded(std::string_view text) {
+    return platform::HostPath::Fold(text);
+}
+
+// The whole of a small host file, refused when larger than `limit`.
+bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        error = "cannot be read";
+        return false;
+    }
+    text.clear();
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            error = "cannot be read";
+            break;
+        }
+        if (got == 0) {
+            ::close(fd);
+            return true;
+        }
+        if (text.size() + static_cast<std::size_t>(got) > limit) {
+            error = "is too large";
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return false;
+}
+
+bool ParseLine(std::string_view line, ManifestEntry& entry) {
+    const std::size_t first = line.find(' ');
+    if (first != 64 || !FromHex(line.substr(0, 64), entry.sha256.data(), entry.sha256.size())) {
+        return false;
+    }
+    const std::size_t second = line.find(' ', first + 1);
+    if (second == std::string_view::npos || second == first + 1) {
+        return false;
+    }
+    const std::string_view size = line.substr(first + 1, second - first - 1);
+    const auto [end, result] = std::from_chars(size.data(), size.data() + size.size(), entry.size);
+    if (result != std::errc() || end != size.data() + size.size()) {
+        return false;
+    }
+    entry.path = std::string(line.substr(second + 1));
+    return IsSafeRelativePath(entry.path);
+}
+
+} // namespace
+
+bool IsSafeRelativePath(std::string_view path) {
+    if (path.empty() || path.size() > kMaxPathLength) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('\\', start);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        const std::string_view name = path.substr(start, end - start);
+        if (name.empty() || name == "." || name == "..") {
+            return false;
+        }
+        for (const char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte > 0x7E ||
+                std::string_view("/:*?\"<>|").find(c) != std::string_view::npos) {
+                return false;
+            }
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+bool Manifest::Parse(std::string_view text, Manifest& manifest, std::string& error) {
+    manifest.m_entries.clear();
+    if (text.size() > kMaxManifestBytes) {
+        error = "the manifest is too large";
+        return false;
+    }
+    std::set<std::string> seen;
+    std::size_t start = 0;
+    int number = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.empty()) {
+            continue;
+        }
+        ManifestEntry entry;
+        if (!ParseLine(line, entry)) {
+            error = "line " + std::to_string(number) + " of the manifest is not valid";
+            manifest.m_entries.clear();
+            return false;
+        }
+        if (!seen.insert(Folded(entry.path)).second) {
+            error = "the manifest lists " + entry.path + " twice";
+            manifest.m_entries.clear();
+            return false;
+        }
+        if (manifest.m_entries.size() == kMaxEntries) {
+            error = "the manifest has too many entries";
+            manifest.m_entries.clear();
+            return false;
+        }
+        manifest.m_entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+const ManifestEntry* Manifest::Find(std::string_view path) const {
+    const std::string wanted = Folded(path);
+    for (const ManifestEntry& entry : m_entries) {
+        if (Folded(entry.path) == wanted) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<const ManifestEntry*> Manifest::Under(std::string_view folder) const {
+    const std::string prefix = Folded(folder) + "\\";
+    std::vector<const ManifestEntry*> found;
+    for (const ManifestEntry& entry : m_entries) {
+        if (Folded(entry.path).starts_with(prefix)) {
+            found.push_back(&entry);
+        }
+    }
+    return found;
+}
+
+std::string FormatManifest(const std::vector<ManifestEntry>& entries) {
+    std::string text;
+    for (const ManifestEntry& entry : entries) {
+        text += ToHex(entry.sha256.data(), entry.sha256.size()) + " " + std::to_string(entry.size) + " " +
+                entry.path + "\n";
+    }
+    return text;
+}
+
+bool LoadSignedManifest(std::string_view store, Manifest& manifest, std::string& error) {
+    if (sodium_init() < 0) {
+        error = "no cryptography";
+        return false;
+    }
+    const auto keyPath = platform::HostPath::Resolve(kPublicKeyPath);
+    std::string keyText;
+    std::uint8_t key[crypto_sign_PUBLICKEYBYTES];
+    if (!keyPath || !ReadSmallFile(*keyPath, 1024, keyText, error) || !FromHex(keyText, key, sizeof key)) {
+        error = "no update key is installed";
+        return false;
+    }
+    const std::string base = std::string(store) + "\\";
+    const auto manifestPath = platform::HostPath::Resolve(base + kManifestName);
+    const auto signaturePath = platform::HostPath::Resolve(base + kSignatureName);
+    std::string text;
+    std::string signatureText;
+    std::uint8_t signature[crypto_sign_BYTES];
+    if (!manifestPath || !ReadSmallFile(*manifestPath, kMaxManifestBytes, text, error)) {
+        error = "the manifest " + (manifestPath ? error : std::string("cannot be read"));
+        return false;
+    }
+    if (!signaturePath || !ReadSmallFile(*signaturePath, 1024, signatureText, error) ||
+        !FromHex(signatureText, signature, sizeof signature)) {
+        error = "no valid manifest signature";
+        return false;
+    }
+    if (crypto_sign_verify_detached(signature, reinterpret_cast<const unsigned char*>(text.data()),
+                                    text.size(), key) != 0) {
+        error = "the manifest signature does not match the update key";
+        return false;
+    }
+    return Manifest::Parse(text, manifest, error);
+}
+
+bool CopyChecked(const std::string& source, const std::string& target, const ManifestEntry& entry,
+                 std::string& error) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat info {};
+    if (in < 0 || ::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (in >= 0) {
+            ::close(in);
+        }
+        error = entry.path + " is missing or not a plain file";
+        return false;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) != entry.size) {
+        ::close(in);
+        error = entry.path + " does not have the listed size";
+        return false;
+    }
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (out < 0) {
+        ::close(in);
+        error = "the staged copy cannot be written";
+        return false;
+    }
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    std::vector<unsigned char> buffer(kChunk);
+    std::uint64_t total = 0;
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0) {
+            error = "cannot read " + entry.path;
+            ok = false;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        total += static_cast<std::uint64_t>(got);
+        if (total > entry.size) {
+            error = entry.path + " grew beyond the listed size";
+            ok = false;
+            break;
+        }
+        crypto_hash_sha256_update(&state, buffer.data(), static_cast<unsigned long long>(got));
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t wrote = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (wrote <= 0) {
+                error = "the staged copy cannot be written";
+                ok = false;
+                break;
+            }
+            done += wrote;
+        }
+        if (!ok) {
+            break;
+        }
+    }
+    ::close(in);
+    Digest digest{};
+    crypto_hash_sha256_final(&state, digest.data());
+    if (ok && (total != entry.size || digest != entry.sha256)) {
+        error = entry.path + " does not match the manifest";
+        ok = false;
+    }
+    if (ok && ::fsync(out) != 0) {
+        error = "the staged copy cannot be written";
+        ok = false;
+    }
+    if (::close(out) != 0 && ok) {
+        error = "the staged copy cannot be written";
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(target.c_str());
+    }
+    return ok;
+}
+
+bool DigestFile(const std::string& path, Digest& digest, std::uint64_t& size) {
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    std::vector<unsigned char> buffer(kChunk);
+    size = 0;
+    ssize_t got = 0;
+    while ((got = ::read(in, buffer.data(), buffer.size())) > 0) {
+        crypto_hash_sha256_update(&state, buffer.data(), static_cast<unsigned long long>(got));
+        size += static_cast<std::uint64_t>(got);
+    }
+    ::close(in);
+    crypto_hash_sha256_final(&state, digest.data());
+    return got == 0;
+}
+
+std::string ToHex(const std::uint8_t* bytes, std::size_t count) {
+    std::string text(count * 2 + 1, '\0');
+    sodium_bin2hex(text.data(), text.size(), bytes, count);
+    text.pop_back();
+    return text;
+}
+
+bool FromHex(std::string_view text, std::uint8_t* bytes, std::size_t count) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+        text.remove_suffix(1);
+    }
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+        text.remove_prefix(1);
+    }
+    if (text.size() != count * 2) {
+        return false;
+    }
+    std::size_t length = 0;
+    return sodium_hex2bin(bytes, count, text.data(), text.size(), nullptr, &length, nullptr) == 0 &&
+           length == count;
+}
+
+} // namespace update_check

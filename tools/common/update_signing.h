@@ -1,0 +1,16 @@
+#pragma once
+
+// Signing a stick or card: what update_signer does and tests reuse.
+#include <string>
+
+namespace update_check {
+
+// A new key pair as hex texts.
+bool MakeKeyPair(std::string& publicKeyHex, std::string& secretKeyHex);
+
+// Lists every file at the top of the host folder `store` and under its
+// "Upgrade" folder in the manifest and signs it with the secret key; the
+// number of files listed, or -1 with the reason.
+int SignStore(const std::string& store, const std::string& secretKeyHex, std::string& error);
+
+} // namespace update_check

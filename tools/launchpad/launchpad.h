@@ -1,0 +1,45 @@
+#pragma once
+
+// Launchpad: the program the device starts at power-up. It starts at most
+// one program: the touch calibration request, an update or install program
+// from a stick or card, the sibling model's device program or DeviceHost.
+// Programs from a removable store are staged in the RAM area and checked
+// against the store's signed manifest first; a candidate that cannot be
+// used is traced and the next one in precedence is tried.
+#include <string>
+#include <vector>
+
+#include "platform/os/wintypes.h"
+
+namespace launchpad {
+
+// The folder of the RAM area where removable programs are checked and run.
+inline constexpr const char* kStagingFolder = "\\Staging";
+
+// One program that the scan found: its name (a full path, or a bare name
+// that is looked up on the removable stores when `search` is set).
+struct Candidate {
+    std::string name;
+    bool search = false;
+};
+
+// What the scan hands to the launch thread: the candidates, highest
+// precedence first, and the wait before the first is tried.
+struct LaunchRequest {
+    std::vector<Candidate> candidates;
+    DWORD delay = 3000;
+};
+
+// True when a touch-screen calibration is pending: "ForceCalibration" under
+// "\HARDWARE\DEVICEMAP\TOUCH" is a DWORD holding 1.
+bool IsCalibrationForced();
+
+// -1 when the installed copy is older (or missing), 0 when both were made
+// at the same time, 1 when the installed copy is newer (or the removable one
+// missing).
+int CompareCopies(const std::string& installed, const std::string& removable);
+
+// The power-up decision; returns 0 in every case.
+int Run();
+
+} // namespace launchpad

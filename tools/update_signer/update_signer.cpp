@@ -1,0 +1,73 @@
+// Makes an update key pair and signs a stick or card.
+//
+//   update_signer keygen SECRET_FILE PUBLIC_FILE
+//   update_signer sign SECRET_FILE STORE_FOLDER
+//
+// keygen writes the secret key (readable by its owner only) and the public
+// key, each as hex. sign lists every file at the top of the store folder and
+// every file under its "Upgrade" folder in MANIFEST.TXT and writes the
+// signature into MANIFEST.SIG beside it.
+#include "tools/common/update_signing.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: update_signer keygen SECRET_FILE PUBLIC_FILE\n"
+                         "       update_signer sign SECRET_FILE STORE_FOLDER\n");
+    return 2;
+}
+
+bool WriteText(const char* path, const std::string& text, mode_t mode) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text << '\n';
+    out.close();
+    return out && ::chmod(path, mode) == 0;
+}
+
+int Keygen(const char* secretFile, const char* publicFile) {
+    std::string publicKey;
+    std::string secretKey;
+    // The secret file is made unreadable to others before the key goes in.
+    if (!update_check::MakeKeyPair(publicKey, secretKey) || !WriteText(secretFile, "", 0600) ||
+        !WriteText(secretFile, secretKey, 0600) || !WriteText(publicFile, publicKey, 0644)) {
+        std::fprintf(stderr, "update_signer: the key files cannot be written\n");
+        return 1;
+    }
+    return 0;
+}
+
+int Sign(const char* secretFile, const char* store) {
+    std::ifstream in(secretFile);
+    const std::string secretKey((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    const int count = update_check::SignStore(store, secretKey, error);
+    if (count < 0) {
+        std::fprintf(stderr, "update_signer: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("signed %d files\n", count);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        return Usage();
+    }
+    const std::string command = argv[1];
+    if (command == "keygen") {
+        return Keygen(argv[2], argv[3]);
+    }
+    if (command == "sign") {
+        return Sign(argv[2], argv[3]);
+    }
+    return Usage();
+}
