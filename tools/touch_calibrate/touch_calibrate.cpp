@@ -31,6 +31,8 @@ int WriteValue(LONG& error) {
     }
     error = result;
     if (result != platform::ERROR_SUCCESS) {
+        // The registry layer reports through its results only.
+        platform::SetLastError(static_cast<DWORD>(result));
         CString text;
         text.Format(_T("WriteRegistryDword: ForceCalibration failed with error %u, GetLastError %u"),
                     static_cast<unsigned>(result), static_cast<unsigned>(platform::GetLastError()));
