@@ -81,6 +81,17 @@ bool AppendSynced(const fs::path& file, const std::string& line) {
     return ::close(fd) == 0 && ok;
 }
 
+// A replacement cut short leaves its temporary beside the target.
+void RemoveTemporariesOf(const fs::path& target) {
+    const std::string prefix = ".~" + target.filename().string() + ".tmp.";
+    std::error_code error;
+    for (const fs::directory_entry& item : fs::directory_iterator(target.parent_path(), error)) {
+        if (item.path().filename().string().starts_with(prefix)) {
+            fs::remove(item.path(), error);
+        }
+    }
+}
+
 std::optional<std::string> Resolve(std::string_view devicePath) {
     return platform::HostPath::Resolve(devicePath);
 }
@@ -196,6 +207,7 @@ bool RollBackUnfinished(std::string& report) {
                 ok = false;
                 continue;
             }
+            RemoveTemporariesOf(*target);
             if (kind == "N") {
                 ::unlink(target->c_str());
                 ++restored;

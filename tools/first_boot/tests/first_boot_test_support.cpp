@@ -8,6 +8,25 @@ namespace first_boot_testing {
 
 namespace fs = std::filesystem;
 
+std::string Differences(const Snapshot& actual, const Snapshot& expected) {
+    std::string text;
+    for (const auto& [path, content] : actual) {
+        const auto found = expected.find(path);
+        if (found == expected.end()) {
+            text += "extra " + path + "\n";
+        } else if (found->second != content) {
+            text += "changed " + path + " (" + std::to_string(content.size()) + " bytes, expected " +
+                    std::to_string(found->second.size()) + ")\n";
+        }
+    }
+    for (const auto& [path, content] : expected) {
+        if (actual.count(path) == 0) {
+            text += "missing " + path + "\n";
+        }
+    }
+    return text;
+}
+
 UpdateDevice::UpdateDevice() {
     InstallKey();
     InstallStub("\\NAND_Flash\\QXCTOC\\DeviceHost");

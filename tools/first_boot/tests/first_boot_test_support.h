@@ -12,6 +12,9 @@ namespace first_boot_testing {
 // The application folder's files: "/"-separated path below it and content.
 using Snapshot = std::map<std::string, std::string>;
 
+// What differs between two snapshots, one path a line; empty when equal.
+std::string Differences(const Snapshot& actual, const Snapshot& expected);
+
 class UpdateDevice : public tools_testing::ToolRoot {
 public:
     // The installed programs (stand-ins for DeviceHost and OperatorPanel),
