@@ -6,7 +6,9 @@
 //   flash_layout --root DIR [--crsl PORT --llsl PORT]
 //
 // The PC ports (2001 and 2002 by default) are entered only when the registry
-// has none yet.
+// has none yet. The public half of the update key comes from
+// $QXCTOC_UPDATE_PUBLIC_KEY (64 hex digits); without it no program or update
+// from a stick or card ever runs.
 // The administrator's password comes from $QXCTOC_ADMIN_PASSWORD (never from
 // the command line, where other users of the host could read it); without
 // it a password is generated and printed once, on the line
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -26,6 +29,7 @@
 #include "platform/os/host_path.h"
 #include "shared_types/records/users.h"
 #include "shared_types/util/toc_gen_util.h"
+#include "tools/common/update_manifest.h"
 
 namespace {
 
@@ -80,6 +84,29 @@ void SetPortIfMissing(LPCTSTR name, const CString& port) {
     }
 }
 
+// False when the variable holds no key; an installed key stays.
+bool InstallUpdateKey() {
+    const char* given = std::getenv("QXCTOC_UPDATE_PUBLIC_KEY");
+    if (given == nullptr || *given == '\0') {
+        return true;
+    }
+    unsigned char key[crypto_sign_PUBLICKEYBYTES];
+    std::size_t length = 0;
+    const std::string_view text(given);
+    if (text.size() != 2 * sizeof key ||
+        sodium_hex2bin(key, sizeof key, text.data(), text.size(), nullptr, &length, nullptr) != 0 ||
+        length != sizeof key) {
+        return false;
+    }
+    const auto path = platform::HostPath::Resolve(update_check::kPublicKeyPath);
+    if (!path || std::filesystem::exists(*path)) {
+        return path.has_value();
+    }
+    std::filesystem::create_directories(std::filesystem::path(*path).parent_path());
+    std::ofstream(*path) << text << '\n';
+    return std::filesystem::exists(*path);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +131,10 @@ int main(int argc, char** argv) {
     SetPortIfMissing(_T("CRSL"), CString(commandPort.c_str()));
     SetPortIfMissing(_T("LLSL"), CString(lifeLinePort.c_str()));
     CTOCDeviceIniConfigs::GetInstance()->ReadPortSettingsFromRegistry();
+    if (!InstallUpdateKey()) {
+        std::fprintf(stderr, "flash_layout: QXCTOC_UPDATE_PUBLIC_KEY holds no public key (64 hex digits)\n");
+        return 1;
+    }
     for (const TOCOxidationMode mode : {OXIDATION_MODE_COMBUSTION, OXIDATION_MODE_WET_CHEMISTRY}) {
         CTOCDeviceIniConfigs::GetInstance()->SetOxidationMode(mode);
         const CString database = CTOCDeviceIniConfigs::GetInstance()->GetDBPath();

@@ -68,6 +68,16 @@ void ToolRoot::InstallKey() {
     WriteFile(update_check::kPublicKeyPath, publicKey + "\n");
 }
 
+int ToolRoot::LayOutWithKey() {
+    std::string publicKey;
+    if (!update_check::MakeKeyPair(publicKey, m_secretKey)) {
+        throw std::runtime_error("no key pair");
+    }
+    return RunProgram("flash_layout", "--root '" + Path().string() + "'",
+                      "QXCTOC_ADMIN_PASSWORD=test-admin QXCTOC_UPDATE_PUBLIC_KEY=" + publicKey,
+                      Path() / "flash_layout.trace");
+}
+
 void ToolRoot::Sign(std::string_view volume) const {
     std::string error;
     if (update_check::SignStore(Host("\\" + std::string(volume)).string(), m_secretKey, error) < 0) {

@@ -32,6 +32,9 @@ public:
 
     // Makes the test's key pair and installs its public half.
     void InstallKey();
+    // Makes the test's key pair and lays out a fresh flash store with
+    // flash_layout, which installs the public half; its exit code.
+    int LayOutWithKey();
     // Signs the removable store ("Hard Disk") with the test's key.
     void Sign(std::string_view volume) const;
     // Signs with another key than the installed one.

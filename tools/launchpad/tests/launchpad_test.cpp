@@ -232,6 +232,26 @@ const PowerUpCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(PowerUp, LaunchpadTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<PowerUpCase>& info) { return info.param.name; });
 
+// A fresh layout with the shipped defaults and the image's update key: a
+// stick signed with that key runs, one signed otherwise falls back.
+TEST(LaunchpadPowerUp, AFreshLayoutRunsOnlyAStickSignedWithItsKey) {
+    ToolRoot root;
+    ASSERT_EQ(root.LayOutWithKey(), 0);
+    root.InstallStub(kDeviceHostFile);
+    root.InstallStub("\\Hard Disk\\INSTALL_Q750.EXE");
+    root.Sign("Hard Disk");
+    EXPECT_EQ(root.PowerUp(), std::string(kStart) + kChecking + kFound + Processing("INSTALL_Q750.EXE") +
+                                  Creating("\\Staging\\INSTALL_Q750.EXE"));
+    ASSERT_TRUE(root.WaitForLaunches(1));
+    EXPECT_EQ(root.Launches(), std::vector<std::string>{"Staging/INSTALL_Q750.EXE"});
+    root.SignWithStrangerKey("Hard Disk");
+    EXPECT_EQ(root.PowerUp(), std::string(kStart) + kChecking + kFound + Processing("INSTALL_Q750.EXE") +
+                                  NotChecked("\\Hard Disk\\INSTALL_Q750.EXE",
+                                             "the manifest signature does not match the update key") +
+                                  Processing(kDeviceHost) + Creating(kDeviceHost));
+    ASSERT_TRUE(root.WaitForLaunches(2));
+}
+
 // A calibration asked for by TouchCalibrate holds every launch until the
 // platform has carried it out; the next power-up starts DeviceHost.
 TEST(LaunchpadPowerUp, StartsDeviceHostAfterTheCalibrationIsCarriedOut) {
