@@ -65,6 +65,7 @@ bool LoadSignedManifest(std::string_view store, Manifest& manifest, std::string&
 // Copies the host file `source` to the host file `target` (replaced) while
 // checking it against the entry: a regular file, not a link, of the listed
 // size and digest. On any failure the target is removed and the reason given.
+// The copy is for the RAM area, which a power cut empties: it is not flushed.
 bool CopyChecked(const std::string& source, const std::string& target, const ManifestEntry& entry,
                  std::string& error);
 

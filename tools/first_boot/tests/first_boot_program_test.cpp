@@ -128,15 +128,10 @@ TEST(FirstBootProgram, UpdatesFromTheStickAndRebootsOnceTheStickIsOut) {
     EXPECT_EQ(device.Application(), expected);
 }
 
-// Killed anywhere, FirstBoot leaves the old installation or, once it has
-// finished, the new one; the next Launchpad run puts back the old one whole
-// from the journal.
-TEST(FirstBootProgram, KilledAtRandomPointsTheNextLaunchpadRestoresTheOldInstallation) {
-    std::mt19937 random(67);
-    int restored = 0;
-    for (int round = 0; round < 8; ++round) {
-        UpdateDevice device;
-        const std::string chunk(128 * 1024, static_cast<char>('a' + round));
+// A device whose update replaces 24 files of 128 KiB with files of 256 KiB,
+// and FirstBoot in the RAM area ready to install it.
+struct KillRound {
+    explicit KillRound(int round) : chunk(128 * 1024, static_cast<char>('a' + round)) {
         for (int n = 0; n < 24; ++n) {
             device.WriteFile("\\NAND_Flash\\QXCTOC\\Lib\\part" + std::to_string(n) + ".dll", "old " + chunk);
             device.WriteFile("\\Hard Disk\\Upgrade\\Lib\\part" + std::to_string(n) + ".dll",
@@ -144,39 +139,76 @@ TEST(FirstBootProgram, KilledAtRandomPointsTheNextLaunchpadRestoresTheOldInstall
         }
         device.MakeSignedUpdate();
         device.WriteFile("\\Nand_Flash\\SKIP_LAUNCH.TXT", "");
-        const Snapshot old = device.Application();
+        old = device.Application();
+        updated = old;
+        for (auto& [path, content] : updated) {
+            if (path.starts_with("Lib/")) {
+                content = "new " + chunk + chunk;
+            }
+        }
+        updated["DeviceHost"] = "new device host";
+        updated["Help/Page.html"] = "<p>new</p>";
         fs::copy_file(fs::path(platform::testing::BuildBin()) / "first_boot",
                       device.Host("\\INSTALL_Q750.EXE"));
         fs::permissions(device.Host("\\INSTALL_Q750.EXE"), static_cast<fs::perms>(0755));
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        platform::Process update =
-            platform::Process::Start("\\INSTALL_Q750.EXE", "\"FromRAM -\\Hard Disk\\INSTALL_Q750.EXE\"");
+    }
+
+    platform::Process Start() const {
+        return platform::Process::Start("\\INSTALL_Q750.EXE", "\"FromRAM -\\Hard Disk\\INSTALL_Q750.EXE\"");
+    }
+
+    UpdateDevice device;
+    std::string chunk;
+    Snapshot old;
+    Snapshot updated;
+};
+
+// Killed anywhere, FirstBoot leaves the old installation or, once it has
+// finished, the new one; the next Launchpad run puts back the old one whole
+// from the journal. The kill points spread over a whole run's time, as
+// this host takes it.
+TEST(FirstBootProgram, KilledAtRandomPointsTheNextLaunchpadRestoresTheOldInstallation) {
+    DWORD wholeRunMs = 0;
+    {
+        KillRound calibration(0);
+        const DWORD start = platform::Clock::GetTickCount();
+        platform::Process update = calibration.Start();
         ASSERT_TRUE(update.IsValid());
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 600)(random)));
+        ASSERT_TRUE(platform::testing::WaitUntil(
+            [&] { return calibration.device.Application() == calibration.updated; }, 60000, 2));
+        wholeRunMs = platform::Clock::GetTickCount() - start;
         ::kill(update.Id(), SIGKILL);
         update.Wait(INFINITE);
-        const bool unfinished = fs::exists(device.Host("\\NAND_Flash\\QXCTOC.journal"));
-        device.RunLaunchpad();
-        const Snapshot after = device.Application();
+    }
+    std::mt19937 random(67);
+    int restored = 0;
+    constexpr int kRounds = 10;
+    for (int round = 1; round <= kRounds; ++round) {
+        KillRound kill(round);
+        platform::Process update = kill.Start();
+        ASSERT_TRUE(update.IsValid());
+        platform::Clock::Sleep(std::uniform_int_distribution<DWORD>(0, wholeRunMs)(random));
+        ::kill(update.Id(), SIGKILL);
+        update.Wait(INFINITE);
+        // A journal without its closing line is an install cut short.
+        const bool unfinished =
+            fs::exists(kill.device.Host("\\NAND_Flash\\QXCTOC.journal\\journal")) &&
+            kill.device.ReadFile("\\NAND_Flash\\QXCTOC.journal\\journal").find("COMMIT") == std::string::npos;
+        kill.device.RunLaunchpad();
+        const Snapshot after = kill.device.Application();
         if (unfinished) {
             ++restored;
-            EXPECT_EQ(first_boot_testing::Differences(after, old), "") << "round " << round;
+            EXPECT_EQ(first_boot_testing::Differences(after, kill.old), "") << "round " << round;
         } else {
-            Snapshot updated = old;
-            for (auto& [path, content] : updated) {
-                if (path.starts_with("Lib/")) {
-                    content = "new " + chunk + chunk;
-                }
-            }
-            updated["DeviceHost"] = "new device host";
-            updated["Help/Page.html"] = "<p>new</p>";
-            EXPECT_TRUE(after == old || after == updated) << "round " << round << ":\n"
-                                                          << first_boot_testing::Differences(after, updated);
+            EXPECT_TRUE(after == kill.old || after == kill.updated)
+                << "round " << round << ":\n"
+                << first_boot_testing::Differences(after, kill.updated);
         }
-        EXPECT_FALSE(fs::exists(device.Host("\\NAND_Flash\\QXCTOC.journal")));
+        EXPECT_FALSE(fs::exists(kill.device.Host("\\NAND_Flash\\QXCTOC.journal")));
     }
-    std::printf("rounds killed during the install and rolled back: %d of 8\n", restored);
+    std::printf("whole run %u ms; rounds killed during the install and rolled back: %d of %d\n",
+                static_cast<unsigned>(wholeRunMs), restored, kRounds);
 }
 
 } // namespace
