@@ -17,9 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -126,6 +128,50 @@ TEST(FirstBootProgram, UpdatesFromTheStickAndRebootsOnceTheStickIsOut) {
     ASSERT_TRUE(platform::testing::WaitUntil([&] { return lock.TryAcquire(); }, 10000, 10));
     EXPECT_EQ(device.ReadFile("\\power_request"), "reboot\n");
     EXPECT_EQ(device.Application(), expected);
+}
+
+// True when a process holds FirstBoot's single-instance lock, as the
+// kernel's table of file locks shows it (trying the lock would take it).
+bool UpdateLockHeld(const UpdateDevice& device) {
+    struct stat info {};
+    if (::stat((device.Path() / "locks" / "Software update ToC.lock").c_str(), &info) != 0) {
+        return false;
+    }
+    std::ifstream locks("/proc/locks");
+    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A refused update changes nothing, waits for the stick like a finished one
+// and then reboots into the old installation; a second FirstBoot started
+// meanwhile ends at once.
+TEST(FirstBootProgram, ARefusedUpdateRebootsIntoTheOldInstallationOnceTheStickIsOut) {
+    UpdateDevice device;
+    device.MakeSignedUpdate();
+    device.WriteFile("\\Hard Disk\\Upgrade\\Extra.dll", "not signed");
+    const Snapshot before = device.Application();
+    fs::copy_file(fs::path(platform::testing::BuildBin()) / "first_boot", device.Host("\\INSTALL_Q750.EXE"));
+    fs::permissions(device.Host("\\INSTALL_Q750.EXE"), static_cast<fs::perms>(0755));
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    platform::Process update =
+        platform::Process::Start("\\INSTALL_Q750.EXE", "\"FromRAM -\\Hard Disk\\INSTALL_Q750.EXE\"");
+    ASSERT_TRUE(update.IsValid());
+    ASSERT_TRUE(platform::testing::WaitUntil([&] { return UpdateLockHeld(device); }, 30000, 5));
+    platform::Process second =
+        platform::Process::Start("\\INSTALL_Q750.EXE", "\"FromRAM -\\Hard Disk\\INSTALL_Q750.EXE\"");
+    ASSERT_TRUE(second.IsValid());
+    EXPECT_TRUE(second.Wait(30000));
+    EXPECT_FALSE(update.Wait(300));
+    EXPECT_FALSE(fs::exists(device.Path() / "power_request"));
+    device.SetStickMounted(false);
+    EXPECT_TRUE(update.Wait(30000));
+    EXPECT_EQ(device.ReadFile("\\power_request"), "reboot\n");
+    EXPECT_EQ(first_boot_testing::Differences(device.Application(), before), "");
 }
 
 // A device whose update replaces 24 files of 128 KiB with files of 256 KiB,
