@@ -1,13 +1,41 @@
 #include "tools/factory_setup/factory_setup_dlg.h"
 
+#include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "platform/ui/message_box.h"
 #include "tools/factory_setup/device_identity.h"
 #include "tools/factory_setup/instrument_id.h"
 
-CFactorySetupDlg::CFactorySetupDlg() : CDialog(IDD) {}
+CFactorySetupDlg::CFactorySetupDlg() : CDialog(IDD), m_edit(0, CString(factory_setup::kRefusedCharacters)) {}
+
+CFactorySetupDlg::~CFactorySetupDlg() {
+    CloseKeypad();
+}
+
+void CFactorySetupDlg::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, kEditId, m_edit);
+}
+
+void CFactorySetupDlg::CloseKeypad() {
+    if (m_keypad) {
+        if (m_keypad->GetSafeHwnd() != nullptr) {
+            m_keypad->SendMessage(WM_CLOSE);
+        }
+        SetKeypadWindow(nullptr);
+        m_keypad.reset();
+    }
+}
 
 BOOL CFactorySetupDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    // The identifier is typed on the program's own keypad.
+    SetKeypadEnabled(TRUE);
+    m_keypad = std::make_unique<CKeyPadDlg>();
+    if (m_keypad->CreateKeyPad(nullptr)) {
+        SetKeypadWindow(m_keypad.get());
+    } else {
+        m_keypad.reset();
+    }
     // The identifier both copies agree on, else an empty field.
     CString instrumentId;
     CString error;
@@ -27,11 +55,15 @@ void CFactorySetupDlg::OnSetInstrumentID() {
         AfxMessageBox(text, MB_OK | MB_ICONSTOP | MB_TOPMOST);
     }
     if (result == 0) {
+        CloseKeypad();
         EndDialog(IDOK);
+    } else {
+        SetKeypadEnabled(TRUE);
     }
 }
 
 void CFactorySetupDlg::OnCancel() {
+    CloseKeypad();
     EndDialog(IDCANCEL);
 }
 

@@ -2,7 +2,11 @@
 
 // FactorySetup's dialog (template 102, "Configure Instrument"): the operator
 // types the instrument identifier and sets it, or cancels.
+#include "operator_panel/widgets/edits/edits.h"
+#include "operator_panel/widgets/keypad/keypad.h"
 #include "platform/ui/dialog.h"
+
+#include <memory>
 
 class CFactorySetupDlg : public CDialog {
 public:
@@ -12,10 +16,19 @@ public:
     static constexpr int kCancelId = 1002;
 
     CFactorySetupDlg();
+    ~CFactorySetupDlg() override;
 
     BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
     void OnSetInstrumentID();
     void OnCancel() override;
+
+protected:
+    // Closes and deletes the program's keypad, when there is one.
+    void CloseKeypad();
+
+    CTextEdit m_edit;
+    std::unique_ptr<CKeyPadDlg> m_keypad;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -1,11 +1,13 @@
 // FactorySetup's start and dialog off screen; what it stores is checked by
 // DeviceHost's own identifier check, run as a program.
+#include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "platform/os/device_hooks.h"
 #include "platform/os/host_path.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/testing/gui_program.h"
 #include "platform/ui/testing/gui_test.h"
+#include "platform/ui/testing/input.h"
 #include "tools/factory_setup/factory_setup_app.h"
 #include "tools/factory_setup/factory_setup_dlg.h"
 #include "tools/factory_setup/tests/factory_setup_test_support.h"
@@ -14,6 +16,7 @@
 
 #include <array>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 extern "C" const DialogTemplate* QxctocDialogTable(std::size_t* count);
@@ -39,42 +42,61 @@ std::string DeviceHostCheck() {
     return text;
 }
 
-// The operator's part: what the dialog showed, then a text typed and the
-// set button pressed (once more after a refusal); with nothing to type, the
-// cancel button.
-class OperatorDialog : public CFactorySetupDlg {
+// The dialog as it opened, then cancelled.
+class CancelledDialog : public CFactorySetupDlg {
 public:
-    explicit OperatorDialog(std::vector<CString> typed) : m_typed(std::move(typed)) {}
-
     BOOL OnInitDialog() override {
         CFactorySetupDlg::OnInitDialog();
         GetDlgItemText(kEditId, m_shown);
-        if (m_typed.empty()) {
-            PostMessage(WM_COMMAND, MAKEWPARAM(kCancelId, BN_CLICKED), 0);
-        }
-        TypeNext();
+        PostMessage(WM_COMMAND, MAKEWPARAM(kCancelId, BN_CLICKED), 0);
         return TRUE;
     }
-    void OnSetInstrumentID() {
-        CFactorySetupDlg::OnSetInstrumentID();
-        TypeNext();
-    }
     CString m_shown;
+};
 
-private:
-    void TypeNext() {
-        if (m_next < m_typed.size()) {
-            SetDlgItemText(kEditId, m_typed[m_next++]);
+// The operator at the dialog, one step a tick: the default name set and
+// refused, then an identifier typed on the keypad, a refused character
+// tried, and the set button.
+class KeypadOperator : public CFactorySetupDlg {
+public:
+    BOOL OnInitDialog() override {
+        CFactorySetupDlg::OnInitDialog();
+        SetTimer(kStepTimer, 20, nullptr);
+        return TRUE;
+    }
+    void OnTimer(UINT_PTR) {
+        const std::u16string typed = u"ab-1000";
+        if (m_step == 0) {
+            SetDlgItemText(kEditId, _T("QX_T3530"));
+            PostMessage(WM_COMMAND, MAKEWPARAM(kSetId, BN_CLICKED), 0);
+        } else if (m_step == 1) {
+            SetDlgItemText(kEditId, _T(""));
+            ui_testing::Tap(m_edit);
+        } else if (m_keypad == nullptr || m_keypad->GetShowState() != 5) {
+            return; // the keypad is still coming up
+        } else if (m_step - 2 < static_cast<int>(typed.size())) {
+            ui_testing::Tap(*m_keypad->GetDlgItem(static_cast<int>(kKeyOf.at(typed[m_step - 2]))));
+        } else {
+            m_edit.SendMessage(WM_CHAR, '#', 1);
+            GetDlgItemText(kEditId, m_typedText);
+            KillTimer(kStepTimer);
             PostMessage(WM_COMMAND, MAKEWPARAM(kSetId, BN_CLICKED), 0);
         }
+        ++m_step;
     }
-    std::vector<CString> m_typed;
-    std::size_t m_next = 0;
+    CString m_typedText;
+
+private:
+    static constexpr UINT kStepTimer = 77;
+    // The keys of the keypad's first layout.
+    const std::map<char16_t, UINT> kKeyOf = {
+        {u'0', 31448}, {u'1', 31449}, {u'-', 31492}, {u'a', 31468}, {u'b', 31482}};
+    int m_step = 0;
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(OperatorDialog, CFactorySetupDlg)
-ON_BN_CLICKED(CFactorySetupDlg::kSetId, OnSetInstrumentID)
+BEGIN_MESSAGE_MAP(KeypadOperator, CFactorySetupDlg)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 class FactorySetupDialogTest : public ui_testing::GuiTest {
@@ -85,31 +107,35 @@ protected:
     }
 };
 
-TEST_F(FactorySetupDialogTest, AnIdentifierSetInTheDialogIsAcceptedByDeviceHost) {
+TEST_F(FactorySetupDialogTest, AnIdentifierTypedOnTheKeypadIsAcceptedByDeviceHost) {
     IdentityDevice device;
     device.SetName("QX_T3530");
     ui_testing::AnswerMessageBoxes(IDOK);
-    OperatorDialog dialog({_T("QX_T3530"), _T("T-1000")});
+    KeypadOperator dialog;
     EXPECT_EQ(dialog.DoModal(), IDOK);
-    EXPECT_EQ(dialog.m_shown.ToUtf8(), "");
+    EXPECT_EQ(dialog.m_typedText.ToUtf8(), "ab-1000");
     const auto boxes = platform::ui::MessageBoxLog();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.ToUtf8(),
               "Failed to update device Instrument ID.\nReason: QX_T3530 is not a valid InstrumentID");
     EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONSTOP);
-    EXPECT_EQ(device.Name(), "T-1000");
-    EXPECT_EQ(device.File(), Archived("T-1000"));
+    EXPECT_EQ(GetKeypadWindow(), nullptr);
+    EXPECT_EQ(device.Name(), "ab-1000");
+    EXPECT_EQ(device.File(), Archived("ab-1000"));
     EXPECT_EQ(platform::AdapterRebinds(), std::vector<std::string>{"SMSC91181"});
-    EXPECT_EQ(DeviceHostCheck(), "0 T-1000");
+    EXPECT_EQ(DeviceHostCheck(), "0 ab-1000");
 }
 
 TEST_F(FactorySetupDialogTest, TheDialogShowsTheAgreedIdentifier) {
     IdentityDevice device;
     device.SetName("A123");
     device.SetFile(Archived("A123"));
-    OperatorDialog dialog({});
+    CancelledDialog dialog;
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(dialog.m_shown.ToUtf8(), "A123");
+    EXPECT_EQ(GetKeypadWindow(), nullptr);
+    EXPECT_EQ(device.Name(), "A123");
+    EXPECT_TRUE(platform::AdapterRebinds().empty());
 }
 
 // Consistent copies: the start writes its session lines and shows nothing.
