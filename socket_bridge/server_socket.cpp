@@ -7,8 +7,11 @@ namespace socket_bridge {
 
 namespace {
 
-// Connections wait to be accepted one at a time.
-constexpr int kListenBacklog = 1;
+// Connections that arrive together wait here to be accepted. With room for
+// only one or two, a burst of them (many PCs at once, or a peer that floods
+// the port) has the system drop the rest and their clients retry for up to
+// a minute.
+constexpr int kListenBacklog = 64;
 
 } // namespace
 

@@ -35,6 +35,25 @@ protected:
     ~IClientSocketPeer() = default;
 };
 
+// Offered by every connection object through QueryInterface: bounds on what
+// a peer that has not identified itself may make the receiving side wait for
+// or hold. Times are milliseconds of platform time; 0 means no bound.
+struct IClientSocketLimits : IUnknown {
+    // From now on: the next whole frame must have arrived within
+    // `nextFrameMs` (once; later frames are not timed from their start), the
+    // rest of every frame within `frameMs` of its first byte, and no frame
+    // may be longer than `maxFrameBytes` (0: the 16 MiB frame limit). A
+    // receive that meets a bound fails, and the connection is unusable then.
+    virtual HRESULT SetReceiveLimits(ULONG nextFrameMs, ULONG frameMs, ULONG maxFrameBytes) = 0;
+    // Waits, within the limits, for the length field of the next frame and
+    // gives the frame's length (message + 4); the frame stays to be received.
+    // E_FAIL as Receive fails.
+    virtual HRESULT PeekFrameLength(ULONG* frameBytes) = 0;
+
+protected:
+    ~IClientSocketLimits() = default;
+};
+
 struct IServerSocket : IUnknown {
     // Listens on `port` at the address set with SetServerIPAddress, or else
     // at the first address of the own host name (all addresses when that is
@@ -64,6 +83,8 @@ inline constexpr IID IID_IClientSocket = {
     0x178C33F2, 0xACD0, 0x4996, {0x8B, 0xD5, 0x61, 0x3A, 0xCB, 0x73, 0xF5, 0x5B}};
 inline constexpr IID IID_IClientSocketPeer = {
     0x5B0E8A51, 0x7C2D, 0x4E19, {0x9A, 0x3F, 0x2C, 0x61, 0xD4, 0x08, 0xB7, 0xE2}};
+inline constexpr IID IID_IClientSocketLimits = {
+    0x9C47D2B3, 0x1E65, 0x4A8F, {0xB2, 0x0D, 0x7E, 0x93, 0x5A, 0xC1, 0x46, 0x2F}};
 inline constexpr IID IID_IServerSocket = {
     0xF14BF141, 0xB09C, 0x438F, {0x84, 0x84, 0x72, 0x56, 0x4C, 0x53, 0x80, 0x54}};
 inline constexpr IID IID_IConnectClient = {

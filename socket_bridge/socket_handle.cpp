@@ -124,6 +124,11 @@ long SocketHandle::ReceiveSome(void* buffer, std::size_t capacity) {
     }
 }
 
+bool SocketHandle::WaitReadable(int hostMs) {
+    pollfd entry{descriptor_, POLLIN, 0};
+    return poll(&entry, 1, hostMs) > 0;
+}
+
 bool SocketHandle::Connect(in_addr address, std::uint16_t port, int timeoutSeconds) {
     // Always connect without blocking and wait in poll: a signal can then not
     // leave the attempt half done, and the time-out is honoured.

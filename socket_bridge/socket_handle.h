@@ -36,6 +36,10 @@ public:
 
     // Bytes received (> 0), 0 when the peer closed the connection, -1 on error.
     long ReceiveSome(void* buffer, std::size_t capacity);
+    // Waits up to `hostMs` milliseconds of host time for bytes, the end of the
+    // connection or an error; false when the time passed (or a signal came)
+    // first.
+    bool WaitReadable(int hostMs);
 
     // Connects to `address`:`port`; a positive `timeoutSeconds` bounds the wait.
     bool Connect(in_addr address, std::uint16_t port, int timeoutSeconds);

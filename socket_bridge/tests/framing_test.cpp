@@ -1,5 +1,7 @@
 // The wire frame, checked against a plain socket at the far end.
 #include "bridge_test_support.h"
+#include "platform/os/clock.h"
+#include "platform/os/event.h"
 #include "socket_bridge/frame.h"
 
 #include <thread>
@@ -121,6 +123,93 @@ TEST_P(BadLengthTest, LengthFieldOutOfRangeFailsTheReceive) {
 
 INSTANTIATE_TEST_SUITE_P(Framing, BadLengthTest,
                          ::testing::Values(0u, 1u, 3u, socket_bridge::kMaxFrameBytes + 1, 0xFFFFFFFFu));
+
+// The connection's receive limits, on a clock 100 times faster than the host's.
+class ReceiveLimitsTest : public FramingTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(FramingTest::SetUp());
+        platform::Clock::SetScaleForTesting(kScale);
+        ASSERT_EQ(connection_->QueryInterface(IID_IClientSocketLimits, limits_.out()), S_OK);
+    }
+    void TearDown() override {
+        limits_.Reset();
+        platform::Clock::SetScaleForTesting(1);
+        FramingTest::TearDown();
+    }
+
+    // Lets `ms` of platform time pass.
+    static void Pass(DWORD ms) { platform::Event(true, false).Wait(ms); }
+
+    static constexpr double kScale = 100;
+    static constexpr ULONG kSecond = 1000;
+    Ref<IClientSocketLimits> limits_;
+};
+
+TEST_F(ReceiveLimitsTest, AFrameLongerThanTheLimitFailsThisAndEveryLaterReceive) {
+    ASSERT_EQ(limits_->SetReceiveLimits(0, 0, 104), S_OK);
+    const std::vector<unsigned char> fits = Frame(Pattern(100));
+    std::vector<unsigned char> wire = fits;
+    for (const std::vector<unsigned char>& next : {Frame(Pattern(101)), fits}) {
+        wire.insert(wire.end(), next.begin(), next.end());
+    }
+    ASSERT_TRUE(peer_.WriteAll(wire));
+    std::vector<unsigned char> message;
+    EXPECT_EQ(ReceiveMessage(connection_.get(), message), S_OK);
+    EXPECT_EQ(message, Pattern(100));
+    EXPECT_EQ(ReceiveMessage(connection_.get(), message), E_FAIL);
+    EXPECT_EQ(ReceiveMessage(connection_.get(), message), E_FAIL) << "the stream is left mid-frame";
+}
+
+TEST_F(ReceiveLimitsTest, LiftedLimitsLetALargeFrameThrough) {
+    ASSERT_EQ(limits_->SetReceiveLimits(kSecond, kSecond, 64), S_OK);
+    ASSERT_EQ(limits_->SetReceiveLimits(0, 0, 0), S_OK);
+    Pass(3 * kSecond);
+    const std::vector<unsigned char> large = Pattern(1024 * 1024);
+    std::thread writer([&] { peer_.WriteAll(Frame(large)); });
+    std::vector<unsigned char> message;
+    EXPECT_EQ(ReceiveMessage(connection_.get(), message), S_OK);
+    writer.join();
+    EXPECT_TRUE(message == large);
+}
+
+TEST_F(ReceiveLimitsTest, OnlyTheNextFrameIsTimedFromNow) {
+    ASSERT_EQ(limits_->SetReceiveLimits(10 * kSecond, 0, 0), S_OK);
+    ASSERT_TRUE(peer_.WriteAll(Frame(Pattern(5))));
+    ULONG frameBytes = 0;
+    ASSERT_EQ(limits_->PeekFrameLength(&frameBytes), S_OK);
+    EXPECT_EQ(frameBytes, 9u);
+    std::vector<unsigned char> message;
+    ASSERT_EQ(ReceiveMessage(connection_.get(), message), S_OK) << "a peek leaves the frame";
+    EXPECT_EQ(message, Pattern(5));
+    // Later frames may come whenever they like.
+    Pass(20 * kSecond);
+    ASSERT_TRUE(peer_.WriteAll(Frame(Pattern(6))));
+    EXPECT_EQ(ReceiveMessage(connection_.get(), message), S_OK);
+    EXPECT_EQ(message, Pattern(6));
+}
+
+TEST_F(ReceiveLimitsTest, APeerThatSendsNothingFailsTheReceiveInTime) {
+    ASSERT_EQ(limits_->SetReceiveLimits(10 * kSecond, 0, 0), S_OK);
+    std::vector<unsigned char> message;
+    EXPECT_EQ(ReceiveMessage(connection_.get(), message), E_FAIL);
+    EXPECT_EQ(ReceiveMessage(connection_.get(), message), E_FAIL);
+}
+
+TEST_F(ReceiveLimitsTest, AFrameThatStopsHalfWayFailsTheReceiveInTime) {
+    ASSERT_EQ(limits_->SetReceiveLimits(0, 10 * kSecond, 0), S_OK);
+    // Long before the frame starts, it is not timed.
+    Pass(20 * kSecond);
+    std::vector<unsigned char> half = Frame(Pattern(100));
+    half.resize(7);
+    ASSERT_TRUE(peer_.WriteAll(half));
+    ULONG frameBytes = 0;
+    ASSERT_EQ(limits_->PeekFrameLength(&frameBytes), S_OK);
+    EXPECT_EQ(frameBytes, 104u);
+    std::vector<unsigned char> message;
+    EXPECT_EQ(ReceiveMessage(connection_.get(), message), E_FAIL);
+    EXPECT_EQ(limits_->PeekFrameLength(&frameBytes), E_FAIL);
+}
 
 TEST_F(BridgeTest, LargestFrameTravelsWholeBetweenTwoConnections) {
     Ref<IClientSocket> client;
