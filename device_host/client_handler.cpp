@@ -17,6 +17,10 @@ CClientHandler::CClientHandler(IClientSocket* connection) : m_pClientSocket(conn
         peer->GetPeerAddress(&m_ulPeerAddress);
         peer->Release();
     }
+    if (connection != nullptr &&
+        connection->QueryInterface(IID_IClientSocketLimits, reinterpret_cast<void**>(&m_pLimits)) < 0) {
+        m_pLimits = nullptr;
+    }
 }
 
 CClientHandler::~CClientHandler() {
@@ -31,6 +35,17 @@ CString CClientHandler::GetLastDebugMessage() const {
 void CClientHandler::SetLastDebugMessage(const CString& text) {
     std::lock_guard held(m_debugLock);
     m_strLastDebugMessage = text;
+}
+
+void CClientHandler::SetReceiveLimits(DWORD nextFrameMs, DWORD frameMs, DWORD maxFrameBytes) {
+    std::lock_guard held(m_socketLock);
+    if (m_pLimits != nullptr) {
+        m_pLimits->SetReceiveLimits(nextFrameMs, frameMs, maxFrameBytes);
+    }
+}
+
+void CClientHandler::SetNewConnectionLimits(bool pcPort) {
+    SetReceiveLimits(pcPort ? port_guard::kFirstFrameMs : 0, port_guard::kFrameMs, port_guard::kFrameBytes);
 }
 
 int CClientHandler::Start() {
@@ -69,6 +84,10 @@ int CClientHandler::CloseServerSocket() {
         return 1;
     }
     const HRESULT closed = m_pClientSocket->Close();
+    if (m_pLimits != nullptr) {
+        m_pLimits->Release();
+        m_pLimits = nullptr;
+    }
     m_pClientSocket->Release();
     m_pClientSocket = nullptr;
     if (closed < 0) {
@@ -101,10 +120,17 @@ int CClientHandler::ReceiveDataPacket(BYTE** data, INT* length) {
     SetLastDebugMessage(_T("Receive Data Packet: Waiting to recieve request ..."));
     *data = nullptr;
     *length = 0;
-    if (connection->Receive(data, length) >= 0 && *data != nullptr && *length != 0) {
+    // A large request waits, unread, for its share of the load budget.
+    ULONG frameBytes = 0;
+    const bool peeked = m_pLimits == nullptr || m_pLimits->PeekFrameLength(&frameBytes) >= 0;
+    if (peeked) {
+        m_load = port_guard::Load::Reserve(frameBytes);
+    }
+    if (peeked && connection->Receive(data, length) >= 0 && *data != nullptr && *length != 0) {
         SetLastDebugMessage(_T("Receive Data Packet: Received request from client SUCCEEDED..."));
         return 0;
     }
+    m_load.Release();
     if (*data != nullptr) {
         CoTaskMemFree(*data);
         *data = nullptr;
@@ -126,9 +152,11 @@ int CClientHandler::Serve() {
             result = Process(request, length, response);
         } catch (...) {
             CoTaskMemFree(request);
+            m_load.Release();
             throw;
         }
         CoTaskMemFree(request);
+        m_load.Release();
         if (result < 0) {
             break;
         }

@@ -6,11 +6,13 @@
 #include <mutex>
 #include <vector>
 
+#include "device_host/port_guard.h"
 #include "platform/core/cstring.h"
 #include "platform/os/thread.h"
 #include "platform/os/wintypes.h"
 
 struct IClientSocket;
+struct IClientSocketLimits;
 class CServerSocketListener;
 
 class CClientHandler {
@@ -39,6 +41,9 @@ public:
     CString GetLastDebugMessage() const;
     // The IPv4 address of the other end (host byte order); 0 when unknown.
     ULONG GetPeerAddress() const { return m_ulPeerAddress; }
+    // The connection has proven itself (a registered session, an answered
+    // life line): the port's limits for new connections no longer apply.
+    virtual bool IsEstablished() const { return false; }
 
     int CloseServerSocket();
     int SendDataPacket(const BYTE* data, int length);
@@ -54,6 +59,11 @@ protected:
     void CloseAfterAnswer() { m_bCloseAfterAnswer = true; }
     // Runs on the handler's thread once its connection has ended.
     virtual void OnConnectionEnded() {}
+    // Bounds what the peer may make this connection wait for or hold from
+    // now on (IClientSocketLimits); on the handler's thread only.
+    void SetReceiveLimits(DWORD nextFrameMs, DWORD frameMs, DWORD maxFrameBytes);
+    // The limits of a connection that has not proven itself yet.
+    void SetNewConnectionLimits(bool pcPort);
 
 private:
     static DWORD HandlerProc(CClientHandler* handler);
@@ -66,6 +76,9 @@ private:
     // Guards the pointer: Stop closes the connection from another thread.
     std::mutex m_socketLock;
     IClientSocket* m_pClientSocket;
+    IClientSocketLimits* m_pLimits = nullptr;
+    // The budget share of the request being received and processed.
+    port_guard::Load m_load;
     std::atomic<bool> m_bRunning{false};
     bool m_bCloseAfterAnswer = false;
     ULONG m_ulPeerAddress = 0;

@@ -59,7 +59,9 @@ CString NewSessionId() {
 } // namespace
 
 CCommandResponseHandler::CCommandResponseHandler(IClientSocket* connection, bool pcPort)
-    : CClientHandler(connection), m_bPcPort(pcPort) {}
+    : CClientHandler(connection), m_bPcPort(pcPort) {
+    SetNewConnectionLimits(pcPort);
+}
 
 int CCommandResponseHandler::Process(const BYTE* data, int length, std::vector<BYTE>& bytes) {
     CTOCRequestPacket request;
@@ -169,6 +171,8 @@ int CCommandResponseHandler::RegisterUser(CTOCRequestPacket& request, CTOCRespon
     m_strSessionId = NewSessionId();
     response.m_strResult5 = m_strSessionId;
     m_bRegistered = true;
+    // A session may send large requests, at its own pace.
+    SetReceiveLimits(0, 0, 0);
     CountLogin(request.m_strArg2);
     return 0;
 }

@@ -31,6 +31,7 @@ public:
     int RegisterUser(CTOCRequestPacket& request, CTOCResponsePacket& response);
 
     bool IsRegistered() const { return m_bRegistered.load(); }
+    bool IsEstablished() const override { return IsRegistered(); }
 
 protected:
     // Releases what this connection left held in the core.

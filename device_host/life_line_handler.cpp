@@ -12,7 +12,10 @@ constexpr int kNoPcSession = -3;
 } // namespace
 
 CLifeLineHandler::CLifeLineHandler(IClientSocket* connection, bool pcPort)
-    : CClientHandler(connection), m_bPcPort(pcPort) {}
+    : CClientHandler(connection), m_bPcPort(pcPort) {
+    // Life-line requests are never large: the limits stay.
+    SetNewConnectionLimits(pcPort);
+}
 
 bool CLifeLineHandler::PeerHasPcSession() const {
     const ULONG address = GetPeerAddress();
@@ -38,5 +41,8 @@ int CLifeLineHandler::Process(const BYTE* /*request*/, int /*length*/, std::vect
         result = kNotWritten;
     }
     SetLastDebugMessage(_T("Successfully serialized..."));
+    if (result == 0) {
+        m_bAnswered = true;
+    }
     return result;
 }

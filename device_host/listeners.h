@@ -3,6 +3,7 @@
 // DeviceHost's four ports: the panel's command-response and life-line ports
 // on the loop-back address, and a PC's on all addresses. Each listener is a
 // singleton; the ports are read from the settings when a listener starts.
+#include "device_host/port_guard.h"
 #include "device_host/server_socket_listener.h"
 
 class CHostLifeLineListener : public CServerSocketListener {
@@ -37,6 +38,7 @@ public:
     CClientHandler* CreateHandler(IClientSocket* connection) override;
     CString GetName() const override { return _T("PC Life Line Socket Listener"); }
     int GetMaxHandlers() const override;
+    int GetMaxNewPerPeer() const override { return port_guard::kPerPeer; }
 
 private:
     CPCLifeLineListener() : CServerSocketListener(false) {}
@@ -50,6 +52,7 @@ public:
     CClientHandler* CreateHandler(IClientSocket* connection) override;
     CString GetName() const override { return _T("PC Command Response Socket Listener"); }
     int GetMaxHandlers() const override;
+    int GetMaxNewPerPeer() const override { return port_guard::kPerPeer; }
 
 private:
     CPCCommandResponseListener() : CServerSocketListener(false) {}

@@ -180,14 +180,13 @@ DWORD CServerSocketListener::ListenerProc() {
                 exitCode = kAcceptFailed;
                 break;
             }
-            auto* connection = static_cast<IClientSocket*>(accepted);
+            CClientHandler* handler = CreateHandler(static_cast<IClientSocket*>(accepted));
             std::lock_guard held(m_listLock);
-            if (!m_bRunning || GetHandlerCount() >= GetMaxHandlers()) {
-                connection->Close();
-                connection->Release();
+            if (!m_bRunning || !MayServe(*handler)) {
+                // Its destruction closes the connection.
+                delete handler;
                 continue;
             }
-            CClientHandler* handler = CreateHandler(connection);
             handler->SetListener(this);
             m_handlers.push_back(handler);
             m_nHandlerCount = static_cast<int>(m_handlers.size());
@@ -202,6 +201,17 @@ DWORD CServerSocketListener::ListenerProc() {
     m_stoppedEvent.Set();
     CoUninitialize();
     return exitCode;
+}
+
+bool CServerSocketListener::MayServe(const CClientHandler& handler) const {
+    if (GetHandlerCount() >= GetMaxHandlers()) {
+        return false;
+    }
+    const ULONG peer = handler.GetPeerAddress();
+    const auto newOfPeer = std::count_if(m_handlers.begin(), m_handlers.end(), [peer](CClientHandler* other) {
+        return other->GetPeerAddress() == peer && !other->IsEstablished();
+    });
+    return newOfPeer < GetMaxNewPerPeer();
 }
 
 int CServerSocketListener::OpenServerSocket() {

@@ -33,6 +33,9 @@ public:
     virtual CString GetName() const = 0;
     // Connections served at once; a further one is closed at once.
     virtual int GetMaxHandlers() const { return 0x7FFFFFFF; }
+    // Connections of one address served at once that have not proven
+    // themselves (CClientHandler::IsEstablished); a further one is closed.
+    virtual int GetMaxNewPerPeer() const { return 0x7FFFFFFF; }
 
     // 0, or -1 when the thread cannot be started.
     int Start();
@@ -53,6 +56,8 @@ public:
 
 private:
     DWORD ListenerProc();
+    // The accepted connection's handler may join the list (under the list lock).
+    bool MayServe(const CClientHandler& handler) const;
     int OpenServerSocket();
     void CloseServerSocket();
     void ReleaseServerObject();

@@ -5,6 +5,7 @@
 
 #include "analyzer_engine/run_context/life_line_data_handler.h"
 #include "device_host/command_response_handler.h"
+#include "device_host/port_guard.h"
 #include "device_host/texts.h"
 #include "device_host_test_support.h"
 
@@ -142,14 +143,18 @@ TEST_F(ListenerTest, APcPortServesAtMostItsSettingOfClients) {
     StartListeners();
     const int most = listeners::MaxPcClients();
     EXPECT_GT(most, 50);
+    // From several machines (loop-back addresses stand for them): a port
+    // takes only a few connections of one machine that have not logged in.
+    const auto machine = [](int n) { return "127.0.0." + std::to_string(10 + n / port_guard::kPerPeer); };
     std::vector<std::unique_ptr<Session>> sessions;
     for (int i = 0; i < most; ++i) {
         sessions.push_back(std::make_unique<Session>());
-        ConnectPc(*sessions.back());
+        ASSERT_TRUE(sessions.back()->Connect(pc_client::OwnAddress(), m_pcCommandPort, machine(i)));
     }
     ASSERT_TRUE(WaitForHandlers(*CPCCommandResponseListener::GetInstance(), most));
     Session extra;
-    ConnectPc(extra);
+    ASSERT_TRUE(
+        extra.Connect(pc_client::OwnAddress(), m_pcCommandPort, machine(most + port_guard::kPerPeer)));
     CTOCResponsePacket answer;
     EXPECT_FALSE(extra.Core(_T("AuthenticateDevice"), {_T(""), _T("0"), _T("84")}, answer));
     EXPECT_TRUE(sessions.front()->Core(_T("AuthenticateDevice"), {_T(""), _T("0"), _T("84")}, answer));

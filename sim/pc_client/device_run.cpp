@@ -214,14 +214,34 @@ void DeviceRun::StopSimulator() {
     }
 }
 
-long ResidentKiB(pid_t process) {
+namespace {
+
+// A "VmXxx:" field of the process's status in KiB; -1 when it cannot be read.
+long StatusKiB(pid_t process, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(process) + "/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0) {
+            return std::stol(line.substr(field.size()));
         }
     }
     return -1;
+}
+
+} // namespace
+
+long ResidentKiB(pid_t process) {
+    return StatusKiB(process, "VmRSS:");
+}
+
+bool ResetPeakResident(pid_t process) {
+    std::ofstream clear("/proc/" + std::to_string(process) + "/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+long PeakResidentKiB(pid_t process) {
+    return StatusKiB(process, "VmHWM:");
 }
 
 int OpenDescriptors(pid_t process) {

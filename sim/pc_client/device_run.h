@@ -70,6 +70,11 @@ private:
 
 // The resident memory of a process in KiB; -1 when it cannot be read.
 long ResidentKiB(pid_t process);
+// Starts the peak of the process's resident memory again from what it holds
+// now; false when the system does not let it.
+bool ResetPeakResident(pid_t process);
+// The peak of the process's resident memory in KiB; -1 when unreadable.
+long PeakResidentKiB(pid_t process);
 // The open descriptors of a process; -1 when they cannot be counted.
 int OpenDescriptors(pid_t process);
 // What the threads of a process now running have spent on a CPU, in

@@ -4,10 +4,12 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 namespace pc_client {
 namespace {
@@ -21,19 +23,23 @@ FramedLink::~FramedLink() {
     Close();
 }
 
-bool FramedLink::Connect(const std::string& address, std::uint16_t port) {
+bool FramedLink::Connect(const std::string& address, std::uint16_t port, const std::string& from) {
     Close();
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
-    if (inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1 ||
+        (!from.empty() && inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1)) {
         return false;
     }
     m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_socket < 0) {
         return false;
     }
-    if (connect(m_socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+    if ((!from.empty() && bind(m_socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) ||
+        connect(m_socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
         Close();
         return false;
     }
@@ -93,6 +99,24 @@ bool FramedLink::Receive(std::vector<std::uint8_t>& message) {
     }
     message.resize(length - kHeaderBytes);
     return message.empty() || ReceiveExact(message.data(), message.size());
+}
+
+bool FramedLink::EndedWithin(int hostMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(hostMs);
+    std::uint8_t dropped[4096];
+    while (IsOpen()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd entry{m_socket, POLLIN, 0};
+        if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) == 0) {
+            return false;
+        }
+        const ssize_t got = recv(m_socket, dropped, sizeof dropped, 0);
+        if (got == 0 || (got < 0 && errno != EINTR)) {
+            return true;
+        }
+    }
+    return true;
 }
 
 void FramedLink::Close() {

@@ -15,14 +15,20 @@ public:
     FramedLink(const FramedLink&) = delete;
     FramedLink& operator=(const FramedLink&) = delete;
 
-    // Connects to a dotted IPv4 address; false when it cannot.
-    bool Connect(const std::string& address, std::uint16_t port);
+    // Connects to a dotted IPv4 address, from the local address `from` when
+    // one is given (a loop-back one stands for another machine); false when
+    // it cannot.
+    bool Connect(const std::string& address, std::uint16_t port, const std::string& from = std::string());
     bool IsOpen() const { return m_socket >= 0; }
     bool Send(const std::vector<std::uint8_t>& message);
     // Sends raw bytes as they are (for tests of broken frames).
     bool SendRaw(const std::vector<std::uint8_t>& bytes);
     // False when the peer closed the connection or the frame is not sound.
     bool Receive(std::vector<std::uint8_t>& message);
+    // True once the peer has ended the connection (anything it still sends
+    // is read and dropped); false when it is still open after `hostMs`
+    // milliseconds of host time.
+    bool EndedWithin(int hostMs);
     void Close();
 
 private:

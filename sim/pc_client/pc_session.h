@@ -22,9 +22,12 @@ class Session {
 public:
     Session() = default;
 
-    bool Connect(const std::string& address, std::uint16_t port) { return m_link.Connect(address, port); }
+    bool Connect(const std::string& address, std::uint16_t port, const std::string& from = std::string()) {
+        return m_link.Connect(address, port, from);
+    }
     void Close() { m_link.Close(); }
     bool IsOpen() const { return m_link.IsOpen(); }
+    FramedLink& Link() { return m_link; }
 
     // One request and its answer; false when the connection failed (no
     // answer). The session's user and token go in the header; a payload is
@@ -56,8 +59,11 @@ private:
 // A life-line connection.
 class LifeLine {
 public:
-    bool Connect(const std::string& address, std::uint16_t port) { return m_link.Connect(address, port); }
+    bool Connect(const std::string& address, std::uint16_t port, const std::string& from = std::string()) {
+        return m_link.Connect(address, port, from);
+    }
     void Close() { m_link.Close(); }
+    FramedLink& Link() { return m_link; }
     // Sends what the panel sends and reads the status record; false when the
     // connection failed or the answer is not a record.
     bool Poll(CTOCStatusStruct& status);
