@@ -55,7 +55,10 @@ int CLocalUserService::ValidateLocalUser(CString name, CString password, unsigne
 
 int CLocalUserService::ValidateLocalUserProc(const CString& name, const CString& password,
                                              unsigned int& rights, CString& error) {
-    if (const DWORD remaining = m_localFailures.RemainingLockout(name); remaining != 0) {
+    // Counted before the password is checked, so that guesses made at once
+    // cannot pass the throttle while their checks run.
+    LoginThrottle::Attempt attempt(m_localFailures, name);
+    if (const DWORD remaining = attempt.LockedOutMs(); remaining != 0) {
         return Fail(kLockedOut, error, LockedOutText(remaining));
     }
     CTOCLocalUser user;
@@ -74,7 +77,7 @@ int CLocalUserService::ValidateLocalUserProc(const CString& name, const CString&
     }
     // Exact comparison; the password is checked before the enabled flag.
     if (!password_hash::Verify(user.m_strPassword, password)) {
-        m_localFailures.RecordFailure(name);
+        attempt.Failed();
         return Fail(kWrongPassword, error, record_text::Load(user_text::kInvalidPassword));
     }
     if (!user.m_bEnabled) {
@@ -85,14 +88,15 @@ int CLocalUserService::ValidateLocalUserProc(const CString& name, const CString&
     if (GetUserGrpPermission(user.m_strGroupID, groupRights, groupError) != record_result::kSuccess) {
         return Fail(kNoGroup, error, record_text::Load(user_text::kNoGroupPermission));
     }
-    m_localFailures.RecordSuccess(name);
+    attempt.Succeeded();
     rights = groupRights;
     return record_result::kSuccess;
 }
 
 int CLocalUserService::ValidateGlobalUser(CString name, CString password, unsigned int& rights,
                                           CString& error) {
-    if (const DWORD remaining = m_globalFailures.RemainingLockout(name); remaining != 0) {
+    LoginThrottle::Attempt attempt(m_globalFailures, name);
+    if (const DWORD remaining = attempt.LockedOutMs(); remaining != 0) {
         error = LockedOutText(remaining);
         AuditFailedLogin(name, error);
         return kLockedOut;
@@ -110,7 +114,7 @@ int CLocalUserService::ValidateGlobalUser(CString name, CString password, unsign
         break;
     case rsx_query::Outcome::Answered:
         if (answer.result != 0) {
-            m_globalFailures.RecordFailure(name);
+            attempt.Failed();
             result = Fail(answer.result, error, answer.errorText);
             break;
         }
@@ -120,7 +124,7 @@ int CLocalUserService::ValidateGlobalUser(CString name, CString password, unsign
             result = Fail(kInvalidRsxAnswer, error, record_text::Load(user_text::kInvalidRsxAnswer));
             break;
         }
-        m_globalFailures.RecordSuccess(name);
+        attempt.Succeeded();
         rights = granted;
         break;
     }

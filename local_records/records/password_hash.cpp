@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <semaphore>
 #include <string>
 
 namespace password_hash {
@@ -14,6 +15,24 @@ namespace {
 // (the earlier interactive ones) still verify.
 constexpr unsigned long long kOpsLimit = 2;
 constexpr std::size_t kMemLimit = 19u * 1024u * 1024u;
+
+// Each hash or check takes kMemLimit for its time: a burst of logins must
+// not take that many times over. Further ones wait their turn.
+constexpr std::ptrdiff_t kChecksAtOnce = 2;
+
+class CheckTurn {
+public:
+    CheckTurn() { Turns().acquire(); }
+    ~CheckTurn() { Turns().release(); }
+    CheckTurn(const CheckTurn&) = delete;
+    CheckTurn& operator=(const CheckTurn&) = delete;
+
+private:
+    static std::counting_semaphore<kChecksAtOnce>& Turns() {
+        static std::counting_semaphore<kChecksAtOnce> turns(kChecksAtOnce);
+        return turns;
+    }
+};
 
 bool LibraryReady() {
     // sodium_init is safe to call from several threads and more than once.
@@ -49,6 +68,7 @@ bool Hash(const CString& password, CString& hash) {
     }
     const SecretText secret(password);
     std::array<char, crypto_pwhash_STRBYTES> out{};
+    const CheckTurn turn;
     if (crypto_pwhash_str_alg(out.data(), secret.data(), secret.size(), kOpsLimit, kMemLimit,
                               crypto_pwhash_ALG_ARGON2ID13) != 0) {
         return false;
@@ -63,6 +83,7 @@ bool Verify(const CString& hash, const CString& password) {
     }
     const std::string stored = hash.ToUtf8();
     const SecretText secret(password);
+    const CheckTurn turn;
     return crypto_pwhash_str_verify(stored.c_str(), secret.data(), secret.size()) == 0;
 }
 

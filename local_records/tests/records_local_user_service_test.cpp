@@ -6,6 +6,7 @@
 #include "user_services_test_support.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -70,6 +71,24 @@ protected:
         EXPECT_EQ(0,
                   record_file::Load(DbDevicePath(_T("\\LocalUsers\\LocalUsers.usr")), nullptr, users, error));
         return users;
+    }
+
+    // Logins made at once, each on its own thread: the results in any order.
+    static std::vector<int> LoginsAtOnce(int count, LPCTSTR name, LPCTSTR password) {
+        std::vector<int> results(static_cast<std::size_t>(count));
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([&, i] {
+                unsigned int rights = 0;
+                CString error;
+                results[static_cast<std::size_t>(i)] =
+                    Users().ValidateLocalUser(name, password, rights, error);
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        return results;
     }
 
     static void MoveClock(DWORD ms) {
@@ -152,6 +171,23 @@ TEST_F(LocalUserServiceTest, RepeatedFailuresLockTheUserOutForAGrowingDelay) {
     EXPECT_EQ(-3, Login(_T("alice"), _T("guess")));
     EXPECT_EQ(0, Login(_T("alice"), _T("right")));
     EXPECT_EQ(5u + 2u + 1u + 1u + 1u, AuditEntries().size());
+}
+
+// A guess counts from the moment it is made: guesses made together cannot
+// all be checked while the first checks still run.
+TEST_F(LocalUserServiceTest, GuessesMadeAtOnceAreCountedBeforeTheyAreChecked) {
+    ASSERT_EQ(0, Create(_T("alice"), _T("right"), _T("Admins")));
+    constexpr int kGuesses = 24;
+    const std::vector<int> results = LoginsAtOnce(kGuesses, _T("alice"), _T("guess"));
+    EXPECT_EQ(LoginThrottle::kFreeAttempts, std::count(results.begin(), results.end(), -3));
+    EXPECT_EQ(kGuesses - LoginThrottle::kFreeAttempts,
+              std::count(results.begin(), results.end(), CLocalUserService::kLockedOut));
+
+    // Right passwords made together all pass: each waits for the ones under
+    // way rather than being taken for a guess.
+    MoveClock(LoginThrottle::kFirstDelayMs);
+    const std::vector<int> right = LoginsAtOnce(kGuesses, _T("alice"), _T("right"));
+    EXPECT_EQ(kGuesses, std::count(right.begin(), right.end(), 0));
 }
 
 TEST_F(LocalUserServiceTest, PasswordsAreStoredAsHashesAndNeverHandedOut) {
