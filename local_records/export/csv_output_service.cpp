@@ -10,6 +10,9 @@
 #include "shared_types/records/result.h"
 #include "shared_types/util/toc_gen_util.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace {
@@ -169,8 +172,13 @@ int CTOCCSVOutputService::CreateFileForCSVOutput(const CString& folder, const CS
     if (!path) {
         return -1;
     }
-    std::FILE* file = std::fopen(path->c_str(), "ab");
+    const int descriptor =
+        ::open(path->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, platform::kHostFileMode);
+    std::FILE* file = descriptor >= 0 ? ::fdopen(descriptor, "ab") : nullptr;
     if (file == nullptr) {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
         return -1;
     }
     const std::string bytes = text.ToUtf8();

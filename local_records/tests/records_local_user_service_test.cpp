@@ -6,6 +6,7 @@
 #include "user_services_test_support.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -193,6 +194,9 @@ TEST_F(LocalUserServiceTest, GuessesMadeAtOnceAreCountedBeforeTheyAreChecked) {
 TEST_F(LocalUserServiceTest, PasswordsAreStoredAsHashesAndNeverHandedOut) {
     ASSERT_EQ(0, Create(_T("alice"), _T("Pa55-word"), _T("Admins")));
     EXPECT_FALSE(Contains(UsersFile(), Utf16Bytes(_T("Pa55-word"))));
+    EXPECT_EQ(std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+              std::filesystem::status(Host(Db("LocalUsers/LocalUsers.usr"))).permissions())
+        << "the users file is its user's only";
     const CTOCLocalUsersHeader stored = StoredUsers();
     ASSERT_EQ(1, stored.m_list.GetCount());
     const CString hash = stored.m_list.GetHead()->m_strPassword;

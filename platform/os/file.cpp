@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/os/file_internal.h"
+#include "platform/os/host_path.h"
 #include "platform/os/win_error.h"
 
 namespace platform {
@@ -102,7 +103,7 @@ int OpenHostFile(const std::string& hostPath, const OpenMode& mode, FileCreation
     if (creation == FileCreation::OpenAlways) {
         flags |= O_CREAT;
     }
-    return ::open(hostPath.c_str(), flags, 0666);
+    return ::open(hostPath.c_str(), flags, kHostFileMode);
 }
 
 } // namespace

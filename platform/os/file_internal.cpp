@@ -164,7 +164,7 @@ int CreateTemporaryFor(const std::string& hostPath, std::string& temporaryPath) 
     SweepOnce(ParentOf(hostPath));
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         temporaryPath = TemporaryPath(hostPath, ++g_temporaryCount);
-        const int fd = ::open(temporaryPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(temporaryPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kHostFileMode);
         if (fd < 0) {
             if (errno != EEXIST) {
                 return -1;

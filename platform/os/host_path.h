@@ -23,6 +23,10 @@
 
 namespace platform {
 
+// The permissions of every file the device creates below the root: its own
+// user's only, as the records hold password hashes, results and secrets.
+inline constexpr unsigned kHostFileMode = 0600;
+
 class HostPath {
 public:
     // The host path for a device path, or nothing (last error set) when the

@@ -148,7 +148,7 @@ private:
         if (!host) {
             return;
         }
-        m_lockFile = ::open(host->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        m_lockFile = ::open(host->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kHostFileMode);
         while (m_lockFile >= 0 && ::flock(m_lockFile, LOCK_EX) != 0 && errno == EINTR) {
         }
     }

@@ -45,7 +45,8 @@ public:
         const auto host = platform::HostPath::Resolve(kTableFile);
         if (!host)
             return;
-        m_fd = ::open(host->c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+        m_fd = ::open(host->c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
+                      platform::kHostFileMode);
         while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
             if (errno != EINTR) {
                 ::close(m_fd);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -109,6 +110,35 @@ TEST_F(FileTest, CreationDispositionsFollowWindows) {
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(Stored(), "");
+}
+
+// Records hold password hashes and results: whatever the process's mask,
+// every way of making a file makes it its user's only.
+TEST_F(FileTest, NewFilesAreTheirUsersOnly) {
+    const mode_t mask = ::umask(022);
+    const auto modeOf = [this](const char* name) {
+        struct stat info {};
+        EXPECT_EQ(0, ::stat(Host(std::string("NAND_FLASH/qxctoc/Database/") + name).c_str(), &info)) << name;
+        return info.st_mode & 0777;
+    };
+    const struct {
+        const char* name;
+        FileCreation creation;
+    } cases[] = {{"New.cnf", FileCreation::CreateNew},
+                 {"Always.cnf", FileCreation::CreateAlways},
+                 {"InPlace.log", FileCreation::OpenAlways}};
+    for (const auto& c : cases) {
+        File file;
+        ASSERT_TRUE(file.Open(std::string("\\NAND_FLASH\\qxctoc\\Database\\") + c.name, FileAccess::Write,
+                              FileShare::Exclusive, c.creation));
+        ASSERT_TRUE(Write(file, "x"));
+        ASSERT_TRUE(file.Close());
+        EXPECT_EQ(0600u, modeOf(c.name)) << c.name;
+    }
+    ASSERT_TRUE(CopyFile("\\NAND_FLASH\\qxctoc\\Database\\New.cnf",
+                         "\\NAND_FLASH\\qxctoc\\Database\\Copy.cnf", true));
+    EXPECT_EQ(0600u, modeOf("Copy.cnf"));
+    ::umask(mask);
 }
 
 TEST_F(FileTest, ConflictingOpensInOneProcessAreSharingViolations) {
