@@ -10,6 +10,8 @@
 
 namespace {
 constexpr int kMemoryArenas = 4;
+// Blocks from this size on are taken from the system and given back when freed.
+constexpr int kLargeBlockBytes = 1024 * 1024;
 } // namespace
 
 int main() {
@@ -19,6 +21,11 @@ int main() {
     // thread gains little from a memory arena of its own; each arena would
     // keep what its thread freed long after the client has gone.
     mallopt(M_ARENA_MAX, kMemoryArenas);
+    // A large request and its copies go back to the system once served, so
+    // the memory of requests served at once does not stay with the handler
+    // threads that served them (the allocator would otherwise keep such
+    // blocks once it has seen one freed).
+    mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
     // The socket module beside the program is the one the device image
     // registers.
     const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
