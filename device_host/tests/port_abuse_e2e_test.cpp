@@ -1,0 +1,190 @@
+// DeviceHost as a process, its PC port under abuse: a burst of password
+// guesses and large requests sent at once leave its memory bounded, while a
+// well-behaved PC is served throughout. Each peer that abuses the port
+// comes from loop-back addresses of its own, as other machines would.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/event.h"
+#include "platform/os/tests/build_bin.h"
+#include "platform/os/tests/scoped_temp_root.h"
+#include "sim/pc_client/device_run.h"
+#include "sim/pc_client/pc_session.h"
+
+namespace {
+
+constexpr const char* kPassword = "E2e-Pass-1";
+constexpr int kReadySeconds = 180;
+constexpr long kKiBPerMiB = 1024;
+// The transport's largest frame (its length counts the 4 bytes of the length).
+constexpr std::uint32_t kLargestFrame = 16u * 1024u * 1024u;
+// Connections of one address that have not logged in, as a PC port takes them.
+constexpr int kPerAddress = 8;
+
+// The loop-back address that stands for the n-th abusing machine.
+std::string Machine(int n) {
+    return "127.0.0." + std::to_string(10 + n);
+}
+
+class PortAbuseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_root.Ok());
+        // Lock-outs of 30 s pass in 6 s.
+        m_run.SetTimeScale(5);
+        ASSERT_TRUE(m_run.Prepare(kPassword));
+        // Under the address sanitizer freed memory is held back for a while;
+        // DeviceHost gives it back at once, so that its resident memory shows
+        // what it holds.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string saved = options != nullptr ? options : "";
+        setenv("ASAN_OPTIONS", (saved + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(),
+               1);
+        const pid_t host = m_run.StartHost();
+        setenv("ASAN_OPTIONS", saved.c_str(), 1);
+        ASSERT_GT(host, 0);
+        ASSERT_TRUE(AnswersLogins()) << "DeviceHost did not open its PC port";
+        if (!pc_client::ResetPeakResident(m_run.HostPid())) {
+            GTEST_SKIP() << "the system does not let the peak memory be measured";
+        }
+        m_residentBefore = pc_client::ResidentKiB(m_run.HostPid());
+        ASSERT_GT(m_residentBefore, 0);
+    }
+
+    // The pre-login requests are served from the PC port (the core may still
+    // be starting).
+    bool AnswersLogins() {
+        for (int attempt = 0; attempt < kReadySeconds * 5; ++attempt) {
+            pc_client::Session session;
+            if (session.Connect(pc_client::OwnAddress(), m_run.CommandPort()) && Authenticates(session)) {
+                return true;
+            }
+            platform::Event(true, false).Wait(200);
+        }
+        return false;
+    }
+
+    static bool Authenticates(pc_client::Session& session) {
+        CTOCResponsePacket answer;
+        return session.Core(_T("AuthenticateDevice"), {_T(""), _T("0"), _T("84")}, answer) &&
+               answer.m_nResultCode == 0;
+    }
+
+    // How much the peak of DeviceHost's memory rose above what it held before
+    // the test, in MiB.
+    long PeakGrowthMiB() const {
+        return (pc_client::PeakResidentKiB(m_run.HostPid()) - m_residentBefore) / kKiBPerMiB;
+    }
+
+    // Runs `abuse` on its own threads; meanwhile a well-behaved PC, already
+    // connected, is answered again and again. False when it was not.
+    bool ServedThroughout(int threads, const std::function<void(int)>& abuse) {
+        pc_client::Session served;
+        if (!served.Connect(pc_client::OwnAddress(), m_run.CommandPort())) {
+            return false;
+        }
+        std::atomic<int> running{threads};
+        std::vector<std::thread> abusers;
+        for (int i = 0; i < threads; ++i) {
+            abusers.emplace_back([&, i] {
+                abuse(i);
+                --running;
+            });
+        }
+        bool answered = true;
+        do {
+            answered = Authenticates(served) && answered;
+            platform::Event(true, false).Wait(20);
+        } while (running > 0);
+        for (std::thread& abuser : abusers) {
+            abuser.join();
+        }
+        return answered;
+    }
+
+    platform::testing::ScopedTempRoot m_root{"qxctoc-port-abuse"};
+    pc_client::DeviceRun m_run{platform::testing::BuildBin(), m_root.Path().string(), QXCTOC_INI_FILE};
+    long m_residentBefore = 0;
+};
+
+// Sixty wrong passwords at once: each would take 19 MiB for its check. A few
+// are checked, two at a time; the others meet the lock-out.
+TEST_F(PortAbuseTest, ABurstOfGuessesIsCheckedAFewAtATimeInBoundedMemory) {
+    constexpr int kGuesses = 60;
+    std::vector<std::unique_ptr<pc_client::Session>> guessers;
+    for (int i = 0; i < kGuesses; ++i) {
+        guessers.push_back(std::make_unique<pc_client::Session>());
+        ASSERT_TRUE(
+            guessers.back()->Connect(pc_client::OwnAddress(), m_run.CommandPort(), Machine(i / kPerAddress)));
+    }
+    std::atomic<int> checked{0}, lockedOut{0}, other{0};
+    const bool served = ServedThroughout(kGuesses, [&](int i) {
+        CTOCResponsePacket answer;
+        if (!guessers[i]->Core(_T("ValidateLocalUser"), {_T("admin"), _T("guess")}, answer)) {
+            ++other;
+        } else if (answer.m_nResultCode == -3) {
+            ++checked;
+        } else if (answer.m_nResultCode == -6) {
+            ++lockedOut;
+        } else {
+            ++other;
+        }
+    });
+    const long growth = PeakGrowthMiB();
+    std::printf("guess burst: %d checked, %d locked out, peak memory +%ld MiB\n", checked.load(),
+                lockedOut.load(), growth);
+    EXPECT_TRUE(served);
+    EXPECT_EQ(0, other.load());
+    EXPECT_LT(growth, 100) << "two checks of 19 MiB at a time, and the rest of the burst";
+
+    // Once the lock-out has passed, the right password logs in.
+    pc_client::Session session;
+    EXPECT_TRUE(pc_client::LogInWhenReady(session, pc_client::OwnAddress(), m_run.CommandPort(), _T("admin"),
+                                          kPassword, kReadySeconds));
+}
+
+// Eight requests of the largest size before login, then eight after it,
+// each eight at once.
+TEST_F(PortAbuseTest, LargeRequestsAtOnceKeepTheMemoryBounded) {
+    constexpr int kSenders = 8;
+    // Not a request: the device reads it whole and answers that it is none.
+    const std::vector<std::uint8_t> largest(kLargestFrame - 4, 0x41);
+    std::atomic<int> closedUnanswered{0};
+    EXPECT_TRUE(ServedThroughout(kSenders, [&](int i) {
+        pc_client::FramedLink link;
+        std::vector<std::uint8_t> answer;
+        if (link.Connect(pc_client::OwnAddress(), m_run.CommandPort(), Machine(i))) {
+            link.Send(largest);
+            closedUnanswered += link.Receive(answer) ? 0 : 1;
+        }
+    }));
+    EXPECT_EQ(kSenders, closedUnanswered.load()) << "no request of that size is taken before login";
+    const long beforeLogin = PeakGrowthMiB();
+
+    std::vector<std::unique_ptr<pc_client::Session>> sessions;
+    for (int i = 0; i < kSenders; ++i) {
+        sessions.push_back(std::make_unique<pc_client::Session>());
+        ASSERT_TRUE(sessions.back()->Connect(pc_client::OwnAddress(), m_run.CommandPort(), Machine(i)));
+        ASSERT_EQ(0, sessions.back()->LogIn(_T("admin"), kPassword));
+    }
+    std::atomic<int> answered{0};
+    EXPECT_TRUE(ServedThroughout(kSenders, [&](int i) {
+        std::vector<std::uint8_t> answer;
+        answered += sessions[i]->RequestBytes(largest, answer) ? 1 : 0;
+    }));
+    EXPECT_EQ(kSenders, answered.load()) << "a session may send requests of the largest size";
+    const long withSessions = PeakGrowthMiB();
+    std::printf("largest requests: peak memory +%ld MiB before login, +%ld MiB with sessions\n", beforeLogin,
+                withSessions);
+    EXPECT_LT(beforeLogin, 32);
+    EXPECT_LT(withSessions, 200) << "at most two of them are held at a time";
+}
+
+} // namespace
