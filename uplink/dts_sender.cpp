@@ -34,6 +34,7 @@ CString CTOCDTSSender::m_strDBPCIPAddress = _T("127.0.0.1");
 CString CTOCDTSSender::strLastFileSharingErrorFileName;
 DWORD CTOCDTSSender::dwLastFileSharingErrorFirstOccuranceTicCount = 0;
 CCriticalSection CTOCDTSSender::ms_csLink;
+uplink::QueueOrder CTOCDTSSender::ms_queueOrder;
 
 namespace {
 
@@ -59,6 +60,7 @@ CTOCDTSSender::CTOCDTSSender() {
     CSingleLock lock(&ms_csLink, TRUE);
     m_strBufferPath = uplink::QueueFolderOf(configuration->GetDBPath());
     m_strBadFilePath = m_strBufferPath + _T("BadFiles\\");
+    ms_queueOrder.Forget();
     m_usRSXLPort = static_cast<USHORT>(configuration->GetRSXLPort());
     m_strDBPCIPAddress = configuration->GetRSXIPAddress();
     m_uiDTSFailedRetryInterval = configuration->GetDTSFailedRetryInterval();
@@ -188,7 +190,7 @@ int CTOCDTSSender::WriteDebugStringToFile(CString text) {
 }
 
 int CTOCDTSSender::GetMinFileNameNumber(CString& path, CString& errorText) {
-    const CString name = uplink::LowestQueuedFile(m_strBufferPath);
+    const CString name = ms_queueOrder.Lowest(m_strBufferPath);
     if (name.IsEmpty()) {
         path.Empty();
         errorText = CDTSHelper::LoadStringW(uplink_text::kNoFileExists);

@@ -10,6 +10,7 @@
 #include "platform/os/critical_section.h"
 #include "platform/os/message_window.h"
 #include "platform/os/thread.h"
+#include "uplink/queue_files.h"
 
 #include <atomic>
 
@@ -105,4 +106,6 @@ private:
     // Serialises the connection and the queue's front file between the worker
     // and the other threads that connect, disconnect or drop a file.
     static CCriticalSection ms_csLink;
+    // The queued files in the order they are sent.
+    static uplink::QueueOrder ms_queueOrder;
 };

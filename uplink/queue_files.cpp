@@ -2,7 +2,10 @@
 
 #include "platform/os/directory.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace uplink {
 
@@ -44,20 +47,43 @@ QueueTop HighestQueued(const CString& folder) {
     return top;
 }
 
-CString LowestQueuedFile(const CString& folder) {
-    std::uint64_t lowest = 0;
-    std::string name;
-    for (const platform::FindData& entry : ListQueue(folder)) {
-        if ((entry.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            continue;
+CString QueueOrder::Lowest(const CString& folder) {
+    std::lock_guard held(m_lock);
+    if (folder != m_folder) {
+        m_folder = folder;
+        m_names.clear();
+    }
+    for (bool listed = false;; listed = true) {
+        while (!m_names.empty()) {
+            const DWORD attributes =
+                platform::GetFileAttributes((folder + CString(m_names.front())).ToUtf8());
+            if (attributes != platform::INVALID_FILE_ATTRIBUTES &&
+                (attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                return CString(m_names.front());
+            }
+            m_names.pop_front();
         }
-        const std::uint64_t number = LeadingNumber(entry.name);
-        if (number > 0 && (lowest == 0 || number < lowest)) {
-            lowest = number;
-            name = entry.name;
+        if (listed) {
+            return CString();
+        }
+        std::vector<std::pair<std::uint64_t, std::string>> numbered;
+        for (const platform::FindData& entry : ListQueue(folder)) {
+            const std::uint64_t number = LeadingNumber(entry.name);
+            if ((entry.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0 && number > 0) {
+                numbered.emplace_back(number, entry.name);
+            }
+        }
+        std::stable_sort(numbered.begin(), numbered.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [number, name] : numbered) {
+            m_names.push_back(std::move(name));
         }
     }
-    return CString(name);
+}
+
+void QueueOrder::Forget() {
+    std::lock_guard held(m_lock);
+    m_names.clear();
 }
 
 CString QueueFolderOf(CString databasePath) {

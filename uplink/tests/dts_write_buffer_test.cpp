@@ -128,12 +128,36 @@ TEST_F(WriteBufferTest, NumberingFollowsTheSenderTakingFilesAway) {
 }
 
 TEST_F(WriteBufferTest, LowestNumberComesFirstWhateverItsLengthOrExtension) {
-    EXPECT_TRUE(uplink::LowestQueuedFile(kQueuePath).IsEmpty()) << "the bad-files folder is no file";
+    EXPECT_TRUE(uplink::QueueOrder().Lowest(kQueuePath).IsEmpty()) << "the bad-files folder is no file";
     for (const char* name : {"1000000-20240101000000000.aul", "999999-20240101000000000.smp",
                              "000000-20240101000000000.aul", "notes.txt", "1000001-20240101000000000.rpl"}) {
         CreateEmptyFile(kQueuePath + CString(name));
     }
-    EXPECT_EQ(uplink::LowestQueuedFile(kQueuePath), CString(_T("999999-20240101000000000.smp")));
+    EXPECT_EQ(uplink::QueueOrder().Lowest(kQueuePath), CString(_T("999999-20240101000000000.smp")));
+}
+
+// The order is listed once and kept: files that go are passed over, and the
+// folder is listed again only once every kept file has gone.
+TEST_F(WriteBufferTest, TheQueueOrderIsKeptUntilItsFilesHaveGone) {
+    uplink::QueueOrder order;
+    const auto file = [](const char* name) { return kQueuePath + CString(name); };
+    for (const char* name : {"000007-1.aul", "000003-1.smp", "000004-0.rpl", "000005-1.aul"}) {
+        CreateEmptyFile(file(name));
+    }
+    EXPECT_EQ(order.Lowest(kQueuePath), CString(_T("000003-1.smp")));
+    CreateEmptyFile(file("000008-1.aul"));
+    CreateEmptyFile(file("000001-1.aul"));
+    std::vector<CString> sent;
+    for (CString next; !(next = order.Lowest(kQueuePath)).IsEmpty();) {
+        sent.push_back(next);
+        ASSERT_TRUE(platform::DeleteFile(file("").ToUtf8() + next.ToUtf8()));
+        if (next == _T("000004-0.rpl")) {
+            // Removed by hand: passed over.
+            ASSERT_TRUE(platform::DeleteFile(file("000005-1.aul").ToUtf8()));
+        }
+    }
+    EXPECT_EQ(sent, (std::vector<CString>{_T("000003-1.smp"), _T("000004-0.rpl"), _T("000007-1.aul"),
+                                          _T("000001-1.aul"), _T("000008-1.aul")}));
 }
 
 TEST_F(WriteBufferTest, FileNameCarriesNumberTimeStampAndExtension) {
@@ -451,8 +475,8 @@ TEST_F(WriteBufferTest, AFailedWriteLeavesNoFileAndNoTimingTrace) {
     const std::vector<std::string> names = NamesIn(kQueuePath);
     ASSERT_EQ(names.size(), 1u);
     ASSERT_EQ(g_traces.size(), 1u);
-    const CString expectedStart = _T("Elapse time to write '") + kQueuePath + CString(names[0]) +
-                                  _T("' to DTS Buffer is ");
+    const CString expectedStart =
+        _T("Elapse time to write '") + kQueuePath + CString(names[0]) + _T("' to DTS Buffer is ");
     EXPECT_EQ(g_traces[0].Left(expectedStart.GetLength()), expectedStart);
     EXPECT_EQ(g_traces[0].Right(16), CString(_T(" milli seconds.\n")));
 }
