@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,3 +57,19 @@ private:
     Key m_key;
     std::map<std::string, double> m_nanoseconds;
 };
+
+// The main of a bench whose benchmarks differ in one argument: runs them and
+// prints `label` with the ratio of the medians of the arguments `numerator`
+// and `denominator`, and the goal for it.
+inline int RunAndPrintArgumentRatio(int argc, char** argv, const std::string& numerator,
+                                    const std::string& denominator, const char* label, double goal) {
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter(MedianReporter::Key::Arguments);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double ratio = 0;
+    if (reporter.Ratio(numerator, denominator, ratio)) {
+        std::printf("%s: %.2f (goal: at most %g)\n", label, ratio, goal);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -84,13 +84,5 @@ BENCHMARK(BM_QueueOnePacket)->Arg(100)->Arg(10000)->Iterations(1000)->UseRealTim
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter(MedianReporter::Key::Arguments);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double ratio = 0;
-    if (reporter.Ratio("10000", "100", ratio)) {
-        std::printf("one packet behind 10000 / behind 100: %.2f (goal: at most 2)\n", ratio);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunAndPrintArgumentRatio(argc, argv, "10000", "100", "one packet behind 10000 / behind 100", 2);
 }

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "platform/os/event.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/scoped_temp_root.h"
+#include "shared_types/records/users.h"
 #include "sim/pc_client/device_run.h"
 #include "sim/pc_client/pc_session.h"
 
@@ -185,6 +188,94 @@ TEST_F(PortAbuseTest, LargeRequestsAtOnceKeepTheMemoryBounded) {
                 withSessions);
     EXPECT_LT(beforeLogin, 32);
     EXPECT_LT(withSessions, 200) << "at most two of them are held at a time";
+}
+
+// Requests that are broken in every way a sender can break them: cut at
+// every length, bytes turned over, a payload of another class than its type
+// names, bytes that are no request at all.
+std::vector<std::vector<std::uint8_t>> BrokenRequests(const CString& user, const CString& token) {
+    CTOCLocalUser record;
+    record.m_strUserID = _T("someone");
+    record.m_strGroupID = _T("Admin");
+    CTOCRequestPacket request;
+    request.m_strUserID = user;
+    request.m_strRegistrationToken = token;
+    request.m_strService = _T("CORE");
+    request.m_strCommand = _T("NoSuchCommand");
+    request.m_nPayloadType = TOC_DT_LOCAL_USER;
+    request.SetData(&record);
+    const std::vector<std::uint8_t> whole = pc_client::Store(request);
+    request.m_nPayloadType = TOC_DT_LOCAL_USERS;
+    std::vector<std::vector<std::uint8_t>> broken{pc_client::Store(request)};
+    request.SetData(nullptr);
+    for (std::size_t length = 1; length < whole.size(); length += 3) {
+        broken.emplace_back(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    for (std::size_t at = 0; at < whole.size(); at += 2) {
+        broken.push_back(whole);
+        broken.back()[at] ^= 0xFF;
+    }
+    std::uint32_t noise = 12345;
+    for (int i = 0; i < 50; ++i) {
+        std::vector<std::uint8_t> bytes(1 + i * 37 % 4000);
+        for (std::uint8_t& byte : bytes) {
+            noise = noise * 1103515245u + 12345u;
+            byte = static_cast<std::uint8_t>(noise >> 24);
+        }
+        broken.push_back(bytes);
+    }
+    return broken;
+}
+
+// Round after round of broken requests on every port, before and after
+// login, leave DeviceHost no larger and with nothing it cannot free: under
+// the leak checker it ends cleanly.
+TEST_F(PortAbuseTest, RoundsOfBrokenRequestsLeaveNothingBehind) {
+    pc_client::Session session;
+    ASSERT_TRUE(session.Connect(pc_client::OwnAddress(), m_run.CommandPort()));
+    ASSERT_EQ(0, session.LogIn(_T("admin"), kPassword));
+    const std::vector<std::vector<std::uint8_t>> before = BrokenRequests(CString(), CString());
+    const std::vector<std::vector<std::uint8_t>> after = BrokenRequests(session.User(), session.Token());
+    // And a session's request of the largest size that is no request.
+    const std::vector<std::uint8_t> largest(kLargestFrame - 4, 0x41);
+    std::vector<long> resident;
+    for (int round = 1; round <= 3; ++round) {
+        // Strangers on eight machines at once, a connection for each request.
+        std::vector<std::thread> strangers;
+        for (int machine = 0; machine < kPerAddress; ++machine) {
+            strangers.emplace_back([&, machine] {
+                for (std::size_t i = static_cast<std::size_t>(machine); i < before.size(); i += kPerAddress) {
+                    pc_client::Session stranger;
+                    pc_client::LifeLine line;
+                    std::vector<std::uint8_t> answer;
+                    EXPECT_TRUE(
+                        stranger.Connect(pc_client::OwnAddress(), m_run.CommandPort(), Machine(machine)));
+                    stranger.RequestBytes(before[i], answer);
+                    EXPECT_TRUE(
+                        line.Connect(pc_client::OwnAddress(), m_run.LifeLinePort(), Machine(machine)));
+                    line.Link().Send(before[i]);
+                    line.Link().Receive(answer);
+                }
+            });
+        }
+        for (std::thread& stranger : strangers) {
+            stranger.join();
+        }
+        for (const std::vector<std::uint8_t>& bytes : after) {
+            std::vector<std::uint8_t> answer;
+            ASSERT_TRUE(session.RequestBytes(bytes, answer)) << "a session stays open whatever it sends";
+        }
+        std::vector<std::uint8_t> answer;
+        ASSERT_TRUE(session.RequestBytes(largest, answer));
+        resident.push_back(pc_client::ResidentKiB(m_run.HostPid()) / kKiBPerMiB);
+        std::printf("broken requests, round %d: resident memory %ld MiB\n", round, resident.back());
+    }
+    EXPECT_LT(resident.back() - resident.front(), 8) << "each round left memory behind";
+    session.Close();
+    EXPECT_EQ(0, m_run.StopHost(kReadySeconds));
+    std::ifstream output(m_root.Path() / "device_host.out");
+    const std::string text((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::string::npos, text.find("LeakSanitizer")) << text;
 }
 
 } // namespace
