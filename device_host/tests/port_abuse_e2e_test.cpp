@@ -245,16 +245,18 @@ TEST_F(PortAbuseTest, RoundsOfBrokenRequestsLeaveNothingBehind) {
         for (int machine = 0; machine < kPerAddress; ++machine) {
             strangers.emplace_back([&, machine] {
                 for (std::size_t i = static_cast<std::size_t>(machine); i < before.size(); i += kPerAddress) {
-                    pc_client::Session stranger;
-                    pc_client::LifeLine line;
-                    std::vector<std::uint8_t> answer;
-                    EXPECT_TRUE(
-                        stranger.Connect(pc_client::OwnAddress(), m_run.CommandPort(), Machine(machine)));
-                    stranger.RequestBytes(before[i], answer);
-                    EXPECT_TRUE(
-                        line.Connect(pc_client::OwnAddress(), m_run.LifeLinePort(), Machine(machine)));
-                    line.Link().Send(before[i]);
-                    line.Link().Receive(answer);
+                    // The PC's ports, then the panel's on the loop-back address.
+                    for (const auto& [address, port] :
+                         {std::pair{pc_client::OwnAddress(), m_run.CommandPort()},
+                          std::pair{pc_client::OwnAddress(), m_run.LifeLinePort()},
+                          std::pair{std::string("127.0.0.1"), m_run.PanelCommandPort()},
+                          std::pair{std::string("127.0.0.1"), m_run.PanelLifeLinePort()}}) {
+                        pc_client::FramedLink stranger;
+                        std::vector<std::uint8_t> answer;
+                        EXPECT_TRUE(stranger.Connect(address, port, Machine(machine)));
+                        stranger.Send(before[i]);
+                        stranger.Receive(answer);
+                    }
                 }
             });
         }

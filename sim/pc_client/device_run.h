@@ -47,6 +47,8 @@ public:
     // side by side do not meet.
     std::uint16_t CommandPort() const { return m_ports[0]; }
     std::uint16_t LifeLinePort() const { return m_ports[1]; }
+    std::uint16_t PanelCommandPort() const { return m_ports[2]; }
+    std::uint16_t PanelLifeLinePort() const { return m_ports[3]; }
 
 private:
     pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments,
