@@ -1,9 +1,10 @@
 // A device catching up with its RSX PC: the sender works through 100 and
 // through 10,000 queued packets (a PC away for days) to the simulated RSX
 // PC, which accepts each. Reported is the time per packet; the last line
-// gives how many times more one packet costs in the long queue (goal: at
-// most 2). The sender's pause before each file passes in microseconds on a
-// fast clock, so the work per packet is what is measured.
+// gives how many times more one packet costs in the long queue than in the
+// short one, where a packet costs its exchange with the PC and its file
+// alone (goal: at most 2). The sender's pause before each file passes in
+// microseconds on a fast clock, so the work per packet is what is measured.
 #include "bench/median_reporter.h"
 #include "platform/com/registration.h"
 #include "platform/os/clock.h"
@@ -32,12 +33,24 @@ namespace {
 const CString kDatabasePath = _T("\\NAND_FLASH\\qxctoc\\Database\\W");
 // The sender's pause of 5 s before each file takes 5 microseconds.
 constexpr double kClockScale = 1000000;
+// The wait for the PC's answer (about 46 days) lasts 4 s on that clock: a
+// shorter one would strike before the answer came, and the packet would be
+// sent again over a new connection.
+constexpr UINT kAnswerWaitSeconds = 4000000;
 
 // Stands in for DeviceHost's data-transfer window: on its timer it
-// reconnects and calls SendData, as DeviceHost does.
+// reconnects and calls SendData, as DeviceHost does. It notes when each
+// accepted file was reported.
 class TransferWindow : public platform::MessageWindow {
 public:
+    int Sent() const { return sent_; }
+    std::chrono::steady_clock::time_point LastSent() const { return lastSent_; }
+
     void OnMessage(const platform::Message& message) override {
+        if (message.message == kDTSMessage && message.wParam == DTS_MESSAGE_FILE_SENT) {
+            ++sent_;
+            lastSent_ = std::chrono::steady_clock::now();
+        }
         if (message.message == WM_TIMER && message.wParam == kDTSTimerId) {
             platform::KillTimer(Handle(), kDTSTimerId);
             if (!CTOCDTSSender::IsConnected()) {
@@ -47,6 +60,10 @@ public:
             CTOCDTSSender::SendData(Handle());
         }
     }
+
+private:
+    int sent_ = 0;
+    std::chrono::steady_clock::time_point lastSent_;
 };
 
 // A fresh device root whose queue holds `count` packets, and a simulated RSX
@@ -59,7 +76,7 @@ public:
             TOCGenUtil::SetResourceModule("device_host_text") != 0 || !rsxPc_.Start()) {
             return;
         }
-        const std::filesystem::path queue = root_.Path() / "NAND_FLASH/qxctoc/Database/W/DTSBuffer";
+        const std::filesystem::path queue = Queue();
         std::filesystem::create_directories(queue / "BadFiles");
         CTOCDTSConfiguration* configuration = CTOCDTSConfiguration::GetInstance();
         *configuration = CTOCDTSConfiguration();
@@ -71,6 +88,7 @@ public:
         configuration->SetDTSFailedRetryInterval(1);
         configuration->SetDTSRetryPoolingTime(1);
         configuration->SetDTSReCheckFileTime(3600);
+        configuration->SetDTSResponseTimeout(kAnswerWaitSeconds);
         // One packet as the queue writes it, copied under every number of the queue.
         CTOCRawSignalDataBuffer signal;
         signal.AddData(7);
@@ -107,7 +125,8 @@ public:
 
     bool Ready() const { return ready_; }
 
-    // Sends the whole queue; the seconds it took, or -1 when it did not end.
+    // Sends the whole queue; the seconds it took, or -1 when it did not end
+    // with each packet received once and the queue empty.
     double SendAll() {
         CTOCDTSSender::GetInstance();
         CString error;
@@ -116,8 +135,9 @@ public:
         }
         const auto start = std::chrono::steady_clock::now();
         CTOCDTSSender::SendData(window_.Handle());
-        while (rsxPc_.ReceivedCount() < static_cast<std::size_t>(count_) ||
-               CTOCDTSSender::IsBusySending() != 0) {
+        // Timed up to the report of the last file; the end of the worker is
+        // only waited for.
+        while (window_.Sent() < count_ || CTOCDTSSender::IsBusySending() != 0) {
             platform::WaitForMessage(50);
             platform::Message message;
             while (platform::PeekMessage(message)) {
@@ -127,10 +147,22 @@ public:
                 return -1;
             }
         }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(window_.LastSent() - start).count();
+        return rsxPc_.ReceivedCount() == static_cast<std::size_t>(count_) && QueueEmpty() ? seconds : -1;
     }
 
 private:
+    std::filesystem::path Queue() const { return root_.Path() / "NAND_FLASH/qxctoc/Database/W/DTSBuffer"; }
+
+    bool QueueEmpty() const {
+        for (const auto& entry : std::filesystem::directory_iterator(Queue())) {
+            if (entry.is_regular_file()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Memory-backed when the host has it: every file costs the same flush.
     platform::testing::ScopedTempRoot root_{"uplink_catch_up", true};
     rsx_pc::RsxPcSimulator rsxPc_;
@@ -150,7 +182,7 @@ void BM_SendQueuedPackets(benchmark::State& state) {
         }
         const double seconds = queue.SendAll();
         if (seconds < 0) {
-            state.SkipWithError("the queue was not sent");
+            state.SkipWithError("the queue was not sent, each packet once");
             break;
         }
         // The time per packet.
