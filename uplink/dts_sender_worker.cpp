@@ -63,7 +63,7 @@ DWORD CTOCDTSSender::PostData(platform::WindowHandle window) {
 }
 
 void CTOCDTSSender::PostData1(platform::WindowHandle window) {
-    while (m_bKeepRunning) {
+    for (;;) {
         CString path;
         CString errorText;
         if (GetMinFileNameNumber(path, errorText) != 0) {
@@ -78,8 +78,6 @@ void CTOCDTSSender::PostData1(platform::WindowHandle window) {
             return;
         }
     }
-    // Stopped on request after an accepted file.
-    StopWorker(window, m_uiDTSReCheckFileTime);
 }
 
 CTOCDTSSender::Pass CTOCDTSSender::TransferFile(platform::WindowHandle window, const CString& path,
@@ -177,10 +175,13 @@ CTOCDTSSender::Pass CTOCDTSSender::JudgeResponse(platform::WindowHandle window, 
             // Sending it again would only bring a duplicate answer.
             return KeepRule(window, _T("DTS: Transferred file could not be deleted: ") + path, interval);
         }
-        if (m_bRequestedToStop) {
-            m_bKeepRunning = 0;
-        }
         SendRunLogMessage(window, CString(), DTS_MESSAGE_FILE_SENT);
+        if (m_bRequestedToStop) {
+            // Stopped on request after an accepted file; the report goes out
+            // before the worker shows itself idle.
+            interval = m_uiDTSReCheckFileTime;
+            return Pass::Stop;
+        }
         return Pass::NextFile;
     }
     switch (resultCode) {
