@@ -3,7 +3,7 @@
 #include <sodium.h>
 
 #include "analyzer_engine/core_interface/core_interface.h"
-#include "device_host/archive_bytes.h"
+#include "shared_types/protocol/archive_bytes.h"
 #include "device_host/catalogue.h"
 #include "device_host/serving_gate.h"
 #include "device_host/texts.h"

@@ -12,7 +12,7 @@
 #include "device_host/exception_file.h"
 #include "device_host/listeners.h"
 #include "device_host/main_dialog.h"
-#include "device_host/signal_watch.h"
+#include "platform/os/signal_watch.h"
 #include "device_host/texts.h"
 #include "device_host/user_end_controller.h"
 #include "local_records/export/csv_export_service.h"
@@ -254,7 +254,7 @@ int CDeviceHostApp::RunMainDialog() {
         platform::PostThreadMessage(mainThread, message, wParam, 0);
     });
     CTOCAutoStartupScheduler::SetApplicationThreadId(mainThread);
-    signal_watch::Start([] { main_dialog::End(2); });
+    platform::signal_watch::Start([] { main_dialog::End(2); });
     int result = 0;
     // A message posted to the main thread; false when it ends the dialog.
     const auto onThreadMessage = [this, &result](const platform::Message& message) {
@@ -283,7 +283,7 @@ int CDeviceHostApp::RunMainDialog() {
                               _T("Exception at around %s\n\n"),
                               _T("\nGetLastError() on this thread returned: [0]\n"));
     }
-    signal_watch::Stop();
+    platform::signal_watch::Stop();
     main_dialog::SetSink(nullptr);
     return result;
 }

@@ -1,7 +1,7 @@
 #include "device_host/life_line_handler.h"
 
 #include "analyzer_engine/run_context/life_line_data_handler.h"
-#include "device_host/archive_bytes.h"
+#include "shared_types/protocol/archive_bytes.h"
 #include "device_host/command_response_handler.h"
 #include "device_host/listeners.h"
 #include "shared_types/status/status_struct.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "device_host/device_host_app.h"
-#include "device_host/signal_watch.h"
+#include "platform/os/signal_watch.h"
 #include "platform/com/registration.h"
 
 namespace {
@@ -16,7 +16,7 @@ constexpr int kLargeBlockBytes = 1024 * 1024;
 
 int main() {
     // Before any thread exists, so that only the watcher sees the signals.
-    signal_watch::BlockTermination();
+    platform::signal_watch::BlockTermination();
     // The dispatcher serves one request at a time, so a client's handler
     // thread gains little from a memory arena of its own; each arena would
     // keep what its thread freed long after the client has gone.

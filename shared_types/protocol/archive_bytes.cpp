@@ -1,4 +1,4 @@
-#include "device_host/archive_bytes.h"
+#include "shared_types/protocol/archive_bytes.h"
 
 #include <new>
 

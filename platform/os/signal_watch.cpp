@@ -1,4 +1,4 @@
-#include "device_host/signal_watch.h"
+#include "platform/os/signal_watch.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -10,7 +10,7 @@
 
 #include "platform/os/thread.h"
 
-namespace signal_watch {
+namespace platform::signal_watch {
 namespace {
 
 sigset_t TerminationSignals() {
@@ -83,4 +83,4 @@ void Stop() {
     }
 }
 
-} // namespace signal_watch
+} // namespace platform::signal_watch

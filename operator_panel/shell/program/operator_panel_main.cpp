@@ -1,0 +1,62 @@
+// OperatorPanel: the panel program DeviceHost starts ("h:Device -S -PC<port>
+// -PL<port>"). Ends with 0; with 1 when it cannot show windows.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "operator_panel/shell/operator_panel_app.h"
+#include "platform/com/registration.h"
+#include "platform/os/display.h"
+#include "platform/os/host_path.h"
+#include "platform/os/power.h"
+#include "platform/os/signal_watch.h"
+#include "platform/ui/application.h"
+#include "shared_types/util/toc_gen_util.h"
+
+namespace {
+
+// The device's power requests end the panel as the power going would; the
+// request is left in the root's file "power_request" for scripts/run.
+[[noreturn]] void PowerOff(const char* request) {
+    std::ofstream(platform::HostPath::Root() + "/power_request") << request << "\n";
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+int Shutdown(int) {
+    PowerOff("shutdown");
+}
+
+int Reboot() {
+    PowerOff("reboot");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Before any thread exists, so that only the watcher sees the signals.
+    platform::signal_watch::BlockTermination();
+    if (!platform::DisplayAvailable()) {
+        std::fprintf(stderr, "OperatorPanel needs a display ($DISPLAY or $QT_QPA_PLATFORM)\n");
+        return 1;
+    }
+    // The modules beside the program are the ones the device image registers.
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    platform::RegisterServer((folder / "libsocket_bridge.so").string());
+    platform::RegisterServer((folder / "libgrid.so").string());
+    TOCGenUtil::SetSuspendFunctionPtr(&Shutdown);
+    platform::SetRebootHook(&Reboot);
+    // SIGTERM and SIGINT end the panel at once, without asking the device to
+    // shut down: the panel keeps nothing that could be lost.
+    platform::signal_watch::Start([] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    });
+    platform::ui::EnsureApplication();
+    COperatorPanelApp app(std::vector<std::string>(argv + 1, argv + argc));
+    app.InitInstance();
+    const int result = app.ExitInstance();
+    platform::signal_watch::Stop();
+    return result;
+}

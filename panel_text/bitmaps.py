@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Draws the panel's pictures as 24-bit bitmaps named by number into a folder:
+the main window's buttons and status icons, the help icon, the exit dialog's
+buttons and the busy window's picture. Plain shapes in the panel's colours.
+
+  bitmaps.py folder"""
+import os
+import struct
+import sys
+
+GREY, DARK, WHITE, BLACK = (0xC9, 0xC9, 0xC9), (0x00, 0x63, 0x84), (0xFF, 0xFF, 0xFF), (0, 0, 0)
+GREEN, YELLOW, RED, ORANGE, BLUE = (0x20, 0xA0, 0x30), (0xF0, 0xD0, 0x20), (0xD0, 0x20, 0x20), (0xFF, 0x80, 0x40), (0x30, 0x60, 0xC0)
+
+
+class Picture:
+    def __init__(self, width, height, background):
+        self.width, self.height = width, height
+        self.rows = [[background] * width for _ in range(height)]
+
+    def box(self, left, top, right, bottom, colour):
+        for y in range(max(top, 0), min(bottom, self.height)):
+            for x in range(max(left, 0), min(right, self.width)):
+                self.rows[y][x] = colour
+        return self
+
+    def frame(self, colour):
+        self.box(0, 0, self.width, 1, colour).box(0, self.height - 1, self.width, self.height, colour)
+        return self.box(0, 0, 1, self.height, colour).box(self.width - 1, 0, self.width, self.height, colour)
+
+    def disc(self, cx, cy, radius, colour):
+        for y in range(self.height):
+            for x in range(self.width):
+                if (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius:
+                    self.rows[y][x] = colour
+        return self
+
+    def triangle(self, left, top, size, colour):  # pointing right
+        for y in range(size):
+            reach = min(y, size - 1 - y)
+            self.box(left, top + y, left + reach + 1, top + y + 1, colour)
+        return self
+
+    def save(self, path):
+        stride = (self.width * 3 + 3) & ~3
+        image = b"".join(
+            bytes(sum(([b, g, r] for r, g, b in row), [])) + bytes(stride - self.width * 3)
+            for row in reversed(self.rows))
+        header = struct.pack("<2sIHHI", b"BM", 54 + len(image), 0, 0, 54)
+        info = struct.pack("<IiiHHIIiiII", 40, self.width, self.height, 1, 24, 0, len(image), 3780, 3780, 0, 0)
+        with open(path, "wb") as out:
+            out.write(header + info + image)
+
+
+def button(colour, mark):
+    """A main-window button: a coloured face with a white mark."""
+    picture = Picture(64, 48, GREY).box(6, 4, 58, 44, colour).frame(BLACK)
+    return mark(picture)
+
+
+def figure(picture, x, colour):
+    return picture.disc(x, 8, 4, colour).box(x - 5, 13, x + 6, 22, colour)
+
+
+PICTURES = {
+    128: lambda: Picture(32, 32, DARK).box(8, 8, 24, 24, WHITE).frame(BLACK),
+    133: lambda: button(BLUE, lambda p: p.box(16, 14, 48, 18, WHITE).box(16, 22, 48, 26, WHITE).box(16, 30, 48, 34, WHITE)),
+    134: lambda: button(GREEN, lambda p: p.box(14, 12, 50, 36, WHITE).box(18, 16, 46, 32, GREEN)),
+    135: lambda: button(ORANGE, lambda p: p.box(28, 10, 36, 38, WHITE).box(18, 10, 46, 16, WHITE)),
+    136: lambda: button(DARK, lambda p: p.box(18, 10, 46, 38, WHITE).box(22, 16, 42, 18, BLACK).box(22, 22, 42, 24, BLACK)),
+    137: lambda: button(RED, lambda p: p.box(20, 12, 44, 36, WHITE).box(24, 16, 40, 32, RED)),
+    138: lambda: button(BLUE, lambda p: figure(figure(p, 24, WHITE), 40, YELLOW)),
+    139: lambda: button(DARK, lambda p: p.disc(32, 24, 12, WHITE).disc(32, 24, 8, DARK).box(30, 16, 34, 32, WHITE)),
+    203: lambda: Picture(40, 26, GREY).box(4, 4, 36, 22, GREEN).frame(BLACK),
+    204: lambda: Picture(40, 26, GREY).box(4, 4, 36, 22, (0x90, 0x90, 0x90)).frame(BLACK),
+    205: lambda: Picture(40, 26, GREY).box(4, 4, 36, 22, YELLOW).frame(BLACK),
+    209: lambda: Picture(24, 24, GREY).triangle(6, 3, 18, GREEN),
+    210: lambda: Picture(24, 24, GREY).box(6, 4, 10, 20, YELLOW).box(14, 4, 18, 20, YELLOW),
+    211: lambda: Picture(24, 24, GREY).box(5, 5, 19, 19, (0x70, 0x70, 0x70)),
+    212: lambda: Picture(24, 24, GREY).disc(12, 12, 8, RED),
+    213: lambda: figure(Picture(24, 24, GREY), 12, DARK),
+    214: lambda: figure(figure(Picture(24, 24, GREY), 7, DARK), 17, BLUE),
+    227: lambda: Picture(24, 24, GREY).disc(12, 12, 10, BLUE).box(11, 6, 13, 14, WHITE).box(11, 16, 13, 18, WHITE),
+    240: lambda: Picture(64, 48, GREY).disc(32, 24, 16, GREEN).disc(32, 24, 10, GREY).box(32, 8, 48, 24, GREY),
+    241: lambda: Picture(64, 48, GREY).disc(32, 26, 16, RED).disc(32, 26, 10, GREY).box(29, 4, 35, 26, RED),
+    242: lambda: Picture(64, 48, GREY).box(10, 8, 54, 40, BLUE).box(14, 12, 50, 32, WHITE),
+    260: lambda: Picture(48, 48, (0xE6, 0xE6, 0xE6)).triangle(12, 4, 20, ORANGE).box(10, 4, 38, 8, DARK).box(10, 40, 38, 44, DARK)
+        .disc(24, 32, 8, ORANGE),
+}
+
+
+def main():
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    for number, draw in PICTURES.items():
+        draw().save(os.path.join(folder, f"{number}.bmp"))
+
+
+if __name__ == "__main__":
+    main()
