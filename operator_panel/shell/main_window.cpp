@@ -251,8 +251,8 @@ HBRUSH COperatorPanelDlg::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
         dc->SetBkMode(TRANSPARENT);
         return m_plainBrush;
     }
-    if (id == kStatusLabel || id == kSampleIntroLabel) {
-        if (const HBRUSH own = static_cast<CBlinkLabel*>(window)->GetCurrentBrush(); own != nullptr) {
+    if (const auto* label = dynamic_cast<CBlinkLabel*>(window); label != nullptr) {
+        if (const HBRUSH own = label->GetCurrentBrush(); own != nullptr) {
             return own;
         }
     }

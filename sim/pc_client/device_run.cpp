@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -103,10 +104,14 @@ pid_t DeviceRun::Spawn(const std::string& program, const std::vector<std::string
     for (std::string& setting : settings) {
         environment.push_back(setting.data());
     }
+    std::vector<std::string_view> replaced{"QXCTOC_ROOT=", "QXCTOC_TIME_SCALE=", "QXCTOC_ADMIN_PASSWORD="};
+    if (program == "device_host" && !m_display) {
+        replaced.insert(replaced.end(), {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="});
+    }
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view name(*entry);
-        if (name.rfind("QXCTOC_ROOT=", 0) != 0 && name.rfind("QXCTOC_TIME_SCALE=", 0) != 0 &&
-            name.rfind("QXCTOC_ADMIN_PASSWORD=", 0) != 0) {
+        if (std::none_of(replaced.begin(), replaced.end(),
+                         [name](std::string_view prefix) { return name.rfind(prefix, 0) == 0; })) {
             environment.push_back(*entry);
         }
     }

@@ -24,6 +24,9 @@ public:
     // Both programs run their clocks this many times faster (from the next
     // start on).
     void SetTimeScale(double scale) { m_timeScale = std::to_string(scale); }
+    // DeviceHost shows its windows only when asked: a display inherited from
+    // the tests' environment would leave it waiting on a message box.
+    void SetDisplay(bool display) { m_display = display; }
     // The simulated instrument's scenario file (default: its shipped one).
     void SetScenario(std::string path) { m_scenario = std::move(path); }
     // Lays out the store (administrator "admin" with `password`) and starts
@@ -47,8 +50,11 @@ public:
     // side by side do not meet.
     std::uint16_t CommandPort() const { return m_ports[0]; }
     std::uint16_t LifeLinePort() const { return m_ports[1]; }
+    // The panel's ports (the INI settings'), and the flash-store root, which
+    // a panel of the run shares.
     std::uint16_t PanelCommandPort() const { return m_ports[2]; }
     std::uint16_t PanelLifeLinePort() const { return m_ports[3]; }
+    const std::string& Root() const { return m_root; }
 
 private:
     pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments,
@@ -63,6 +69,7 @@ private:
     std::string m_password;
     std::string m_timeScale = "1";
     std::string m_scenario;
+    bool m_display = false;
     std::uint16_t m_ports[4] = {};
     pid_t m_simulator = -1;
     pid_t m_host = -1;

@@ -48,6 +48,13 @@ bool FramedLink::Connect(const std::string& address, std::uint16_t port, const s
     return true;
 }
 
+void FramedLink::Adopt(int socket) {
+    Close();
+    m_socket = socket;
+    const int on = 1;
+    setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 bool FramedLink::SendRaw(const std::vector<std::uint8_t>& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {

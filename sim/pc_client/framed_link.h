@@ -19,6 +19,8 @@ public:
     // one is given (a loop-back one stands for another machine); false when
     // it cannot.
     bool Connect(const std::string& address, std::uint16_t port, const std::string& from = std::string());
+    // Takes over a connected socket, one a listener accepted.
+    void Adopt(int socket);
     bool IsOpen() const { return m_socket >= 0; }
     bool Send(const std::vector<std::uint8_t>& message);
     // Sends raw bytes as they are (for tests of broken frames).

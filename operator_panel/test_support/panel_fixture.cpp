@@ -1,0 +1,194 @@
+#include "operator_panel/test_support/panel_fixture.h"
+
+#include <thread>
+
+#include "operator_panel/config_system/login_dialogs.h"
+#include "operator_panel/shell/busy_dialog.h"
+#include "operator_panel/shell/display_units.h"
+#include "operator_panel/shell/help_window.h"
+#include "operator_panel/shell/operator_panel_app.h"
+#include "operator_panel/shell/session_state.h"
+#include "operator_panel/widgets/stand_in_calls.h"
+#include "platform/com/registration.h"
+#include "platform/os/host_path.h"
+#include "platform/os/registry.h"
+#include "platform/os/tests/build_bin.h"
+#include "platform/os/tests/test_wait.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/testing/pump.h"
+#include "shared_types/status/activity_controller.h"
+
+namespace panel_testing {
+namespace {
+
+constexpr UINT kLoginUser = 1000;
+constexpr UINT kLoginPassword = 1001;
+constexpr UINT kLoginType = 1002;
+constexpr DWORD kPollMs = 5;
+
+void RegisterSocketModule() {
+    platform::RegisterServer(platform::testing::BuildBin() + "/libsocket_bridge.so");
+}
+
+} // namespace
+
+void ResetPanelState() {
+    ResetSessionState();
+    ResetDisplayUnits();
+    stand_in::ClearCalls();
+    CActivityController::GetInstance()->SetActivityMask(0);
+    COperatorPanelApp::SetUserValidationFlag(0);
+}
+
+bool PanelDriver::WaitUntil(const std::function<bool()>& condition, DWORD ms) const {
+    return platform::testing::WaitUntil(
+        [&] {
+            bool holds = false;
+            OnGui([&] { holds = condition(); });
+            return holds;
+        },
+        ms, kPollMs);
+}
+
+bool PanelDriver::Exists(CWnd* window) const {
+    bool exists = false;
+    OnGui([&] {
+        for (CWnd* live : ui_testing::LiveWindows()) {
+            exists = exists || live == window;
+        }
+    });
+    return exists;
+}
+
+void PanelDriver::Type(CWnd* window, UINT controlId, const CString& text) const {
+    OnGui([&] { window->SetDlgItemText(static_cast<int>(controlId), text); });
+}
+
+void PanelDriver::Click(CWnd* window, UINT controlId) const {
+    OnGui([&] {
+        CWnd* control = window->GetDlgItem(static_cast<int>(controlId));
+        window->PostMessage(WM_COMMAND, MAKEWPARAM(controlId, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(control != nullptr ? control->GetSafeHwnd() : nullptr));
+    });
+}
+
+bool PanelDriver::LogIn(const CString& user, const CString& password, int userType) const {
+    CDialog* login = WaitForWindow<CUserLoginDlg>();
+    if (login == nullptr) {
+        return false;
+    }
+    Type(login, kLoginUser, user);
+    Type(login, kLoginPassword, password);
+    OnGui([&] {
+        if (auto* types = dynamic_cast<CComboBox*>(login->GetDlgItem(kLoginType)); types != nullptr) {
+            for (int index = 0; index < types->GetCount(); ++index) {
+                if (static_cast<int>(types->GetItemData(index)) == userType) {
+                    types->SetCurSel(index);
+                }
+            }
+        }
+    });
+    Click(login, IDOK);
+    return true;
+}
+
+bool PanelDriver::EndPanel(DWORD ms) const {
+    return platform::testing::WaitUntil(
+        [&] {
+            if (Ended()) {
+                return true;
+            }
+            OnGui([] {
+                HideBusyDialog();
+                COperatorPanelDlg* main = nullptr;
+                bool otherDialogs = false;
+                for (CWnd* window : ui_testing::LiveWindows()) {
+                    auto* dialog = dynamic_cast<CDialog*>(window);
+                    if (dialog == nullptr || dialog->GetParent() != nullptr || dynamic_cast<CHelpWnd*>(dialog) ||
+                        dynamic_cast<CBusyDialog*>(dialog) || !dialog->IsWindowVisible()) {
+                        if (auto* found = dynamic_cast<COperatorPanelDlg*>(window); found != nullptr) {
+                            main = found;
+                        }
+                        continue;
+                    }
+                    if (auto* found = dynamic_cast<COperatorPanelDlg*>(dialog); found != nullptr) {
+                        main = found;
+                        continue;
+                    }
+                    dialog->EndDialog(IDCANCEL);
+                    otherDialogs = true;
+                }
+                if (main != nullptr && !otherDialogs) {
+                    main->EndDialog(IDOK);
+                }
+            });
+            return Ended();
+        },
+        ms, 20);
+}
+
+void PanelFixture::SetUp() {
+    ui_testing::GuiTest::SetUp();
+    m_root = std::make_unique<platform::testing::ScopedTempRoot>("qxctoc-panel");
+    ASSERT_TRUE(m_root->Ok());
+    RegisterSocketModule();
+    ResetPanelState();
+    platform::ui::SetMessageBoxScript([](const platform::ui::MessageBoxRecord& box) {
+        return std::optional<int>(platform::ui::MessageBoxButtons(box.type).front());
+    });
+    m_device = std::make_unique<FakeDeviceHost>();
+    m_device->AddUser(kUser, kPassword, kAllRights);
+}
+
+void PanelFixture::TearDown() {
+    m_device.reset();
+    ResetPanelState();
+    m_root.reset();
+    ui_testing::GuiTest::TearDown();
+}
+
+void PanelFixture::UseRoot(const std::string& root) {
+    platform::HostPath::SetRootForTesting(root);
+    platform::Registry::ReloadForTesting();
+    RegisterSocketModule();
+}
+
+std::vector<std::string> PanelFixture::LocalArguments() const {
+    return {"h:Device", "-S", "-PC" + std::to_string(m_device->CommandPort()),
+            "-PL" + std::to_string(m_device->LifeLinePort())};
+}
+
+void PanelFixture::RunPanel(const std::vector<std::string>& arguments,
+                            const std::function<void(PanelDriver&)>& script) {
+    PanelDriver driver;
+    std::atomic<bool> scriptDone{false};
+    std::thread scriptThread([&] {
+        script(driver);
+        if (!driver.EndPanel()) {
+            // A device that went silent holds the panel in a request.
+            m_device->CloseConnections();
+            EXPECT_TRUE(driver.EndPanel()) << "the panel did not end";
+        }
+        scriptDone = true;
+    });
+    COperatorPanelApp app(arguments);
+    app.InitInstance();
+    m_ranMainWindow = app.RanMainWindow();
+    *driver.m_ended = true;
+    // The script may still ask the GUI thread for something.
+    ui_testing::PumpUntil([&] { return scriptDone.load(); }, std::chrono::minutes(5));
+    scriptThread.join();
+    app.ExitInstance();
+}
+
+void PanelFixture::RunLoggedIn(const std::function<void(PanelDriver&, COperatorPanelDlg&)>& script) {
+    RunPanel(LocalArguments(), [&](PanelDriver& panel) {
+        ASSERT_TRUE(panel.LogIn(kUser, kPassword));
+        COperatorPanelDlg* main = panel.WaitForMainWindow();
+        ASSERT_NE(main, nullptr);
+        script(panel, *main);
+    });
+}
+
+} // namespace panel_testing
