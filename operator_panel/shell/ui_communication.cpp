@@ -76,8 +76,10 @@ IClientSocket* Instantiate(IConnectClient* connector, const CString& host, USHOR
     return static_cast<IClientSocket*>(object);
 }
 
+// An empty part ("1..2.3", "1.2.3.") is no number, though the numeric check
+// passes an empty text.
 bool IsNumericPart(const CString& part) {
-    return TOCGenUtil::IsNumeric(part) != FALSE;
+    return !part.IsEmpty() && TOCGenUtil::IsNumeric(part) != FALSE;
 }
 
 } // namespace

@@ -134,6 +134,8 @@ void PanelFixture::SetUp() {
     ASSERT_TRUE(m_root->Ok());
     RegisterSocketModule();
     ResetPanelState();
+    CString error;
+    ASSERT_TRUE(COperatorPanelApp({}).LoadResourceLibrary(error));
     platform::ui::SetMessageBoxScript([](const platform::ui::MessageBoxRecord& box) {
         return std::optional<int>(platform::ui::MessageBoxButtons(box.type).front());
     });
