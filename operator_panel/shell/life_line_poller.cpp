@@ -51,8 +51,9 @@ int CTOCUILifeLineDataPoller::Start(HWND mainWindow) {
     }
     std::lock_guard held(g_threadLock);
     g_thread = platform::Thread(
-        "CTOCUILifeLineDataPoller::UILifelineDataPoller", [mainWindow] { return UILifelineDataPoller(mainWindow); },
-        platform::ThreadStart::Suspended, kNormalPriority);
+        "CTOCUILifeLineDataPoller::UILifelineDataPoller",
+        [mainWindow] { return UILifelineDataPoller(mainWindow); }, platform::ThreadStart::Suspended,
+        kNormalPriority);
     if (!g_thread.IsValid()) {
         return -1;
     }
@@ -113,7 +114,8 @@ int CTOCUILifeLineDataPoller::UILifelineDataPoller1(HWND mainWindow) {
             }
             BYTE* answer = nullptr;
             INT length = 0;
-            const bool received = SUCCEEDED(connection->Receive(&answer, &length)) && answer != nullptr && length > 0;
+            const bool received =
+                SUCCEEDED(connection->Receive(&answer, &length)) && answer != nullptr && length > 0;
             CTOCStatusStruct record;
             const bool read = received && ReadStatusRecord(answer, length, record);
             CoTaskMemFree(answer);
@@ -123,7 +125,7 @@ int CTOCUILifeLineDataPoller::UILifelineDataPoller1(HWND mainWindow) {
                 Post(mainWindow, UWM_LIFELINESOCKEDCLOSED, 0, 0);
                 break;
             }
-            GetGlobalStatus() = record;
+            PublishStatus(record);
             Post(mainWindow, UWM_LIFELINEPACKETRECEIVED, PacketWParam(record), PacketLParam(record));
         }
         StopEvent().Wait(SleepAfterCycle(start, platform::Clock::GetTickCount()));
@@ -150,8 +152,8 @@ bool ReadStatusRecord(const BYTE* data, int length, CTOCStatusStruct& record) {
 }
 
 WPARAM PacketWParam(const CTOCStatusStruct& record) {
-    return (static_cast<WPARAM>(record.GetCO2DetectorMode()) | static_cast<WPARAM>(record.GetNitrogenDetectorMode())
-                                                                     << 8) &
+    return (static_cast<WPARAM>(record.GetCO2DetectorMode()) |
+            static_cast<WPARAM>(record.GetNitrogenDetectorMode()) << 8) &
            0xFFFF;
 }
 

@@ -2,7 +2,7 @@
 
 // Keeps the global status record current: once a second (from the start of
 // one cycle to the start of the next) it asks the device on the life-line
-// connection, replaces the record with the answer as a whole and posts
+// connection, publishes the answer's record as a whole and posts
 // UWM_LIFELINEPACKETRECEIVED to the main window with the detector modes and
 // signals. The first failure, also an answer that cannot be read, posts
 // UWM_LIFELINESOCKEDCLOSED once and ends the poller; the status shown then

@@ -187,7 +187,8 @@ void COperatorPanelDlg::CreatePages() {
     CRect button;
     GetDlgItem(kPageButtons[0])->GetWindowRect(&button);
     const int top = button.Height() + 24;
-    for (CStandInPage* page : std::initializer_list<CStandInPage*>{m_monitor.get(), m_maint.get(), m_security.get()}) {
+    for (CStandInPage* page :
+         std::initializer_list<CStandInPage*>{m_monitor.get(), m_maint.get(), m_security.get()}) {
         page->CreatePage(this);
         page->MoveWindow(2, top, kScreenWidth - 11, kScreenHeight - top - 34);
         page->ShowWindow(SW_HIDE);
@@ -358,8 +359,9 @@ LRESULT COperatorPanelDlg::OnLifeLinePacket(WPARAM wParam, LPARAM lParam) {
     if (m_connectionLost) {
         return 0;
     }
-    // One packet's record as a whole, whatever the poller does meanwhile.
-    const CTOCStatusStruct status = GetGlobalStatus();
+    // The latest record as a whole, whatever the poller does meanwhile.
+    GetGlobalStatus() = LatestStatus();
+    const CTOCStatusStruct& status = GetGlobalStatus();
     m_changes = RefreshStatusBar(status);
     m_monitor->OnLifeLineUpdate(wParam, lParam);
     m_general->OnLifeLineUpdate(wParam, lParam);

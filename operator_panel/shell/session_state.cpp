@@ -151,6 +151,24 @@ CTOCStatusStruct& GetGlobalStatus() {
     return status;
 }
 
+namespace {
+std::mutex g_latestLock;
+CTOCStatusStruct& Latest() {
+    static CTOCStatusStruct latest;
+    return latest;
+}
+} // namespace
+
+void PublishStatus(const CTOCStatusStruct& record) {
+    std::lock_guard held(g_latestLock);
+    Latest() = record;
+}
+
+CTOCStatusStruct LatestStatus() {
+    std::lock_guard held(g_latestLock);
+    return Latest();
+}
+
 BOOL IsUserNoticeEnabled() {
     return GetGlobalStatus().IsUserNoticeEnabled();
 }
@@ -158,7 +176,8 @@ BOOL IsUserNoticeEnabled() {
 CString GetHelpFolder() {
     std::lock_guard held(g_textsLock);
     if (g_texts.helpFolder.IsEmpty()) {
-        g_texts.helpFolder = CString(_T("\\NAND_Flash\\qxctoc\\HelpFiles")) + ModeSuffix(GetDeviceOxidationMode());
+        g_texts.helpFolder =
+            CString(_T("\\NAND_Flash\\qxctoc\\HelpFiles")) + ModeSuffix(GetDeviceOxidationMode());
     }
     return g_texts.helpFolder;
 }
@@ -224,9 +243,9 @@ int ShutDownDevice() {
     ShowBusyDialog(panel_text::kShuttingDown, FALSE);
     int result = 0;
     CString error, out1, out2, out3, out4, out5;
-    const int sent = CUICommunication::SendRequest(_T("CORE"), _T("ShutDown"), 0, CString(), CString(), CString(),
-                                                   CString(), CString(), nullptr, nullptr, result, error, out1,
-                                                   out2, out3, out4, out5);
+    const int sent = CUICommunication::SendRequest(_T("CORE"), _T("ShutDown"), 0, CString(), CString(),
+                                                   CString(), CString(), CString(), nullptr, nullptr, result,
+                                                   error, out1, out2, out3, out4, out5);
     HideBusyDialog();
     return sent == 0 && result >= 0 ? 0 : -1;
 }
@@ -247,9 +266,10 @@ BOOL ShowHelp(CString page, CString) {
 int WriteExceptionLog(CString procedureName, CString exceptionName) {
     const platform::SystemTime now = platform::Clock::GetLocalTime();
     CString text;
-    text.Format(_T("%s \n\t{ThreadID - [%08x]} : Encountered Exception at around %s\n\n"), procedureName,
-                static_cast<unsigned>(platform::CurrentThreadId()),
-                TOCGenUtil::FormatDateTime(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond));
+    text.Format(
+        _T("%s \n\t{ThreadID - [%08x]} : Encountered Exception at around %s\n\n"), procedureName,
+        static_cast<unsigned>(platform::CurrentThreadId()),
+        TOCGenUtil::FormatDateTime(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond));
     CString path = CString(_T("\\NAND_Flash\\qxctoc\\Database")) + ModeSuffix(GetDeviceOxidationMode());
     path.AppendFormat(_T("\\%s-%04d%02d%02d%02d%02d%02d.txt"), exceptionName, now.wYear, now.wMonth, now.wDay,
                       now.wHour, now.wMinute, now.wSecond);
@@ -280,4 +300,5 @@ void ResetSessionState() {
     g_mainWindow = nullptr;
     g_helpWindow = nullptr;
     GetGlobalStatus() = CTOCStatusStruct();
+    PublishStatus(CTOCStatusStruct());
 }

@@ -3,7 +3,7 @@
 // The panel's process-wide session: what the device reported when the panel
 // authenticated, who is logged in with which rights, the audit policy of the
 // last life-line packet, the keypad and help windows, the main window, and
-// the global status record that only the life-line poller writes. Written on
+// the global status record that the life-line poller feeds. Written on
 // the GUI thread, read from any thread: every item is copied in or out whole.
 //
 // Beside it, the helpers every screen uses around its requests: the rights
@@ -54,9 +54,14 @@ void SetPanelMainWindow(CWnd* window);
 CHelpWnd* GetHelpWindow();
 void SetHelpWindow(CHelpWnd* window);
 
-// The global status record of the last life-line packet. The poller replaces
-// it whole; a reader that needs several fields of one packet copies it.
+// The global status record of the last life-line packet the main window
+// took in: the GUI thread's own, read by every screen without a lock.
 CTOCStatusStruct& GetGlobalStatus();
+// The poller's side: it publishes each record whole, and the main window
+// takes the latest in when the packet message arrives, so that no screen
+// ever reads a record half replaced.
+void PublishStatus(const CTOCStatusStruct& record);
+CTOCStatusStruct LatestStatus();
 BOOL IsUserNoticeEnabled();
 
 // "\NAND_Flash\qxctoc\HelpFiles" with "\W" in oxidation mode 1, "\C" in 2;

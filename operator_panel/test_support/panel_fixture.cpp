@@ -105,8 +105,9 @@ bool PanelDriver::EndPanel(DWORD ms) const {
                 bool otherDialogs = false;
                 for (CWnd* window : ui_testing::LiveWindows()) {
                     auto* dialog = dynamic_cast<CDialog*>(window);
-                    if (dialog == nullptr || dialog->GetParent() != nullptr || dynamic_cast<CHelpWnd*>(dialog) ||
-                        dynamic_cast<CBusyDialog*>(dialog) || !dialog->IsWindowVisible()) {
+                    if (dialog == nullptr || (dialog->GetStyle() & WS_CHILD) != 0 ||
+                        dynamic_cast<CHelpWnd*>(dialog) || dynamic_cast<CBusyDialog*>(dialog) ||
+                        !dialog->IsWindowVisible()) {
                         if (auto* found = dynamic_cast<COperatorPanelDlg*>(window); found != nullptr) {
                             main = found;
                         }

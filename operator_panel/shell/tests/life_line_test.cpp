@@ -94,7 +94,7 @@ TEST_F(LifeLineTest, EachPacketReplacesTheGlobalRecordAndPostsTheDetectorsModesA
     ASSERT_TRUE(ui_testing::PumpUntil([&] { return m_window.packets >= 1; }));
     EXPECT_EQ(m_window.wParam.load(), WPARAM{0x0203});
     EXPECT_EQ(m_window.lParam.load(), LPARAM{0xBEEFFFFF});
-    EXPECT_EQ(GetGlobalStatus().GetActvCnfgNm(), CString(_T("Lab A")));
+    EXPECT_EQ(LatestStatus().GetActvCnfgNm(), CString(_T("Lab A")));
     // The request: "Request for packet" as UTF-16 with its terminating NUL.
     const std::vector<BYTE> request = Device().LastLifeLineRequest();
     ASSERT_EQ(request.size(), (18u + 1u) * 2u);
