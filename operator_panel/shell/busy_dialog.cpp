@@ -129,14 +129,17 @@ int StartBusyThread(CString prefix, CString text, BOOL force) {
     if (CWnd* main = GetPanelMainWindow(); main != nullptr) {
         g_centreOn = main->GetSafeHwnd();
     }
+    // Made outside the lock: the GUI thread serves window work while it
+    // waits, and that work may ask for the busy text.
+    platform::Thread thread(
+        "CBusyDialog::BusyThreadProc", [composed] { return CBusyDialog::BusyThreadProc(composed); },
+        platform::ThreadStart::Running, kHighestPriority);
+    if (!thread.IsValid()) {
+        return -4;
+    }
     {
         std::lock_guard held(g_lock);
-        g_thread = platform::Thread(
-            "CBusyDialog::BusyThreadProc", [composed] { return CBusyDialog::BusyThreadProc(composed); },
-            platform::ThreadStart::Running, kHighestPriority);
-        if (!g_thread.IsValid()) {
-            return -4;
-        }
+        g_thread = thread;
     }
     ShownEvent().Wait(kShowWaitMs);
     return 0;

@@ -17,7 +17,7 @@ TEST(SleepAfterCycleTest, TheRestOfTheSecondOrOneMillisecondOnceItIsOver) {
         DWORD start;
         DWORD now;
         DWORD sleep;
-    } rows[] = {{1000, 2200, 1},          {1000, 1300, 700},       {1000, 2000, 0},      {1000, 1000, 1000},
+    } rows[] = {{1000, 2200, 1},          {1000, 1300, 700},         {1000, 2000, 0},      {1000, 1000, 1000},
                 {0xFFFFFF00u, 0x3E8u, 1}, {0xFFFFFF00u, 0x2Cu, 700}, {0xFFFFFFFFu, 999, 0}};
     for (const auto& row : rows) {
         EXPECT_EQ(SleepAfterCycle(row.start, row.now), row.sleep) << row.start << " " << row.now;
@@ -57,8 +57,8 @@ protected:
         PanelFixture::SetUp();
         RegisterPanelMessages();
         CString message;
-        ASSERT_EQ(CUICommunication::Connect(_T("OperatorPanel"), TRUE, _T("127.0.0.1"), Device().CommandPort(),
-                                            Device().LifeLinePort(), message),
+        ASSERT_EQ(CUICommunication::Connect(_T("OperatorPanel"), TRUE, _T("127.0.0.1"),
+                                            Device().CommandPort(), Device().LifeLinePort(), message),
                   0);
         ASSERT_TRUE(m_window.CreateEx(0, nullptr, _T("Main"), WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
     }
@@ -144,8 +144,8 @@ TEST_F(LifeLineTest, ALostOrUnreadableLifeLineIsToldOnceAndNoPacketFollows) {
         CUICommunication::Disconnect();
         Device().SetLifeLineMode(LifeLineMode::answer);
         CString message;
-        ASSERT_EQ(CUICommunication::Connect(_T("OperatorPanel"), TRUE, _T("127.0.0.1"), Device().CommandPort(),
-                                            Device().LifeLinePort(), message),
+        ASSERT_EQ(CUICommunication::Connect(_T("OperatorPanel"), TRUE, _T("127.0.0.1"),
+                                            Device().CommandPort(), Device().LifeLinePort(), message),
                   0);
     }
 }
@@ -154,9 +154,10 @@ TEST_F(LifeLineTest, WithoutALifeLineThePollerDoesNotStart) {
     CUICommunication::Disconnect();
     EXPECT_EQ(CTOCUILifeLineDataPoller::Start(m_window.GetSafeHwnd()), -1);
     ASSERT_EQ(platform::ui::MessageBoxLog().size(), 1u);
-    EXPECT_EQ(platform::ui::MessageBoxLog()[0].text,
-              CString(_T("[E.02.0207] Cannot start Lifeline poller.\nReason(s):\nLifeline socket is not properly "
-                         "initialized.")));
+    EXPECT_EQ(
+        platform::ui::MessageBoxLog()[0].text,
+        CString(_T("[E.02.0207] Cannot start Lifeline poller.\nReason(s):\nLifeline socket is not properly "
+                   "initialized.")));
 }
 
 TEST_F(LifeLineTest, AStopEndsAPollerWhoseDeviceFellSilent) {

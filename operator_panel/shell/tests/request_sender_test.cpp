@@ -22,9 +22,9 @@ struct Sent {
 
 Sent Send(const CString& command, CObject* payloadOut = nullptr, CObject* payloadIn = nullptr, int type = 0) {
     Sent sent;
-    sent.code = CUICommunication::SendRequest(_T("CORE"), command, type, _T("a"), _T("b"), _T("c"), _T("d"), _T("e"),
-                                              payloadIn, payloadOut, sent.result, sent.error, sent.out[0],
-                                              sent.out[1], sent.out[2], sent.out[3], sent.out[4]);
+    sent.code = CUICommunication::SendRequest(
+        _T("CORE"), command, type, _T("a"), _T("b"), _T("c"), _T("d"), _T("e"), payloadIn, payloadOut,
+        sent.result, sent.error, sent.out[0], sent.out[1], sent.out[2], sent.out[3], sent.out[4]);
     return sent;
 }
 
@@ -33,8 +33,8 @@ protected:
     void SetUp() override {
         PanelFixture::SetUp();
         CString message;
-        ASSERT_EQ(CUICommunication::Connect(_T("OperatorPanel"), TRUE, _T("127.0.0.1"), Device().CommandPort(),
-                                            Device().LifeLinePort(), message),
+        ASSERT_EQ(CUICommunication::Connect(_T("OperatorPanel"), TRUE, _T("127.0.0.1"),
+                                            Device().CommandPort(), Device().LifeLinePort(), message),
                   0)
             << message.ToUtf8();
         EXPECT_EQ(message, CString(_T("COM object successfully created.")));
@@ -50,9 +50,10 @@ TEST(ValidateDeviceIPAddressTest, DottedAddressesAndTheirFaults) {
     const struct {
         const TCHAR* text;
         int expected;
-    } rows[] = {{_T("127.0.0.1"), 0},  {_T(""), -1},          {_T("10.0.0"), -2},  {_T("10"), -2},
-                {_T("10.0"), -2},      {_T("300.1.1.1"), -3}, {_T("10.0.0.256"), -3}, {_T("a.b.c.d"), -2},
-                {_T("1.2.x.4"), -2},   {_T("1.2.3."), -2},    {_T("0.0.0.0"), 0},  {_T("255.255.255.255"), 0}};
+    } rows[] = {{_T("127.0.0.1"), 0},   {_T(""), -1},        {_T("10.0.0"), -2},
+                {_T("10"), -2},         {_T("10.0"), -2},    {_T("300.1.1.1"), -3},
+                {_T("10.0.0.256"), -3}, {_T("a.b.c.d"), -2}, {_T("1.2.x.4"), -2},
+                {_T("1.2.3."), -2},     {_T("0.0.0.0"), 0},  {_T("255.255.255.255"), 0}};
     for (const auto& row : rows) {
         EXPECT_EQ(ValidateDeviceIPAddress(row.text), row.expected) << CString(row.text).ToUtf8();
     }
@@ -64,9 +65,11 @@ TEST_F(RequestSenderTest, ConnectRefusesABlankNameABadHostAndASecondLink) {
     EXPECT_EQ(message, CString(_T("[E.02.0452] UserID cannot be blank")));
     EXPECT_EQ(CUICommunication::Connect(_T("x"), TRUE, _T("10.0.0"), 1, 2, message), -2);
     EXPECT_EQ(message, CString(_T("[E.02.0440] The device IP address [10.0.0] is not a valid IP Address.")));
-    EXPECT_EQ(CUICommunication::Connect(_T("x"), FALSE, CString(std::u16string(1024, u'1')), 1, 2, message), -2);
+    EXPECT_EQ(CUICommunication::Connect(_T("x"), FALSE, CString(std::u16string(1024, u'1')), 1, 2, message),
+              -2);
     EXPECT_EQ(CUICommunication::Connect(_T("x"), TRUE, _T("127.0.0.1"), 1, 2, message), -3);
-    EXPECT_EQ(message, CString(_T("[N.02.0439] The console is already connected to Device with IP: 127.0.0.1.")));
+    EXPECT_EQ(message,
+              CString(_T("[N.02.0439] The console is already connected to Device with IP: 127.0.0.1.")));
     EXPECT_TRUE(platform::ui::MessageBoxLog().empty());
 }
 
@@ -82,7 +85,8 @@ TEST_F(RequestSenderTest, AnAnswerComesBackWithItsStringsAndANonZeroResultIsTheC
     EXPECT_EQ(sent.out[0], CString(_T("one")));
     EXPECT_EQ(sent.out[4], CString(_T("five")));
     const auto request = Device().RequestsOf(_T("Anything")).at(0);
-    EXPECT_EQ(request.m_strArg1 + request.m_strArg2 + request.m_strArg3 + request.m_strArg4 + request.m_strArg5,
+    EXPECT_EQ(request.m_strArg1 + request.m_strArg2 + request.m_strArg3 + request.m_strArg4 +
+                  request.m_strArg5,
               CString(_T("abcde")));
     EXPECT_EQ(request.m_strService, CString(_T("CORE")));
 }
@@ -93,12 +97,10 @@ TEST_F(RequestSenderTest, TheTokenChangesOnlyWithARegistrationThatGivesOne) {
         int result;
         const TCHAR* token;
         const TCHAR* expected;
-    } rows[] = {{_T("RegisterUser"), -1, _T("SID-5"), _T("")},
-                {_T("RegisterUser"), 0, _T(""), _T("")},
-                {_T("registeruser"), 0, _T("SID-6"), _T("")},
-                {_T("RegisterUser"), 0, _T("SID-7"), _T("SID-7")},
-                {_T("RegisterUser"), 1, _T(""), _T("SID-7")},
-                {_T("SwitchUser"), 0, _T("SID-8"), _T("SID-7")}};
+    } rows[] = {
+        {_T("RegisterUser"), -1, _T("SID-5"), _T("")}, {_T("RegisterUser"), 0, _T(""), _T("")},
+        {_T("registeruser"), 0, _T("SID-6"), _T("")},  {_T("RegisterUser"), 0, _T("SID-7"), _T("SID-7")},
+        {_T("RegisterUser"), 1, _T(""), _T("SID-7")},  {_T("SwitchUser"), 0, _T("SID-8"), _T("SID-7")}};
     Reply current;
     for (const TCHAR* command : {_T("RegisterUser"), _T("SwitchUser")}) {
         Device().On(command, [&current](const CTOCRequestPacket&) { return std::optional<Reply>(current); });
@@ -137,10 +139,11 @@ TEST_F(RequestSenderTest, BrokenAnswersAreMinusFourAndTheLinkServesTheNextReques
         const char* name;
         Reply reply;
         const TCHAR* error;
-    } rows[] = {{"garbage", Reply::Failing(Fault::garbage), _T("[E.02.0429] Invalid response received from device.")},
-                {"truncated", Reply::Failing(Fault::truncated),
-                 _T("[E.02.0429] Invalid response received from device.")},
-                {"a payload of another class", otherClass, _T("[E.02.0429] Invalid response received from device.")}};
+    } rows[] = {
+        {"garbage", Reply::Failing(Fault::garbage), _T("[E.02.0429] Invalid response received from device.")},
+        {"truncated", Reply::Failing(Fault::truncated),
+         _T("[E.02.0429] Invalid response received from device.")},
+        {"a payload of another class", otherClass, _T("[E.02.0429] Invalid response received from device.")}};
     const Reply* current = nullptr;
     Device().On(_T("GetPreferencesCnfg"), [&current](const CTOCRequestPacket&) {
         return current != nullptr ? std::optional(*current) : std::nullopt;
@@ -200,9 +203,9 @@ TEST_F(RequestSenderTest, RequestsOfSeveralThreadsEachGetTheirOwnAnswer) {
                 mine.Format(_T("%d-%d"), t, round);
                 int result = 0;
                 CString error, out1, out2, out3, out4, out5;
-                CUICommunication::SendRequest(_T("CORE"), _T("Echo"), 0, mine, CString(), CString(), CString(),
-                                              CString(), nullptr, nullptr, result, error, out1, out2, out3, out4,
-                                              out5);
+                CUICommunication::SendRequest(_T("CORE"), _T("Echo"), 0, mine, CString(), CString(),
+                                              CString(), CString(), nullptr, nullptr, result, error, out1,
+                                              out2, out3, out4, out5);
                 mismatches += out1 == mine ? 0 : 1;
             }
         });

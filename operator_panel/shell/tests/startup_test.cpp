@@ -1,11 +1,11 @@
 // The panel's start-up as the program runs it, against the fake device: the
 // command line and ports, each way the start-up fails, the login, the
 // registration and the headers of every request.
+#include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/test_support/panel_fixture.h"
-#include "operator_panel/config_system/login_dialogs.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testing/gui_program.h"
@@ -78,20 +78,35 @@ struct FailureRow {
 
 TEST_F(StartupTest, EachFailureBeforeTheMainWindowShowsItsMessageAndEndsTheProgram) {
     const std::vector<FailureRow> rows{
-        {"no connection name", {"-S"}, nullptr, false,
+        {"no connection name",
+         {"-S"},
+         nullptr,
+         false,
          "[E.02.0195] Command line parameter not passed.\nUsage: OperatorPanel.exe h:<Connection name>"},
-        {"an empty connection name", {"h:  ", "-S"}, nullptr, false,
+        {"an empty connection name",
+         {"h:  ", "-S"},
+         nullptr,
+         false,
          "[E.02.0195] Command line parameter not passed.\nUsage: OperatorPanel.exe h:<Connection name>"},
-        {"nothing listens on the ports", {"h:Device", "-S", "-PC1", "-PL2"}, nullptr, false,
+        {"nothing listens on the ports",
+         {"h:Device", "-S", "-PC1", "-PL2"},
+         nullptr,
+         false,
          "Failed to create COM object."},
         {"authentication refused",
          {},
          [](auto& device) { device.Answer(_T("AuthenticateDevice"), Reply::Result(-5, _T("refused"))); },
          false,
          "[E.02.0213] Failed to authenticate the Instrument.\nReason(s):\n\rrefused"},
-        {"another interface version", {}, [](auto& device) { device.SetInterfaceMatches(false); }, false,
+        {"another interface version",
+         {},
+         [](auto& device) { device.SetInterfaceMatches(false); },
+         false,
          "[E.02.0213] Failed to authenticate the Instrument.\nReason(s):Inconsistent Version of Device."},
-        {"an oxidation mode outside 1 to 3", {}, [](auto& device) { device.SetOxidationMode(4); }, false,
+        {"an oxidation mode outside 1 to 3",
+         {},
+         [](auto& device) { device.SetOxidationMode(4); },
+         false,
          "[E.02.0213] Failed to authenticate the Instrument.\nReason(s):\n\r<invalid oxidation mode>"},
         {"registration refused",
          {},
@@ -158,9 +173,10 @@ TEST_F(StartupTest, ARefusedPasswordKeepsTheLoginOpenForAnotherTry) {
         EXPECT_NE(panel.WaitForMainWindow(), nullptr);
     });
     EXPECT_TRUE(RanMainWindow());
-    EXPECT_EQ(platform::ui::MessageBoxLog()[0].text,
-              CString(_T("[E.02.0111] Unable to logon to the system.\nReason(s): \n\r[E.01.0001] Invalid user or "
-                         "password.")));
+    EXPECT_EQ(
+        platform::ui::MessageBoxLog()[0].text,
+        CString(_T("[E.02.0111] Unable to logon to the system.\nReason(s): \n\r[E.01.0001] Invalid user or "
+                   "password.")));
     EXPECT_EQ(Device().RequestsOf(_T("RegisterUser")).size(), 1u);
 }
 
@@ -183,7 +199,8 @@ TEST_F(StartupTest, OnlyTheForcedBusyTextAppearsDuringTheStartUp) {
 
 TEST_F(StartupTest, WithoutTheLocalFlagThePanelTakesTheRegistrysPortsOnTheDevicesOwnAddress) {
     platform::RegistryKey key;
-    ASSERT_EQ(platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine, "Software\\QXC\\QXCTOC\\Ports", key),
+    ASSERT_EQ(platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine,
+                                            "Software\\QXC\\QXCTOC\\Ports", key),
               0);
     key.SetString("CRSL", std::to_string(Device().CommandPort()));
     key.SetString("LLSL", std::to_string(Device().LifeLinePort()));
