@@ -1,0 +1,133 @@
+// The panel in process against DeviceHost and the simulated instrument as
+// processes, on their flash store at a high time scale: it logs in as the
+// administrator, shows the device's status and tells once that the
+// connection is lost when DeviceHost ends.
+#include "operator_panel/shell/session_state.h"
+#include "operator_panel/test_support/panel_fixture.h"
+#include "platform/os/clock.h"
+#include "platform/os/tests/build_bin.h"
+#include "platform/ui/message_box.h"
+#include "sim/pc_client/device_run.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+namespace {
+
+using panel_testing::PanelDriver;
+
+constexpr const char* kDevicePassword = "Panel-E2e-1";
+constexpr double kTimeScale = 20;
+constexpr int kReadySeconds = 180;
+constexpr int kStopSeconds = 60;
+constexpr UINT kUserLabel = 1019;
+constexpr UINT kConfigName = 1023;
+constexpr UINT kStatusLabel = 1021;
+
+class PanelEndToEndTest : public panel_testing::PanelFixture {
+protected:
+    void SetUp() override {
+        PanelFixture::SetUp();
+        m_run = std::make_unique<pc_client::DeviceRun>(platform::testing::BuildBin(),
+                                                       (Root() / "device").string(), QXCTOC_INI_FILE);
+        std::filesystem::create_directories(Root() / "device");
+        m_run->SetTimeScale(kTimeScale);
+        ASSERT_TRUE(m_run->Prepare(kDevicePassword));
+        ASSERT_GT(m_run->StartHost(), 0);
+        // The panel shares the device's store (registry, clock) and pace.
+        UseRoot(m_run->Root());
+        platform::Clock::SetScaleForTesting(kTimeScale);
+    }
+    void TearDown() override {
+        m_run.reset();
+        platform::Clock::SetScaleForTesting(1);
+        PanelFixture::TearDown();
+    }
+    std::unique_ptr<pc_client::DeviceRun> m_run;
+};
+
+TEST_F(PanelEndToEndTest, LogsInShowsTheStatusAndTellsOnceWhenTheDeviceEnds) {
+    // The device is ready once its core serves, as scripts/run waits for it.
+    const std::string wait = "printf 'WAIT-READY " + std::to_string(kReadySeconds) + "\\n' | '" +
+                             platform::testing::BuildBin() + "/pc_client' --port " +
+                             std::to_string(m_run->CommandPort()) + " >/dev/null";
+    ASSERT_EQ(std::system(wait.c_str()), 0);
+    const std::vector<std::string> arguments{"h:Device", "-S",
+                                             "-PC" + std::to_string(m_run->PanelCommandPort()),
+                                             "-PL" + std::to_string(m_run->PanelLifeLinePort())};
+    RunPanel(arguments, [&](PanelDriver& panel) {
+        ASSERT_TRUE(panel.LogIn(_T("admin"), CString(kDevicePassword)));
+        COperatorPanelDlg* main = panel.WaitForMainWindow(kReadySeconds * 1000);
+        ASSERT_NE(main, nullptr);
+        // A packet of the device's status reached the status bar.
+        ASSERT_TRUE(panel.WaitUntil([] { return GetGlobalStatus().GetLoggedInUserCount() >= 1; }));
+        CString user, config;
+        panel.OnGui([&] {
+            main->GetDlgItemText(kUserLabel, user);
+            main->GetDlgItemText(kConfigName, config);
+            EXPECT_EQ(config, GetGlobalStatus().GetActvCnfgNm());
+        });
+        EXPECT_EQ(user, CString(_T("admin")));
+        // A fresh layout holds no preferences: the panel says so and shows
+        // mL and PPM.
+        ASSERT_EQ(platform::ui::MessageBoxLog().size(), 1u);
+        EXPECT_EQ(platform::ui::MessageBoxLog()[0].text.Left(11), CString(_T("[W.02.0216]")));
+        platform::ui::ClearMessageBoxLog();
+        EXPECT_EQ(m_run->StopHost(kStopSeconds), 0);
+        ASSERT_TRUE(panel.WaitUntil([] { return !platform::ui::MessageBoxLog().empty(); }));
+        CString status;
+        panel.OnGui([&] { main->GetDlgItemText(kStatusLabel, status); });
+        EXPECT_EQ(status, CString(_T("Connection Lost")));
+        // Later cycles add nothing.
+        panel.WaitUntil([] { return false; }, 3000);
+    });
+    ASSERT_EQ(platform::ui::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(
+        platform::ui::MessageBoxLog()[0].text,
+        CString(_T("[E.02.0196] Unable to retrieve the lifeline status information.\nReason(s):\nThe device "
+                   "might be closed.")));
+}
+
+using ProgramTest = panel_testing::PanelFixture;
+
+TEST_F(ProgramTest, EndsWithZeroOnSigtermAtItsLogin) {
+    const std::string program = platform::testing::BuildBin() + "/operator_panel";
+    std::vector<std::string> words{program};
+    for (const std::string& argument : LocalArguments()) {
+        words.push_back(argument);
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> settings{"QXCTOC_ROOT=" + Root().string(), "QT_QPA_PLATFORM=offscreen"};
+    std::vector<char*> environment;
+    for (std::string& setting : settings) {
+        environment.push_back(setting.data());
+    }
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view name(*entry);
+        if (name.rfind("QXCTOC_ROOT=", 0) != 0 && name.rfind("QT_QPA_PLATFORM=", 0) != 0) {
+            environment.push_back(*entry);
+        }
+    }
+    environment.push_back(nullptr);
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environment.data()), 0);
+    // Authenticated: the login dialog is up next.
+    const bool authenticated = Device().WaitForRequests(_T("AuthenticateDevice"));
+    platform::Clock::Sleep(500);
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(authenticated);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Device().RequestsOf(_T("RegisterUser")).empty());
+}
+
+} // namespace
