@@ -5,12 +5,14 @@
 #include "operator_panel/shell/audit_comment.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/display_units.h"
+#include "operator_panel/shell/html_viewer_host.h"
 #include "operator_panel/shell/reminders.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/test_support/panel_fixture.h"
 #include "platform/os/clock.h"
 #include "platform/os/power.h"
+#include "platform/ui/html_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testing/pump.h"
 #include "shared_types/records/method.h"
@@ -293,6 +295,45 @@ TEST_F(ShellDialogsTest, HelpStartsTheViewerWithThePagesPathInTheFolderOfTheOxid
         text << file.rdbuf();
         EXPECT_EQ(text.str(), row.arguments) << row.mode;
         ResetSessionState();
+    }
+}
+
+TEST_F(ShellDialogsTest, AHelpPageOfAnyBytesIsShownOrTold) {
+    const std::filesystem::path help = Root() / "NAND_Flash" / "qxctoc" / "HelpFiles" / "W";
+    std::filesystem::create_directories(help);
+    std::ofstream(help / "Latin.htm", std::ios::binary) << "<b>\xB5L</b>";
+    std::ofstream(help / "Empty.htm", std::ios::binary);
+    std::ofstream(help / "Huge.htm").close();
+    std::filesystem::resize_file(help / "Huge.htm", HtmlViewControl::kMaxHtmlText + 1);
+    std::ofstream(Root() / "NAND_Flash" / "qxctoc" / "Secret.htm") << "outside";
+    const CString folder(_T("\\NAND_Flash\\qxctoc\\HelpFiles\\W\\"));
+    auto missing = [&](const TCHAR* page) {
+        return CString(_T("<HTML>\n\t[E.02.0339] Could not show current help "
+                          "topic.<br>\n\tReason(s):<br>\n\tUnable to "
+                          "find  file '")) +
+               folder + page + _T("'.\n</HTML>");
+    };
+    const struct {
+        const TCHAR* page;
+        CString shown;
+    } rows[] = {
+        {_T("Latin.htm"), CString(u"<b>\u00B5L</b>")},
+        {_T("Empty.htm"), CString()},
+        {_T("Nowhere.htm"), missing(_T("Nowhere.htm"))},
+        // Pages stay in the help folder, whichever separator leads out.
+        {_T("../Secret.htm"), missing(_T("../Secret.htm"))},
+        {_T("..\\..\\Secret.htm"), missing(_T("..\\..\\Secret.htm"))},
+        {_T("Huge.htm"),
+         CString(_T("<HTML>\n\t[E.02.0340] Could not show current help topic.<br>\n\tReason(s):<br>\n\t"
+                    "Unable to retrive  file '")) +
+             folder + _T("Huge.htm'.\n</HTML>")},
+    };
+    HelpViewerHost viewer;
+    viewer.SetFolder(folder);
+    for (const auto& row : rows) {
+        CString text;
+        EXPECT_TRUE(viewer.LoadPage(row.page, text));
+        EXPECT_EQ(text, row.shown) << CString(row.page).ToUtf8();
     }
 }
 
