@@ -19,6 +19,7 @@ public:
 
     // The host window and the control inside it, both with `id`; FALSE when
     // either cannot be made (a host without control shows nothing).
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     // Replaces the document with the text; TRUE.
     BOOL SetHtmlText(const CString& text);
