@@ -4,7 +4,7 @@
 // sent: at audit level 3, for an operation whose bit is in the audit
 // operation mask, the operator must give one (blanks do not count).
 #include "operator_panel/shell/grey_dialog.h"
-#include "operator_panel/widgets/format_edits.h"
+#include "operator_panel/widgets/edits/edits.h"
 
 class CAuditLogCommentDlg : public CGreyDialog {
 public:

@@ -6,7 +6,7 @@
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/ui_communication.h"
-#include "operator_panel/widgets/format_edits.h"
+#include "operator_panel/widgets/edits/edits.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/records/calibration.h"
 #include "shared_types/records/detection_settings.h"
@@ -56,9 +56,9 @@ int LoadUserPreferences() {
     CTOCCnfgPreferences preferences;
     int result = 0;
     CString error, out1, out2, out3, out4, out5;
-    const int sent = CUICommunication::SendRequest(_T("CORE"), _T("GetPreferencesCnfg"), 0, CString(), CString(),
-                                                   CString(), CString(), CString(), nullptr, &preferences, result,
-                                                   error, out1, out2, out3, out4, out5);
+    const int sent = CUICommunication::SendRequest(_T("CORE"), _T("GetPreferencesCnfg"), 0, CString(),
+                                                   CString(), CString(), CString(), CString(), nullptr,
+                                                   &preferences, result, error, out1, out2, out3, out4, out5);
     HideBusyDialog();
     if (sent != 0 || result != 0) {
         CString text;
@@ -132,8 +132,8 @@ CString WithUnit(UINT formatId, const CString& unit) {
     return text;
 }
 
-int SetupEdit(CNumberEdit* edit, double minimum, double maximum, double factor, int decimals, UINT promptFormatId,
-              const CString& unit) {
+int SetupEdit(CNumberEdit* edit, double minimum, double maximum, double factor, int decimals,
+              UINT promptFormatId, const CString& unit) {
     if (edit == nullptr) {
         return 0;
     }
@@ -248,8 +248,8 @@ void ConvertSyringePumpUnits(CTOCCnfgSyringePumpHeader* record, BOOL toStored) {
     }
     const double factor = VolumeFactor(toStored);
     ForEach(record->lstSyringePumps, [factor](CTOCCnfgSyringePump& pump) {
-        Scale(factor, pump.dSyringeFlushVol, pump.dSyringeLoopVol, pump.dVolToAcidBottle, pump.dVolToPsulfBottle,
-              pump.dVolToRinseBottle, pump.dMiniPrimeVol);
+        Scale(factor, pump.dSyringeFlushVol, pump.dSyringeLoopVol, pump.dVolToAcidBottle,
+              pump.dVolToPsulfBottle, pump.dVolToRinseBottle, pump.dMiniPrimeVol);
     });
 }
 
@@ -276,9 +276,10 @@ void ConvertMethodUnits(TOCMethodStruct* record, BOOL toStored) {
           m.dRgntPersulphateVolume, m.m_dChaseVolume, m.dRinseVolume, m.dDilutionVol);
     // The five concentrations: the QC and SST targets of the pass/fail criteria.
     TOCMthCalibPassFail& criteria = m.calibPassFail;
-    Scale(ConcFactor(toStored), criteria.dQC1Target, criteria.dQC2Target, criteria.dQC3Target, criteria.dQC4Target,
-          criteria.dSSTTarget);
-    ForEach(m.lstCalibAna, [toStored](TOCMthCalibAnaStruct& analysis) { ConvertCalibAnalysisUnits(&analysis, toStored); });
+    Scale(ConcFactor(toStored), criteria.dQC1Target, criteria.dQC2Target, criteria.dQC3Target,
+          criteria.dQC4Target, criteria.dSSTTarget);
+    ForEach(m.lstCalibAna,
+            [toStored](TOCMthCalibAnaStruct& analysis) { ConvertCalibAnalysisUnits(&analysis, toStored); });
 }
 
 void ConvertCalibAnalysisUnits(TOCMthCalibAnaStruct* record, BOOL toStored) {

@@ -13,7 +13,9 @@
 #include "operator_panel/shell/reminders.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
-#include "operator_panel/widgets/keypad_dlg.h"
+#include "operator_panel/widgets/edits/format_edit.h"
+#include "operator_panel/widgets/keypad/keypad.h"
+#include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "operator_panel/widgets/splash.h"
 #include "platform/ui/draw/bitmap_files.h"
 #include "platform/ui/draw/dc.h"
@@ -216,8 +218,8 @@ void COperatorPanelDlg::SelectPage(int index) {
 }
 
 void COperatorPanelDlg::ClearKeypadTarget() {
-    if (CKeyPadDlg* keypad = GetKeypadWindow(); keypad != nullptr && keypad->IsWindow()) {
-        keypad->SetCaption(CString());
+    if (CKeyPadDlg* keypad = KeypadIfReady(); keypad != nullptr) {
+        SetWindowTextString(keypad, CString());
         keypad->SendMessage(SET_KEYPAD_TARGET, 0, 0);
     }
 }
@@ -295,7 +297,7 @@ void COperatorPanelDlg::OnExit() {
     if (access.DoModal() != IDOK) {
         return;
     }
-    if (CKeyPadDlg* keypad = GetKeypadWindow(); keypad != nullptr && keypad->IsWindow()) {
+    if (CKeyPadDlg* keypad = KeypadIfReady(); keypad != nullptr) {
         keypad->SendMessage(SHOW_KEYPAD, reinterpret_cast<WPARAM>(GetSafeHwnd()), 0);
     }
     ShutDownDevice();

@@ -14,7 +14,8 @@
 #include "operator_panel/shell/reminders.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
-#include "operator_panel/widgets/keypad_dlg.h"
+#include "operator_panel/widgets/keypad/keypad.h"
+#include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "operator_panel/widgets/splash.h"
 #include "platform/com/apartment.h"
 #include "platform/core/number_parse.h"
@@ -49,9 +50,9 @@ struct Answer {
 
 Answer Ask(LPCTSTR command, const CString& key1, const CString& key2, const CString& key3) {
     Answer answer;
-    answer.sent = CUICommunication::SendRequest(_T("CORE"), command, 0, key1, key2, key3, CString(), CString(),
-                                                nullptr, nullptr, answer.result, answer.error, answer.out[0],
-                                                answer.out[1], answer.out[2], answer.out[3], answer.out[4]);
+    answer.sent = CUICommunication::SendRequest(
+        _T("CORE"), command, 0, key1, key2, key3, CString(), CString(), nullptr, nullptr, answer.result,
+        answer.error, answer.out[0], answer.out[1], answer.out[2], answer.out[3], answer.out[4]);
     return answer;
 }
 
@@ -131,7 +132,8 @@ BOOL COperatorPanelApp::StartUp() {
     const auto commandPort = static_cast<USHORT>(local ? commandLine.m_nCommandPort : registryCommand);
     const auto lifeLinePort = static_cast<USHORT>(local ? commandLine.m_nLifeLinePort : registryLifeLine);
     CString message;
-    if (CUICommunication::Connect(kClientName, local ? TRUE : FALSE, host, commandPort, lifeLinePort, message) < 0) {
+    if (CUICommunication::Connect(kClientName, local ? TRUE : FALSE, host, commandPort, lifeLinePort,
+                                  message) < 0) {
         return Fail(message, MB_ICONSTOP);
     }
 
@@ -143,7 +145,8 @@ BOOL COperatorPanelApp::StartUp() {
     }
     if (_wtoi(answer.out[2]) == 0) {
         CString text;
-        text.Format(Text(panel_text::kAuthenticationFailed).GetString(), Text(panel_text::kInconsistentVersion));
+        text.Format(Text(panel_text::kAuthenticationFailed).GetString(),
+                    Text(panel_text::kInconsistentVersion));
         return Fail(text, MB_ICONSTOP);
     }
     const int mode = _wtoi(answer.out[0]);

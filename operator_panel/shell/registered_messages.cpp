@@ -4,11 +4,6 @@
 
 UINT UWM_LIFELINEPACKETRECEIVED = 0;
 UINT UWM_LIFELINESOCKEDCLOSED = 0;
-UINT SHOW_KEYPAD = 0;
-UINT HIDE_KEYPAD = 0;
-UINT SET_NUMERIC_KEYPAD = 0;
-UINT SET_ALPHANUMERIC_KEYPAD = 0;
-UINT SET_KEYPAD_TARGET = 0;
 UINT SHOW_HELP = 0;
 UINT LOGOUT_USER = 0;
 
@@ -18,11 +13,6 @@ void RegisterPanelMessages() {
         const char16_t* name;
     } names[] = {{&UWM_LIFELINEPACKETRECEIVED, u"UWM_LIFELINEPACKETRECEIVED"},
                  {&UWM_LIFELINESOCKEDCLOSED, u"UWM_LIFELINESOCKEDCLOSED"},
-                 {&SHOW_KEYPAD, u"SHOW_KEYPAD"},
-                 {&HIDE_KEYPAD, u"HIDE_KEYPAD"},
-                 {&SET_NUMERIC_KEYPAD, u"SET_NUMERIC_KEYPAD"},
-                 {&SET_ALPHANUMERIC_KEYPAD, u"SET_ALPHANUMERIC_KEYPAD"},
-                 {&SET_KEYPAD_TARGET, u"SET_KEYPAD_TARGET"},
                  {&SHOW_HELP, u"SHOW_HELP"},
                  {&LOGOUT_USER, u"LOGOUT_USER"}};
     for (const auto& entry : names) {

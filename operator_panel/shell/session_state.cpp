@@ -9,6 +9,7 @@
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/registered_messages.h"
 #include "operator_panel/shell/ui_communication.h"
+#include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "platform/core/number_parse.h"
 #include "platform/os/clock.h"
 #include "platform/os/file.h"
@@ -37,8 +38,6 @@ std::atomic<int> g_userType{0};
 std::atomic<DWORD> g_rights{0};
 std::atomic<int> g_auditLevel{0};
 std::atomic<DWORD> g_auditMask{0};
-std::atomic<CKeyPadDlg*> g_keypad{nullptr};
-std::atomic<BOOL> g_keypadEnabled{FALSE};
 std::atomic<HWND> g_mainWindow{nullptr};
 std::atomic<CHelpWnd*> g_helpWindow{nullptr};
 
@@ -118,19 +117,6 @@ DWORD GetAuditOperationMask() {
 }
 void SetAuditOperationMask(DWORD mask) {
     g_auditMask = mask;
-}
-
-CKeyPadDlg* GetKeypadWindow() {
-    return g_keypad;
-}
-void SetKeypadWindow(CKeyPadDlg* keypad) {
-    g_keypad = keypad;
-}
-void SetKeypadEnabled(BOOL enabled) {
-    g_keypadEnabled = enabled ? TRUE : FALSE;
-}
-BOOL IsKeypadEnabled() {
-    return g_keypadEnabled;
 }
 
 CWnd* GetPanelMainWindow() {
@@ -295,8 +281,8 @@ void ResetSessionState() {
     g_rights = 0;
     g_auditLevel = 0;
     g_auditMask = 0;
-    g_keypad = nullptr;
-    g_keypadEnabled = FALSE;
+    SetKeypadWindow(nullptr);
+    SetKeypadEnabled(FALSE);
     g_mainWindow = nullptr;
     g_helpWindow = nullptr;
     GetGlobalStatus() = CTOCStatusStruct();

@@ -2,7 +2,7 @@
 
 // The panel's process-wide session: what the device reported when the panel
 // authenticated, who is logged in with which rights, the audit policy of the
-// last life-line packet, the keypad and help windows, the main window, and
+// last life-line packet, the help window, the main window, and
 // the global status record that the life-line poller feeds. Written on
 // the GUI thread, read from any thread: every item is copied in or out whole.
 //
@@ -14,7 +14,6 @@
 #include "shared_types/status/status_struct.h"
 
 class CWnd;
-class CKeyPadDlg;
 class CHelpWnd;
 
 // Values reported at authentication.
@@ -40,13 +39,6 @@ int GetAuditLevel();
 void SetAuditLevel(int level);
 DWORD GetAuditOperationMask();
 void SetAuditOperationMask(DWORD mask);
-
-// The on-screen keypad: the window (null until start-up creates it) and the
-// switch that lets the formatted edits call it up.
-CKeyPadDlg* GetKeypadWindow();
-void SetKeypadWindow(CKeyPadDlg* keypad);
-void SetKeypadEnabled(BOOL enabled);
-BOOL IsKeypadEnabled();
 
 // The main window (null before it runs) and the one help window.
 CWnd* GetPanelMainWindow();

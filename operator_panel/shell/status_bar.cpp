@@ -5,6 +5,7 @@
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
+#include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/status/activity_controller.h"
 
@@ -80,7 +81,8 @@ StatusMessage PickMessage(const CTOCStatusStruct& status) {
         }
     }
     const auto selected = static_cast<StateMachineID>(GetSelectedStateMachineID());
-    return {status.GetStateMsg(selected), status.GetStateMsgType(selected), status.GetDtldStateMessage(selected)};
+    return {status.GetStateMsg(selected), status.GetStateMsgType(selected),
+            status.GetDtldStateMessage(selected)};
 }
 
 } // namespace
@@ -226,8 +228,9 @@ DWORD COperatorPanelDlg::SystemErrorHandlerThreadProc(HWND owner, CString text) 
         ::MessageBox(owner, text, _T("TOC Q750 - ERROR"), MB_ICONSTOP | MB_TOPMOST);
         int result = 0;
         CString error, out1, out2, out3, out4, out5;
-        CUICommunication::SendRequest(_T("CORE"), _T("SpeakerOFF"), 0, CString(), CString(), CString(), CString(),
-                                      CString(), nullptr, nullptr, result, error, out1, out2, out3, out4, out5);
+        CUICommunication::SendRequest(_T("CORE"), _T("SpeakerOFF"), 0, CString(), CString(), CString(),
+                                      CString(), CString(), nullptr, nullptr, result, error, out1, out2, out3,
+                                      out4, out5);
     } catch (...) {
         WriteExceptionLog(_T("COperatorPanelDlg::SystemErrorHandlerThreadProc"),
                           _T("SystemErrorHandlerThreadException"));
