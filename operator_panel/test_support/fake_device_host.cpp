@@ -32,7 +32,8 @@ int ListenOn(USHORT port) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 4) != 0) {
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 4) != 0) {
         ::close(listener);
         return -1;
     }
@@ -68,8 +69,8 @@ FakeDeviceHost::FakeDeviceHost() {
     m_lifeLinePort = platform::testing::FreePort();
     m_commandListener = ListenOn(m_commandPort);
     m_lifeLineListener = ListenOn(m_lifeLinePort);
-    m_threads.emplace_back([this] { Listen(m_commandListener, false); });
-    m_threads.emplace_back([this] { Listen(m_lifeLineListener, true); });
+    m_listeners[0] = std::thread([this] { Listen(m_commandListener, false); });
+    m_listeners[1] = std::thread([this] { Listen(m_lifeLineListener, true); });
 }
 
 FakeDeviceHost::~FakeDeviceHost() {
@@ -77,16 +78,17 @@ FakeDeviceHost::~FakeDeviceHost() {
     for (const int listener : {m_commandListener, m_lifeLineListener}) {
         ::shutdown(listener, SHUT_RDWR);
     }
-    m_threads[0].join();
-    m_threads[1].join();
+    for (std::thread& listener : m_listeners) {
+        listener.join();
+    }
     CloseConnections();
     std::vector<std::thread> serving;
     {
         std::lock_guard held(m_lock);
-        serving.swap(m_threads);
+        serving.swap(m_serving);
     }
-    for (std::size_t i = 2; i < serving.size(); ++i) {
-        serving[i].join();
+    for (std::thread& thread : serving) {
+        thread.join();
     }
     for (const int listener : {m_commandListener, m_lifeLineListener}) {
         ::close(listener);
@@ -107,7 +109,7 @@ void FakeDeviceHost::Listen(int listener, bool lifeLine) {
         connection->link.Adopt(socket);
         std::lock_guard held(m_lock);
         m_connections.push_back(connection);
-        m_threads.emplace_back([this, connection, lifeLine] {
+        m_serving.emplace_back([this, connection, lifeLine] {
             lifeLine ? ServeLifeLine(connection) : ServeCommands(connection);
             connection->link.Close();
         });
@@ -167,7 +169,8 @@ std::optional<Reply> FakeDeviceHost::StandardDevice(const CTOCRequestPacket& req
         reply.out[2] = m_versionMatches && request.m_strArg3 == kInterfaceVersion ? _T("1") : _T("0");
         reply.out[3] = _T("0");
         reply.out[4] = _T("0");
-    } else if (SameCommand(command, _T("ValidateLocalUser")) || SameCommand(command, _T("ValidateGlobalUser"))) {
+    } else if (SameCommand(command, _T("ValidateLocalUser")) ||
+               SameCommand(command, _T("ValidateGlobalUser"))) {
         const auto user = m_users.find(request.m_strArg1);
         if (user == m_users.end() || user->second.first != request.m_strArg2) {
             return Reply::Result(-1, _T("[E.01.0001] Invalid user or password."));

@@ -123,9 +123,10 @@ private:
     USHORT m_commandPort = 0;
     USHORT m_lifeLinePort = 0;
     std::atomic<bool> m_stopping{false};
-    std::vector<std::thread> m_threads;
+    std::thread m_listeners[2];
     mutable std::mutex m_lock; // everything below
     std::vector<std::shared_ptr<Connection>> m_connections;
+    std::vector<std::thread> m_serving;
     std::vector<std::pair<CString, Handler>> m_handlers;
     std::vector<CTOCRequestPacket> m_requests;
     std::map<CString, std::pair<CString, DWORD>> m_users;

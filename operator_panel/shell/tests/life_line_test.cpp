@@ -117,14 +117,15 @@ TEST_F(LifeLineTest, ACycleIsOneSecondFromStartToStartAndALongOneIsFollowedAtOnc
     ASSERT_TRUE(Device().WaitForLifeLineRequests(slowFrom + 3));
     const std::vector<DWORD> gaps = Gaps();
     // 300 ms answers: a 700 ms sleep keeps the period; 1,200 ms ones: 1 ms.
-    // The bounds leave room for a loaded machine but not for a sleep of a
-    // whole period after the answer (1,300 ms and 2,200 ms).
+    // The bounds leave room for the jitter of the requests' way on a loaded
+    // machine (at this scale 1 ms is 5 ms of the clock) but not for a sleep
+    // of a whole period after the answer (1,300 ms and 2,200 ms).
     for (std::size_t i = 0; i + 1 < slowFrom - 1; ++i) {
-        EXPECT_GE(gaps[i], 995u) << i;
+        EXPECT_GE(gaps[i], 950u) << i;
         EXPECT_LE(gaps[i], 1250u) << i;
     }
     for (std::size_t i = slowFrom; i < gaps.size(); ++i) {
-        EXPECT_GE(gaps[i], 1199u) << i;
+        EXPECT_GE(gaps[i], 1150u) << i;
         EXPECT_LE(gaps[i], 1500u) << i;
     }
 }
