@@ -151,6 +151,14 @@ void PanelFixture::TearDown() {
     ui_testing::GuiTest::TearDown();
 }
 
+std::vector<CString> PanelFixture::BoxTexts() {
+    std::vector<CString> texts;
+    for (const auto& box : platform::ui::MessageBoxLog()) {
+        texts.push_back(box.text);
+    }
+    return texts;
+}
+
 void PanelFixture::UseRoot(const std::string& root) {
     platform::HostPath::SetRootForTesting(root);
     platform::Registry::ReloadForTesting();

@@ -37,9 +37,9 @@
 #include "operator_panel/shell/main_window.h"
 #include "operator_panel/test_support/fake_device_host.h"
 #include "platform/os/tests/scoped_temp_root.h"
+#include "platform/ui/gui_thread.h"
 #include "platform/ui/testing/gui_test.h"
 #include "platform/ui/testing/windows.h"
-#include "platform/ui/gui_thread.h"
 
 namespace panel_testing {
 
@@ -69,7 +69,9 @@ public:
     // Logs in through the login dialog (user 1000, password 1001, type 1002;
     // 1 local, 2 global user) and presses its OK; false without a login.
     bool LogIn(const CString& user, const CString& password, int userType = 1) const;
-    COperatorPanelDlg* WaitForMainWindow(DWORD ms = 30000) const { return WaitForWindow<COperatorPanelDlg>(ms); }
+    COperatorPanelDlg* WaitForMainWindow(DWORD ms = 30000) const {
+        return WaitForWindow<COperatorPanelDlg>(ms);
+    }
     // Cancels the panel's open dialogs and closes its main window until the
     // start-up routine has returned; false when it did not within `ms`.
     bool EndPanel(DWORD ms = 30000) const;
@@ -99,6 +101,8 @@ protected:
     // The panel on the fake device, logged in as kUser, with its main window
     // shown; the script then drives it.
     void RunLoggedIn(const std::function<void(PanelDriver&, COperatorPanelDlg&)>& script);
+    // The texts of the message boxes so far, oldest first.
+    static std::vector<CString> BoxTexts();
     // Whether the last run's start-up routine reached the main window.
     bool RanMainWindow() const { return m_ranMainWindow; }
 

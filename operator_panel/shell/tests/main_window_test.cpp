@@ -55,13 +55,6 @@ protected:
             [&] { mode = static_cast<CBlinkLabel*>(window.GetDlgItem(static_cast<int>(id)))->GetMode(); });
         return mode;
     }
-    std::vector<CString> BoxTexts() const {
-        std::vector<CString> texts;
-        for (const auto& box : platform::ui::MessageBoxLog()) {
-            texts.push_back(box.text);
-        }
-        return texts;
-    }
 };
 
 TEST_F(MainWindowTest, EachPacketRedrawsOnlyTheStatusBarPartsThatChanged) {

@@ -84,11 +84,7 @@ TEST_F(PanelEndToEndTest, LogsInShowsTheStatusAndTellsOnceWhenTheDeviceEnds) {
         // Later cycles add nothing.
         panel.WaitUntil([] { return false; }, 3000);
     });
-    std::vector<CString> boxes;
-    for (const auto& box : platform::ui::MessageBoxLog()) {
-        boxes.push_back(box.text);
-    }
-    EXPECT_EQ(boxes,
+    EXPECT_EQ(BoxTexts(),
               std::vector<CString>{CString(_T("[E.02.0196] Unable to retrieve the lifeline status "
                                               "information.\nReason(s):\nThe device might be closed."))});
 }

@@ -11,16 +11,7 @@
 
 namespace {
 
-class SessionStateTest : public panel_testing::PanelFixture {
-protected:
-    std::vector<CString> BoxTexts() const {
-        std::vector<CString> texts;
-        for (const auto& box : platform::ui::MessageBoxLog()) {
-            texts.push_back(box.text);
-        }
-        return texts;
-    }
-};
+using SessionStateTest = panel_testing::PanelFixture;
 
 TEST(CommandLineTest, NameLocalFlagAndPortsWithTheirDefaults) {
     const struct {

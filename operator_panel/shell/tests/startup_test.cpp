@@ -20,16 +20,7 @@ using panel_testing::PanelDriver;
 using panel_testing::Reply;
 using testing::ElementsAre;
 
-class StartupTest : public panel_testing::PanelFixture {
-protected:
-    std::vector<CString> BoxTexts() const {
-        std::vector<CString> texts;
-        for (const auto& box : platform::ui::MessageBoxLog()) {
-            texts.push_back(box.text);
-        }
-        return texts;
-    }
-};
+using StartupTest = panel_testing::PanelFixture;
 
 TEST_F(StartupTest, LogsInRegistersAndRunsTheMainWindowWithEveryRequestInTheSessionsHeaders) {
     Device().SetInstrumentId(_T("QXC-4711"));
