@@ -4,6 +4,7 @@
 #include <array>
 
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/state_machine/state_machine1.h"
 #include "shared_types/records/active_sequence.h"
@@ -30,25 +31,16 @@ bool IsTNbRow(int oxidationMode, int mode) {
     return oxidationMode == 2 && (mode == 14 || mode == 15 || mode == 16 || mode == 17 || mode == 19);
 }
 
-bool In(int mode, std::initializer_list<int> modes) {
-    for (int m : modes) {
-        if (m == mode) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The row mode a QC Blank takes under the method's calibration mode; the
 // row's own mode where no rule names one.
 int QCBlankMode(int calibrationMode, bool tnbRow, int mode) {
     switch (calibrationMode) {
     case 1: // TIC
-        return tnbRow ? 22 : In(mode, {9, 24, 25}) ? 24 : mode;
+        return tnbRow ? 22 : IsIn(mode, {9, 24, 25}) ? 24 : mode;
     case 2: // TOC
-        return tnbRow ? 14 : In(mode, {9, 25, 26}) ? 26 : mode;
+        return tnbRow ? 14 : IsIn(mode, {9, 25, 26}) ? 26 : mode;
     case 4: // TC
-        return tnbRow ? 15 : In(mode, {12, 23}) ? 23 : mode;
+        return tnbRow ? 15 : IsIn(mode, {12, 23}) ? 23 : mode;
     case 8: // POC
         return tnbRow ? mode : 2;
     case 16: // TNb
@@ -59,19 +51,19 @@ int QCBlankMode(int calibrationMode, bool tnbRow, int mode) {
 }
 
 int ReagentBlankCode(int code) {
-    if (In(code, {1, 3, 7, 27, 28})) {
+    if (IsIn(code, {1, 3, 7, 27, 28})) {
         return 28;
     }
-    if (In(code, {5, 8, 25})) {
+    if (IsIn(code, {5, 8, 25})) {
         return 25;
     }
-    if (In(code, {10, 11, 12, 21, 24, 29, 33, 35})) {
+    if (IsIn(code, {10, 11, 12, 21, 24, 29, 33, 35})) {
         return 29;
     }
-    if (In(code, {14, 37})) {
+    if (IsIn(code, {14, 37})) {
         return 37;
     }
-    if (In(code, {15, 16, 17, 18, 23, 30, 32, 34, 36})) {
+    if (IsIn(code, {15, 16, 17, 18, 23, 30, 32, 34, 36})) {
         return 30;
     }
     return code;

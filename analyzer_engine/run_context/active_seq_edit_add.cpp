@@ -17,10 +17,6 @@ bool IsEmptyVial(const Row* row) {
     return row != nullptr && row->smplType == SMPL_TYPE_EMPTY;
 }
 
-bool IsSSTRow(const Row* row) {
-    return row != nullptr && row->smplType >= SMPL_TYPE_SST_RW && row->smplType <= SMPL_TYPE_SST_SUCROSE;
-}
-
 bool IsStandardOrBlank(const Row* row) {
     return row != nullptr && (row->smplType == SMPL_TYPE_STANDARD || row->smplType == SMPL_TYPE_REAGENT_BLANK);
 }
@@ -45,7 +41,7 @@ POSITION HighInsertionPoint(const CActiveSeqHandler::RowList& rows, int current,
                 row->smplType == SMPL_TYPE_STANDARD ||
                 (row->smplType == SMPL_TYPE_REAGENT_BLANK && row->usRgntBlankSource != 2 && previous != nullptr &&
                  previous->smplType == SMPL_TYPE_STANDARD);
-            if (calibration || IsSSTRow(row)) {
+            if (calibration || active_seq::IsSSTRow(row)) {
                 // The rest of the group in progress runs first.
                 do {
                     previous = rows.GetAt(position);

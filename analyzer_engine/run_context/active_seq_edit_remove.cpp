@@ -21,10 +21,6 @@ bool IsCalibrationRow(const Row* row) {
                               (row->smplType == SMPL_TYPE_REAGENT_BLANK && row->usRgntBlankSource != 2));
 }
 
-bool IsSSTRow(const Row* row) {
-    return row != nullptr && row->smplType >= SMPL_TYPE_SST_RW && row->smplType <= SMPL_TYPE_SST_SUCROSE;
-}
-
 POSITION Next(const RowList& rows, POSITION position) {
     rows.GetNext(position);
     return position;
@@ -105,14 +101,15 @@ std::vector<POSITION> RowsToRemove(const RowList& rows, POSITION position, const
         std::vector<POSITION> block = CalibrationBlock(rows, position);
         return Holds(rows, block, cursorRow) ? refuse(TOCGenUtil::LoadStringW(kRowInCalibration)) : block;
     }
-    if (IsSSTRow(row)) {
+    if (active_seq::IsSSTRow(row)) {
         POSITION sucrose = position;
-        while (sucrose != nullptr && IsSSTRow(rows.GetAt(sucrose)) &&
+        while (sucrose != nullptr && active_seq::IsSSTRow(rows.GetAt(sucrose)) &&
                rows.GetAt(sucrose)->smplType != SMPL_TYPE_SST_SUCROSE) {
             sucrose = Next(rows, sucrose);
         }
         POSITION head = sucrose;
-        while (head != nullptr && IsSSTRow(rows.GetAt(head)) && rows.GetAt(head)->smplType != SMPL_TYPE_SST_RW) {
+        while (head != nullptr && active_seq::IsSSTRow(rows.GetAt(head)) &&
+               rows.GetAt(head)->smplType != SMPL_TYPE_SST_RW) {
             head = Previous(rows, head);
         }
         if (sucrose == nullptr || rows.GetAt(sucrose)->smplType != SMPL_TYPE_SST_SUCROSE || head == nullptr ||

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/active_seq_handler.h"
 #include "analyzer_engine/run_context/active_seq_support.h"
 #include "local_records/settings/builtin_ids.h"
@@ -25,10 +26,6 @@ const CString kSolidsNotPresent =
 const CString kReagentBlankRefused =
     _T("Reagent Blank requires chase volume for TC and TNb modes in Combustion ")
     _T("or the specified Analysis Mode is not supported.\n");
-
-bool IsOneOf(AnalysisMode mode, std::initializer_list<AnalysisMode> modes) {
-    return std::find(modes.begin(), modes.end(), mode) != modes.end();
-}
 
 // Owns the key records of one check.
 struct KeyList {
@@ -174,10 +171,10 @@ int CActiveSeqHandler::CheckRow(const CTOCSequenceRow& row, const TOCConfigStruc
     forEachMethod([&](const CString& name) { return CheckForSolidsMode(config, keys, name, error); });
     if (row.smplType == SMPL_TYPE_REAGENT_BLANK) {
         const AnalysisMode mode = method->amActive;
-        const bool combustionWithoutChase = IsOneOf(mode, {AM_TNB, AM_TC_TNB, AM_ALT_TC}) &&
+        const bool combustionWithoutChase = IsIn(mode, {AM_TNB, AM_TC_TNB, AM_ALT_TC}) &&
                                             CTOCHardwareResource::GetOxidationMode() == kCombustion &&
                                             method->m_dChaseVolume == 0.0;
-        if (IsOneOf(mode, {AM_TIC, AM_POC, AM_TIC_POC, AM_ALT_TIC}) || combustionWithoutChase) {
+        if (IsIn(mode, {AM_TIC, AM_POC, AM_TIC_POC, AM_ALT_TIC}) || combustionWithoutChase) {
             AddOnce(error, kReagentBlankRefused);
             result = -1;
         } else {

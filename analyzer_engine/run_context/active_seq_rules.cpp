@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "analyzer_engine/bus/hardware.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/active_seq_handler.h"
 #include "analyzer_engine/run_context/active_seq_support.h"
 #include "shared_types/records/system_settings.h"
@@ -58,10 +59,6 @@ const CString kIRMSVolWithSolids =
     _T("\"IRMSVol\" feature is not allowed with Solids Sample Intro device.\n");
 const CString kMDILWithSolids = _T("\"MDIL\" feature is not allowed with Solids Sample Intro device.\n");
 
-bool IsOneOf(int value, std::initializer_list<int> values) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
-
 bool IsBetween(int value, int low, int high) {
     return value >= low && value <= high;
 }
@@ -97,7 +94,7 @@ int CActiveSeqHandler::CheckPreLoadSanityForCRDSMode(const TOCConfigStruct& conf
     }
     const int type = row.smplType;
     if (IsBetween(type, SMPL_TYPE_SAMPLE, SMPL_TYPE_CHKSTD10) ||
-        IsOneOf(type, {SMPL_TYPE_QC_BLANK, SMPL_TYPE_CHKSTD11, SMPL_TYPE_CHKSTD12})) {
+        IsIn(type, {SMPL_TYPE_QC_BLANK, SMPL_TYPE_CHKSTD11, SMPL_TYPE_CHKSTD12})) {
         return result;
     }
     if (type == SMPL_TYPE_REAGENT_BLANK && mode == AM_TIC_ONLY_CRDS) {
@@ -124,10 +121,10 @@ int CActiveSeqHandler::CheckForSolidsMode(const TOCConfigStruct& config, MethodK
     }
     const bool solids = config.siActvIntroDevice == SI_SOLIDS;
     const bool withCRDS = config.bWithSolidsCRDS != 0;
-    if (IsOneOf(key->anaMode, {AM_SOLIDS_TC, AM_SOLIDS_NPOC})) {
+    if (IsIn(key->anaMode, row_mode::kSolids)) {
         return solids ? 0 : Refuse(error, Text(kSolidsIntroRequired, name));
     }
-    if (IsOneOf(key->anaMode, {AM_SOLIDS_TC_CRDS, AM_SOLIDS_NPOC_CRDS})) {
+    if (IsIn(key->anaMode, row_mode::kSolidsCRDS)) {
         return solids && withCRDS ? 0 : Refuse(error, Text(kSolidsCRDSIntroRequired, name));
     }
     if (!solids) {
@@ -151,8 +148,8 @@ int CActiveSeqHandler::CheckForExternalSpargingVsSampleIntro(const TOCConfigStru
                                                              MethodKeyInfoList& keys, const CString& name,
                                                              CString& error) {
     const CTOCMethodKeyInfo* key = active_seq::FindKey(keys, name);
-    if (key != nullptr && key->spgType == SPARGE_EXTERNAL &&
-        IsOneOf(key->anaMode, {AM_NPOC, AM_ALT_NPOC, AM_NPOC_ONLY_CRDS}) && !IsAutosampler(config)) {
+    if (key != nullptr && key->spgType == SPARGE_EXTERNAL && IsIn(key->anaMode, row_mode::kNPOC) &&
+        !IsAutosampler(config)) {
         return Refuse(error, Text(kExternalSpargingIntro, name));
     }
     return 0;
@@ -168,13 +165,13 @@ int CActiveSeqHandler::CheckForAnalysisModeVsHWConfigForDetector(const TOCConfig
     const int mode = key->anaMode;
     const bool poc = config.bUsePOCModule != 0;
     const bool tnb = config.bUseTNbModule != 0;
-    if (IsOneOf(mode, {AM_POC, AM_TIC_POC, AM_TIC_POC_NPOC, AM_TOC_POC_NPOC}) && !poc) {
+    if (IsIn(mode, {AM_POC, AM_TIC_POC, AM_TIC_POC_NPOC, AM_TOC_POC_NPOC}) && !poc) {
         return Refuse(error, Text(kPOCDetector, name));
     }
     if ((IsBetween(mode, AM_TNB, AM_TIC_NPOC_TNB) || mode == AM_TOC_TC_MINUS_TIC_TNB) && !tnb) {
         return Refuse(error, Text(kTNbDetector, name));
     }
-    if (IsOneOf(mode, {AM_TIC_POC_NPOC_TNB, AM_TOC_POC_NPOC_TNB}) && !(poc && tnb)) {
+    if (IsIn(mode, {AM_TIC_POC_NPOC_TNB, AM_TOC_POC_NPOC_TNB}) && !(poc && tnb)) {
         return Refuse(error, Text(kPOCAndTNbDetectors, name));
     }
     return 0;
@@ -199,14 +196,14 @@ int CActiveSeqHandler::CheckMethodForEFCModuleDependencies(const TOCConfigStruct
 int CActiveSeqHandler::CheckForSampleTypeVsSampleIntro(const TOCConfigStruct& config, SmplType type,
                                                        CString& error) {
     if (!IsAtLine(config) || IsBetween(type, SMPL_TYPE_CALIBRATION, SMPL_TYPE_CHKSTD1 + 2) ||
-        IsOneOf(type, {SMPL_TYPE_REAGENT_BLANK, SMPL_TYPE_RW_STANDARD, SMPL_TYPE_CLEAN_UP})) {
+        IsIn(type, {SMPL_TYPE_REAGENT_BLANK, SMPL_TYPE_RW_STANDARD, SMPL_TYPE_CLEAN_UP})) {
         return 0;
     }
     CString kind;
     if (type == SMPL_TYPE_SAMPLE) {
         kind = TOCGenUtil::LoadStringW(kSampleName);
     } else if (IsBetween(type, SMPL_TYPE_CHKSTD1 + 3, SMPL_TYPE_CHKSTD10) ||
-               IsOneOf(type, {SMPL_TYPE_CHKSTD11, SMPL_TYPE_CHKSTD12})) {
+               IsIn(type, {SMPL_TYPE_CHKSTD11, SMPL_TYPE_CHKSTD12})) {
         kind = kCheckStandardName;
     } else if (type == SMPL_TYPE_QC_BLANK) {
         kind = TOCGenUtil::LoadStringW(kQCBlankName);
@@ -256,8 +253,8 @@ int CActiveSeqHandler::CheckMethodForSSTTypeSmpl(MethodKeyInfoList& /*keys*/, co
     const CString& name = row.strPrimaryMthNm;
     const int mode = method.amActive;
     int result = 0;
-    if (!IsOneOf(mode, {AM_NPOC, AM_TIC_AND_NPOC, AM_TOC_TC_MINUS_TIC, AM_ALT_TIC_AND_NPOC, AM_ALT_NPOC,
-                        AM_NPOC_ONLY_CRDS})) {
+    if (!IsIn(mode, {AM_NPOC, AM_TIC_AND_NPOC, AM_TOC_TC_MINUS_TIC, AM_ALT_TIC_AND_NPOC, AM_ALT_NPOC,
+                     AM_NPOC_ONLY_CRDS})) {
         result = Refuse(error, Text(kSSTMode, name));
     }
     if (method.m_bEnableOutlier != 0) {
@@ -272,8 +269,8 @@ int CActiveSeqHandler::CheckMethodForSSTTypeSmpl(MethodKeyInfoList& /*keys*/, co
     if (method.DoesMethodRequireEFC() == 1) {
         result = Refuse(error, Text(kSSTEFC, name));
     }
-    if (method.bUseForAllModes == 1 && !IsOneOf(mode, {AM_NPOC, AM_ALT_NPOC, AM_NPOC_ONLY_CRDS}) &&
-        method.pamAnaMode != PRIMARY_TOC && method.pamAnaMode != PRIMARY_TC) {
+    if (method.bUseForAllModes == 1 && !IsIn(mode, row_mode::kNPOC) && method.pamAnaMode != PRIMARY_TOC &&
+        method.pamAnaMode != PRIMARY_TC) {
         result = Refuse(error, Text(kSSTAllModes, name));
     }
     if (IsAtLine(config)) {
@@ -363,10 +360,10 @@ int CActiveSeqHandler::CheckPreLoadSanityForSolidsCRDSMode(const TOCConfigStruct
         return 0;
     }
     const bool solidsWithCRDS = config.siActvIntroDevice == SI_SOLIDS && config.bWithSolidsCRDS != 0;
-    if (IsOneOf(key->anaMode, {AM_SOLIDS_TC_CRDS, AM_SOLIDS_NPOC_CRDS})) {
+    if (IsIn(key->anaMode, row_mode::kSolidsCRDS)) {
         return solidsWithCRDS ? 0 : Refuse(error, Text(kSolidsCRDSOnlyIntro, name));
     }
-    if (solidsWithCRDS && !IsOneOf(key->anaMode, {AM_SOLIDS_TC, AM_SOLIDS_NPOC})) {
+    if (solidsWithCRDS && !IsIn(key->anaMode, row_mode::kSolids)) {
         return Refuse(error, Text(kSolidsCRDSModeRequired, name));
     }
     return 0;

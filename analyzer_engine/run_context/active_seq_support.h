@@ -37,6 +37,11 @@ template <class... Args> CString Text(UINT id, const Args&... args) {
     return text;
 }
 
+// A row of an SST group (RW, Benzoquinone, Sucrose).
+inline bool IsSSTRow(const CTOCActiveSequenceRow* row) {
+    return row != nullptr && row->smplType >= SMPL_TYPE_SST_RW && row->smplType <= SMPL_TYPE_SST_SUCROSE;
+}
+
 // Adds the text when the error text does not hold it yet.
 inline void AddOnce(CString& error, const CString& text) {
     if (error.Find(text.GetString()) < 0) {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/active_seq_handler.h"
 #include "analyzer_engine/run_context/active_seq_support.h"
 #include "shared_types/records/detection_settings.h"
@@ -40,10 +41,6 @@ constexpr int kCombustion = 2;
 constexpr double kPersulfateAcid = 150.0;
 // The smallest volume the syringe can draw, in millilitres.
 constexpr double kMinimumSyringeVolume = 0.1;
-
-bool IsOneOf(int mode, std::initializer_list<int> modes) {
-    return std::find(modes.begin(), modes.end(), mode) != modes.end();
-}
 
 bool IsAutosampler(const TOCConfigStruct& config) {
     return config.siActvIntroDevice == SI_ROTARY_AS || config.siActvIntroDevice == SI_XYZ_AS;
@@ -125,7 +122,7 @@ Draw LargestDraw(const CTOCMethodKeyInfo& key, int oxidation) {
             set(0, other);
         }
     };
-    if (IsOneOf(mode, {AM_SOLIDS_TC, AM_SOLIDS_NPOC, AM_SOLIDS_TC_CRDS, AM_SOLIDS_NPOC_CRDS})) {
+    if (IsIn(mode, {AM_SOLIDS_TC, AM_SOLIDS_NPOC, AM_SOLIDS_TC_CRDS, AM_SOLIDS_NPOC_CRDS})) {
         if ((oxidation == kWet || oxidation == kCombustion) &&
             CTOCQ750IniConfig::GetInstance()->SolidsModulePresent) {
             const auto* solids = active_seq::SnapshotBlock<CTOCCnfgSolids>(active_seq::kSolidsBlock);
@@ -142,29 +139,29 @@ Draw LargestDraw(const CTOCMethodKeyInfo& key, int oxidation) {
             if (mode == AM_TIC_POC_NPOC) {
                 persulfateIfMore(kPersulfateAcidLabel);
             }
-        } else if (IsOneOf(mode, {AM_TOC_TC_MINUS_TIC, AM_ALT_TC, AM_TC_ONLY_CRDS})) {
+        } else if (IsIn(mode, {AM_TOC_TC_MINUS_TIC, AM_ALT_TC, AM_TC_ONLY_CRDS})) {
             set(kSampleAcidPersulfateLabel, reserve + sample + persulfate + acid);
-        } else if (IsOneOf(mode, {AM_ALT_TIC, AM_TIC_ONLY_CRDS})) {
+        } else if (IsIn(mode, {AM_ALT_TIC, AM_TIC_ONLY_CRDS})) {
             set(kSampleAcidLabel, reserve + sample + acid);
         } else if (mode == AM_ALT_TIC_AND_NPOC) {
             set(kSampleAcidLabel, reserve + acid + sample);
             persulfateIfMore(kPersulfateLabel);
-        } else if (IsOneOf(mode, {AM_ALT_NPOC, AM_NPOC_ONLY_CRDS})) {
+        } else if (IsIn(mode, row_mode::kAltNPOC)) {
             sparged(reserve);
             persulfateIfMore(kPersulfateLabel);
         }
     } else if (oxidation == kCombustion) {
         if (mode == AM_POC) {
             set(kSampleLabel, reserve + sample);
-        } else if (IsOneOf(mode, {AM_TIC_POC, AM_TIC_POC_NPOC, AM_TIC_POC_NPOC_TNB})) {
+        } else if (IsIn(mode, {AM_TIC_POC, AM_TIC_POC_NPOC, AM_TIC_POC_NPOC_TNB})) {
             set(kSampleLabel, reserve + sample);
             acidIfMore();
-        } else if (IsOneOf(mode, {AM_TOC_TC_MINUS_TIC, AM_TNB, AM_TC_TNB, AM_TOC_TC_MINUS_TIC_TNB, AM_ALT_TC,
-                                  AM_TC_ONLY_CRDS})) {
+        } else if (IsIn(mode, {AM_TOC_TC_MINUS_TIC, AM_TNB, AM_TC_TNB, AM_TOC_TC_MINUS_TIC_TNB, AM_ALT_TC,
+                               AM_TC_ONLY_CRDS})) {
             set(kSampleChaseLabel, reserve + key.m_dChaseVolume + sample);
-        } else if (IsOneOf(mode, {AM_NPOC_TNB, AM_ALT_NPOC, AM_NPOC_ONLY_CRDS})) {
+        } else if (IsIn(mode, {AM_NPOC_TNB, AM_ALT_NPOC, AM_NPOC_ONLY_CRDS})) {
             sparged(0.0);
-        } else if (IsOneOf(mode, {AM_TIC_NPOC_TNB, AM_ALT_TIC, AM_ALT_TIC_AND_NPOC, AM_TIC_ONLY_CRDS})) {
+        } else if (IsIn(mode, {AM_TIC_NPOC_TNB, AM_ALT_TIC, AM_ALT_TIC_AND_NPOC, AM_TIC_ONLY_CRDS})) {
             set(kSampleAcidLabel, reserve + sample + acid);
         }
     }
@@ -178,7 +175,7 @@ int CActiveSeqHandler::GetSyringeSize() const {
     if (!active_seq::ActiveConfig(config)) {
         return 0;
     }
-    return IsOneOf(config.syringeSizeActive, {100, 500, 1000, 2500, 5000, 10000, 25000})
+    return IsIn(config.syringeSizeActive, {100, 500, 1000, 2500, 5000, 10000, 25000})
                ? config.syringeSizeActive
                : 0;
 }
@@ -195,14 +192,13 @@ int CActiveSeqHandler::CheckRBVolumesVsSyringeSize(const TOCMethodStruct& method
     const int mode = method.amActive;
     double sum = 0.0;
     CString label;
-    if (oxidation == kWet && IsOneOf(mode, {0, 3, 4, 5, 8, 9, 10, 12, 23, 25, 26, 32, 33})) {
+    if (oxidation == kWet && IsIn(mode, {0, 3, 4, 5, 8, 9, 10, 12, 23, 25, 26, 32, 33})) {
         sum = blank + method.dRgntPersulphateVolume;
         label = _T("(ReagentBlankFixedVolume + PersulphateVolume)");
-    } else if (oxidation == kCombustion && IsOneOf(mode, {0, 5, 22})) {
+    } else if (oxidation == kCombustion && IsIn(mode, {0, 5, 22})) {
         sum = method.m_dChaseVolume + blank;
         label = _T("(ChaseVolume + ReagentBlankFixedVolume)");
-    } else if (oxidation == kCombustion &&
-               IsOneOf(mode, {3, 4, 8, 9, 12, 13, 14, 15, 16, 17, 19, 23, 25, 26})) {
+    } else if (oxidation == kCombustion && IsIn(mode, {3, 4, 8, 9, 12, 13, 14, 15, 16, 17, 19, 23, 25, 26})) {
         sum = method.m_dChaseVolume + method.dSmplVolumePerRepl;
         label = _T("(ChaseVolume + SampleVolumePerReplicate)");
     }
@@ -225,7 +221,7 @@ int CActiveSeqHandler::CheckForAllVolumeInMethodVsConfigSyringeVolume(const TOCC
     }
     const double syringe = GetSyringeSize();
     int result = 0;
-    if (IsOneOf(key->anaMode, {AM_ALT_NPOC, AM_NPOC_ONLY_CRDS}) && key->spgType == SPARGE_EXTERNAL &&
+    if (IsIn(key->anaMode, row_mode::kAltNPOC) && key->spgType == SPARGE_EXTERNAL &&
         key->dSmplPreAcidVolume > syringe) {
         AddOnce(error, Text(kPreAcidVolume, name));
         result = -1;

@@ -5,6 +5,7 @@
 #include "analyzer_engine/bus/system_error_handler.h"
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/active_seq_support.h"
 #include "analyzer_engine/run_context/core_util.h"
 #include "local_records/settings/builtin_ids.h"
@@ -50,10 +51,6 @@ CString WithBackslash(CString folder) {
         folder += _T('\\');
     }
     return folder;
-}
-
-bool InRange(int value, int low, int high) {
-    return value >= low && value <= high;
 }
 
 } // namespace
@@ -198,19 +195,19 @@ int CCoreUtil::CheckDispenseSpeed(CString& error) {
 int CCoreUtil::CheckForVialPositionVsSampleIntro(SampleIntro intro, int vial, CString& error) {
     switch (intro) {
     case SI_XYZ_AS:
-        if (InRange(vial, 1, 96) || InRange(vial, 1001, 1016)) {
+        if (IsInRange(vial, 1, 96) || IsInRange(vial, 1001, 1016)) {
             return 0;
         }
         error = TOCGenUtil::LoadStringW(kXyzVial);
         return -1;
     case SI_ROTARY_AS:
-        if (InRange(vial, 1, 88)) {
+        if (IsInRange(vial, 1, 88)) {
             return 0;
         }
         error = TOCGenUtil::LoadStringW(kRotaryVial);
         return -2;
     case SI_ATLINE_AS:
-        if (InRange(vial, 2001, 2007)) {
+        if (IsInRange(vial, 2001, 2007)) {
             return 0;
         }
         error = TOCGenUtil::LoadStringW(kAtLineVial);

@@ -3,6 +3,7 @@
 #include <limits>
 #include <numeric>
 
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/active_seq_handler.h"
 #include "analyzer_engine/run_context/life_line_data_handler.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
@@ -26,33 +27,29 @@ void DebugValue(LPCTSTR format, int value) {
     Debug(text);
 }
 
-bool IsOneOf(int mode, std::initializer_list<int> modes) {
-    return std::find(modes.begin(), modes.end(), mode) != modes.end();
-}
-
 // The kind whose areas judge the replicates.
 int JudgedKind(const TOCMethodStruct& method, const CTOCActiveSequenceRow& row, int flowPath) {
     const int mode = row.anaMode;
     if (row.smplType == SMPL_TYPE_STANDARD) {
-        if (IsOneOf(mode, {1, 24, 31})) {
+        if (IsIn(mode, {1, 24, 31})) {
             return PRIMARY_TIC;
         }
         if (mode == 2) {
             return PRIMARY_POC;
         }
-        if (IsOneOf(mode, {4, 10, 23, 27, 29, 33})) {
+        if (IsIn(mode, {4, 10, 23, 27, 29, 33})) {
             return PRIMARY_TC;
         }
-        if (IsOneOf(mode, {5, 26, 28, 30, 32})) {
+        if (IsIn(mode, {5, 26, 28, 30, 32})) {
             return PRIMARY_TOC;
         }
         return mode == 13 ? PRIMARY_TNB : method.pamAnaMode;
     }
     if (row.smplType == SMPL_TYPE_REAGENT_BLANK) {
-        if (IsOneOf(mode, {4, 10, 15, 23, 27, 29, 33})) {
+        if (IsIn(mode, {4, 10, 15, 23, 27, 29, 33})) {
             return PRIMARY_TC;
         }
-        if (IsOneOf(mode, {5, 9, 14, 16, 17, 25, 26, 28, 30, 32})) {
+        if (IsIn(mode, {5, 9, 14, 16, 17, 25, 26, 28, 30, 32})) {
             return PRIMARY_TOC;
         }
         if (mode == 13) {
@@ -322,7 +319,7 @@ int CTOCStateUtil::EvaluateOutlierCombinations(CStateMachine1* stateMachine, CTO
         }
     }
     const int mode = stateMachine->GetAnalysisMode();
-    if (mode >= 42 && mode <= 48) {
+    if (IsIn(mode, sm_mode::kCRDS)) {
         result = 0;
     }
     ClearOutlierCombinations();

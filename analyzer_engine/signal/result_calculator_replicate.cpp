@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/signal/result_calculator_steps.h"
 #include "analyzer_engine/signal/result_calculator_support.h"
 #include "analyzer_engine/signal/toc_state_util.h"
@@ -9,15 +10,6 @@
 namespace {
 
 using namespace replicate_steps;
-
-bool IsOneOf(int mode, std::initializer_list<int> modes) {
-    for (int listed : modes) {
-        if (mode == listed) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // What tells the single-detector entry points apart.
 struct EntryPoint {
@@ -44,12 +36,12 @@ int RowMode(int rowMode) {
     return rowMode;
 }
 
-const EntryPoint kTOC{PRIMARY_TOC, 0, [](int m) { return IsOneOf(m, {3, 5, 26, 28, 30, 32}); },
-                      [](int m) { return IsOneOf(m, {9, 16, 17, 25}); }, false, &RowMode,
+const EntryPoint kTOC{PRIMARY_TOC, 0, [](int m) { return IsIn(m, {3, 5, 26, 28, 30, 32}); },
+                      [](int m) { return IsIn(m, row_mode::kReagentBlankTOC); }, false, &RowMode,
                       result_text::kTOCOutOfRange, true};
-const EntryPoint kTIC{PRIMARY_TIC, 0, [](int m) { return !IsOneOf(m, {7, 9, 12, 17, 19}); }, &None, false, &RowMode,
+const EntryPoint kTIC{PRIMARY_TIC, 0, [](int m) { return !IsIn(m, {7, 9, 12, 17, 19}); }, &None, false, &RowMode,
                       result_text::kTICOutOfRange, false};
-const EntryPoint kPOC{PRIMARY_POC, 0, [](int m) { return IsOneOf(m, {2, 7, 9, 17}); }, &None, false,
+const EntryPoint kPOC{PRIMARY_POC, 0, [](int m) { return IsIn(m, {2, 7, 9, 17}); }, &None, false,
                       [](int) { return 2; }, result_text::kPOCOutOfRange, false};
 const EntryPoint kTNb{PRIMARY_TNB, 1, [](int m) { return m != 22; }, &None, true, [](int) { return 13; },
                       result_text::kTNbOutOfRange, false};

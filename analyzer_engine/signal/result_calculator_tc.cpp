@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/signal/result_calculator_steps.h"
 #include "analyzer_engine/signal/result_calculator_support.h"
 #include "analyzer_engine/signal/toc_state_util.h"
@@ -14,15 +15,6 @@ using namespace replicate_steps;
 
 // The machine's analysis mode whose CO2 result is neither calculated nor kept.
 constexpr int kNoCO2ResultMode = 32;
-
-bool IsOneOf(int mode, std::initializer_list<int> modes) {
-    for (int listed : modes) {
-        if (mode == listed) {
-            return true;
-        }
-    }
-    return false;
-}
 
 void Trace(LPCTSTR step, bool newLine) {
     CString text = CString(step) + _T(" in CalculateSmplInfoPerReplicateForTC method at CStateEndTC::Run");
@@ -45,13 +37,13 @@ struct TCChoice {
 TCChoice ChooseFor(int oxidationMode, int rowMode) {
     TCChoice choice;
     if (oxidationMode == 1) {
-        choice.calibrationMode = IsOneOf(rowMode, {23, 27, 29, 33}) ? rowMode : 10;
+        choice.calibrationMode = IsIn(rowMode, {23, 27, 29, 33}) ? rowMode : 10;
         return choice;
     }
     // Combustion, and the solids mode that runs the same detection.
-    const bool tc = oxidationMode != 2 || IsOneOf(rowMode, {4, 12, 15, 19, 23, 27, 29});
+    const bool tc = oxidationMode != 2 || IsIn(rowMode, {4, 12, 15, 19, 23, 27, 29});
     choice.co2Kind = tc ? PRIMARY_TC : PRIMARY_TOC;
-    choice.calibrationMode = !tc ? 26 : IsOneOf(rowMode, {23, 27, 29}) ? rowMode : 4;
+    choice.calibrationMode = !tc ? 26 : IsIn(rowMode, {23, 27, 29}) ? rowMode : 4;
     choice.tnb = oxidationMode == 2 && ((rowMode >= 13 && rowMode <= 19) || rowMode == 22);
     return choice;
 }
@@ -61,8 +53,8 @@ void StartSampleOfTC(const Replicate& replicate) {
     const int mode = row.anaMode;
     const bool reagentBlank = row.smplType == SMPL_TYPE_REAGENT_BLANK;
     Trace(_T("Before Cleaning up CurrentSampleReplicateDetail during 1st rep "), false);
-    if (IsOneOf(mode, {3, 4, 5, 10, 12, 14, 15, 19, 23, 26, 27, 29, 32, 33}) ||
-        (reagentBlank && IsOneOf(mode, {9, 16, 17, 25}))) {
+    if (IsIn(mode, {3, 4, 5, 10, 12, 14, 15, 19, 23, 26, 27, 29, 32, 33}) ||
+        (reagentBlank && IsIn(mode, row_mode::kReagentBlankTOC))) {
         EmptyDetails();
         Trace(_T("After Cleaning up CurrentSampleReplicateDetail during 1st rep"), false);
         ClearRawSignalFiles(0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "analyzer_engine/run_context/life_line_data_handler.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
@@ -22,10 +23,6 @@ using controller_support::Log;
 namespace {
 
 constexpr int kExternalSparge = 1;
-
-bool IsIn(int value, std::initializer_list<int> set) {
-    return std::find(set.begin(), set.end(), value) != set.end();
-}
 
 int CurrentStateId(CStateMachine1& machine) {
     const CState1* state = machine.GetCurrentState();
@@ -75,11 +72,11 @@ int OtherMethodTime(int id, bool wet, DWORD& ms) {
     if (wet) {
         if (IsIn(mode, {26, 27, 46}) || (mode == 8 && flowPath == 0)) {
             ms = tic;
-        } else if (IsIn(mode, {25, 28, 47, 48}) || mode == 8) {
+        } else if (IsIn(mode, sm_mode::kWetTCOrNPOC) || mode == 8) {
             ms = SpanMs(method->ctspTOCTCReactTm);
         }
     } else if (IsIn(mode, {12, 16, 31, 32}) || (IsIn(mode, {11, 18}) && method->spgType == 0) ||
-               (IsIn(mode, {23, 24}) && flowPath == 0)) {
+               (IsIn(mode, sm_mode::kCombustionDifference) && flowPath == 0)) {
         ms = tic;
     }
     return 0;
@@ -111,23 +108,23 @@ int DecideParallelProcessing(int id) {
     const int state = CurrentStateId(self);
     const bool last = IsOnLastReplicate(id) && RunFlags::outlierProcessingFlag.load() == 1;
     if (self.GetChamberID() == 2 && state == 37) {
-        if (IsIn(otherMode, {17, 21, 32, 35, 36})) {
+        if (IsIn(otherMode, sm_mode::kCombustionTICThenNPOC)) {
             return last ? -2 : -1;
         }
-        if (IsIn(otherMode, {33, 34})) {
+        if (IsIn(otherMode, sm_mode::kCombustionNPOC)) {
             return UsesExternalSparge(other) || last ? -2 : 0;
         }
-        return IsIn(otherMode, {29, 30, 37}) ? -2 : -1;
+        return IsIn(otherMode, sm_mode::kCombustionTCOrTNb) ? -2 : -1;
     }
     if (self.GetChamberID() == 1 && ((ownMode == 31 && state == 38) || (ownMode == 19 && state == 36) ||
                                      (ownMode == 20 && state == 38))) {
-        if (IsIn(otherMode, {23, 24})) {
+        if (IsIn(otherMode, sm_mode::kCombustionDifference)) {
             return other.GetFlowPath() != 0 ? 0 : -1;
         }
         if (IsIn(otherMode, {29, 30})) {
             return 0;
         }
-        if (IsIn(otherMode, {33, 34})) {
+        if (IsIn(otherMode, sm_mode::kCombustionNPOC)) {
             return UsesExternalSparge(other) ? 0 : -1;
         }
     }
@@ -165,7 +162,7 @@ int CStateMachineController1::IsSyringeNeededForPostDetectionCleanup(int id) {
     CStateMachine1& machine = *GetInstance()->GetStateMachine(id);
     const int mode = machine.GetAnalysisMode();
     const bool reagentBlank = machine.GetActiveRowSampleType() == SMPL_TYPE_REAGENT_BLANK;
-    bool needed = IsIn(mode, {7, 27}) || (mode == 8 && machine.GetFlowPath() == 1) ||
+    bool needed = IsIn(mode, sm_mode::kWetTICThenNPOC) || (mode == 8 && machine.GetFlowPath() == 1) ||
                   (IsIn(mode, {25, 28}) && !reagentBlank) ||
                   (IsIn(mode, {47, 48}) && !reagentBlank && !IsOnLastReplicate(id));
     needed = needed || machine.GetRinseCount() > 0;

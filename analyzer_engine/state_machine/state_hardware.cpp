@@ -12,6 +12,7 @@
 #include "analyzer_engine/bus/system_error_handler.h"
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/peripherals/syringe_pump_valve_module.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "analyzer_engine/run_context/life_line_data_handler.h"
@@ -53,10 +54,6 @@ void Log(const CString& text) {
 
 bool ActiveConfig(TOCConfigStruct& config) {
     return CActiveConfigHandler::GetInstance()->GetActiveConfig(config);
-}
-
-bool IsOneOf(int value, std::initializer_list<int> values) {
-    return std::find(values.begin(), values.end(), value) != values.end();
 }
 
 } // namespace
@@ -180,7 +177,7 @@ int CState1::SetChamberTemperature(double fanValue, int lowerByOne) {
         ReportDriverResult(result, chamber == 1 ? kChamber1Bit : kChamber2Bit, title + error, message);
     }
     // In the POC modes the chamber heater also serves the POC reaction.
-    if (IsOneOf(m_pStateMachine->GetAnalysisMode(), {4, 6, 7, 17, 19, 20, 21})) {
+    if (IsIn(m_pStateMachine->GetAnalysisMode(), sm_mode::kPOC)) {
         ReportDriverResult(result, kPOCBit, Text(2912) + error, FormatWithDetail(1853, error));
     }
     return AbortResult();
@@ -420,10 +417,10 @@ int CState1::IsSolidsRingdownModeOff() {
 
 bool CState1::IsAnalysisMode42To48() const {
     const int mode = m_pStateMachine != nullptr ? m_pStateMachine->GetAnalysisMode() : 0;
-    return mode >= 42 && mode <= 48;
+    return IsIn(mode, sm_mode::kCRDS);
 }
 
 bool CState1::IsAnalysisMode38To45() const {
     const int mode = m_pStateMachine != nullptr ? m_pStateMachine->GetAnalysisMode() : 0;
-    return mode >= 38 && mode <= 45;
+    return IsIn(mode, sm_mode::kSolids);
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/state_machine/state1.h"
 #include "analyzer_engine/state_machine/state_catalogue.h"
@@ -15,10 +16,6 @@
 #include "shared_types/settings/toc_q750_ini_config.h"
 
 namespace {
-
-bool IsOneOf(int value, std::initializer_list<int> values) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
 
 bool IsLastReplicate(StateMachineID id) {
     const CTOCActiveRunParamsHandler* handler = CTOCActiveRunParamsHandler::GetInstance();
@@ -70,10 +67,10 @@ void CStateMachine1::SetStateTimesFromMethod(TOCMethodStruct* method) {
     if (oxidation == 1) {
         set(state_id::kReactTC, tocReact);
         set(state_id::kDetectTC, tocDetect);
-        if (IsOneOf(mode, {38, 39, 42, 43})) {
+        if (IsIn(mode, sm_mode::kWetSolids)) {
             int detect = solidsDetect;
             const int crds = crdsPart();
-            if (IsOneOf(mode, {42, 43}) && IsLastReplicate(id)) {
+            if (IsIn(mode, {42, 43}) && IsLastReplicate(id)) {
                 detect = std::max(solidsDetect, crds);
             }
             set(state_id::kDetectTC, detect);
@@ -81,12 +78,12 @@ void CStateMachine1::SetStateTimesFromMethod(TOCMethodStruct* method) {
         }
     } else if (oxidation == 2) {
         int detect = ms(method->ctspMaxTCDetectTm, "ctspMaxTCDetectTm");
-        if (IsOneOf(mode, {17, 23, 30, 32, 34, 36})) {
+        if (IsIn(mode, {17, 23, 30, 32, 34, 36})) {
             detect = std::max(detect, tnbDetect);
-        } else if (IsOneOf(mode, {40, 41, 44, 45})) {
+        } else if (IsIn(mode, {40, 41, 44, 45})) {
             detect = solidsDetect;
             const int crds = crdsPart();
-            if (IsOneOf(mode, {44, 45}) && IsLastReplicate(id)) {
+            if (IsIn(mode, {44, 45}) && IsLastReplicate(id)) {
                 detect = std::max(detect, crds);
             }
         }
@@ -109,10 +106,10 @@ int CStateMachine1::GetRinseCount() const {
         return -1;
     }
     const int mode = GetAnalysisMode();
-    bool rinses = IsOneOf(mode, {4, 6, 7, 8, 17, 19, 20, 21, 25, 26, 27, 28, 31, 35, 36, 46, 47, 48});
-    if (IsOneOf(mode, {23, 24})) {
+    bool rinses = IsIn(mode, {4, 6, 7, 8, 17, 19, 20, 21, 25, 26, 27, 28, 31, 35, 36, 46, 47, 48});
+    if (IsIn(mode, sm_mode::kCombustionDifference)) {
         rinses = GetFlowPath() == 0;
-    } else if (IsOneOf(mode, {33, 34})) {
+    } else if (IsIn(mode, sm_mode::kCombustionNPOC)) {
         rinses = method->spgType == SPARGE_INTERNAL;
     }
     // Below one whole microlitre (or not a number) there is nothing to rinse with.

@@ -1,5 +1,6 @@
 // The shared frame of the replicate states.
 #include "analyzer_engine/states/replicate_state.h"
+#include "analyzer_engine/mode_groups.h"
 
 #include <algorithm>
 
@@ -23,10 +24,6 @@
 
 namespace replicate_rules {
 
-bool IsOneOf(int value, std::initializer_list<int> values) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
-
 bool IsOtherMachineIn(int machine, STATES_ENUM state) {
     CStateMachineController1* controller = CStateMachineController1::GetInstance();
     const int other = controller->GetOtherRunningSMID(machine);
@@ -47,12 +44,12 @@ int CReplicateState::ChamberPort() const {
                                          : CTOCHardwareResource::kPortChamber1;
 }
 
-bool CReplicateState::ModeIs(std::initializer_list<int> modes) const {
-    return replicate_rules::IsOneOf(AnalysisMode(), modes);
+bool CReplicateState::ModeIs(std::span<const int> modes) const {
+    return IsIn(AnalysisMode(), modes);
 }
 
 bool CReplicateState::ModeIn(int low, int high) const {
-    return scheduling_rules::IsInRange(AnalysisMode(), low, high);
+    return IsInRange(AnalysisMode(), low, high);
 }
 
 bool CReplicateState::SolidsPresent() {
@@ -241,8 +238,8 @@ double CReplicateState::ChamberLiquidVolume(double reagents) const {
     return reagents + (IsSampleRow() ? SampleVolume() : method->dSmplVolumePerRepl);
 }
 
-int CReplicateState::ModeTemperature(std::initializer_list<int> modes, WORD TOCMethodStruct::*field,
-                                     int above, short* temperature) const {
+int CReplicateState::ModeTemperature(std::span<const int> modes, WORD TOCMethodStruct::*field, int above,
+                                     short* temperature) const {
     const TOCMethodStruct* method = Method();
     if (method == nullptr) {
         return -1;
@@ -254,7 +251,7 @@ int CReplicateState::ModeTemperature(std::initializer_list<int> modes, WORD TOCM
 }
 
 void CReplicateState::SolidsValvesAtEnd() {
-    if (ModeIn(38, 45)) {
+    if (ModeIs(sm_mode::kSolids)) {
         BankA(-1, -1, 1, -1, -1, -1, -1, -1);
         BankB(-1, -1, 1, -1, -1, -1, -1, -1);
     }

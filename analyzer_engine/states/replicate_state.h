@@ -7,6 +7,7 @@
 // TC furnace set point, which is the method's detection temperature for
 // most of them and the base one for the others.
 #include <initializer_list>
+#include <span>
 
 #include "analyzer_engine/states/replicate_volumes.h"
 #include "analyzer_engine/states/scheduling_state.h"
@@ -28,7 +29,10 @@ protected:
     int FurnaceCode() const { return IsWet() ? 6 : 1; }
     // Syringe port of the machine's chamber: 2 chamber 1, 3 chamber 2.
     int ChamberPort() const;
-    bool ModeIs(std::initializer_list<int> modes) const;
+    bool ModeIs(std::span<const int> modes) const;
+    bool ModeIs(std::initializer_list<int> modes) const {
+        return ModeIs(std::span(modes.begin(), modes.size()));
+    }
     bool ModeIn(int low, int high) const;
     static bool SolidsPresent();
     static int IntroDevice();
@@ -88,7 +92,7 @@ protected:
     double ChamberLiquidVolume(double reagents) const;
     // In `modes`, a temperature field of the method plus `above`; in other
     // modes the output is left as it is. -1 without a method.
-    int ModeTemperature(std::initializer_list<int> modes, WORD TOCMethodStruct::*field, int above,
+    int ModeTemperature(std::span<const int> modes, WORD TOCMethodStruct::*field, int above,
                         short* temperature) const;
     // Valve A with the drain shut, the flow open and `select`, the
     // checkpoint, then the carrier gas on: -1 when the checkpoint met an
@@ -139,8 +143,6 @@ private:
 };
 
 namespace replicate_rules {
-
-bool IsOneOf(int value, std::initializer_list<int> values);
 
 // Whether the other machine is in the state of the id.
 bool IsOtherMachineIn(int machine, STATES_ENUM state);

@@ -1,5 +1,6 @@
 // The volume rules of the aspiration and injection states.
 #include "analyzer_engine/states/replicate_volumes.h"
+#include "analyzer_engine/mode_groups.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,14 +15,6 @@ constexpr int kReagentBlank = 16;
 constexpr int kManualSyringe = 3;
 constexpr int kMinimumStandardAcid = 5;
 
-bool IsOneOf(int value, std::initializer_list<int> values) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
-
-bool InRange(int value, int low, int high) {
-    return value >= low && value <= high;
-}
-
 int Whole(double value) {
     return std::isfinite(value) ? static_cast<int>(std::trunc(value)) : 0;
 }
@@ -31,7 +24,7 @@ bool IsDilutedSample(const Inputs& in) {
 }
 
 bool IsExternallySpargedNpoc(const Inputs& in) {
-    return IsOneOf(in.mode, {28, 47, 33, 34}) && in.sparge == 1;
+    return IsIn(in.mode, sm_mode::kNPOC) && in.sparge == 1;
 }
 
 // The chase that fills the stroke up to its capacity, when it is not full.
@@ -47,7 +40,7 @@ void AspirationByMode(const Inputs& in, int sample, Aspiration& out) {
     const int chase = Whole(in.chase);
     const int mode = in.mode;
     const int sandwich = 2 * in.tcAcidSandwich;
-    if (IsOneOf(mode, {4, 6, 7})) {
+    if (IsIn(mode, {4, 6, 7})) {
         out.sample = sample;
         out.image = Image{3, 2, 3, 6, 1};
     } else if (mode == 8 && (in.flowPath == 0 || in.flowPath == 1)) {
@@ -55,60 +48,61 @@ void AspirationByMode(const Inputs& in, int sample, Aspiration& out) {
         out.acid = acid;
         out.persulfate = in.flowPath == 1 ? persulfate : 0;
         out.image = Image{8, 2, 3, 6, 1};
-    } else if (IsOneOf(mode, {17, 21})) {
+    } else if (IsIn(mode, sm_mode::kCombustionTICPOCNPOC)) {
         out.sample = sample;
         out.chase = chase;
         out.image = Image{3, 2, 3, 1, 1};
-    } else if (IsOneOf(mode, {19, 20})) {
+    } else if (IsIn(mode, {19, 20})) {
         out.sample = sample;
         out.image = Image{3, 2, 3, 1, 1};
-    } else if (IsOneOf(mode, {23, 24}) && in.flowPath == 0) {
+    } else if (IsIn(mode, sm_mode::kCombustionDifference) && in.flowPath == 0) {
         out.sample = sample;
         out.acid = acid;
         out.image = Image{8, 2, 3, 1, 1};
-    } else if ((IsOneOf(mode, {23, 24}) && in.flowPath == 1) || IsOneOf(mode, {29, 30, 37})) {
+    } else if ((IsIn(mode, sm_mode::kCombustionDifference) && in.flowPath == 1) ||
+               IsIn(mode, sm_mode::kCombustionTCOrTNb)) {
         out.sample = sample;
         out.acid = sandwich;
         out.acidPort = 1;
         out.chase = chase;
         out.image = Image{3, 2, 3, 1, 1};
-    } else if (IsOneOf(mode, {25, 48})) {
+    } else if (IsIn(mode, sm_mode::kWetTC)) {
         out.sample = sample;
         out.acid = acid;
         out.persulfate = persulfate;
         out.image = Image{11, 2, 3, 6, 1};
-    } else if (IsOneOf(mode, {26, 27, 28, 46, 47})) {
+    } else if (IsIn(mode, {26, 27, 28, 46, 47})) {
         out.sample = sample;
         out.acid = mode == 27 && in.oxidizerSyringe ? 0 : acid;
         out.image = Image{8, 2, 3, 6, 1};
     } else if (mode == 31) {
         out.sample = sample;
         out.acid = acid;
-        out.chase = IsOneOf(in.methodMode, {0, 8, 16, 25}) ? chase : 0;
+        out.chase = IsIn(in.methodMode, row_mode::kTICAndNPOC) ? chase : 0;
         out.image = Image{8, 2, 3, 1, 1};
-    } else if (InRange(mode, 32, 36)) {
+    } else if (IsInRange(mode, 32, 36)) {
         out.sample = sample;
         out.acid = acid;
         out.chase = chase;
         out.image = Image{8, 2, 3, 1, 1};
-    } else if (InRange(mode, 38, 45) && in.solidsModule) {
+    } else if (IsIn(mode, sm_mode::kSolids) && in.solidsModule) {
         out.sample = Whole(in.methodSample);
         out.pressurisation = -1;
         out.chase = Whole(in.solidsChase);
-        const bool wet = IsOneOf(mode, {38, 39, 42, 43});
+        const bool wet = IsIn(mode, sm_mode::kWetSolids);
         out.image = Image{3, 2, 3, wet ? 6 : 1, 1};
     }
 }
 
 BYTE SplitAcid(const Inputs& in) {
     const int mode = in.mode;
-    if (IsOneOf(mode, {4, 6, 7, 17, 19, 20, 21}) || InRange(mode, 38, 45)) {
+    if (IsIn(mode, sm_mode::kPOC) || IsIn(mode, sm_mode::kSolids)) {
         return 0;
     }
-    if (IsOneOf(mode, {11, 18, 33, 34})) {
+    if (IsIn(mode, {11, 18, 33, 34})) {
         return in.sparge == 0 ? 1 : 0;
     }
-    if (IsOneOf(mode, {23, 24})) {
+    if (IsIn(mode, sm_mode::kCombustionDifference)) {
         return in.flowPath == 0 ? 1 : 0;
     }
     return 1;
@@ -121,7 +115,7 @@ bool AspirationForReagentBlank(const Inputs& in, Aspiration& out) {
     out.reagentWater = 0;
     out.sample = 0;
     const int fixed = Whole(in.reagentBlankFixed);
-    if (IsOneOf(in.mode, {25, 28, 47, 48})) {
+    if (IsIn(in.mode, sm_mode::kWetTCOrNPOC)) {
         if (in.flowPath == 2) {
             out.acid = fixed;
             out.persulfate = Whole(in.persulfate);
@@ -138,18 +132,18 @@ bool AspirationForReagentBlank(const Inputs& in, Aspiration& out) {
         }
         return false;
     }
-    if (!IsOneOf(in.mode, {29, 30, 37})) {
+    if (!IsIn(in.mode, sm_mode::kCombustionTCOrTNb)) {
         return false;
     }
     const int chase = Whole(in.chase);
     out.persulfate = 0;
     out.chase = chase;
-    if (IsOneOf(in.methodMode, {3, 8, 9, 14, 16, 17, 25, 26, 32})) {
+    if (IsIn(in.methodMode, {3, 8, 9, 14, 16, 17, 25, 26, 32})) {
         out.sample = Whole(in.sampleVolume);
         out.acid = 0;
         out.reagentWater = 1;
         out.image = Image{4, 0, 0, 0, 0};
-    } else if (IsOneOf(in.methodMode, {4, 12, 13, 15, 19, 23, 33})) {
+    } else if (IsIn(in.methodMode, {4, 12, 13, 15, 19, 23, 33})) {
         out.sample = Whole(in.sampleVolume);
         out.acid = 0;
         out.reagentWater = 1;
@@ -183,7 +177,7 @@ Aspiration ForAspirateSampleAndReagents(const Inputs& in) {
     } else if (in.introDevice == kManualSyringe) {
         out.sample = 0;
         out.pressurisation = -1;
-        out.image = IsOneOf(in.mode, {25, 48}) ? Image{8, 0, 0, 0, 0} : Image{4, 0, 0, 0, 0};
+        out.image = IsIn(in.mode, sm_mode::kWetTC) ? Image{8, 0, 0, 0, 0} : Image{4, 0, 0, 0, 0};
     }
     if (IsExternallySpargedNpoc(in)) {
         if (in.autoGeneratedWaterStandard) {
@@ -200,7 +194,7 @@ Aspiration ForAspirateSampleAndReagents(const Inputs& in) {
         out.split = 0;
         out.reagentWater = 0;
     }
-    if (!InRange(in.mode, 38, 45) && in.sampleType == kSample && in.autoChase) {
+    if (!IsIn(in.mode, sm_mode::kSolids) && in.sampleType == kSample && in.autoChase) {
         const int water = out.sample > 0 ? dilutionWater : 0;
         FillWithChase(out.sample + out.persulfate + out.acid + water, out.chase);
     }
@@ -219,9 +213,9 @@ Injection ForInjectSampleAndReagents(const Inputs& in) {
     const int persulfate = Whole(in.persulfate);
     const int chase = Whole(in.chase);
     const int mode = in.mode;
-    if (IsOneOf(mode, {4, 6, 7, 19, 20})) {
+    if (IsIn(mode, {4, 6, 7, 19, 20})) {
         out.sample = sample;
-    } else if (IsOneOf(mode, {17, 21})) {
+    } else if (IsIn(mode, sm_mode::kCombustionTICPOCNPOC)) {
         out.sample = sample;
         out.chase = chase;
     } else if ((mode == 8 || mode == 23 || mode == 24) && in.flowPath == 0) {
@@ -231,11 +225,11 @@ Injection ForInjectSampleAndReagents(const Inputs& in) {
         out.sample = sample;
         out.persulfate = persulfate;
         out.acid = acid;
-    } else if (IsOneOf(mode, {25, 48})) {
+    } else if (IsIn(mode, sm_mode::kWetTC)) {
         out.sample = sample;
         out.persulfate = persulfate;
         out.acid = acid;
-    } else if (IsOneOf(mode, {26, 28, 46, 47})) {
+    } else if (IsIn(mode, {26, 28, 46, 47})) {
         out.sample = sample;
         out.acid = acid;
     } else if (mode == 27) {
@@ -244,16 +238,16 @@ Injection ForInjectSampleAndReagents(const Inputs& in) {
     } else if (mode == 31) {
         out.sample = sample;
         out.acid = acid;
-        out.chase = IsOneOf(in.methodMode, {0, 8, 16, 25}) ? chase : 0;
-    } else if (InRange(mode, 32, 36)) {
+        out.chase = IsIn(in.methodMode, row_mode::kTICAndNPOC) ? chase : 0;
+    } else if (IsInRange(mode, 32, 36)) {
         out.sample = sample;
         out.acid = acid;
         out.chase = chase;
-    } else if (InRange(mode, 38, 45) && in.solidsModule) {
+    } else if (IsIn(mode, sm_mode::kSolids) && in.solidsModule) {
         out.sample = Whole(in.methodSample);
         out.chase = Whole(in.solidsChase);
     }
-    if (IsOneOf(mode, {28, 33, 34, 47}) && in.sparge == 1) {
+    if (IsIn(mode, sm_mode::kNPOC) && in.sparge == 1) {
         if (in.autoGeneratedWaterStandard) {
             out.acid = ExternalSpargeStandardAcid(in.methodSample, in.preAcid);
         } else if (in.sampleType != kReagentBlank) {
@@ -266,19 +260,20 @@ Injection ForInjectSampleAndReagents(const Inputs& in) {
     if (in.sampleType == kReagentBlank) {
         out = Injection{};
         const int fixed = Whole(in.reagentBlankFixed);
-        const bool known = IsOneOf(mode, {25, 48, 28, 47});
+        const bool known = IsIn(mode, sm_mode::kWetTCOrNPOC);
         if (known && in.flowPath == 2) {
             out.acid = fixed;
             out.persulfate = persulfate;
         } else if (known && in.flowPath == 3) {
             out.persulfate = fixed;
         } else {
-            out.error = IsOneOf(mode, {28, 47}) ? ReagentBlankError::kInject : ReagentBlankError::kAspirate;
+            out.error =
+                IsIn(mode, sm_mode::kWetNPOC) ? ReagentBlankError::kInject : ReagentBlankError::kAspirate;
         }
         return out;
     }
     out.sample += out.rinse;
-    if (!InRange(mode, 38, 45) && in.sampleType == kSample && in.autoChase) {
+    if (!IsIn(mode, sm_mode::kSolids) && in.sampleType == kSample && in.autoChase) {
         FillWithChase(out.sample + out.persulfate + out.acid, out.chase);
     }
     return out;
@@ -290,16 +285,16 @@ bool IsAdditionSampleVolumeNeeded(const Inputs& in, bool& unhandled) {
         return false;
     }
     const int mode = in.mode;
-    if (IsOneOf(mode, {17, 21, 32, 35, 36})) {
+    if (IsIn(mode, sm_mode::kCombustionTICThenNPOC)) {
         return false;
     }
-    if (IsOneOf(mode, {23, 24})) {
+    if (IsIn(mode, sm_mode::kCombustionDifference)) {
         return in.flowPath == 1;
     }
-    if (IsOneOf(mode, {29, 30, 37})) {
+    if (IsIn(mode, sm_mode::kCombustionTCOrTNb)) {
         return true;
     }
-    if (IsOneOf(mode, {33, 34})) {
+    if (IsIn(mode, sm_mode::kCombustionNPOC)) {
         return in.sparge == 1;
     }
     unhandled = true;
@@ -318,17 +313,18 @@ TCInjection ForTCInjectSample(const Inputs& in) {
     const int sample = Whole(volume);
     const int chase = Whole(in.chase);
     const int mode = in.mode;
-    if (IsOneOf(mode, {17, 21}) || InRange(mode, 32, 36) || (IsOneOf(mode, {23, 24}) && in.flowPath == 1)) {
+    if (IsIn(mode, sm_mode::kCombustionTICPOCNPOC) || IsInRange(mode, 32, 36) ||
+        (IsIn(mode, sm_mode::kCombustionDifference) && in.flowPath == 1)) {
         out.sample = sample;
         out.chase = chase;
-    } else if (IsOneOf(mode, {29, 30, 37})) {
+    } else if (IsIn(mode, sm_mode::kCombustionTCOrTNb)) {
         out.sample = sample;
         out.acid = 2 * in.tcAcidSandwich;
         out.chase = chase;
     }
-    if (in.sampleType == kReagentBlank && IsOneOf(mode, {29, 30, 37})) {
+    if (in.sampleType == kReagentBlank && IsIn(mode, sm_mode::kCombustionTCOrTNb)) {
         out.chase = chase;
-        if (IsOneOf(in.methodMode, {3, 4, 8, 9, 12, 13, 14, 15, 16, 17, 19, 23, 25, 26, 32, 33})) {
+        if (IsIn(in.methodMode, {3, 4, 8, 9, 12, 13, 14, 15, 16, 17, 19, 23, 25, 26, 32, 33})) {
             out.sample = sample;
             out.acid = 0;
             out.emptyAll = 1;
@@ -337,7 +333,7 @@ TCInjection ForTCInjectSample(const Inputs& in) {
         }
     }
     out.sample += out.rinse;
-    if (!InRange(mode, 38, 45) && in.sampleType == kSample && in.autoChase) {
+    if (!IsIn(mode, sm_mode::kSolids) && in.sampleType == kSample && in.autoChase) {
         FillWithChase(out.sample + out.acid, out.chase);
     }
     return out;

@@ -49,6 +49,5 @@ bool IsCRDSBagFlushDue(int analysisMode, int replicate, const CTOCActiveSequence
                        const TOCMethodStruct& method, const TOCConfigStruct& config);
 // The modes Wait Spl runs, and those a replicate state runs.
 bool IsRunnableMode(int analysisMode);
-bool IsInRange(int value, int low, int high);
 
 } // namespace scheduling_rules

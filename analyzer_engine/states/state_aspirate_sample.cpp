@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/states/replicate_state.h"
 #include "analyzer_engine/states/state_factories.h"
 #include "shared_types/records/method.h"
@@ -72,7 +73,8 @@ private:
                                                  error);
         } else if (ModeIs({12}) && autoChase && autoChaseVolume > 0) {
             CTOCHardwareResource::AspirateSampleWithChase(autoChaseVolume, whole, error);
-        } else if ((ModeIs({10, 14, 15}) || (ModeIs({23, 24}) && FlowPath() == 1)) && chase > 0) {
+        } else if ((ModeIs({10, 14, 15}) || (ModeIs(sm_mode::kCombustionDifference) && FlowPath() == 1)) &&
+                   chase > 0) {
             CTOCHardwareResource::AspirateSampleWithChase(chase, whole, error);
         } else {
             CTOCHardwareResource::AspirateSample(whole, error);

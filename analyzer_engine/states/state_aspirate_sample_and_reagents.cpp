@@ -4,6 +4,7 @@
 #include "analyzer_engine/bus/at_line_valve_handler.h"
 #include "analyzer_engine/bus/system_error_handler.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/peripherals/syringe_pump_valve_module.h"
 #include "analyzer_engine/state_machine/state_settings.h"
 #include "analyzer_engine/states/replicate_state.h"
@@ -87,8 +88,8 @@ public:
     int GoToNextState() override { return GoShapeC(); }
 
     CState1* GetNextState() override {
-        return SolidsPresent() && ModeIn(38, 45) ? StateOfRow(kRowInjectSampleAndReagents)
-                                                 : StateOfRow(kRowWaitToStartRep);
+        return SolidsPresent() && ModeIs(sm_mode::kSolids) ? StateOfRow(kRowInjectSampleAndReagents)
+                                                           : StateOfRow(kRowWaitToStartRep);
     }
 
 private:

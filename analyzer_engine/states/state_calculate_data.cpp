@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyzer_engine/core_interface/core_interface.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/life_line_data_handler.h"
 #include "analyzer_engine/run_context/sample_results_handler.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
@@ -31,19 +32,6 @@ constexpr int kTOC = 9;
 constexpr int kTC = 10;
 constexpr int kPOC = 11;
 constexpr int kTNb = 12;
-
-bool IsIn(int value, std::initializer_list<int> values) {
-    for (const int v : values) {
-        if (v == value) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool InRange(int value, int low, int high) {
-    return value >= low && value <= high;
-}
 
 // The counters a sample of the analysis mode adds to, in order.
 std::vector<int> CountersOf(int mode, int flowPath) {
@@ -271,10 +259,11 @@ public:
                    : flowPath == 1 ? StateOfRow(kRowDrainTC)
                                    : nullptr;
         }
-        if (IsIn(mode, {17, 21}) || InRange(mode, 29, 30) || InRange(mode, 32, 37)) {
+        if (IsIn(mode, sm_mode::kCombustionTICPOCNPOC) || IsInRange(mode, 29, 30) ||
+            IsInRange(mode, 32, 37)) {
             return StateOfRow(kRowDrainTC);
         }
-        if (InRange(mode, 38, 45)) {
+        if (IsIn(mode, sm_mode::kSolids)) {
             return CTOCQ750IniConfig::GetInstance()->SolidsModulePresent ? StateOfRow(kRowEndReplicate)
                                                                          : nullptr;
         }
@@ -289,8 +278,8 @@ private:
     }
 
     CState1* ReagentBlankNext(int mode, int flowPath, bool lastOfSet) const {
-        const bool twoPass = IsIn(mode, {25, 28, 47, 48});
-        const bool combustion = IsIn(mode, {29, 30, 37});
+        const bool twoPass = IsIn(mode, sm_mode::kWetTCOrNPOC);
+        const bool combustion = IsIn(mode, sm_mode::kCombustionTCOrTNb);
         if (lastOfSet) {
             if (twoPass) {
                 return flowPath == 3   ? StateOfRow(kRowWaitForCommonResource)

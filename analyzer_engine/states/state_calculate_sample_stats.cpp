@@ -12,6 +12,7 @@
 #include "analyzer_engine/bus/analog_data_output.h"
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "analyzer_engine/run_context/active_seq_handler.h"
 #include "analyzer_engine/run_context/life_line_data_handler.h"
@@ -205,7 +206,7 @@ public:
                    : flowPath == 0 ? StateOfRow(kRowWaitForCommonResource)
                                    : nullptr;
         default:
-            if (mode >= 38 && mode <= 45 && CTOCQ750IniConfig::GetInstance()->SolidsModulePresent) {
+            if (IsIn(mode, sm_mode::kSolids) && CTOCQ750IniConfig::GetInstance()->SolidsModulePresent) {
                 return StateOfRow(kRowEndReplicate);
             }
             return nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "analyzer_engine/bus/hardware.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/signal/toc_raw_signal_data_handler.h"
 #include "analyzer_engine/signal/toc_raw_tnb_signal_data_handler.h"
 #include "analyzer_engine/signal/toc_state_util.h"
@@ -33,10 +34,6 @@ constexpr DWORD kTimedStepMs = 500;
 // Monitor job 3: no job, and the common resource stays with this machine.
 constexpr int kKeepCommonResource = 3;
 
-bool In(int mode, int low, int high) {
-    return mode >= low && mode <= high;
-}
-
 bool IsTNbGroup(int mode) {
     return mode == 17 || mode == 23 || mode == 30 || mode == 32 || mode == 34 || mode == 36 || mode == 37;
 }
@@ -59,7 +56,7 @@ bool IsWetMonitorMode(int mode) {
 
 bool IsCombustionJoinMode(int mode) {
     return mode == 17 || mode == 21 || mode == 23 || mode == 24 || mode == 29 || mode == 30 ||
-           In(mode, 32, 36);
+           IsInRange(mode, 32, 36);
 }
 
 class CStateDetectTC final : public CDetectionState {
@@ -69,9 +66,9 @@ public:
     int GetEFCSetpoint(float* setpoint) override {
         const int mode = Mode();
         const TOCMethodStruct* method = Method();
-        const bool tc = mode == 8 || In(mode, 23, 25) || mode == 29 || mode == 30 || mode == 38 ||
+        const bool tc = mode == 8 || IsInRange(mode, 23, 25) || mode == 29 || mode == 30 || mode == 38 ||
                         mode == 40 || mode == 42 || mode == 44 || mode == 48;
-        const bool toc = mode == 17 || mode == 21 || In(mode, 33, 36);
+        const bool toc = mode == 17 || mode == 21 || IsInRange(mode, 33, 36);
         const bool forAll = method != nullptr && method->bUseForAllModes == 1;
         if (forAll || tc || toc) {
             const int result = MethodEFCSetpoint(tc ? PRIMARY_TC : PRIMARY_TOC, true, setpoint);
@@ -105,7 +102,7 @@ public:
             }
         }
         if (mode == 17 || mode == 21 || mode == 23 || mode == 24 || mode == 29 || mode == 30 ||
-            In(mode, 32, 37)) {
+            IsInRange(mode, 32, 37)) {
             SetTCFurnaceTemperature();
             if (IsAbortRequested()) {
                 return -1;
@@ -117,7 +114,7 @@ public:
     int GoToNextState() override {
         const int mode = Mode();
         bool publish = mode == 17 || mode == 21 || mode == 25 || mode == 29 || mode == 30 ||
-                       In(mode, 32, 36) || mode == 38 || mode == 40 || mode == 48;
+                       IsInRange(mode, 32, 36) || mode == 38 || mode == 40 || mode == 48;
         if (mode == 42 || mode == 44) {
             publish = !IsLastReplicate();
         }
@@ -126,8 +123,8 @@ public:
 
     CState1* GetNextState() override {
         const int mode = Mode();
-        const bool ends = mode == 8 || mode == 17 || mode == 21 || In(mode, 23, 25) || mode == 29 ||
-                          mode == 30 || In(mode, 32, 36) || mode == 38 || mode == 40 || mode == 42 ||
+        const bool ends = mode == 8 || mode == 17 || mode == 21 || IsInRange(mode, 23, 25) || mode == 29 ||
+                          mode == 30 || IsInRange(mode, 32, 36) || mode == 38 || mode == 40 || mode == 42 ||
                           mode == 44 || mode == 48;
         return ends ? StateOfRow(kRowEndTC) : nullptr;
     }

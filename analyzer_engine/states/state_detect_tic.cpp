@@ -6,6 +6,7 @@
 
 #include "analyzer_engine/bus/hardware.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/signal/toc_raw_signal_data_handler.h"
 #include "analyzer_engine/signal/toc_state_util.h"
@@ -33,15 +34,6 @@ constexpr WorkerLabel kMonitorLabel{"CStateDetectTIC::ThreadProcDetectionProgres
                                     "TICDetectionProgressMonitorThreadException", 1, 4225};
 constexpr DWORD kCoreMonitorJoinMs = 60000;
 constexpr DWORD kPersulfateMonitorJoinMs = 100000;
-
-bool IsIn(int mode, std::initializer_list<int> modes) {
-    for (const int m : modes) {
-        if (m == mode) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Modes whose monitor releases the replicate processing early, and those
 // whose monitor draws the persulfate of the NPOC part.
@@ -73,14 +65,13 @@ public:
         }
         const int mode = Mode();
         const int flowPath = Machine().GetFlowPath();
-        if (IsIn(mode, {4, 7, 17, 20, 21, 26, 27, 31, 32, 35, 36, 46}) ||
-            (IsIn(mode, {8, 23, 24}) && flowPath == 0)) {
+        if (IsIn(mode, sm_mode::kTICChamberHeated) || (IsIn(mode, sm_mode::kDifference) && flowPath == 0)) {
             SetChamberTemperature(-1.0, 0);
             if (IsAbortRequested()) {
                 return -1;
             }
         }
-        if (IsIn(mode, {17, 21, 32, 35, 36})) {
+        if (IsIn(mode, sm_mode::kCombustionTICThenNPOC)) {
             SetTCFurnaceTemperature();
             if (IsAbortRequested()) {
                 return -1;
@@ -103,7 +94,7 @@ public:
         return IsAbortRequested() ? -1 : 0;
     }
 
-    int GoToNextState() override { return HandOver(IsIn(Mode(), {4, 20, 26, 31, 46}), true); }
+    int GoToNextState() override { return HandOver(IsIn(Mode(), sm_mode::kTICPublished), true); }
 
     CState1* GetNextState() override { return StateOfRow(kRowEndTIC); }
 

@@ -1,6 +1,7 @@
 // The Drain state: drains the reaction chamber, with an acid chase in the wet
 // modes that need one, and hands the syringe back when no rinse follows.
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/peripherals/syringe_pump_valve_module.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/states/drain_timing.h"
@@ -71,7 +72,7 @@ public:
     int GoToNextState() override { return GoShapeA(); }
 
     CState1* GetNextState() override {
-        if (ModeIn(38, 45)) {
+        if (ModeIs(sm_mode::kSolids)) {
             return StateOfRow(kRowEndSample);
         }
         return StateOfRow(Machine().GetRinseCount() > 0 ? kRowRinse : kRowEndReplicate);
@@ -80,7 +81,7 @@ public:
 private:
     bool HasAcidChase() const {
         const bool blank = IsReagentBlank();
-        if (ModeIs({7, 27}) || (ModeIs({8}) && FlowPath() == 1)) {
+        if (ModeIs(sm_mode::kWetTICThenNPOC) || (ModeIs({8}) && FlowPath() == 1)) {
             return true;
         }
         if (ModeIs({25, 28})) {

@@ -2,6 +2,7 @@
 // the detector meanwhile, and after the last replicate of an NPOC row with
 // outlier replicates drains and rinses chamber 1 as well.
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/signal/toc_state_util.h"
 #include "analyzer_engine/state_machine/run_flags.h"
@@ -83,8 +84,8 @@ private:
     bool HasOutlierCleanup() const {
         const TOCMethodStruct* method = Method();
         const CTOCActiveSequenceRow* row = Row();
-        if (method == nullptr || row == nullptr || !ModeIs({33, 34}) || method->spgType != SPARGE_INTERNAL ||
-            method->usORCAddlRepl == 0) {
+        if (method == nullptr || row == nullptr || !ModeIs(sm_mode::kCombustionNPOC) ||
+            method->spgType != SPARGE_INTERNAL || method->usORCAddlRepl == 0) {
             return false;
         }
         const bool blankOrWater = row->smplType == SMPL_TYPE_REAGENT_BLANK ||

@@ -1,5 +1,6 @@
 // The End Rep state: signals the end of the replicate on the relays and
 // gives back the machine's stages unless its sample goes on with them.
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/signal/toc_state_util.h"
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/states/replicate_state.h"
@@ -37,7 +38,7 @@ public:
         if (ReleasesStages()) {
             ReleaseOwnStageLocks();
         }
-        if (ModeIn(38, 45) && SolidsPresent()) {
+        if (ModeIs(sm_mode::kSolids) && SolidsPresent()) {
             ReleaseOwnStageLocks();
             platform::Clock::Sleep(kSolidsSettleMs);
         }
@@ -51,21 +52,22 @@ public:
         const bool last = IsLastReplicate();
         const int path = FlowPath();
         if (IsReagentBlank()) {
-            if (!last || (ModeIs({25, 28, 47, 48}) && path == 3)) {
+            if (!last || (ModeIs(sm_mode::kWetTCOrNPOC) && path == 3)) {
                 return StateOfRow(kRowWaitToPrepSample);
             }
-            return (ModeIs({25, 28, 47, 48}) && path == 2) || ModeIs({29, 30, 37}) ? StateOfRow(kRowEndSample)
-                                                                                   : nullptr;
+            return (ModeIs(sm_mode::kWetTCOrNPOC) && path == 2) || ModeIs(sm_mode::kCombustionTCOrTNb)
+                       ? StateOfRow(kRowEndSample)
+                       : nullptr;
         }
         if (!last || RunFlags::outlierProcessingFlag.load() == 0) {
             return StateOfRow(kRowWaitToPrepSample);
         }
-        if (ModeIs({8, 23, 24})) {
+        if (ModeIs(sm_mode::kDifference)) {
             return path == 0   ? StateOfRow(kRowEndSample)
                    : path == 1 ? StateOfRow(kRowWaitToPrepSample)
                                : nullptr;
         }
-        if (ModeIn(38, 45)) {
+        if (ModeIs(sm_mode::kSolids)) {
             return SolidsPresent() ? StateOfRow(kRowDrain) : nullptr;
         }
         return StateOfRow(kRowEndSample);
@@ -77,13 +79,13 @@ private:
     bool ReleasesStages() const {
         const bool last = IsLastReplicate();
         if (IsReagentBlank()) {
-            return !last || (ModeIs({25, 28, 47, 48}) && FlowPath() == 3);
+            return !last || (ModeIs(sm_mode::kWetTCOrNPOC) && FlowPath() == 3);
         }
         const int rerun = CTOCStateUtil::ms_nPassFailRerunState;
         if (!last || RunFlags::outlierProcessingFlag.load() == 0 || rerun == 1 || rerun == 2) {
             return true;
         }
-        return ModeIs({8, 23, 24}) && FlowPath() == 1;
+        return ModeIs(sm_mode::kDifference) && FlowPath() == 1;
     }
 };
 

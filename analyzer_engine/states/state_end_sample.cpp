@@ -1,6 +1,7 @@
 // The End Spl state: signals the end of the sample on the relays, keeps two
 // seconds between the machines after a multiplexed sample and gives back
 // the machine's stages unless the sequence has ended.
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/active_seq_handler.h"
 #include "analyzer_engine/signal/toc_state_util.h"
 #include "analyzer_engine/state_machine/run_flags.h"
@@ -40,7 +41,7 @@ public:
                 if (own != nullptr && theirs != nullptr && own->strName != theirs->strName) {
                     SetTCFurnaceTemperature();
                 }
-                if (!replicate_rules::IsOneOf(other->GetAnalysisMode(), {29, 30, 37})) {
+                if (!IsIn(other->GetAnalysisMode(), sm_mode::kCombustionTCOrTNb)) {
                     SetValveA(0, 1, 0);
                 }
                 PausePoint();

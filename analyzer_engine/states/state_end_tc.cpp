@@ -1,6 +1,7 @@
 // The End TC state: the TC result of the replicate (TOC in the solids NPOC
 // modes), the furnace, valves and set points back, and the detector lock
 // for the other machine.
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/signal/toc_state_util.h"
 #include "analyzer_engine/states/end_detection_state.h"
 #include "analyzer_engine/states/state_factories.h"
@@ -9,10 +10,6 @@
 namespace {
 
 constexpr auto kDetectTC = static_cast<STATES_ENUM>(37);
-
-bool IsIn(int mode, int low, int high) {
-    return mode >= low && mode <= high;
-}
 
 class CStateEndTC final : public CEndDetectionState {
 public:
@@ -28,8 +25,8 @@ public:
             return -1;
         }
         const int mode = Mode();
-        if (mode == 17 || mode == 21 || mode == 23 || mode == 24 || IsIn(mode, 29, 30) ||
-            IsIn(mode, 32, 37)) {
+        if (mode == 17 || mode == 21 || mode == 23 || mode == 24 || IsInRange(mode, 29, 30) ||
+            IsInRange(mode, 32, 37)) {
             SetTCFurnaceTemperature();
         }
         if (IsAbortRequested()) {
@@ -89,9 +86,9 @@ private:
     // then an abort ends the step.
     int ApplyAbortRule() {
         const int mode = Mode();
-        bool off =
-            mode == 17 || mode == 21 || mode == 25 || IsIn(mode, 29, 30) || IsIn(mode, 32, 36) || mode == 48;
-        if (IsIn(mode, 38, 45)) {
+        bool off = mode == 17 || mode == 21 || mode == 25 || IsInRange(mode, 29, 30) ||
+                   IsInRange(mode, 32, 36) || mode == 48;
+        if (IsIn(mode, sm_mode::kSolids)) {
             off = CTOCQ750IniConfig::GetInstance()->SolidsModulePresent;
         }
         SetAbortCheck(!off);

@@ -1,6 +1,7 @@
 // The End TIC state: the TIC result of the replicate, the set points back,
 // the detector lock for the other machine, and in the TIC-then-NPOC modes
 // the remote start before the NPOC part of the replicate.
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/signal/toc_state_util.h"
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/states/end_detection_state.h"
@@ -15,22 +16,13 @@ constexpr auto kDetectTIC = static_cast<STATES_ENUM>(38);
 // The remote-start point between the TIC and the NPOC part of a replicate.
 constexpr int kRemoteStartBeforeNpoc = 4;
 
-bool IsIn(int mode, std::initializer_list<int> modes) {
-    for (const int m : modes) {
-        if (m == mode) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool IsTCReclaimMode(int mode) {
     return IsIn(mode, {17, 21, 32, 33, 34, 35, 36});
 }
 
 // Modes whose TIC result is published even through an abort.
 bool KeepsResultsThroughAbort(int mode) {
-    return IsIn(mode, {4, 20, 26, 31, 46});
+    return IsIn(mode, sm_mode::kTICPublished);
 }
 
 // Row analyses without a TIC result.
@@ -81,7 +73,7 @@ public:
                 return -1;
             }
         }
-        if ((IsIn(mode, {4, 8, 20, 23, 24, 26, 31, 46}) || IsTCReclaimMode(mode)) && SetEndValves() < 0) {
+        if ((IsIn(mode, sm_mode::kTICWithoutNPOCReaction) || IsTCReclaimMode(mode)) && SetEndValves() < 0) {
             return -1;
         }
         return 0;

@@ -1,6 +1,7 @@
 // The Inject Acid state: adds the method's acid to a sample already in the
 // chamber.
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/states/replicate_state.h"
 #include "analyzer_engine/states/state_factories.h"
 #include "shared_types/records/method.h"
@@ -12,13 +13,13 @@ public:
     CStateInjectAcid() : CReplicateState(kRowInjectAcid, Furnace::kMethodDetect) {}
 
     int GetChamberTemperature(short* temperature) override {
-        return ModeTemperature({4, 7, 17, 20, 21}, &TOCMethodStruct::wTICReactTemp, 1, temperature);
+        return ModeTemperature(sm_mode::kPOCAfterTIC, &TOCMethodStruct::wTICReactTemp, 1, temperature);
     }
 
     int Prepare() override {
         ShowPreparing();
         ShowDetail(2850);
-        if (ModeIs({17, 21})) {
+        if (ModeIs(sm_mode::kCombustionTICPOCNPOC)) {
             SetTCFurnaceTemperature();
         }
         PausePoint();
@@ -34,7 +35,7 @@ public:
         if (!Checkpoint()) {
             return -1;
         }
-        if (ModeIs({4, 7, 17, 20, 21})) {
+        if (ModeIs(sm_mode::kPOCAfterTIC)) {
             const TOCMethodStruct* method = Method();
             if (method == nullptr || Row() == nullptr) {
                 return -1;
@@ -61,7 +62,7 @@ public:
     int GoToNextState() override { return GoShapeB(); }
 
     CState1* GetNextState() override {
-        return ModeIs({4, 7, 17, 20, 21}) ? StateOfRow(kRowReactTIC) : nullptr;
+        return ModeIs(sm_mode::kPOCAfterTIC) ? StateOfRow(kRowReactTIC) : nullptr;
     }
 };
 

@@ -1,6 +1,7 @@
 // The Inject Persulfate state: adds the method's persulfate to a sample
 // already in the chamber.
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/states/replicate_state.h"
 #include "analyzer_engine/states/state_factories.h"
@@ -13,7 +14,7 @@ public:
     CStateInjectPersulfate() : CReplicateState(kRowInjectPersulfate, Furnace::kBase) {}
 
     int GetChamberTemperature(short* temperature) override {
-        return ModeTemperature({7, 27, 28, 47}, &TOCMethodStruct::wTOCTCReactTemp, 1, temperature);
+        return ModeTemperature(sm_mode::kWetTOCReaction, &TOCMethodStruct::wTOCTCReactTemp, 1, temperature);
     }
 
     int Prepare() override {
@@ -24,7 +25,7 @@ public:
         if (method == nullptr || Row() == nullptr) {
             return -1;
         }
-        if (ModeIs({7, 27, 28, 47})) {
+        if (ModeIs(sm_mode::kWetTOCReaction)) {
             SetChamberTemperature(ChamberLiquidVolume(), 0);
             if (!Checkpoint()) {
                 return -1;
@@ -37,7 +38,7 @@ public:
         if (!Checkpoint()) {
             return -1;
         }
-        if (ModeIs({7, 27})) {
+        if (ModeIs(sm_mode::kWetTICThenNPOC)) {
             SetEPCAndEFCSetpoints();
             if (!Checkpoint()) {
                 return -1;
@@ -66,7 +67,9 @@ public:
 
     int GoToNextState() override { return GoShapeC(); }
 
-    CState1* GetNextState() override { return ModeIs({7, 27, 28, 47}) ? StateOfRow(kRowReactTOC) : nullptr; }
+    CState1* GetNextState() override {
+        return ModeIs(sm_mode::kWetTOCReaction) ? StateOfRow(kRowReactTOC) : nullptr;
+    }
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // device (or, in the CRDS modes, flushes the bag) before its first
 // replicate.
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state_settings.h"
 #include "analyzer_engine/states/scheduling_state.h"
@@ -94,7 +95,7 @@ public:
         if (IsBagFlushDue(config)) {
             result = CTOCHardwareResource::RingdownFlushBag(MachineID(), error);
         } else if (CTOCQ750IniConfig::GetInstance()->SolidsModulePresent &&
-                   scheduling_rules::IsInRange(AnalysisMode(), 38, 45)) {
+                   IsIn(AnalysisMode(), sm_mode::kSolids)) {
             CTOCHardwareResource::SolidsPrepSample(
                 method->wSolidsReactTemp,
                 static_cast<DWORD>(state_settings::SecondsToMs(Seconds(method->ctspSolidsReactTm),

@@ -1,5 +1,6 @@
 // The Prime Sample state: primes the sample line in the solids modes.
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/states/scheduling_state.h"
 #include "analyzer_engine/states/state_factories.h"
@@ -39,8 +40,8 @@ public:
     int GoToNextState() override { return GoShapeB(); }
 
     CState1* GetNextState() override {
-        const bool solids = CTOCQ750IniConfig::GetInstance()->SolidsModulePresent &&
-                            scheduling_rules::IsInRange(AnalysisMode(), 38, 45);
+        const bool solids =
+            CTOCQ750IniConfig::GetInstance()->SolidsModulePresent && IsIn(AnalysisMode(), sm_mode::kSolids);
         return solids ? StateOfRow(kRowAspirateSampleAndReagents) : nullptr;
     }
 };

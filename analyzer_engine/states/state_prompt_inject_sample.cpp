@@ -2,6 +2,7 @@
 // machine until the operator has injected the sample and resumes the run.
 #include "analyzer_engine/bus/hardware.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/replicate_state.h"
 #include "analyzer_engine/states/state_factories.h"
@@ -61,7 +62,7 @@ public:
         ShowPreparing();
         ShowDetail(2876);
         if (ModeIs({8, 25, 26, 27, 28, 31, 32, 33, 34, 35, 36, 46, 47, 48}) ||
-            (ModeIs({23, 24}) && FlowPath() == 0)) {
+            (ModeIs(sm_mode::kCombustionDifference) && FlowPath() == 0)) {
             SetChamberTemperature(-1.0, 0);
         }
         PausePoint();
@@ -75,7 +76,7 @@ public:
             return -1;
         }
         PausePoint();
-        if (ModeIs({14, 29, 30}) || (ModeIs({23, 24}) && FlowPath() != 0)) {
+        if (ModeIs({14, 29, 30}) || (ModeIs(sm_mode::kCombustionDifference) && FlowPath() != 0)) {
             SetEPCAndEFCSetpoints();
             if (!Checkpoint()) {
                 return -1;
@@ -106,12 +107,12 @@ public:
 
     CState1* GetNextState() override {
         const int mode = AnalysisMode();
-        if (replicate_rules::IsOneOf(mode, {4, 6, 7, 17, 19, 20, 21})) {
+        if (IsIn(mode, sm_mode::kPOC)) {
             return IntroDevice() == SI_MANUAL_SYRINGE
                        ? wait_for_detector::WithNextDetection(Machine(), wait_for_detector::kPOC)
                        : StateOfRow(kRowInjectSampleAndReagents);
         }
-        if (replicate_rules::IsOneOf(mode, {23, 24})) {
+        if (IsIn(mode, sm_mode::kCombustionDifference)) {
             const int path = FlowPath();
             return path == 1   ? StateOfRow(kRowTCInjectSample)
                    : path == 0 ? StateOfRow(kRowInjectSampleAndReagents)
@@ -120,7 +121,7 @@ public:
         if (mode == 8 || ModeIn(25, 28) || ModeIn(31, 36) || ModeIn(46, 48)) {
             return StateOfRow(kRowInjectSampleAndReagents);
         }
-        if (replicate_rules::IsOneOf(mode, {29, 30, 37})) {
+        if (IsIn(mode, sm_mode::kCombustionTCOrTNb)) {
             return StateOfRow(kRowTCInjectSample);
         }
         return nullptr;

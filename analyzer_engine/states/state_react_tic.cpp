@@ -5,6 +5,7 @@
 
 #include "analyzer_engine/bus/heater_temp_diagnostics_handler.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/peripherals/syringe_pump_valve_module.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
@@ -52,11 +53,11 @@ public:
         const double withSample = IsReagentBlank() ? acid
                                   : IsSampleRow()  ? SampleVolume() + acid
                                                    : acid + method->dSmplVolumePerRepl;
-        if (ModeIs({4, 7, 17, 20, 21, 26, 27, 31, 32, 35, 36, 46})) {
+        if (ModeIs(sm_mode::kTICChamberHeated)) {
             if (HeaterWithVolumeOrFail(withSample) < 0) {
                 return -1;
             }
-        } else if (ModeIs({8, 23, 24}) && FlowPath() == 0) {
+        } else if (ModeIs(sm_mode::kDifference) && FlowPath() == 0) {
             if (HeaterWithVolumeOrFail(IsReagentBlank() ? acid : SampleVolume() + acid) < 0) {
                 return -1;
             }
@@ -92,7 +93,7 @@ public:
             return -1;
         }
         const DWORD start = platform::Clock::GetTickCount();
-        int heaterDone = !IsWet() || ModeIn(38, 45) ? 1 : 0;
+        int heaterDone = !IsWet() || ModeIs(sm_mode::kSolids) ? 1 : 0;
         const int reactMs = MethodMs(&TOCMethodStruct::ctspTICReactTm, "ctspTICReactTm");
         const double volume = ChamberLiquidVolume();
         ShowDetail(2209);
@@ -153,7 +154,7 @@ private:
             }
         }
         ShowDetail(1926);
-        if (WaitWithAbortCheck(ModeIs({17, 21, 32, 35, 36}) ? 1000 : 4000) < 0) {
+        if (WaitWithAbortCheck(ModeIs(sm_mode::kCombustionTICThenNPOC) ? 1000 : 4000) < 0) {
             return -1;
         }
         if (!wet) {
@@ -205,12 +206,12 @@ private:
     }
 
     int WorkTheSyringe(const TOCMethodStruct& method, int reactMs, DWORD start) {
-        if (ModeIs({4, 8, 20, 23, 24, 26, 31, 46})) {
+        if (ModeIs(sm_mode::kTICWithoutNPOCReaction)) {
             ReadySyringe();
             ReleaseSyringe();
-        } else if (ModeIs({17, 21, 32, 35, 36})) {
+        } else if (ModeIs(sm_mode::kCombustionTICThenNPOC)) {
             ReadySyringe();
-        } else if (ModeIs({7, 27})) {
+        } else if (ModeIs(sm_mode::kWetTICThenNPOC)) {
             ReadySyringe();
             if (IsAbortRequested()) {
                 ClearHeaterMask();

@@ -1,5 +1,6 @@
 // The React TOC state: oxidises the sparged sample with persulfate for the
 // method's TOC/TC react time, freeing the syringe early.
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/reaction_state.h"
 #include "analyzer_engine/states/state_factories.h"
@@ -27,7 +28,7 @@ public:
         if (IsAbortRequested()) {
             return -1;
         }
-        if (ModeIs({7, 27, 28, 47}) && HeaterWithVolumeOrFail(-1.0) < 0) {
+        if (ModeIs(sm_mode::kWetTOCReaction) && HeaterWithVolumeOrFail(-1.0) < 0) {
             return -1;
         }
         if (ModeIs({7, 27, 28}) || (ModeIs({47}) && CurrentReplicate() < TotalReplicates())) {
@@ -39,9 +40,9 @@ public:
             return -1;
         }
         if (WetWithBdd()) {
-            if (ModeIs({7, 27})) {
+            if (ModeIs(sm_mode::kWetTICThenNPOC)) {
                 SetBDDStatus(1, -1, -1, -1, -1, -1);
-            } else if (ModeIs({28, 47})) {
+            } else if (ModeIs(sm_mode::kWetNPOC)) {
                 SetBDDStatus(1, 1, -1, -1, -1, -1);
             }
         }
@@ -79,7 +80,7 @@ private:
         ShowDetail(2190);
         const int reactMs = MethodMs(&TOCMethodStruct::ctspTOCTCReactTm, "ctspTOCTCReactTm");
         if (IsWet()) {
-            if (ModeIs({7, 27, 28, 47})) {
+            if (ModeIs(sm_mode::kWetTOCReaction)) {
                 WaitForHeaterTime(reactMs, start);
                 SetChamberTemperature(-1.0, 0);
             }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/replicate_state.h"
@@ -14,8 +15,6 @@
 #include "shared_types/records/named_config.h"
 
 namespace {
-
-using replicate_rules::IsOneOf;
 
 constexpr DWORD kBetweenRinsesMs = 1000;
 
@@ -78,7 +77,7 @@ private:
         const int mode = other->GetAnalysisMode();
         const TOCMethodStruct* method = other->GetActiveMethod();
         const bool internal = method != nullptr && method->spgType == SPARGE_INTERNAL;
-        return (IsOneOf(mode, {7, 27}) || (IsOneOf(mode, {28, 47}) && internal)) &&
+        return (IsIn(mode, sm_mode::kWetTICThenNPOC) || (IsIn(mode, sm_mode::kWetNPOC) && internal)) &&
                other->GetApproxFreeSyringeTime() != -1;
     }
 

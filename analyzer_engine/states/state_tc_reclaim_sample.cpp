@@ -2,6 +2,7 @@
 // analysis back out of the chamber for its TC part, holding the detector
 // for the reclaim.
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/replicate_state.h"
 #include "analyzer_engine/states/state_factories.h"
@@ -17,7 +18,7 @@ public:
     int Prepare() override {
         ShowDetail(2843);
         ShowPreparing();
-        if (ModeIs({17, 21}) || ModeIn(32, 36)) {
+        if (ModeIs(sm_mode::kCombustionTICPOCNPOC) || ModeIn(32, 36)) {
             SetTCFurnaceTemperature();
         }
         if (!Checkpoint()) {

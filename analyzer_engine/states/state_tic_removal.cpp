@@ -2,6 +2,7 @@
 // sample; in the wet NPOC modes it draws the persulfate for the TOC step
 // meanwhile, lending the syringe to the other chamber when there is time.
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/replicate_state.h"
 #include "analyzer_engine/states/state_factories.h"
@@ -14,13 +15,15 @@ namespace {
 
 constexpr DWORD kTransferMs = 4000;
 constexpr DWORD kLendingPollMs = 1000;
+// The modes whose chamber is heated while the TIC is purged.
+constexpr int kHeatedModes[] = {1, 28, 33, 34, 47};
 
 class CStateTICRemoval final : public CReplicateState {
 public:
     CStateTICRemoval() : CReplicateState(kRowTICRemoval, Furnace::kMethodDetect) {}
 
     int GetChamberTemperature(short* temperature) override {
-        return ModeTemperature({1, 28, 33, 34, 47}, &TOCMethodStruct::wTICReactTemp, 0, temperature);
+        return ModeTemperature(kHeatedModes, &TOCMethodStruct::wTICReactTemp, 0, temperature);
     }
 
     int Prepare() override {
@@ -30,13 +33,13 @@ public:
         }
         ShowPreparing();
         ShowDetail(2871);
-        if (ModeIs({33, 34})) {
+        if (ModeIs(sm_mode::kCombustionNPOC)) {
             SetTCFurnaceTemperature();
             if (IsAbortRequested()) {
                 return -1;
             }
         }
-        if (ModeIs({28, 33, 34, 47})) {
+        if (ModeIs(sm_mode::kNPOC)) {
             const TOCMethodStruct* method = Method();
             if (method == nullptr) {
                 return -1;
@@ -58,7 +61,7 @@ public:
 
     int Run() override {
         const DWORD start = platform::Clock::GetTickCount();
-        m_heaterDone = !IsWet() || ModeIn(38, 45) ? 1 : 0;
+        m_heaterDone = !IsWet() || ModeIs(sm_mode::kSolids) ? 1 : 0;
         m_spargeMs = MethodMs(&TOCMethodStruct::ctspSmplSpgTm, "ctspSmplSpgTm");
         m_volume = ChamberLiquidVolume();
         m_start = start;
@@ -67,7 +70,7 @@ public:
         if (FailOnAbort()) {
             return -1;
         }
-        if (ModeIs({28, 47})) {
+        if (ModeIs(sm_mode::kWetNPOC)) {
             SetValveA(0, 1, 0);
             if (FailOnAbort()) {
                 return -1;
@@ -92,7 +95,7 @@ public:
         if (HeaterNow() < 0) {
             return -1;
         }
-        if (ModeIs({28, 47}) && DrawPersulfate() < 0) {
+        if (ModeIs(sm_mode::kWetNPOC) && DrawPersulfate() < 0) {
             return -1;
         }
         ShowDetail(2603);
@@ -105,7 +108,7 @@ public:
 
     int GoToNextState() override { return GoShapeC(); }
 
-    CState1* GetNextState() override { return ModeIs({28, 33, 34, 47}) ? StateOfRow(kRowEndTIC) : nullptr; }
+    CState1* GetNextState() override { return ModeIs(sm_mode::kNPOC) ? StateOfRow(kRowEndTIC) : nullptr; }
 
 private:
     bool FailOnAbort() {

@@ -2,6 +2,7 @@
 // detection, deferring to the other chamber while that one will soon need
 // the syringe and this drain would not be done by then.
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/state_machine/state_settings.h"
@@ -14,8 +15,6 @@
 #include "shared_types/records/named_config.h"
 
 namespace {
-
-using replicate_rules::IsOneOf;
 
 constexpr DWORD kPollMs = 1000;
 constexpr double kDefaultChaseVolume = 400.0;
@@ -50,7 +49,7 @@ public:
 
     CState1* GetNextState() override {
         const bool drains = ModeIs({4, 6, 7, 8, 19, 20, 25, 26, 27, 28, 31, 32, 46, 47, 48}) ||
-                            (ModeIs({23, 24}) && FlowPath() == 0);
+                            (ModeIs(sm_mode::kCombustionDifference) && FlowPath() == 0);
         return drains ? StateOfRow(kRowDrain) : nullptr;
     }
 
@@ -89,8 +88,8 @@ private:
             }
             const int mode = other->GetAnalysisMode();
             const int state = current->GetStateID();
-            const bool crossState = (IsOneOf(mode, {27, 7}) && state == state_id::kDetectTIC) ||
-                                    (IsOneOf(mode, {28, 47}) && state == state_id::kTICRemoval);
+            const bool crossState = (IsIn(mode, sm_mode::kWetTICThenNPOC) && state == state_id::kDetectTIC) ||
+                                    (IsIn(mode, sm_mode::kWetNPOC) && state == state_id::kTICRemoval);
             const int announced = crossState ? other->GetApproxFreeSyringeTime() : -1;
             if (crossState && announced != -1) {
                 if (!syringe_sharing::DefersToOtherMachine(estimate, announced)) {
@@ -106,8 +105,8 @@ private:
                                 _T("will defer syringe acquisition request\n")));
                     deferring = true;
                 }
-            } else if (!IsOneOf(state, {state_id::kPrepareSample, state_id::kWaitToPrepRep, state_id::kDrain,
-                                        state_id::kRinse}) ||
+            } else if (!IsIn(state, {state_id::kPrepareSample, state_id::kWaitToPrepRep, state_id::kDrain,
+                                     state_id::kRinse}) ||
                        (IntroDevice() == SI_SIPPER && state == state_id::kPrepareSample &&
                         other->GetRunStatus() == SM_PAUSED)) {
                 LogWithId("SM %d will attempt to wait and acquire the Common Lock (Syringe) since the other "

@@ -2,6 +2,7 @@
 // chamber are within 10 % of the method's temperatures, at most 15 minutes.
 #include "analyzer_engine/bus/system_error_handler.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/replicate_state.h"
 #include "analyzer_engine/states/state_factories.h"
@@ -38,7 +39,7 @@ public:
             Log(CString(_T("Waiting for the Detector to be released by the other SM running POC Detect\n")));
             CStateMachineController1::WaitForLockForDetector(Id());
         }
-        const bool poc = ModeIs({4, 6, 7, 17, 19, 20, 21});
+        const bool poc = ModeIs(sm_mode::kPOC);
         if (poc) {
             SetPOCTemperature();
             const TOCMethodStruct* method = Method();
@@ -95,7 +96,7 @@ public:
         if (Machine().IsCleanUp()) {
             return StateOfRow(kRowInjectSampleAndReagents);
         }
-        if (ModeIs({4, 6, 7, 17, 19, 20, 21})) {
+        if (ModeIs(sm_mode::kPOC)) {
             return StateOfRow(IntroDevice() == SI_MANUAL_SYRINGE ? kRowPromptInjectSample
                                                                  : kRowInjectSampleAndReagents);
         }

@@ -2,16 +2,17 @@
 // syringe, sipper or at-line autosampler with auto-repeat), it applies the
 // standby settings, waits the repeat delay and starts the same sequence
 // again as a new run.
-#include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/bus/hardware.h"
+#include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/active_seq_handler.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/end_of_sequence_relays.h"
 #include "analyzer_engine/states/scheduling_state.h"
-#include "analyzer_engine/states/standby_settings.h"
 #include "analyzer_engine/states/standby_setpoint_state.h"
+#include "analyzer_engine/states/standby_settings.h"
 #include "analyzer_engine/states/state_factories.h"
 #include "platform/os/clock.h"
 #include "shared_types/records/active_sequence.h"
@@ -72,7 +73,7 @@ public:
             return -1;
         }
         const TOCConfigStruct config = ActiveConfig();
-        if (!scheduling_rules::IsInRange(config.siActvIntroDevice, SI_MANUAL_SYRINGE, SI_ATLINE_AS) ||
+        if (!IsInRange(config.siActvIntroDevice, SI_MANUAL_SYRINGE, SI_ATLINE_AS) ||
             !config.bEnableAutoRepeatOfSeq) {
             return -1;
         }

@@ -4,6 +4,7 @@
 #include "analyzer_engine/bus/hardware.h"
 #include "analyzer_engine/bus/system_error_handler.h"
 #include "analyzer_engine/core_interface/core_interface.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/scheduling_state.h"
 #include "analyzer_engine/states/state_factories.h"
@@ -12,8 +13,6 @@
 #include "shared_types/settings/toc_q750_ini_config.h"
 
 namespace {
-
-using scheduling_rules::IsInRange;
 
 constexpr DWORD kLockWaitMs = 3600000;
 
@@ -99,7 +98,7 @@ public:
             return method != nullptr && method->spgType == 0 ? StateOfRow(kRowWaitToStartRep)
                                                              : StateOfRow(kRowAspirateSampleAndReagents);
         }
-        if (IsInRange(mode, 38, 45) && CTOCQ750IniConfig::GetInstance()->SolidsModulePresent) {
+        if (IsIn(mode, sm_mode::kSolids) && CTOCQ750IniConfig::GetInstance()->SolidsModulePresent) {
             return StateOfRow(kRowWaitToStartRep);
         }
         return Machine().GetStandbyState();

@@ -7,9 +7,10 @@
 // Seq or Wait Seq.
 #include <mutex>
 
-#include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/bus/hardware.h"
+#include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/signal/toc_state_util.h"
 #include "analyzer_engine/state_machine/run_flags.h"
@@ -23,8 +24,6 @@
 #include "shared_types/status/status_struct.h"
 
 namespace {
-
-using scheduling_rules::IsInRange;
 
 constexpr STATES_ENUM kWaitingId{2};
 constexpr STATES_ENUM kClearId{3};
@@ -181,7 +180,7 @@ public:
         }
         const int mode = AnalysisMode();
         const int replicate = CurrentReplicate();
-        const bool crds = IsInRange(mode, 42, 48);
+        const bool crds = IsIn(mode, sm_mode::kCRDS);
         CState1* prepareSample = StateOfRow(kRowPrepareSample);
         CState1* waitRep = StateOfRow(kRowWaitToPrepRep);
         if (Machine().IsCleanUp()) {
@@ -266,7 +265,8 @@ private:
         if (row.bLastRowOfCalib == 1 || row.smplType == 18 || (row.smplType == 16 && !blankException)) {
             RunFlags::sharedStepOwners[RunFlags::kBlankEvaluationOwner].store(Id());
         }
-        const bool outlierMode = !IsInRange(mode, 42, 48) && !(mode == 23 && flowPath == SM_FLOW_PATH_DIFF_SECOND);
+        const bool outlierMode =
+            !IsIn(mode, sm_mode::kCRDS) && !(mode == 23 && flowPath == SM_FLOW_PATH_DIFF_SECOND);
         const bool outlierRow = method.m_bEnableOutlier == 1 || (row.smplType == 17 && row.nStdNo == 0) ||
                                 row.smplType == 16;
         if (outlierMode && outlierRow && method.usORCAddlRepl > 0) {

@@ -8,6 +8,7 @@
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/maintenance/skate_okapi_monitor.h"
+#include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/sm_flow_path.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/scheduling_state.h"
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-using scheduling_rules::IsInRange;
 
 constexpr int kPOCFurnace = 2;
 constexpr int kTCFurnace = 4;
@@ -68,7 +67,8 @@ public:
         const int mode = AnalysisMode();
         const int flowPath = Machine().GetFlowPath();
         if (((mode == 17 || mode == 21 || mode == 23 || mode == 24) && flowPath == SM_FLOW_PATH_DIFF_FIRST) ||
-            mode == 29 || mode == 30 || IsInRange(mode, 32, 37) || (IsInRange(mode, 38, 45) && SolidsPresent())) {
+            mode == 29 || mode == 30 || IsInRange(mode, 32, 37) ||
+            (IsIn(mode, sm_mode::kSolids) && SolidsPresent())) {
             SetTCFurnaceTemperature();
         }
         PausePoint();
@@ -129,7 +129,7 @@ public:
             return StateOfRow(CurrentReplicate() >= 2 ? kRowTCReclaimSample
                                                       : kRowAspirateAndInjectSampleWithReagents);
         }
-        if (IsInRange(mode, 38, 45) && SolidsPresent()) {
+        if (IsIn(mode, sm_mode::kSolids) && SolidsPresent()) {
             return StateOfRow(kRowPrimeSample);
         }
         if (ActiveConfig().siActvIntroDevice == SI_MANUAL_SYRINGE) {

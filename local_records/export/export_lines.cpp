@@ -19,12 +19,6 @@ CString Analysis(PrimaryAnalysisMode mode) {
     return TOCGenUtil::GetPrimaryAnalysisModeName(mode);
 }
 
-CString Fixed(LPCTSTR format, double value) {
-    CString text;
-    text.Format(format, value);
-    return text;
-}
-
 // The four fields every replicate-like line ends with.
 CString EndOfLine(const Context& context, Line& line) {
     return line.Outside(context.row.strPrimaryMthNm)

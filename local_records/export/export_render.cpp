@@ -85,6 +85,12 @@ CString SampleTypeText(const CTOCActiveSequenceRow& row) {
     return text;
 }
 
+CString Fixed(LPCTSTR format, double value) {
+    CString text;
+    text.Format(format, value);
+    return text;
+}
+
 CString SolidsMassText(const CTOCActiveSequenceRow& row) {
     if (row.dSampleMass < 0.0) {
         return CString(_T("-"));

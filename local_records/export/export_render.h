@@ -19,6 +19,8 @@ CString DateTimeText(const COleDateTime& when);
 CString VialText(int vial);
 // The sample type's text of the row; "-" for types without one.
 CString SampleTypeText(const CTOCActiveSequenceRow& row);
+// A number in a printf format of one conversion ("%.3lf").
+CString Fixed(LPCTSTR format, double value);
 // The row's solids mass in mg, "%.3lf"; "-" when none is given.
 CString SolidsMassText(const CTOCActiveSequenceRow& row);
 

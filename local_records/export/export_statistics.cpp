@@ -13,6 +13,7 @@ namespace export_lines {
 namespace {
 
 using export_line::Line;
+using export_render::Fixed;
 
 struct Sums {
     int n = 0;
@@ -84,12 +85,6 @@ Statistics Compute(const Sums& sums) {
         }
     }
     return stats;
-}
-
-CString Fixed(LPCTSTR format, double value) {
-    CString text;
-    text.Format(format, value);
-    return text;
 }
 
 } // namespace
