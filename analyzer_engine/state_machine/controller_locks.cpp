@@ -261,6 +261,11 @@ int CStateMachineController1::WaitForLockForDetector(int id) {
 }
 
 int CStateMachineController1::WaitAndAcquireLockForCommonResource(int id) {
+    static const std::atomic<bool> never{false};
+    return WaitAndAcquireLockForCommonResource(id, never);
+}
+
+int CStateMachineController1::WaitAndAcquireLockForCommonResource(int id, const std::atomic<bool>& stop) {
     LPCTSTR name = _T("WaitAndAcquireLockForCommonResource");
     Log(_T("\t\t%s - SM%d Waiting...\n"), name, id);
     if (!RunFlags::IsMachineId(id)) {
@@ -285,6 +290,10 @@ int CStateMachineController1::WaitAndAcquireLockForCommonResource(int id) {
         if (holder == 0 || holder == id) {
             poll.NoteFound();
             break;
+        }
+        if (stop.load()) {
+            Log(_T("\t\t%s - SM%d's Wait given up by its caller\n"), name, id);
+            return -1;
         }
         poll.Sleep();
     }

@@ -130,6 +130,11 @@ public:
     void NoImmediateCrossStateSyringeRequirement();
     void LogSyringeReleasedTime();
     void SetApproxSyringeFreeTime(DWORD ms);
+    // The persulfate that Detect TIC draws for the NPOC of the same
+    // replicate is still to be drawn: its monitor was stopped before it
+    // could take the syringe.
+    void SetPersulfateOwed(bool owed) { m_bPersulfateOwed.store(owed); }
+    bool IsPersulfateOwed() const { return m_bPersulfateOwed.load(); }
 
     // --- Schematic ---
 
@@ -173,6 +178,7 @@ private:
     platform::Event m_remoteStartEvent{false, false};
     std::atomic<DWORD> m_dwSyringeReleaseTick{kNoSyringeNeed};
     std::atomic<DWORD> m_dwSyringeFreeTime{0};
+    std::atomic<bool> m_bPersulfateOwed{false};
     mutable std::mutex m_imageLock;
     CStateImage m_image;
 };

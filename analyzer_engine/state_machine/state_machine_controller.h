@@ -188,6 +188,9 @@ public:
     static int WaitForLockForReplicateProcessing(int id);
     static int WaitForLockForDetector(int id);
     static int WaitAndAcquireLockForCommonResource(int id);
+    // The same, given up (-1) once `stop` is set: a worker of a state that
+    // must not outwait the state's own bound.
+    static int WaitAndAcquireLockForCommonResource(int id, const std::atomic<bool>& stop);
     // Waits for the detector and takes it in the same step: 0 taken, 1
     // already this machine's, -1 on an abort or an invalid id.
     static int WaitAndAcquireLockForDetector(int id);

@@ -268,6 +268,7 @@ void CDetectionState::StartPeakData(long seconds, int kind, long tnbSeconds, boo
 bool CDetectionState::StartMonitor(const WorkerLabel& label, std::function<void()> body,
                                    bool signalOnException) {
     m_eventMonitorDone.Reset();
+    m_stopMonitor = false;
     m_monitor = Launch(label, std::move(body), signalOnException ? &m_eventMonitorDone : nullptr);
     m_monitorStarted = m_monitor.IsValid();
     return m_monitorStarted;
@@ -406,10 +407,13 @@ bool CDetectionState::JoinMonitor(DWORD timeoutMs, const char* before, const cha
     if (!done) {
         Log(CString(timedOut));
         m_eventMonitorDone.Reset();
+        m_stopMonitor = true;
     } else if (ended != nullptr) {
         LogWithId(ended);
     }
-    // A monitor still in its job finishes it before the state goes on.
+    // A monitor still in a hardware step finishes it (each step has its own
+    // time-out) before the state goes on; its waits for the other machine
+    // have given up.
     m_monitor.Wait(INFINITE);
     m_monitor = platform::Thread();
     m_monitorStarted = false;
@@ -578,6 +582,7 @@ int CDetectionState::MicrolitresOf(double volume) {
 void CDetectionState::JoinWorkers() {
     // Whatever ended the visit, the monitor sees the end of the detection.
     m_bEndOfDetection = true;
+    m_stopMonitor = true;
     m_crds.Join();
     if (m_monitor.IsValid()) {
         m_monitor.Wait(INFINITE);

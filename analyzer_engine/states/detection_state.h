@@ -89,6 +89,9 @@ protected:
     std::atomic<bool> m_bTNbDetection{false};
     platform::Event m_eventPeakDataDone{false, false};
     platform::Event m_eventMonitorDone{false, false};
+    // Set when the state stops waiting for its monitor: the monitor's own
+    // waits give up, so the state never outwaits its bound.
+    std::atomic<bool> m_stopMonitor{false};
     // The CRDS valve operation or process of this visit.
     CCRDSThreads m_crds;
 
@@ -184,7 +187,8 @@ protected:
     void SetBDDMask(int fourth);
 
     // Waits for the monitor this visit started (none: at once, true) up to
-    // `timeoutMs`, then joins it. False on a time-out (the event is reset).
+    // `timeoutMs`, then joins it; on a time-out the monitor is told to stop
+    // first and the result is false (the event is reset).
     bool JoinMonitor(DWORD timeoutMs, const char* before, const char* timedOut, const char* ended);
 
     // The end-of-detection check: -1 when an abort is pending and the peak

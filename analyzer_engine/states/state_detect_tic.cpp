@@ -10,6 +10,7 @@
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/signal/toc_raw_signal_data_handler.h"
 #include "analyzer_engine/signal/toc_state_util.h"
+#include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/detection_state.h"
 #include "analyzer_engine/states/state_factories.h"
@@ -115,6 +116,7 @@ private:
         const long d = DetectSeconds(method->ctspMaxTICDetectTm);
         m_dwDetectTime = static_cast<DWORD>(d) * 1000;
         Machine().ReadIniRunFlag();
+        Machine().SetPersulfateOwed(false);
         CString error;
         CTOCStateUtil::CaptureDetectorStatusAtDetectStart(error);
         StartCO2Detection(d, kKindTIC, 0, false, kPeakDataLabel, nullptr, mode == 46);
@@ -212,10 +214,16 @@ private:
     }
 
     // The persulfate of the NPOC part, drawn while the TIC is detected; the
-    // common-resource lock stays with this machine.
+    // common-resource lock stays with this machine. A monitor stopped before
+    // it had the syringe leaves the persulfate to Inject Persulfate.
     void DrawPersulfate() {
         Machine().IntimateImmediateRequirementForSyringe();
-        if (CStateMachineController1::WaitAndAcquireLockForCommonResource(Id()) < 0) {
+        if (CStateMachineController1::WaitAndAcquireLockForCommonResource(Id(), m_stopMonitor) < 0) {
+            if (m_stopMonitor.load() && !RunFlags::systemAbort.load()) {
+                Machine().NoImmediateCrossStateSyringeRequirement();
+                Machine().SetPersulfateOwed(true);
+                LogWithId("CStateDetectTIC - SM %d - The persulfate is left to Inject Persulfate\n");
+            }
             return;
         }
         Machine().NoImmediateCrossStateSyringeRequirement();

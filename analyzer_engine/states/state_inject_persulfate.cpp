@@ -3,9 +3,11 @@
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
+#include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/replicate_state.h"
 #include "analyzer_engine/states/state_factories.h"
 #include "shared_types/records/method.h"
+#include "shared_types/settings/toc_q750_ini_config.h"
 
 namespace {
 
@@ -56,6 +58,9 @@ public:
         if (method == nullptr || !Checkpoint()) {
             return -1;
         }
+        if (DrawOwedPersulfate(*method) < 0 || !Checkpoint()) {
+            return -1;
+        }
         CString error;
         CTOCHardwareResource::InjectPersulfate(ChamberPort(),
                                                static_cast<int>(method->dRgntPersulphateVolume), error);
@@ -69,6 +74,27 @@ public:
 
     CState1* GetNextState() override {
         return ModeIs(sm_mode::kWetTOCReaction) ? StateOfRow(kRowReactTOC) : nullptr;
+    }
+
+private:
+    // The persulfate that Detect TIC's monitor could not draw in time: the
+    // syringe is taken as the monitor would have taken it, and kept.
+    int DrawOwedPersulfate(const TOCMethodStruct& method) {
+        if (!Machine().IsPersulfateOwed()) {
+            return 0;
+        }
+        LogWithId("CStateInjectPersulfate - SM %d - Drawing the persulfate Detect TIC left\n");
+        Machine().IntimateImmediateRequirementForSyringe();
+        if (CStateMachineController1::WaitAndAcquireLockForCommonResource(Id()) < 0) {
+            return -1;
+        }
+        Machine().NoImmediateCrossStateSyringeRequirement();
+        Machine().SetPersulfateOwed(false);
+        if (!CTOCQ750IniConfig::GetInstance()->UseBDDController) {
+            CString error;
+            CTOCHardwareResource::AspiratePersulfate(static_cast<int>(method.dRgntPersulphateVolume), error);
+        }
+        return 0;
     }
 };
 

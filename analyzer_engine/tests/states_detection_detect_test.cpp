@@ -152,5 +152,46 @@ TEST_F(StatesDetectionDetectTest, NoMonitorStartedMeansNoMonitorWaitedFor) {
     }()) << "only the replicate with a monitor joined one";
 }
 
+// In mode 27 with both chambers the TIC monitor draws the NPOC's persulfate,
+// for which it waits for the syringe. With the other machine holding the
+// syringe past the state's 100 s bound, the state goes on at its bound
+// instead of waiting with the detector held; the monitor gives up its wait
+// and Inject Persulfate draws the persulfate once the syringe is free.
+TEST_F(StatesDetectionDetectTest, AMonitorHeldPastItsBoundLeavesThePersulfateToInjectPersulfate) {
+    HangGuard guard(180000);
+    m_config.m_bEnableChamber1 = TRUE;
+    m_config.m_bEnableChamber2 = TRUE;
+    ApplyConfig();
+    m_method.ctspMaxTICDetectTm = CTimeSpanExt(0, 0, 4);
+    Settings().UseOnTheFlyPeakDetection = false;
+    Apply(27, 1, 3);
+    RunFlags::stageLocks[RunFlags::kCommonResource].store(2);
+    std::atomic<bool> done{false};
+    int result = -2;
+    std::thread visit([&] {
+        result = PrepareAndRun(kRowDetectTIC);
+        done.store(true);
+    });
+    const DWORD start = platform::Clock::GetTickCount();
+    while (!done.load() && platform::Clock::GetTickCount() - start < 300000) {
+        platform::Clock::Sleep(200);
+    }
+    const bool ended = done.load();
+    // The other machine lets go: a monitor still waiting takes the syringe now.
+    RunFlags::stageLocks[RunFlags::kCommonResource].store(0);
+    visit.join();
+    ASSERT_TRUE(ended) << "the state outwaited its bound";
+    EXPECT_EQ(0, result);
+    EXPECT_TRUE(DebugHas("ThreadDetectionProgressMonitor TIMEDOUT"));
+    EXPECT_EQ(0, RunFlags::stageLocks[RunFlags::kCommonResource].load())
+        << "the stopped monitor took nothing";
+    ASSERT_TRUE(Machine().IsPersulfateOwed());
+
+    EXPECT_EQ(0, PrepareAndRun(kRowInjectPersulfate));
+    EXPECT_TRUE(DebugHas("Drawing the persulfate Detect TIC left"));
+    EXPECT_FALSE(Machine().IsPersulfateOwed());
+    EXPECT_EQ(1, RunFlags::stageLocks[RunFlags::kCommonResource].load()) << "kept for the NPOC reaction";
+}
+
 } // namespace
 } // namespace engine_test
