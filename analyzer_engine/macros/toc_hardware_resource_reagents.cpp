@@ -212,7 +212,9 @@ int CTOCHardwareResource::AspirateInjectAddlSmplVol(int sampleMicrolitres, int f
         return 0;
     }
     WriteSyringeMacroEnds(_T("AspirateInjectAddlSmplVol"));
-    return result;
+    // A sample that was never drawn is not in the chamber, whatever the
+    // dispense gave.
+    return drawn < 0 ? drawn : result;
 }
 
 int CTOCHardwareResource::AspirateInjectAddlAcidVol(int microlitres, int port, CString& error) {
@@ -239,7 +241,7 @@ int CTOCHardwareResource::AspirateInjectAddlAcidVol(int microlitres, int port, C
         .Aspirate(steps)
         .Delay(settings.nSyringeDelayMs);
     bool aborted = false;
-    SendAndWait(command, kSendFailedStatusText, true, aborted);
+    const int drawn = SendAndWait(command, kSendFailedStatusText, true, aborted);
     if (aborted) {
         return 0;
     }
@@ -259,5 +261,6 @@ int CTOCHardwareResource::AspirateInjectAddlAcidVol(int microlitres, int port, C
         return 0;
     }
     WriteSyringeMacroEnds(_T("AspirateInjectAddlAcidVol"));
-    return result;
+    // Acid that was never drawn is not in the chamber, whatever the dispense gave.
+    return drawn < 0 ? drawn : result;
 }

@@ -192,6 +192,34 @@ TEST_F(SyringeMacroTest, AdditionalVolumesDrawnAndDispensedIntoTheChamber) {
     EXPECT_EQ(0, Pump().Position());
 }
 
+// A plunger already near its end refuses the drawing stroke of an additional
+// volume but takes the dispensing one: the macro still dispenses, as the
+// device does, and reports the refused draw.
+TEST_F(SyringeMacroTest, AnAdditionalVolumeThatWasNeverDrawnIsAFailure) {
+    struct Case {
+        const char* name;
+        std::function<int(CString&)> macro;
+    };
+    const Case cases[] = {
+        {"sample", [](CString& e) { return HR::AspirateInjectAddlSmplVol(100, 0, 2, e, 0); }},
+        {"acid", [](CString& e) { return HR::AspirateInjectAddlAcidVol(100, 2, e); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSystemErrorHandler::ClearAllSystemErrors();
+        ValveAt(7);
+        HR::SyringeCommand fill;
+        fill.Speed(100).Aspirate(47000);
+        bool aborted = false;
+        ASSERT_EQ(0, HR::SendAndWait(fill, HR::kSendFailedStatusText, false, aborted));
+        m_sim->ClearTimeline();
+        CString error;
+        EXPECT_EQ(-1, c.macro(error));
+        ASSERT_EQ(2u, SyringeCommands().size()) << "both strokes were sent";
+        EXPECT_LT(Pump().Position(), 47000) << "the dispense ran";
+    }
+}
+
 TEST_F(SyringeMacroTest, FailuresBecomeSystemErrorsOnce) {
     CString error;
     // No pump object: the missing-pump text.
