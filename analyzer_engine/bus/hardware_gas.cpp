@@ -344,11 +344,19 @@ int CHardware::SetGasEnabled(bool epc, BOOL enable, CString& text) {
         return bank(0);
     }
     // Disabling first brings the set point to zero, then closes the controller.
-    if (const int zeroed = epc ? SetEPCSetpoint(0.0F, text) : SetEFCSetpoint(0.0F, text); zeroed != 0) {
+    // A set point that cannot be zeroed still has the controller closed, so no
+    // gas keeps flowing; the failure is what the caller learns.
+    CString zeroText;
+    const int zeroed = epc ? SetEPCSetpoint(0.0F, zeroText) : SetEFCSetpoint(0.0F, zeroText);
+    if (zeroed == 0) {
+        Pause(2000);
+    }
+    const int closed = bank(1);
+    if (zeroed != 0) {
+        text = zeroText;
         return zeroed;
     }
-    Pause(2000);
-    return bank(1);
+    return closed;
 }
 
 int CHardware::EnableEFC(BOOL enable, CString& text) {

@@ -134,6 +134,28 @@ TEST_F(BoardTest, EnablingAndDisablingTheControllersReportsFailedSteps) {
     EXPECT_EQ(-4, board.EnableEPC(TRUE, text));
 }
 
+// A controller whose set point stays where it was is still closed when it is
+// disabled, so no gas keeps flowing; the failed zeroing is what is returned.
+TEST_F(BoardTest, DisablingAControllerThatKeepsItsSetpointStillClosesIt) {
+    CHardware& board = Board();
+    struct Case {
+        bool epc;
+        float setpoint;
+        WORD disabledBit;
+    };
+    for (const Case& c : {Case{false, 50.0F, 0x40}, Case{true, 20.0F, 0x20}}) {
+        SCOPED_TRACE(c.epc ? "EPC" : "EFC");
+        CString text;
+        ASSERT_EQ(0, c.epc ? board.EnableEPC(TRUE, text) : board.EnableEFC(TRUE, text));
+        ASSERT_EQ(0, c.epc ? board.SetEPCSetpoint(c.setpoint, text) : board.SetEFCSetpoint(c.setpoint, text));
+        const std::uint16_t reg = c.epc ? kEpcSetpoint : kEfcSetpoint;
+        SimBoard().HoldRegister(reg, true);
+        EXPECT_GT(0, c.epc ? board.EnableEPC(FALSE, text) : board.EnableEFC(FALSE, text));
+        EXPECT_EQ(c.disabledBit, m_sim->GetRegister(kMainBoard, 155) & c.disabledBit);
+        SimBoard().HoldRegister(reg, false);
+    }
+}
+
 TEST_F(BoardTest, BoardCommandsFollowTheRevision) {
     CHardware& board = Board();
     struct Case {

@@ -66,6 +66,16 @@ void MainBoard::SetValvesNeverApply(bool never) {
     m_valvesNeverApply = never;
 }
 
+void MainBoard::HoldRegister(std::uint16_t reg, bool hold) {
+    const std::uint16_t value = Get(reg);
+    std::lock_guard lock(m_mutex);
+    if (hold) {
+        m_heldRegisters[reg] = value;
+    } else {
+        m_heldRegisters.erase(reg);
+    }
+}
+
 void MainBoard::SetTimeline(DeviceTimeline* timeline) {
     std::lock_guard lock(m_mutex);
     m_timeline = timeline;
@@ -137,6 +147,10 @@ void MainBoard::BeforeRead(std::uint16_t first, unsigned count) {
 
 void MainBoard::AfterWrite(std::uint16_t reg, std::uint16_t value) {
     std::unique_lock lock(m_mutex);
+    if (const auto held = m_heldRegisters.find(reg); held != m_heldRegisters.end()) {
+        Set(reg, held->second);
+        return;
+    }
     if (reg == kCommand) {
         m_commands.push_back(value);
         if (value == kRevisionCommand) {

@@ -12,6 +12,7 @@
 // curves, give leak rates and make a heater's reading stand still.
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <mutex>
 #include <vector>
@@ -41,6 +42,9 @@ public:
     void SetFirmwareVersion(char high, char low);
     // Valve bank writes are taken in but never reach the valves.
     void SetValvesNeverApply(bool never);
+    // Writes of the register are taken in, but it keeps the value it holds
+    // now and nothing follows from them (a set point the board never takes).
+    void HoldRegister(std::uint16_t reg, bool hold);
     // Commands written to register 157, oldest first.
     std::vector<std::uint16_t> Commands() const;
     // Writes of the valve banks and the control register are entered in
@@ -65,6 +69,7 @@ private:
     mutable std::mutex m_mutex; // taken after the bank's lock, never before
     char m_revision = 'I';
     bool m_valvesNeverApply = false;
+    std::map<std::uint16_t, std::uint16_t> m_heldRegisters;
     std::vector<std::uint16_t> m_commands;
     DeviceTimeline* m_timeline = nullptr;
     std::uint16_t m_lastControl = 0; // for the timeline's previous value
