@@ -214,6 +214,9 @@ int CSystemErrorHandler::UpdateErrorLED() {
     // Under the handler lock, so that the LED written last matches the masks.
     CSingleLock lock(&HandlerLock(), TRUE);
     const bool on = g_systemMask.load() != 0 || g_extendedMask.load() != 0;
+    // The status record's flag follows the errors themselves: a PC watching
+    // it learns of an error even when the LED cannot be switched.
+    CTOCHardwareResource::GetStatusStruct()->SetSystemError(on ? TRUE : FALSE);
     const int result = CHardware::GetInstance()->SetErrorLED(on ? TRUE : FALSE);
     if (result != 0) {
         CCoreInterface::AddLog(TOCGenUtil::LoadStringW(on ? kLedOnFailedText : kLedOffFailedText),

@@ -179,6 +179,22 @@ TEST_F(SystemErrorTest, WithoutTheControllerARaiseLogsLightsAndFails) {
     EXPECT_EQ(0, Relays());
 }
 
+// With the main board gone the LED cannot be switched, yet the status
+// record's flag follows the errors, so a PC watching it sees each one.
+TEST_F(SystemErrorTest, TheStatusFlagFollowsTheErrorsWhenTheLedCannotBeSwitched) {
+    m_running = 0;
+    m_sim->Silence(kMainBoard);
+    CSystemErrorHandler::RaiseSystemError(CString("bus gone"), CString("bus gone"), RUNLOG_ERROR, 1, 0x1);
+    EXPECT_TRUE(Flag());
+    EXPECT_EQ(1u, Entries(Text(2970)));
+    CSystemErrorHandler::ClearSystemError(0x1);
+    EXPECT_FALSE(Flag());
+    CSystemErrorHandler::RaiseExtendedSystemError(CString("module"), CString("module"), RUNLOG_ERROR, 1,
+                                                  0x80);
+    EXPECT_TRUE(Flag());
+    m_sim->Silence(kMainBoard, false);
+}
+
 TEST_F(SystemErrorTest, AlarmRelaysThatCannotBeSwitchedFailTheRaise) {
     // Without an active configuration no relay is known: the relays fail.
     CActiveConfigHandler::GetInstance()->SetActiveConfig(nullptr);
