@@ -45,4 +45,10 @@ public:
 private:
     friend ModeGatedSingleton;
     CTOCCSVExportService() : ResultExportService(export_kind::kCSV) {}
+
+    // Writes the text into a file on the instrument; nothing calls it, the
+    // RSX PC writes the export files.
+    int CreateFileForCSVExport(const CString& path, const CString& text, int append) {
+        return CreateFileForExport(path, text, append);
+    }
 };

@@ -4,16 +4,10 @@
 #include "local_records/export/export_render.h"
 #include "local_records/export/inside_folder.h"
 #include "local_records/settings/active_service.h"
-#include "platform/os/host_path.h"
 #include "shared_types/records/named_config.h"
 #include "shared_types/records/replicate.h"
 #include "shared_types/records/result.h"
 #include "shared_types/util/toc_gen_util.h"
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -167,21 +161,5 @@ int CTOCCSVOutputService::Write(const WCHAR* user, const CString& text) {
 }
 
 int CTOCCSVOutputService::CreateFileForCSVOutput(const CString& folder, const CString& text) {
-    const std::optional<std::string> path =
-        inside_folder::Resolve(platform::HostPath::Root(), (folder + _T("\\")).ToUtf8() + kFileName);
-    if (!path) {
-        return -1;
-    }
-    const int descriptor =
-        ::open(path->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, platform::kHostFileMode);
-    std::FILE* file = descriptor >= 0 ? ::fdopen(descriptor, "ab") : nullptr;
-    if (file == nullptr) {
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
-        return -1;
-    }
-    const std::string bytes = text.ToUtf8();
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written ? 0 : -1;
+    return inside_folder::WriteText((folder + _T("\\")).ToUtf8() + kFileName, text.ToUtf8(), true);
 }

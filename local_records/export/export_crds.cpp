@@ -1,5 +1,6 @@
 // The CRDS block of one analysis: a small table of sample information, the
-// sniff and the pulse results, with row labels of its own.
+// sniff and the pulse results, with row labels of its own; and the CRDS
+// sequence information of a run.
 #include "local_records/export/export_lines.h"
 #include "local_records/export/export_render.h"
 #include "shared_types/records/result.h"
@@ -11,6 +12,9 @@ namespace {
 
 constexpr UINT kFirstInfoLabel = 4253; // "Date" .. "Sample ID", with their own quotes
 constexpr UINT kInfoLabelCount = 5;
+constexpr UINT kRecordTagRLH = 2517;
+
+using export_render::Fixed;
 
 CString Q(const CString& text) {
     return CString(_T("\"")) + export_line::QuotedBody(text) + _T("\"");
@@ -23,17 +27,14 @@ void Close(CString& row) {
     }
 }
 
-CString Number(LPCTSTR format, double value) {
-    CString text;
-    text.Format(format, value);
-    return text;
+// A text from outside, quoted (and guarded where the export asks so).
+CString Outside(const ExportKind& kind, const CString& text) {
+    return Q(kind.guardFormulas ? export_line::GuardFormula(text) : text);
 }
 
 CString SampleInformation(const Context& context, const CTOCSmplResultsHeader& header) {
     const CString& s = context.separator;
-    const auto outside = [&context](const CString& text) {
-        return Q(context.kind.guardFormulas ? export_line::GuardFormula(text) : text);
-    };
+    const auto outside = [&context](const CString& text) { return Outside(context.kind, text); };
     CString text;
     for (UINT i = 0; i < kInfoLabelCount; ++i) {
         text += TOCGenUtil::LoadStringW(kFirstInfoLabel + i) + s;
@@ -53,22 +54,22 @@ CString SniffPart(const Context& context, const CTOCSmplResultsDetail& detail) {
     const CRingdownPulseResultsData& pulse = *detail.pPulseResults;
     CString text = _T("\n");
     text += Q(_T("Date/Time of Sniff")) + s + Q(sniff.strTimeStamp) + _T("\n");
-    text += Q(_T("Target 12CO2 Concentration (ppmV)")) + s + Number(_T("%.f"), sniff.dTargetConc) + _T("\n");
-    text += Q(_T("Initial Sample Split Fraction (%%)")) + s + Number(_T("%.f"), sniff.dInitialSplitFraction) +
+    text += Q(_T("Target 12CO2 Concentration (ppmV)")) + s + Fixed(_T("%.f"), sniff.dTargetConc) + _T("\n");
+    text += Q(_T("Initial Sample Split Fraction (%%)")) + s + Fixed(_T("%.f"), sniff.dInitialSplitFraction) +
             _T("\n");
-    text += Q(_T("Calculated Sample Split Fraction (%%)")) + s +
-            Number(_T("%.f"), sniff.dCalculatedSplitFraction);
+    text +=
+        Q(_T("Calculated Sample Split Fraction (%%)")) + s + Fixed(_T("%.f"), sniff.dCalculatedSplitFraction);
     CString names = _T("\n");
     CString values = _T("\n");
     for (POSITION p = pulse.lstLabelledValues.GetHeadPosition(); p != nullptr;) {
         const TokenValueWithLabelNumberStruct* token = pulse.lstLabelledValues.GetNext(p);
         names += Q(token->strLabel) + s;
-        values += Number(_T("%.5lf"), token->dValue) + s;
+        values += Fixed(_T("%.5lf"), token->dValue) + s;
     }
     for (POSITION p = sniff.lstConcentrations.GetHeadPosition(); p != nullptr;) {
         const TokenValueWithLabelNumberStruct* token = sniff.lstConcentrations.GetNext(p);
         names += Q(token->strLabel) + s;
-        values += Number(_T("%.5lf"), token->dValue) + s;
+        values += Fixed(_T("%.5lf"), token->dValue) + s;
     }
     Close(names);
     Close(values);
@@ -79,7 +80,7 @@ CString PulsePart(const Context& context, const CTOCSmplResultsDetail& detail) {
     const CString& s = context.separator;
     const CRingdownPulseResultsData& pulse = *detail.pPulseResults;
     CString text = _T("\n");
-    text += Q(_T("Date/Time of Pulse")) + s + Number(_T("%f"), pulse.dPulseTime) + _T("\n");
+    text += Q(_T("Date/Time of Pulse")) + s + Fixed(_T("%f"), pulse.dPulseTime) + _T("\n");
     text += Q(_T("Token Name")) + s;
     if (pulse.astrTexts.GetSize() > 0) {
         for (INT_PTR i = 0; i < pulse.astrTexts.GetSize(); ++i) {
@@ -92,7 +93,7 @@ CString PulsePart(const Context& context, const CTOCSmplResultsDetail& detail) {
         const CRingdownPulseToken* token = pulse.lstTokens.GetNext(p);
         CString row = Q(token->strTokenName) + s;
         for (POSITION v = token->lstValues.GetHeadPosition(); v != nullptr;) {
-            row += Number(_T("%.5f"), token->lstValues.GetNext(v)) + s;
+            row += Fixed(_T("%.5f"), token->lstValues.GetNext(v)) + s;
         }
         Close(row);
         text += row + _T("\n");
@@ -107,6 +108,27 @@ CString CRDSBlock(const Context& context, const CTOCSmplResultsHeader& header,
     hasPulse = !detail.pPulseResults->lstTokens.IsEmpty();
     return SampleInformation(context, header) + SniffPart(context, detail) + PulsePart(context, detail) +
            _T("\n");
+}
+
+CString CRDSSequenceInformation(const ExportKind& kind, const CTOCResultHeader& result,
+                                const CString& separator) {
+    const CString values[] = {Outside(kind, result.strInstrumentID), Outside(kind, result.strUserID),
+                              Outside(kind, result.strResultName),
+                              Q(export_render::DateTimeText(result.oleDtsReset)),
+                              Outside(kind, result.strComments)};
+    const auto line = [&separator](const auto& fields) {
+        CString text;
+        for (const CString& field : fields) {
+            text += (text.IsEmpty() ? CString() : separator) + field;
+        }
+        return text + _T("\n");
+    };
+    if (kind.crdsSequenceRecord) {
+        return TOCGenUtil::LoadStringW(kRecordTagRLH) + separator + line(values);
+    }
+    const CString labels[] = {Q(_T("InstrumentID")), Q(_T("UserID")), Q(_T("ResultNm")), Q(_T("Date")),
+                              Q(_T("Comments"))};
+    return line(labels) + line(values);
 }
 
 } // namespace export_lines

@@ -1,8 +1,10 @@
 #include "local_records/export/export_kind.h"
 
+#include "local_records/export/lims_export_service.h"
 #include "local_records/settings/lims_settings_service.h"
 #include "local_records/settings/unnamed_config_services.h"
 #include "shared_types/protocol/data_buffers.h"
+#include "shared_types/records/replicate.h"
 #include "uplink/dts_write_buffer.h"
 
 namespace export_kind {
@@ -53,14 +55,50 @@ int QueueLIMS(CTOCDTSWriteBuffer& uplink, ExportTextBuffer& buffer, const Transf
                                     t.plainName, t.includeHeader, t.marker, t.formatName, t.solids, error);
 }
 
+bool RecordCalibratedPassFail(const CTOCSmplReplResults& result) {
+    return result.IsCalibratedPassFailResult();
+}
+
+bool LIMSStandardsPassFail(const CTOCSmplReplResults& result) {
+    return CTOCLIMSExportService::IsStandardsPassFailResult(&result);
+}
+
 } // namespace
 
-const ExportKind kCSV{_T("CSV"), &ReadCSV, 4039,  4040,  _T(".csv"), _T("header"), _T("_CRDS.csv"),
-                      true,      false,    false, false, true,       false,        &Make<CTOCCSVDataBuffer>,
+const ExportKind kCSV{_T("CSV"),
+                      &ReadCSV,
+                      4039,
+                      4040,
+                      _T(".csv"),
+                      _T("header"),
+                      _T("_CRDS.csv"),
+                      true,
+                      false,
+                      false,
+                      false,
+                      true,
+                      false,
+                      false,
+                      &RecordCalibratedPassFail,
+                      &Make<CTOCCSVDataBuffer>,
                       &QueueCSV};
 
-const ExportKind kLIMS{
-    _T("LIMS"), &ReadLIMS, 2172, 2719,  _T(".txt"), _T("RsltHeader"),          _T("_CRDS.txt"), false,
-    true,       true,      true, false, true,       &Make<CTOCLIMSDataBuffer>, &QueueLIMS};
+const ExportKind kLIMS{_T("LIMS"),
+                       &ReadLIMS,
+                       2172,
+                       2719,
+                       _T(".txt"),
+                       _T("RsltHeader"),
+                       _T("_CRDS.txt"),
+                       false,
+                       true,
+                       true,
+                       true,
+                       false,
+                       true,
+                       true,
+                       &LIMSStandardsPassFail,
+                       &Make<CTOCLIMSDataBuffer>,
+                       &QueueLIMS};
 
 } // namespace export_kind

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CTOCDTSWriteBuffer;
+class CTOCSmplReplResults;
 class ExportTextBuffer;
 
 // The settings of one export page, in the CSV page's terms.
@@ -51,6 +52,10 @@ struct ExportKind {
     bool quoteSolidsPassFail;  // pass/fail replicate part, fields 12 and 13
     bool quoteStatisticsTag;   // statistics lines, field 5
     bool zeroSOMSpread;        // solids StDev and %RSD lines, field 13
+    bool crdsSequenceRecord;   // CRDS sequence information as one "RLH" line, no labels
+    // Whether a result is a calibrated pass/fail result, as the TC minus TIC
+    // computations ask it.
+    bool (*calibratedPassFail)(const CTOCSmplReplResults& result);
     std::unique_ptr<ExportTextBuffer> (*makeBuffer)();
     int (*queue)(CTOCDTSWriteBuffer& uplink, ExportTextBuffer& buffer, const TransferTarget& target,
                  CString& error);

@@ -45,15 +45,22 @@ CString StatisticsLines(const Context& context, const CTOCSmplReplDetails& detai
                         const std::vector<const CTOCSmplReplResults*>& results, PrimaryAnalysisMode mode,
                         bool computed);
 
-// The TOC of a difference-mode sample from the last TC and TIC replicates;
-// false when either is missing.
-bool TCMinusTIC(const CTOCSmplReplDetails& details, CTOCSmplReplResults& out);
-// The same pairwise over both lists, as far as the shorter one reaches.
-std::vector<CTOCSmplReplResults> TCMinusTICPairs(const CTOCSmplReplDetails& details);
+// The TOC of a difference-mode sample from the last TC and TIC replicates: a
+// copy of the TIC replicate with TC minus TIC as concentration and TOC as
+// mode; false when either is missing.
+bool TCMinusTIC(const ExportKind& kind, const CTOCSmplReplDetails& details, CTOCSmplReplResults& out);
+// The same pairwise over both lists, as far as the shorter one reaches; the
+// pairs keep the TIC replicates' mode.
+std::vector<CTOCSmplReplResults> TCMinusTICPairs(const ExportKind& kind, const CTOCSmplReplDetails& details);
 
 // The CRDS block of one analysis: sample information, sniff and pulse parts.
 // `hasPulse` tells whether the pulse results held a token row.
 CString CRDSBlock(const Context& context, const CTOCSmplResultsHeader& header,
                   const CTOCSmplResultsDetail& detail, bool& hasPulse);
+
+// The CRDS sequence information of a run: a label line and a value line, or
+// for a kind that writes it as a record one "RLH" line.
+CString CRDSSequenceInformation(const ExportKind& kind, const CTOCResultHeader& result,
+                                const CString& separator);
 
 } // namespace export_lines

@@ -141,34 +141,35 @@ namespace {
 // TC minus TIC into a copy of the TIC result, unless both are calibrated
 // pass/fail results; the mass is the difference too, so the line agrees
 // with its concentration.
-CTOCSmplReplResults Difference(const CTOCSmplReplResults& tc, const CTOCSmplReplResults& tic) {
+CTOCSmplReplResults Difference(const ExportKind& kind, const CTOCSmplReplResults& tc,
+                               const CTOCSmplReplResults& tic) {
     CTOCSmplReplResults out(tic);
-    if (!(tic.IsCalibratedPassFailResult() && tc.IsCalibratedPassFailResult())) {
+    if (!(kind.calibratedPassFail(tic) && kind.calibratedPassFail(tc))) {
         out.dConc = tc.dConc - tic.dConc;
         out.dMass = tc.dMass - tic.dMass;
     }
-    out.pamMode = PRIMARY_TOC;
     return out;
 }
 
 } // namespace
 
-bool TCMinusTIC(const CTOCSmplReplDetails& details, CTOCSmplReplResults& out) {
+bool TCMinusTIC(const ExportKind& kind, const CTOCSmplReplDetails& details, CTOCSmplReplResults& out) {
     if (details.lstTC.IsEmpty() || details.lstTIC.IsEmpty()) {
         return false;
     }
-    out = Difference(*details.lstTC.GetTail(), *details.lstTIC.GetTail());
+    out = Difference(kind, *details.lstTC.GetTail(), *details.lstTIC.GetTail());
+    out.pamMode = PRIMARY_TOC;
     return true;
 }
 
-std::vector<CTOCSmplReplResults> TCMinusTICPairs(const CTOCSmplReplDetails& details) {
+std::vector<CTOCSmplReplResults> TCMinusTICPairs(const ExportKind& kind, const CTOCSmplReplDetails& details) {
     std::vector<CTOCSmplReplResults> pairs;
     POSITION tc = details.lstTC.GetHeadPosition();
     POSITION tic = details.lstTIC.GetHeadPosition();
     while (tc != nullptr && tic != nullptr) {
         const CTOCSmplReplResults* a = details.lstTC.GetNext(tc);
         const CTOCSmplReplResults* b = details.lstTIC.GetNext(tic);
-        pairs.push_back(Difference(*a, *b));
+        pairs.push_back(Difference(kind, *a, *b));
     }
     return pairs;
 }

@@ -14,4 +14,10 @@ std::optional<std::string> Resolve(const std::string& folder, const std::string&
 // The same for a host path already joined.
 bool IsInside(const std::string& folder, const std::string& hostPath);
 
+// Writes `text` (UTF-8) into the file at `devicePath`, which must resolve
+// inside the flash store: appended, or from empty; a file it creates is the
+// device user's only. 0, or -1 when the path is refused or the file cannot be
+// written.
+int WriteText(const std::string& devicePath, const std::string& text, bool append);
+
 } // namespace inside_folder

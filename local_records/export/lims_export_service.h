@@ -5,6 +5,7 @@
 // they are (a LIMS reads them as data).
 #include "local_records/export/result_export_service.h"
 #include "local_records/settings/service_singleton.h"
+#include "shared_types/records/replicate.h"
 
 // The LIMS settings' names of the output format and the export frequency.
 using LIMSOutputFormat = DelimitedFormat;
@@ -42,7 +43,19 @@ public:
         return CreateSmplResultHeader(user, row, header, send, error);
     }
 
+    // The LIMS export's own calibrated pass/fail test of the TC minus TIC
+    // computations: replicate -1 with concentration and area -1.0.
+    static bool IsStandardsPassFailResult(const CTOCSmplReplResults* result) {
+        return result->nReplNum == -1 && result->dConc == -1.0 && result->dArea == -1.0;
+    }
+
 private:
     friend ModeGatedSingleton;
     CTOCLIMSExportService() : ResultExportService(export_kind::kLIMS) {}
+
+    // Writes the text into a file on the instrument; nothing calls it, the
+    // RSX PC writes the export files.
+    int CreateFileForLIMSExport(const CString& path, const CString& text, int append) {
+        return CreateFileForExport(path, text, append);
+    }
 };

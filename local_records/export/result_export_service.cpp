@@ -1,6 +1,7 @@
 #include "local_records/export/result_export_service.h"
 
 #include "local_records/export/export_lines.h"
+#include "local_records/export/inside_folder.h"
 #include "local_records/records/method_service.h"
 #include "local_records/records/record_name.h"
 #include "local_records/records/run_log_service.h"
@@ -193,24 +194,23 @@ int ResultExportService::Replicates(const WCHAR* user, const CTOCActiveSequenceR
     }
     const export_lines::Context context{m_kind, export_line::SeparatorOf(settings.format), user,
                                         InstrumentId(), row};
-    // A pass/fail verdict of TOC is exported as it stands, never computed.
-    const OwnedList<CTOCSmplReplResults>* tocList = details.GetSampleReplicateResultList(PRIMARY_TOC);
-    const bool tocVerdict = !tocList->IsEmpty() && tocList->GetTail()->IsPassFailResult();
-    const bool computedLine = difference && flowPath == 0 && !tocVerdict;
     CString text;
     for (const PrimaryAnalysisMode mode : kModes) {
-        if (mode == PRIMARY_TOC && computedLine) {
-            CTOCSmplReplResults toc;
-            if (export_lines::TCMinusTIC(details, toc)) {
-                text += export_lines::ReplicateLine(context, details, toc, true, CString());
-            }
+        // The TOC of a difference mode's second pass is TC minus TIC, its
+        // pass/fail verdicts included; without both there is no TOC line.
+        const bool computed = mode == PRIMARY_TOC && difference && flowPath == 0;
+        CTOCSmplReplResults toc;
+        const CTOCSmplReplResults* tail = nullptr;
+        if (computed) {
+            tail = export_lines::TCMinusTIC(m_kind, details, toc) ? &toc : nullptr;
+        } else if (const OwnedList<CTOCSmplReplResults>* list = details.GetSampleReplicateResultList(mode);
+                   list != nullptr && !list->IsEmpty()) {
+            tail = list->GetTail();
+        }
+        if (tail == nullptr) {
             continue;
         }
-        const OwnedList<CTOCSmplReplResults>* list = details.GetSampleReplicateResultList(mode);
-        if (list == nullptr || list->IsEmpty()) {
-            continue;
-        }
-        const CTOCSmplReplResults& last = *list->GetTail();
+        const CTOCSmplReplResults& last = *tail;
         CString verdict;
         if (last.IsPassFailResult() && !details.IsCalibratedPassFailResult()) {
             verdict = SSTVerdict(row, last);
@@ -223,7 +223,7 @@ int ResultExportService::Replicates(const WCHAR* user, const CTOCActiveSequenceR
                 }
             }
         }
-        text += export_lines::ReplicateLine(context, details, last, false, verdict);
+        text += export_lines::ReplicateLine(context, details, last, computed, verdict);
     }
     if (statistics != 0 && settings.includeStatistics == 1) {
         for (const PrimaryAnalysisMode mode : kModes) {
@@ -231,7 +231,7 @@ int ResultExportService::Replicates(const WCHAR* user, const CTOCActiveSequenceR
             std::vector<CTOCSmplReplResults> pairs;
             std::vector<const CTOCSmplReplResults*> results;
             if (computed) {
-                pairs = export_lines::TCMinusTICPairs(details);
+                pairs = export_lines::TCMinusTICPairs(m_kind, details);
                 for (const CTOCSmplReplResults& pair : pairs) {
                     results.push_back(&pair);
                 }
@@ -386,6 +386,15 @@ int ResultExportService::WriteCRDSSampleResult(const WCHAR* user, const CTOCActi
         return -1;
     }
     return send == 1 ? SendCRDS(settings, error) : 0;
+}
+
+CString ResultExportService::WriteCRDSSequenceInformation(const CTOCResultHeader* result,
+                                                          const CString& separator) const {
+    return result != nullptr ? export_lines::CRDSSequenceInformation(m_kind, *result, separator) : CString();
+}
+
+int ResultExportService::CreateFileForExport(const CString& path, const CString& text, int append) {
+    return inside_folder::WriteText(path.ToUtf8(), text.ToUtf8(), append != 0);
 }
 
 int ResultExportService::SendLines(const ExportSettings& settings, CString& error) {

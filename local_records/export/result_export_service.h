@@ -63,6 +63,12 @@ protected:
     explicit ResultExportService(const ExportKind& kind);
     virtual ~ResultExportService();
 
+    // The CRDS sequence information of the run (nothing requests it).
+    CString WriteCRDSSequenceInformation(const CTOCResultHeader* result, const CString& separator) const;
+    // Writes `text` into the file at the device path, appended when `append`
+    // is not 0, else from empty: 0, or -1 when it cannot be written.
+    static int CreateFileForExport(const CString& path, const CString& text, int append);
+
 private:
     // Pass/fail notes by primary analysis mode, for "CAL" replicate lines.
     using NotesByMode = std::map<int, CString>;
