@@ -77,6 +77,9 @@ private:
     int SendCommand(const CString& text);
     bool SendBytes(const std::string& bytes);
     ReplyRead ReceiveCommand(ReplyBuffer& buffer);
+    // What the printer answers is drained, never acted on: this does nothing,
+    // and nothing calls it.
+    static void ProcessCommand(const ReplyBuffer& /*buffer*/) {}
     void RestartReplyTimer();
     DWORD DrainProcedure();
     void MirrorLine(const CString& text) const;

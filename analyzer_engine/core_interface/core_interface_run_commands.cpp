@@ -131,7 +131,9 @@ int CCoreInterface::StartWaterBlanks(int firstCount, int secondCount, CString& e
     if (controller == nullptr) {
         return -1;
     }
-    return controller->StartWaterBlanks(GetActiveUserID(), firstCount, secondCount, error);
+    // Blanks started by the core itself run as the core's own user.
+    return controller->StartWaterBlanks(CTOCHardwareResource::GetCoreUserID(), firstCount, secondCount,
+                                        error);
 }
 
 int CCoreInterface::ReleaseSM(CString& /*error*/) {

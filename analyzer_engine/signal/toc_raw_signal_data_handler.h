@@ -85,6 +85,8 @@ public:
     // Runs the TNb handler's ProcessPeakData under an exception guard that
     // writes the thread's exception file; 0.
     static DWORD RawTNbDataCaptureProc(void* machine);
+    // The same without the guard; nothing starts it as a thread.
+    static DWORD RawTNbDataCaptureProc1(void* machine);
 
     // --- Events ---
 

@@ -148,13 +148,15 @@ int CTOCRawSignalDataHandler::WaitForCRDSPeakEndReturnToBaseline(unsigned long t
 
 DWORD CTOCRawSignalDataHandler::RawTNbDataCaptureProc(void*) {
     try {
-        CTOCRawTNbSignalDataHandler::GetInstance()->ProcessPeakData();
-    } catch (const std::exception&) {
-        CStateMachineController1::WriteThreadExceptionFile(_T("CTOCRawSignalDataHandler::RawTNbDataCaptureProc"),
-                                                           _T("RawTNbDataCaptureProcThreadException"), CString());
+        RawTNbDataCaptureProc1(nullptr);
     } catch (...) {
         CStateMachineController1::WriteThreadExceptionFile(_T("CTOCRawSignalDataHandler::RawTNbDataCaptureProc"),
                                                            _T("RawTNbDataCaptureProcThreadException"), CString());
     }
+    return 0;
+}
+
+DWORD CTOCRawSignalDataHandler::RawTNbDataCaptureProc1(void*) {
+    CTOCRawTNbSignalDataHandler::GetInstance()->ProcessPeakData();
     return 0;
 }

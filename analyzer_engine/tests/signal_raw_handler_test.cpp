@@ -63,6 +63,19 @@ TEST_F(RawHandlerTest, ADetectionWithoutPeakEndTimesOutAndEndsBothCaptures) {
     EXPECT_EQ(0.0, co2.GetPeakArea());
 }
 
+// Both TNb capture procedures wait out the TNb detection and end it.
+TEST_F(RawHandlerTest, TheTNbCaptureProceduresRunTheTNbDetection) {
+    CTOCRawTNbSignalDataHandler& tnb = *CTOCRawTNbSignalDataHandler::GetInstance();
+    TOCMethodStruct method;
+    for (auto* procedure : {&CTOCRawSignalDataHandler::RawTNbDataCaptureProc,
+                            &CTOCRawSignalDataHandler::RawTNbDataCaptureProc1}) {
+        ASSERT_EQ(0, tnb.StartCapture(&method, 2, 1, nullptr));
+        EXPECT_EQ(1, tnb.IsInDetectionState());
+        EXPECT_EQ(0u, procedure(nullptr));
+        EXPECT_EQ(0, tnb.IsInDetectionState());
+    }
+}
+
 TEST_F(RawHandlerTest, TheCRDSWaitTimesOutWithoutItsLevel) {
     CTOCRawSignalDataHandler& co2 = *CTOCRawSignalDataHandler::GetInstance();
     co2.m_eventCRDSPeakEnd.Set(); // an earlier signal does not count
