@@ -25,6 +25,7 @@ constexpr UINT kADCModeText = 2108;
 constexpr UINT kFlowModeText = 2107;
 constexpr UINT kSameReadingsText = 2818;
 constexpr UINT kSetFlowText = 2127;
+constexpr UINT kUnusableFlowText = 9480;
 constexpr UINT kNoCountsText = 2154;
 constexpr UINT kWherePointsText = 1914;
 constexpr UINT kAndCountsText = 2062;
@@ -115,10 +116,17 @@ void CEFCCalibrationHandler::SetChamber2Select(int on) {
     CHardware::GetInstance()->SetValveAStates(-1, -1, -1, -1, -1, on, -1, -1, ignored);
 }
 
+bool CEFCCalibrationHandler::IsUsableReading(float value, CString& error) {
+    if (calibration::IsUsableMeasurement(value)) {
+        return true;
+    }
+    error.Format(Text(kUnusableFlowText), static_cast<double>(value));
+    Fail(error);
+    return false;
+}
+
 bool CEFCCalibrationHandler::TakeMeasurement(int point, float value, int nextStep, CString& error) {
-    if (!calibration::IsUsableMeasurement(value)) {
-        error.Format(Text(kSetFlowText), static_cast<double>(std::isfinite(value) ? value : 0.0F), CString());
-        Fail(error);
+    if (!IsUsableReading(value, error)) {
         return false;
     }
     float nextFlow = 0.0F;
@@ -221,10 +229,7 @@ int CEFCCalibrationHandler::ExecuteEFCCalibrationStep(CString /*user*/, EFCCALIB
         return 0;
     }
     case EFCCALIB_MEASURED_F2: {
-        if (!calibration::IsUsableMeasurement(value)) {
-            error.Format(Text(kSetFlowText), static_cast<double>(std::isfinite(value) ? value : 0.0F),
-                         CString());
-            Fail(error);
+        if (!IsUsableReading(value, error)) {
             return 0;
         }
         std::array<Point, 3> points{};

@@ -80,6 +80,8 @@ private:
                     void (CEFCCalibrationHandler::*body)(), CString& error);
     void Fail(const CString& text);
     void SetFlowFailed(float flow, const CString& details);
+    // False, with the reading named in the error, for a reading that is no flow.
+    bool IsUsableReading(float value, CString& error);
     // Takes a measured flow and asks for the next set flow; false when the
     // step failed (nothing started).
     bool TakeMeasurement(int point, float value, int nextStep, CString& error);

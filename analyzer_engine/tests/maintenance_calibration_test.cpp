@@ -182,5 +182,55 @@ TEST_F(CalibrationTest, RefusalsLeaveTheBoardUntouched) {
     EXPECT_EQ(sent.end(), std::find(sent.begin() + static_cast<long>(commands), sent.end(), 144));
 }
 
+// A flow meter reading that is no flow is refused with a text that names
+// the reading, at the first point as at the last.
+TEST_F(CalibrationTest, AnUnusableFlowReadingIsNamedAsSuch) {
+    HangGuard guard(60000);
+    struct Case {
+        EFCCALIB_STEP step;
+        float value;
+        const char* shown;
+    };
+    for (const Case& c :
+         {Case{EFCCALIB_MEASURED_F0, -5.0F, "-5.00"}, Case{EFCCALIB_MEASURED_F2, 0.0F, "0.00"}}) {
+        SCOPED_TRACE(c.shown);
+        SendEFC(EFCCALIB_IDLE);
+        SendEFC(c.step, c.value);
+        EXPECT_EQ(1, EFC().GetProgress().nError);
+        CString error;
+        EFC().GetEFCCalibLastError(error);
+        EXPECT_NE(std::string::npos, error.ToUtf8().find(std::string("reading ") + c.shown + " mL/min"))
+            << error.ToUtf8();
+        EXPECT_EQ(std::string::npos, error.ToUtf8().find("Unable to set FlowRate"));
+    }
+}
+
+// The sensor cannot be read through the whole averaging (50 s): 2154 with
+// the point's set flow, and the calibration stays at that point.
+TEST_F(CalibrationTest, NoSampleInFiftySecondsFailsTheAveraging) {
+    HangGuard guard(180000);
+    SendEFC(EFCCALIB_IDLE);
+    SendEFC(EFCCALIB_SETTLING_F0);
+    // The settling wait is quiet on the bus: the board goes silent in it.
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const EpcEfcCalibStatusData block = EFC().GetProgress();
+            return block.nCalibStep == EFCCALIB_SETTLING_F0 && block.byReadingCount > 0;
+        },
+        nullptr, 0));
+    m_sim->Silence(kMainBoard);
+    const bool ended = RunUntil([&] { return EFC().WaitForStep(0); }, nullptr, 0, 120000);
+    m_sim->Silence(kMainBoard, false);
+    ASSERT_TRUE(ended);
+    const EpcEfcCalibStatusData block = EFC().GetProgress();
+    EXPECT_EQ(1, block.nError);
+    EXPECT_EQ(EFCCALIB_AVERAGING_F0, block.nCalibStep);
+    CString error;
+    EFC().GetEFCCalibLastError(error);
+    CString expected;
+    expected.Format(Text(2154), 100.0);
+    EXPECT_EQ(expected.ToUtf8(), error.ToUtf8());
+}
+
 } // namespace
 } // namespace engine_test
