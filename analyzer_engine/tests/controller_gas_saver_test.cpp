@@ -2,7 +2,8 @@
 // valves and fan down; a wake-up during the heater wait takes the thread
 // back and restores everything; a wake-up from gas saver mode waits the
 // purge time (or not), primes the syringe on the simulated pump and starts
-// the cleanup run; the EPC settling rule of the wake-up.
+// the cleanup run; the EPC settling rule of the wake-up; a run, a failing
+// heater and an EFC that keeps its set point.
 #include <algorithm>
 #include <atomic>
 #include <string>
@@ -21,6 +22,7 @@
 #include "shared_types/records/method.h"
 #include "shared_types/records/sample_intro_settings.h"
 #include "shared_types/status/activity_controller.h"
+#include "sim/instrument/boards/main_board.h"
 #include "sim/instrument/bus/faults.h"
 #include "sim/instrument/devices/text_device_model.h"
 
@@ -299,6 +301,73 @@ TEST_F(GasSaverTest, AFailedPrimeEndsTheWakeUpWithItsText) {
     EXPECT_FALSE(RunFlags::gasSaverActive.load());
     EXPECT_FALSE(RunFlags::gasSaverLeaving.load());
     EXPECT_FALSE(Activity(CActivityController::GAS_SAVER_MODE));
+}
+
+TEST_F(GasSaverTest, EnteringIsRefusedWhileARunIsGoing) {
+    HangGuard guard(120000);
+    scripted::Script startUp;
+    startUp.runMs = 600000;
+    States().Set(1, kRowStartUp, startUp);
+    States().Chain(1, {kRowStartUp});
+    CString error;
+    ASSERT_EQ(0, Controller().StartStateMachine(_T("tester"), error, CString(), false)) << error.ToUtf8();
+    ASSERT_TRUE(Until([] { return CStateMachineController1::IsStateMachineRunning() == 1; }));
+    EXPECT_EQ(-1, Controller().EnterGasSaverMode(_T("tester"), false, error));
+    EXPECT_EQ(TOCGenUtil::LoadStringW(286), error);
+    EXPECT_TRUE(Controller().WaitForGasSaverThread(0)) << "no thread was started";
+    EXPECT_FALSE(RunFlags::gasSaverEntering.load());
+    EXPECT_EQ(m_normalHeater0, Register(kHeater0));
+    EXPECT_EQ(2000, Register(kEPCSetPoint));
+    EXPECT_EQ(0, Controller().AbortStateMachine(_T("tester"), error, CString())) << error.ToUtf8();
+}
+
+// A heater that cannot be switched off ends the entering before the gas is
+// touched: its system error with the heater's texts, and normal operation.
+TEST_F(GasSaverTest, AHeaterThatFailsTakesTheEnteringBack) {
+    HangGuard guard(120000);
+    constexpr std::uint16_t kHeater0Status = 0x90;
+    m_sim->SetRegister(kBoard, kHeater0Status, 0x88); // valid, thermocouple open
+    CString error;
+    ASSERT_EQ(0, Controller().EnterGasSaverMode(_T("tester"), false, error)) << error.ToUtf8();
+    ASSERT_TRUE(Until([&] { return Controller().WaitForGasSaverThread(0); }));
+    m_sim->SetRegister(kBoard, kHeater0Status, 0);
+    EXPECT_FALSE(RunFlags::gasSaverActive.load());
+    EXPECT_FALSE(RunFlags::gasSaverEntering.load());
+    EXPECT_TRUE(CSystemErrorHandler::IsSystemErrorSet(0x200));
+    EXPECT_TRUE(RunLogHas(TOCGenUtil::LoadStringW(2907).ToUtf8()));
+    EXPECT_EQ(2000, Register(kEPCSetPoint)) << "the gas was never turned down";
+    EXPECT_EQ(m_normalHeater1, Register(kHeater1));
+    EXPECT_FALSE(Activity(CActivityController::GAS_SAVER_MODE));
+    EXPECT_FALSE(Activity(CActivityController::SHUTDOWN));
+    CSystemErrorHandler::ClearAllSystemErrors();
+}
+
+// An EFC that keeps its set point: entering goes back to normal operation
+// with the EFC's system error; waking up ends with -7.
+TEST_F(GasSaverTest, AnEFCThatKeepsItsSetPointFailsEnteringAndWakingUp) {
+    HangGuard guard(180000);
+    auto& board = dynamic_cast<sim::MainBoard&>(*m_sim->Simulator().Bank(kBoard));
+    CString error;
+    ASSERT_EQ(0, CHardware::GetInstance()->SetEFCSetpoint(30.0F, error)) << error.ToUtf8();
+    board.HoldRegister(kEFCSetPoint, true);
+    ASSERT_EQ(0, Controller().EnterGasSaverMode(_T("tester"), false, error)) << error.ToUtf8();
+    ASSERT_TRUE(Until([&] { return Controller().WaitForGasSaverThread(0); }, [&] { return InHeaterWait(); }));
+    EXPECT_FALSE(RunFlags::gasSaverActive.load());
+    EXPECT_TRUE(RunLogHas(TOCGenUtil::LoadStringW(2909).ToUtf8()));
+    // Back at its normal set point, which it never left, the EFC's bit is clear again.
+    ExpectNormalOperation();
+    board.HoldRegister(kEFCSetPoint, false);
+    CSystemErrorHandler::ClearAllSystemErrors();
+
+    EnterAndWait();
+    board.HoldRegister(kEFCSetPoint, true);
+    EXPECT_EQ(-7, Controller().RestoreSystemFromGasSaverMode(_T("tester"), true, error));
+    EXPECT_TRUE(CSystemErrorHandler::IsSystemErrorSet(0x80000));
+    EXPECT_EQ(0, error.Find(TOCGenUtil::LoadStringW(2909))) << error.ToUtf8();
+    EXPECT_EQ(2000, Register(kEPCSetPoint)) << "the EPC came back before the EFC";
+    EXPECT_FALSE(RunFlags::gasSaverLeaving.load());
+    board.HoldRegister(kEFCSetPoint, false);
+    CSystemErrorHandler::ClearAllSystemErrors();
 }
 
 TEST_F(GasSaverTest, EPCSettlesOnWholePsiAndNeedsAReading) {

@@ -385,8 +385,11 @@ TEST_F(ReplicateTest, BlocksAreQueuedForTheRSXPCAndAFailedQueueingIsLogged) {
     EXPECT_EQ(1, queued()) << "a reagent blank's block is not queued";
     m_row.smplType = SMPL_TYPE_SAMPLE;
     WakeUpRun::bWakeUpRunActive.store(1);
-    Replicate(1, 1500.0);
+    const CTOCSmplReplResults* wakeUp = Replicate(1, 1500.0);
     EXPECT_EQ(1, queued()) << "nothing is queued during the gas-saver restore run";
+    ASSERT_NE(nullptr, wakeUp);
+    EXPECT_TRUE(std::filesystem::exists(RawSignalFolder("CO2Data") / wakeUp->strRawFileName.ToUtf8()))
+        << "the block is still stored on the device";
     WakeUpRun::bWakeUpRunActive.store(0);
     CTOCDTSConfiguration::GetInstance()->SetDTSEnabled(0);
 }

@@ -1,13 +1,14 @@
 // The resting and run-start states against the simulated instrument: the
 // valves and heaters Standby and Power Up write, Standby's reset of the
 // run's shared data, and the carrier-gas and solid-state detector checks at
-// the head of a replicate.
+// the head of a replicate; two Standby preparations at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "analyzer_engine/bus/signal_data_handler.h"
@@ -195,6 +196,35 @@ TEST_F(StatesStandbyTest, StandbyWipesTheRunsSharedDataForBothMachines) {
     EXPECT_EQ(4, machine.GetFlowPath());
     EXPECT_EQ(-1, RunFlags::lastSamplePrepared.load());
     EXPECT_EQ("Standby", machine.GetStandbyState()->GetStateMessage().ToUtf8());
+}
+
+// Both machines enter Standby at once: the one that comes second while the
+// first still prepares (a slow board keeps it busy) returns at once, and the
+// standby settings are written once.
+TEST_F(StatesStandbyTest, TwoStandbyPreparationsAtOnceWriteTheSettingsOnce) {
+    Configure(1, true, true, SI_SIPPER);
+    CStateMachine1 first(SM_FIRST);
+    CStateMachine1 second(SM_SECOND);
+    ASSERT_EQ(0, first.SetRunStatus(SM_RUNNING));
+    ASSERT_EQ(0, second.SetRunStatus(SM_RUNNING));
+    RunFlags::stageLocks[RunFlags::kDetector].store(2);
+    m_sim->ClearTranscript();
+    m_sim->SlowTurnaround(kMainBoard, 100);
+    std::thread slow([&] { first.EnterStandby(); });
+    const DWORD start = platform::Clock::GetTickCount();
+    while (!RunFlags::standbyInProgress.load() && platform::Clock::GetTickCount() - start < 60000) {
+        platform::Clock::Sleep(1);
+    }
+    ASSERT_TRUE(RunFlags::standbyInProgress.load());
+    EXPECT_EQ(0, second.GetStandbyState()->Prepare());
+    EXPECT_TRUE(RunFlags::standbyInProgress.load()) << "the second returned while the first prepares";
+    slow.join();
+    m_sim->SlowTurnaround(kMainBoard, 0);
+    EXPECT_FALSE(RunFlags::standbyInProgress.load());
+    EXPECT_EQ(0, RunFlags::stageLocks[RunFlags::kDetector].load()) << "the first freed the other's locks";
+    EXPECT_EQ(SM_IDLE, first.GetRunStatus());
+    EXPECT_EQ(1u, To(kWrite, 0x10).size()) << "chamber 1's standby temperature, written once";
+    EXPECT_EQ(1u, To(kWrite, 0x11).size()) << "chamber 2's standby temperature, written once";
 }
 
 TEST_F(StatesStandbyTest, AStandbyAfterPowerUpKeepsTheStatusMessage) {

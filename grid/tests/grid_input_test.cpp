@@ -1,13 +1,19 @@
 // Scripted input through the window layer with the events the grid fires:
 // editing by click and by key, drags that select and size, Tab, header
-// sorting, check boxes and the parent's vetoes.
+// sorting, check boxes and the parent's vetoes, the numeric editor and the
+// date picker.
 #include "grid_test_support.h"
 
+#include "platform/core/datetime.h"
 #include "platform/ui/cursor.h"
+#include "platform/ui/datetime_ctrl.h"
+#include "platform/ui/styles.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QWidget>
+
+#include <tuple>
 
 namespace grid_test {
 namespace {
@@ -225,6 +231,45 @@ TEST_F(InputTest, ComboListChoiceGoesIntoTheFocusCellAtOnce) {
     Type(*Editor(), Qt::Key_Return);
     EXPECT_TRUE(PumpUntil([&] { return Editor() == nullptr; }));
     EXPECT_EQ(Text(1, 1), CString(u"Acid"));
+}
+
+// A numeric cell's editor has the digits-only style alone (left aligned)
+// and refuses letters.
+TEST_F(InputTest, ANumericCellsEditorTakesDigitsOnly) {
+    MakeTable(4, 4);
+    m_grid->Call(kSetCellType, {I2(1), I2(1), I2(2)});
+    m_grid->Call(kSetItemTextEx, {I2(1), I2(1), Str(u"12")});
+    m_input->Click(X(1), Y(1));
+    m_input->Click(X(1), Y(1));
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->GetStyle() & (ES_NUMBER | ES_CENTER | ES_RIGHT), ES_NUMBER);
+    Type(*Editor(), Qt::Key_A, QStringLiteral("a"));
+    Type(*Editor(), Qt::Key_3, QStringLiteral("3"));
+    Type(*Editor(), Qt::Key_Return);
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_EQ(Text(1, 1), CString(u"123"));
+}
+
+// A date/time cell's picker shows the short date with arrows; an Escape
+// ends the edit and keeps the date picked, which the cell's time holds.
+TEST_F(InputTest, ADatePickerHasArrowsAndEscapeKeepsThePickedDate) {
+    MakeTable(4, 4);
+    m_grid->Call(kSetCellType, {I2(1), I2(1), I2(3)});
+    const COleDateTime before(m_grid->Get(kGetItemDateTimeEx, {I2(1), I2(1)}).v.date);
+    m_input->Click(X(1), Y(1));
+    m_input->Click(X(1), Y(1));
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->GetStyle() & 0xFF, DTS_UPDOWN | DTS_SHORTDATEFORMAT);
+    // A step that no field's bounds stop, whichever field has the caret.
+    const bool down = before.GetMonth() > 1 && before.GetDay() > 1;
+    Type(*Editor(), down ? Qt::Key_Down : Qt::Key_Up);
+    Type(*Editor(), Qt::Key_Escape);
+    EXPECT_TRUE(PumpUntil([&] { return Editor() == nullptr; }));
+    const COleDateTime after(m_grid->Get(kGetItemDateTimeEx, {I2(1), I2(1)}).v.date);
+    EXPECT_NE(std::tuple(before.GetYear(), before.GetMonth(), before.GetDay()),
+              std::tuple(after.GetYear(), after.GetMonth(), after.GetDay()));
+    ASSERT_FALSE(m_host.EventsNamed("OnEndEdit").empty());
+    EXPECT_EQ(m_host.EventsNamed("OnEndEdit").back(), "OnEndEdit 1,1");
 }
 
 } // namespace
