@@ -24,6 +24,14 @@ protected:
         EXPECT_EQ(0, CTOCRawSignalDataHandler::GetInstance()->IsInDetectionState());
         EXPECT_EQ(0, CTOCRawSignalDataHandler::GetInstance()->IsProcessingPeak());
     }
+
+    // Both chambers in use, and detections only timed (no signal processing).
+    void TimedWithBothChambers() {
+        m_config.m_bEnableChamber1 = TRUE;
+        m_config.m_bEnableChamber2 = TRUE;
+        ApplyConfig();
+        Settings().UseOnTheFlyPeakDetection = false;
+    }
 };
 
 TEST_F(StatesDetectionDetectTest, AnAbortAfterThePeakEndStillPublishesTheReplicateThroughEndTOC) {
@@ -128,11 +136,8 @@ TEST_F(StatesDetectionDetectTest, ATimedDetectionAcrossTheTickWrapEndsAfterTheDe
 // the replicate-processing lock goes to the other chamber.
 TEST_F(StatesDetectionDetectTest, NoMonitorStartedMeansNoMonitorWaitedFor) {
     HangGuard guard(120000);
-    m_config.m_bEnableChamber1 = TRUE;
-    m_config.m_bEnableChamber2 = TRUE;
-    ApplyConfig();
+    TimedWithBothChambers();
     m_method.ctspMaxTOCTCDetectTm = CTimeSpanExt(0, 0, 5);
-    Settings().UseOnTheFlyPeakDetection = false;
     for (const int current : {2, 3}) {
         SCOPED_TRACE(current);
         Apply(47, current, 3);
@@ -159,11 +164,8 @@ TEST_F(StatesDetectionDetectTest, NoMonitorStartedMeansNoMonitorWaitedFor) {
 // and Inject Persulfate draws the persulfate once the syringe is free.
 TEST_F(StatesDetectionDetectTest, AMonitorHeldPastItsBoundLeavesThePersulfateToInjectPersulfate) {
     HangGuard guard(180000);
-    m_config.m_bEnableChamber1 = TRUE;
-    m_config.m_bEnableChamber2 = TRUE;
-    ApplyConfig();
+    TimedWithBothChambers();
     m_method.ctspMaxTICDetectTm = CTimeSpanExt(0, 0, 4);
-    Settings().UseOnTheFlyPeakDetection = false;
     Apply(27, 1, 3);
     RunFlags::stageLocks[RunFlags::kCommonResource].store(2);
     std::atomic<bool> done{false};

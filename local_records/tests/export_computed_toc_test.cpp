@@ -70,14 +70,8 @@ TEST_F(ComputedTOCTest, CalibrationVerdictsAreNotSubtracted) {
 // An SST of a difference-mode row at the per-replicate frequency: its TOC
 // verdict is judged on TC minus TIC, not on the TOC the sample header holds.
 TEST_F(ComputedTOCTest, TheSSTVerdictOfADifferenceModeIsJudgedOnTCMinusTIC) {
-    MakeFolder(std::string(settings_test::ModeFolder(OXIDATION_MODE_WET_CHEMISTRY)) + "/Methods");
-    CMethodService::SetOxidationMode(OXIDATION_MODE_WET_CHEMISTRY);
-    TOCMethodStruct method;
-    method.strName = _T("M1");
-    method.pamAnaMode = PRIMARY_TOC;
-    method.calibPassFail.dSSTThreshold = 15.0;
+    const TOCMethodStruct method = StoreSSTMethod();
     CString error;
-    ASSERT_EQ(0, CMethodService::GetInstance()->CreateMethod(_T("op"), &method, error)) << error.ToUtf8();
     m_row.strPrimaryMthNm = method.strName; // as stored (with its version)
     SetCSV(EXPORT_ONCE_PER_REPLICATE);
     m_row.anaMode = AM_TOC_TC_MINUS_TIC;

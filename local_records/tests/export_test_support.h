@@ -6,6 +6,7 @@
 // queue files.
 #include "local_records/export/csv_export_service.h"
 #include "local_records/export/lims_export_service.h"
+#include "local_records/records/method_service.h"
 #include "local_records/records/run_log_service.h"
 #include "local_records/settings/unnamed_config_services.h"
 #include "platform/core/file.h"
@@ -14,6 +15,7 @@
 #include "shared_types/protocol/data_buffers.h"
 #include "shared_types/protocol/rsx_request_packet.h"
 #include "shared_types/records/active_sequence.h"
+#include "shared_types/records/method.h"
 #include "shared_types/records/replicate.h"
 #include "shared_types/records/result.h"
 #include "uplink/dts_configuration.h"
@@ -177,6 +179,20 @@ protected:
         CString error;
         ASSERT_EQ(0, CCnfgLIMSSettingsService::GetInstance()->UpdateCnfgLIMSSettings(u"", &page, error))
             << error;
+    }
+
+    // Method "M1" in the wet-chemistry store, calibrated for TOC with an SST
+    // tolerance of 15 %; the method as stored (its name carries its version).
+    TOCMethodStruct StoreSSTMethod() const {
+        MakeFolder(std::string(settings_test::ModeFolder(OXIDATION_MODE_WET_CHEMISTRY)) + "/Methods");
+        CMethodService::SetOxidationMode(OXIDATION_MODE_WET_CHEMISTRY);
+        TOCMethodStruct method;
+        method.strName = _T("M1");
+        method.pamAnaMode = PRIMARY_TOC;
+        method.calibPassFail.dSSTThreshold = 15.0;
+        CString error;
+        EXPECT_EQ(0, CMethodService::GetInstance()->CreateMethod(_T("op"), &method, error)) << error.ToUtf8();
+        return method;
     }
 
     static CTOCCSVExportService& CSV() { return *CTOCCSVExportService::GetInstance(); }

@@ -307,14 +307,8 @@ TEST_F(ExportTransfersTest, FieldCountsPerSeparator) {
 }
 
 TEST_F(ExportTransfersTest, SSTVerdictsAtTheBounds) {
-    MakeFolder(std::string(settings_test::ModeFolder(OXIDATION_MODE_WET_CHEMISTRY)) + "/Methods");
-    CMethodService::SetOxidationMode(OXIDATION_MODE_WET_CHEMISTRY);
-    TOCMethodStruct method;
-    method.strName = _T("M1");
-    method.pamAnaMode = PRIMARY_TOC;
-    method.calibPassFail.dSSTThreshold = 15.0;
+    const TOCMethodStruct method = StoreSSTMethod();
     CString error;
-    ASSERT_EQ(0, CMethodService::GetInstance()->CreateMethod(_T("op"), &method, error)) << error.ToUtf8();
     SetCSV(EXPORT_ONCE_PER_REPLICATE);
     struct Case {
         PrimaryAnalysisMode mode;
