@@ -97,7 +97,8 @@ public:
         if (m_fd < 0)
             return;
         char digits[kNumberDigits + 2];
-        std::snprintf(digits, sizeof digits, "%04X ", number);
+        // Registered numbers lie in 0xC000 to 0xFFFF: four digits.
+        std::snprintf(digits, sizeof digits, "%04X ", number & 0xFFFFu);
         const std::string line = digits + key + "\n";
         // One write of the whole line: readers never see half of it.
         while (::write(m_fd, line.data(), line.size()) < 0 && errno == EINTR) {
