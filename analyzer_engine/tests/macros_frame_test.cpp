@@ -199,8 +199,12 @@ TEST_F(MacroFrameTest, WaitForThePumpEndsByReadinessAbortOrTime) {
     // The abort flag ends the wait with 0 ...
     RunFlags::systemAbort.store(true);
     EXPECT_EQ(0, HR::WaitTillSyringeReady(0, CString()));
-    // ... unless the time has run out already: that is tested first.
+    // ... unless the time has run out already: that is tested first. The
+    // clock runs fast here, so that the first query's exchange alone takes
+    // longer than the time given, however quickly the host answers.
+    sim::testing::SimulatedInstrument::ScaleClock(1000);
     EXPECT_EQ(-1, HR::WaitTillSyringeReady(1, CString()));
+    sim::testing::SimulatedInstrument::ScaleClock(kClockScale);
 }
 
 TEST_F(MacroFrameTest, AbortableSleepEndsAtTheFlag) {
