@@ -133,6 +133,31 @@ void ReadCrdsRecords(const CTOCSmplResultsHeader& header, QueuedPacket& packet) 
 
 } // namespace
 
+std::vector<double> ExportedTocAreas(const std::vector<QueuedPacket>& packets,
+                                     const std::string& sampleType) {
+    std::vector<double> areas;
+    const std::string type = "\"" + sampleType + "\"";
+    for (const QueuedPacket& packet : packets) {
+        if (packet.extension != ".csv") {
+            continue;
+        }
+        std::stringstream lines(packet.exportText);
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> fields;
+            std::stringstream cells(line);
+            for (std::string cell; std::getline(cells, cell, ',');) {
+                fields.push_back(cell);
+            }
+            for (std::size_t i = 0; i + 2 < fields.size(); ++i) {
+                if (fields[i] == type && fields[i + 1] == "\"TOC\"") {
+                    areas.push_back(std::atof(fields[i + 2].c_str()));
+                }
+            }
+        }
+    }
+    return areas;
+}
+
 // What runs beside the core while the harness lives: the record of the
 // states both machines pass through.
 struct AnalysisHarness::Core {

@@ -107,6 +107,11 @@ struct QueuedPacket {
     std::size_t pulseTokens = 0;
 };
 
+// The TOC areas of the exported replicate lines of one sample type (its
+// text as the export writes it, "Sample" or "Reagent Blank"), in the order
+// the run exported them.
+std::vector<double> ExportedTocAreas(const std::vector<QueuedPacket>& packets, const std::string& sampleType);
+
 class AnalysisHarness {
 public:
     explicit AnalysisHarness(HarnessSetup setup);

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,36 +35,6 @@ constexpr unsigned short kBlankReplicates = 3;
 constexpr double kFixedVolume = 2000.0;
 constexpr double kPersulfate = 1000.0;
 constexpr double kAcid = 100.0;
-
-std::vector<std::string> Split(const std::string& line, char separator) {
-    std::vector<std::string> fields;
-    std::stringstream stream(line);
-    for (std::string field; std::getline(stream, field, separator);) {
-        fields.push_back(field);
-    }
-    return fields;
-}
-
-// The TOC areas of the reagent blank's replicate lines, in the order the
-// run exported them.
-std::vector<double> BlankAreas(const std::vector<QueuedPacket>& packets) {
-    std::vector<double> areas;
-    for (const QueuedPacket& packet : packets) {
-        if (packet.extension != ".csv") {
-            continue;
-        }
-        std::stringstream lines(packet.exportText);
-        for (std::string line; std::getline(lines, line);) {
-            const std::vector<std::string> fields = Split(line, ',');
-            for (std::size_t i = 0; i + 2 < fields.size(); ++i) {
-                if (fields[i] == "\"Reagent Blank\"" && fields[i + 1] == "\"TOC\"") {
-                    areas.push_back(std::atof(fields[i + 2].c_str()));
-                }
-            }
-        }
-    }
-    return areas;
-}
 
 double Mean(const std::vector<double>& areas, std::size_t first, std::size_t count) {
     double sum = 0.0;
@@ -98,7 +67,8 @@ TEST(AnalysisEndToEndBlanks, AWetReagentBlankRowReachesTheMethodAndTheMajorVersi
     ASSERT_TRUE(harness.WaitForRunEnd(kSequenceLimitMs)) << harness.Diagnosis();
 
     // First pass, then second pass, each of the blank's replicates.
-    const std::vector<double> areas = BlankAreas(harness.QueuedPackets());
+    const std::vector<double> areas =
+        engine_harness::ExportedTocAreas(harness.QueuedPackets(), "Reagent Blank");
     ASSERT_GE(areas.size(), 2u * kBlankReplicates) << harness.Diagnosis();
     const double first = Mean(areas, 0, kBlankReplicates);
     const double second = Mean(areas, kBlankReplicates, kBlankReplicates);

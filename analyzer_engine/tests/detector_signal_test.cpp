@@ -97,6 +97,34 @@ TEST_F(DetectorTest, CountsAboveFifteenAreRejected) {
     EXPECT_EQ(0u, m_sim->TranscriptLength());
 }
 
+TEST_F(DetectorTest, AModuleReadTooLateCountsWhatItDroppedSoTheBlockIsRejectedNotGapped) {
+    CountingTrace(kCO2);
+    CWordArray points;
+    CString error;
+    m_sim->Step(4.0);
+    ASSERT_EQ(0, Detectors().ReadBufferedSignal(0, points, 15, error));
+    EXPECT_EQ((std::vector<WORD>{1, 2, 3, 4}), Points(points));
+
+    // 17 points since the block was handed over: the module kept 15.
+    m_sim->Step(17.0);
+    EXPECT_EQ(-1, Detectors().ReadBufferedSignal(0, points, 15, error));
+    EXPECT_EQ(Text(2944), error.ToUtf8());
+    EXPECT_EQ(0, points.GetSize());
+    m_sim->Step(3.0);
+    ASSERT_EQ(0, Detectors().ReadBufferedSignal(0, points, 15, error));
+    EXPECT_EQ((std::vector<WORD>{22, 23, 24}), Points(points));
+
+    // A master that asks for the firmware version has just started: its
+    // first read, however late, takes the newest 15 points.
+    m_sim->Step(20.0);
+    DWORD version = 0;
+    ASSERT_EQ(0, Detectors().ReadFirmwareVersionRegister(0, version, error));
+    ASSERT_EQ(0, Detectors().ReadBufferedSignal(0, points, 15, error));
+    std::vector<WORD> newest(15);
+    std::iota(newest.begin(), newest.end(), WORD{30});
+    EXPECT_EQ(newest, Points(points));
+}
+
 TEST_F(DetectorTest, APrimaryTimeOutFallsBackToTheKeptBlock) {
     CountingTrace(kTNb);
     m_sim->Step(4.0);

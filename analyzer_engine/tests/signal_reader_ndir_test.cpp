@@ -1,6 +1,7 @@
 // The NDIR reader against the simulated CO2 module on virtual time: the 1 Hz
 // release of buffered reads, the read pacing, single mode and the failures
 // of the start.
+#include <algorithm>
 #include <numeric>
 
 #include "analyzer_engine/tests/signal_reader_test_support.h"
@@ -91,6 +92,39 @@ TEST_F(NDIRReaderTest, NoReadFollowsTheLastWithinOneSecond) {
     ASSERT_GE(reads.size(), 3u);
     EXPECT_GE(reads[1].time - reads[0].time, 5000u);
     EXPECT_GT(reads[2].time - reads[1].time, 1000u);
+}
+
+TEST_F(NDIRReaderTest, AReaderHeldOffLongerThanTheModuleKeepsPointsReportsTheLossInsteadOfAGap) {
+    CountingTrace(kCO2);
+    m_sim->Step(5.0);
+    Status().SetCO2DetectorMode(1);
+    ASSERT_EQ(0, Readers().StartNDIRPolling());
+    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
+    // The reader cannot reach the bus while the module takes 20 points.
+    ASSERT_TRUE(Bus().Lock());
+    m_sim->Step(20.0);
+    platform::Clock::Sleep(6000);
+    Bus().Unlock();
+    ASSERT_TRUE(WaitFor([] { return CSystemErrorHandler::IsSystemErrorSet(4); }));
+    m_sim->Step(5.0);
+    EXPECT_TRUE(WaitFor([] { return !CSystemErrorHandler::IsSystemErrorSet(4); }));
+    platform::Clock::Sleep(1500); // the next point is published
+    StopReaders();
+
+    const std::vector<std::string> log = RunLog();
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), Text(2222)));
+    // What reached the handler has no hidden gap: the first block, then the
+    // block after the rejected one.
+    CTOCRawSignalDataHandler& handler = *CTOCRawSignalDataHandler::GetInstance();
+    std::vector<int> points;
+    for (int i = 0; i < handler.GetSignalDataCount(); ++i) {
+        points.push_back(handler.GetSignalBufferData(i));
+    }
+    const std::vector<int> expected{1, 2, 3, 4, 5, 26, 27, 28, 29, 30};
+    ASSERT_LE(points.size(), expected.size());
+    EXPECT_EQ(std::vector<int>(expected.begin(), expected.begin() + static_cast<long>(points.size())),
+              points);
+    EXPECT_GE(points.size(), 6u);
 }
 
 TEST_F(NDIRReaderTest, SingleModeReadsTheSignalOnceASecond) {

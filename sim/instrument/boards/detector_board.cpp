@@ -104,6 +104,7 @@ void DetectorBoard::Fill() {
     const std::uint64_t whole = PlantSecond();
     while (m_filledSeconds < whole) {
         ++m_filledSeconds;
+        ++m_taken;
         m_buffer.push_back(m_script ? m_script(m_filledSeconds) : PlantPoint(m_filledSeconds));
         if (m_buffer.size() > kBufferPoints)
             m_buffer.pop_front();
@@ -116,12 +117,18 @@ void DetectorBoard::BeforeRead(std::uint16_t first, unsigned count) {
     const bool solidState = m_address == kCO2Address && (Get(kStatus) & 0x0C) != 0;
     if (first <= kSignal && kSignal < first + count && !solidState && !m_script)
         Set(kSignal, PlantPoint());
+    if (first <= kVersion && kVersion < first + count)
+        m_handedOver = false;
     if (first != kPrimary)
         return;
     Fill();
     const auto held = static_cast<std::uint16_t>(m_buffer.size());
-    Set(kPrimary, m_reportCount != 0 ? m_reportCount : held);
+    const bool dropped = m_handedOver && m_taken > held;
+    const auto taken = static_cast<std::uint16_t>(std::min<std::uint64_t>(m_taken, 0xFFFF));
+    Set(kPrimary, m_reportCount != 0 ? m_reportCount : dropped ? taken : held);
     m_reportCount = 0;
+    m_taken = 0;
+    m_handedOver = true;
     for (std::uint16_t i = 1; i <= kBufferPoints; ++i)
         Set(static_cast<std::uint16_t>(kPrimary + i), i <= held ? m_buffer[i - 1] : 0);
     for (std::uint16_t i = 0; i <= kBufferPoints; ++i)

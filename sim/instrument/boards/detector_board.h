@@ -9,6 +9,14 @@
 // module's buffer (at most 15, the oldest dropped); a read of the block at
 // 0x10 hands the points over and keeps that block at 0x20.
 //
+// A module that had to drop points its master never took says so: once it
+// has handed a block over, word 0 of the next block counts every point taken
+// since (up to 65535), so a master held off longer than the buffer lasts
+// reads a count above 15, which marks the block invalid, instead of a block
+// with a silent gap. A read of the firmware version starts afresh: a master
+// that asks which module it talks to has just started, and what the module
+// dropped before was nobody's loss.
+//
 // Tests may script the points (the point of second k is script(k)), make the
 // next primary reads go unanswered, make whole block reads fail from a chosen
 // plant second on, or report a count above 15.
@@ -64,6 +72,9 @@ private:
     std::function<std::uint16_t(std::uint64_t)> m_script;
     std::deque<std::uint16_t> m_buffer;
     std::uint64_t m_filledSeconds = 0;
+    // Points taken since the last hand-over, once there has been one.
+    std::uint64_t m_taken = 0;
+    bool m_handedOver = false;
     unsigned m_failPrimary = 0;
     std::uint64_t m_failFromSecond = 0;
     unsigned m_failReads = 0;
