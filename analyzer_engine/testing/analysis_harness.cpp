@@ -34,11 +34,12 @@
 #include "local_records/records/method_service.h"
 #include "local_records/records/run_log_service.h"
 #include "local_records/settings/device_ini_configs.h"
+#include "platform/com/registration.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "platform/os/clock.h"
+#include "platform/os/clock_follow.h"
 #include "platform/os/host_path.h"
-#include "platform/com/registration.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/scoped_temp_root.h"
 #include "shared_types/protocol/data_buffers.h"
@@ -54,8 +55,8 @@
 #include "sim/instrument/testing/simulated_instrument.h"
 #include "sim/rsx_pc/rsx_pc_simulator.h"
 #include "uplink/dts_command_sender.h"
-#include "uplink/dts_sender.h"
 #include "uplink/dts_configuration.h"
+#include "uplink/dts_sender.h"
 #include "uplink/dts_write_buffer.h"
 
 namespace engine_harness {
@@ -260,6 +261,7 @@ int AnalysisHarness::Start(std::string& error) {
         return -1;
     }
     platform::Clock::SetScaleForTesting(m_setup.timeScale);
+    platform::FollowProcessForTesting(m_setup.clockFollowsProcess);
 
     // DeviceHost's authentication step reads the settings file.
     CCoreInterface::ReadINIFileAndPopulateToVariables();
@@ -586,6 +588,7 @@ void AnalysisHarness::Stop() {
     CTOCDTSConfiguration::GetInstance()->SetDTSEnabled(0);
     CTOCDeviceIniConfigs::Release();
     CTOCQ750IniConfig::Destroy();
+    platform::FollowProcessForTesting(false);
     platform::Clock::SetScaleForTesting(1.0);
     RunFlags::deviceShuttingDown.store(false);
     m_root.reset();

@@ -48,6 +48,11 @@ struct HarnessSetup {
     bool bothChambers = false;
     // Platform seconds per host second while the harness lives.
     double timeScale = 20.0;
+    // The platform clock stands still while the host holds the process off
+    // the processor (platform::FollowProcessForTesting), so that the
+    // plant, the bus and the readers, all in this process, keep step however
+    // loaded the host is. Off, such stalls count as time the run took.
+    bool clockFollowsProcess = true;
     // Calibration standards (mg/L of organic carbon) on the XYZ standard
     // positions S1, S2 ..., each run with `replicates`.
     std::vector<double> standardsMgPerL{5.0, 10.0, 20.0};

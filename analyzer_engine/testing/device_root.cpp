@@ -59,11 +59,15 @@ constexpr int kDualChamberSpargeSeconds = 60;
 constexpr int kReactSeconds = 40;
 constexpr int kDetectSeconds = 150;
 constexpr int kDrainSeconds = 5;
-// The simulated peak has its maximum about 26 s into the detection. The
-// peak processing starts only when the peak-maximum window has passed: a
-// window ending at 40 s (the device's default is 90) lets a detection end
-// at the peak's end, not at 93 s at the earliest.
-constexpr int kPeakMaxWindowEndSeconds = 40;
+// The simulated peak has its maximum about 26 s into the detection, and the
+// detector's points reach the peak processing 5 to 15 s late by design (the
+// reader fetches them every 5 s and keeps up to 10 in hand), later when the
+// host holds the reader up: a detection's points may start up to 25 s before
+// it, more and its module drops them. The peak processing starts only when
+// the peak-maximum window has passed: a window ending at 60 s (the device's
+// default is 90) still holds the maximum then, and lets a detection end at
+// the peak's end, about 120 s in.
+constexpr int kPeakMaxWindowEndSeconds = 60;
 // The sample line: a short prime, and no needle washes (the simulated lines
 // and needle hold no liquid to carry over).
 constexpr double kSampleInletUl = 1000.0;

@@ -1,9 +1,12 @@
 #include "platform/os/clock.h"
+#include "platform/os/clock_follow.h"
 
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -78,7 +81,10 @@ std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
 }
 
 // Platform time is kept as nanoseconds elapsed since the clock started:
-// platformNs(now) = anchorPlatformNs + scale * (now - anchorHost).
+// platformNs(now) = anchorPlatformNs + scale * (now - anchorHost). While the
+// clock follows the process, a beat thread moves the anchor to now every
+// host millisecond and the host time since the anchor counts up to
+// kMaxHostStepMs only, so the time stands still while the beat is held off.
 class ClockState {
 public:
     ClockState()
@@ -90,6 +96,8 @@ public:
         tzset();
     }
 
+    ~ClockState() { Follow(false); }
+
     std::int64_t PlatformNs() {
         std::lock_guard lock(m_mutex);
         return PlatformNsLocked(HostClock::now());
@@ -99,6 +107,41 @@ public:
         std::lock_guard lock(m_mutex);
         const std::int64_t ms = m_tickOffsetMs + PlatformNsLocked(HostClock::now()) / kNsPerMs;
         return static_cast<DWORD>(static_cast<std::uint64_t>(ms));
+    }
+
+    // The host instant to wait until for platform time `endNs`; false once
+    // it has been reached. While the clock stands still it can move no
+    // earlier than the next beat.
+    bool Until(std::int64_t endNs, HostClock::time_point& host) {
+        const auto now = HostClock::now();
+        std::lock_guard lock(m_mutex);
+        const std::int64_t left = endNs - PlatformNsLocked(now);
+        if (left <= 0)
+            return false;
+        if (m_follow && now - m_anchorHost >= kMaxHostStep) {
+            host = now + kBeat;
+            return true;
+        }
+        host = now + std::chrono::duration_cast<HostClock::duration>(
+                         nanoseconds(std::llround(static_cast<double>(left) / m_scale)));
+        return true;
+    }
+
+    void Follow(bool follow) {
+        std::unique_lock lock(m_mutex);
+        if (follow == m_follow)
+            return;
+        ReanchorLocked(HostClock::now());
+        m_follow = follow;
+        if (follow) {
+            m_stopBeats = false;
+            m_beats = std::thread([this] { Beat(); });
+            return;
+        }
+        m_stopBeats = true;
+        lock.unlock();
+        m_beatWake.notify_all();
+        m_beats.join();
     }
 
     HostClock::time_point Deadline(DWORD ms) {
@@ -135,9 +178,7 @@ public:
 
     void SetScale(double scale) {
         std::lock_guard lock(m_mutex);
-        const auto now = HostClock::now();
-        m_anchorPlatformNs = PlatformNsLocked(now);
-        m_anchorHost = now;
+        ReanchorLocked(HostClock::now());
         m_scale = scale;
     }
 
@@ -174,9 +215,27 @@ private:
     }
 
     std::int64_t PlatformNsLocked(HostClock::time_point now) const {
-        const auto hostNs = std::chrono::duration_cast<nanoseconds>(now - m_anchorHost).count();
+        auto host = now - m_anchorHost;
+        if (m_follow)
+            host = std::min<HostClock::duration>(host, kMaxHostStep);
+        const auto hostNs = std::chrono::duration_cast<nanoseconds>(host).count();
         return m_anchorPlatformNs + std::llround(static_cast<double>(hostNs) * m_scale);
     }
+
+    void ReanchorLocked(HostClock::time_point now) {
+        m_anchorPlatformNs = PlatformNsLocked(now);
+        m_anchorHost = now;
+    }
+
+    void Beat() {
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        std::unique_lock lock(m_mutex);
+        while (!m_beatWake.wait_for(lock, kBeat, [this] { return m_stopBeats; }))
+            ReanchorLocked(HostClock::now());
+    }
+
+    static constexpr auto kBeat = std::chrono::milliseconds(1);
+    static constexpr auto kMaxHostStep = std::chrono::milliseconds(kMaxHostStepMs);
 
     std::mutex m_mutex;
     double m_scale;
@@ -188,6 +247,10 @@ private:
     // The stored offset last taken in or stored (none before).
     std::optional<std::int64_t> m_seenOffsetMs;
     HostClock::time_point m_nextOffsetCheck{};
+    bool m_follow = false;
+    bool m_stopBeats = false;
+    std::condition_variable m_beatWake;
+    std::thread m_beats;
 };
 
 ClockState& State() {
@@ -230,7 +293,9 @@ void Clock::Sleep(DWORD ms) {
         for (;;)
             std::this_thread::sleep_for(std::chrono::hours(24));
     }
-    std::this_thread::sleep_until(State().Deadline(ms));
+    const PlatformDeadline deadline(ms);
+    for (HostClock::time_point host; deadline.Next(host);)
+        std::this_thread::sleep_until(host);
 }
 
 std::chrono::steady_clock::time_point Clock::HostDeadline(DWORD ms) {
@@ -287,6 +352,18 @@ void Clock::SetScaleForTesting(double scale) {
 
 void Clock::SetTickForTesting(DWORD tick) {
     State().SetTick(tick);
+}
+
+void FollowProcessForTesting(bool follow) {
+    State().Follow(follow);
+}
+
+PlatformDeadline::PlatformDeadline(DWORD ms)
+    : m_endNs(State().PlatformNs() + static_cast<std::int64_t>(ms) * kNsPerMs) {}
+
+bool PlatformDeadline::Next(std::chrono::steady_clock::time_point& host) const {
+    TightenTimerSlack();
+    return State().Until(m_endNs, host);
 }
 
 } // namespace platform

@@ -1,9 +1,12 @@
 #include "platform/os/event.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+
+#include "platform/os/clock_follow.h"
 
 namespace platform {
 
@@ -124,7 +127,11 @@ std::optional<std::size_t> WaitForAny(std::span<Event* const> events, DWORD ms) 
     if (ms == INFINITE) {
         waiter.wake.wait(lock, [&] { return waiter.granted.has_value(); });
     } else {
-        waiter.wake.wait_until(lock, Clock::HostDeadline(ms), [&] { return waiter.granted.has_value(); });
+        const PlatformDeadline deadline(ms);
+        for (std::chrono::steady_clock::time_point host; deadline.Next(host);) {
+            if (waiter.wake.wait_until(lock, host, [&] { return waiter.granted.has_value(); }))
+                break;
+        }
         if (!waiter.granted)
             Event::Detach(waiter);
     }

@@ -1,14 +1,20 @@
 #include "platform/os/clock.h"
+#include "platform/os/clock_follow.h"
 #include "platform/os/event.h"
 #include "platform/os/process.h"
 #include "platform/os/tests/temp_root.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -17,6 +23,7 @@ namespace {
 class ClockTest : public testing::TempRootTest {
 protected:
     void TearDown() override {
+        FollowProcessForTesting(false);
         Clock::SetScaleForTesting(1.0);
         TempRootTest::TearDown();
     }
@@ -45,15 +52,18 @@ TEST_F(ClockTest, ScaledWaitsPassPlatformTimeFasterThanHostTime) {
         },
     };
     Clock::SetScaleForTesting(100.0);
-    for (const auto& wait : thirtySecondWaits) {
-        const auto hostStart = std::chrono::steady_clock::now();
-        const DWORD tickStart = Clock::GetTickCount();
-        const auto unixStart = Clock::UnixTime();
-        wait();
-        const auto hostElapsed = std::chrono::steady_clock::now() - hostStart;
-        EXPECT_GE(Clock::GetTickCount() - tickStart, 30000u);
-        EXPECT_GE(Clock::UnixTime() - unixStart, 29);
-        EXPECT_LT(hostElapsed, std::chrono::seconds(5));
+    for (const bool follow : {false, true}) {
+        FollowProcessForTesting(follow);
+        for (const auto& wait : thirtySecondWaits) {
+            const auto hostStart = std::chrono::steady_clock::now();
+            const DWORD tickStart = Clock::GetTickCount();
+            const auto unixStart = Clock::UnixTime();
+            wait();
+            const auto hostElapsed = std::chrono::steady_clock::now() - hostStart;
+            EXPECT_GE(Clock::GetTickCount() - tickStart, 30000u) << follow;
+            EXPECT_GE(Clock::UnixTime() - unixStart, 29) << follow;
+            EXPECT_LT(hostElapsed, std::chrono::seconds(5)) << follow;
+        }
     }
 }
 
@@ -103,6 +113,36 @@ TEST_F(ClockTest, AnotherProcessReadsTheTimeThatWasSet) {
     EXPECT_LE(theirs, Clock::UnixTime());
     // Far from the host's own clock, which stays as it was.
     EXPECT_GT(std::llabs(theirs - static_cast<std::int64_t>(std::time(nullptr))), 86400);
+}
+
+// A clock that follows its process stands still while the host holds the
+// process off the processor, and a wait on it still lasts its whole
+// platform time: here 100 s at scale 100, of which the host stops the
+// process for half a second.
+TEST_F(ClockTest, AProcessHeldOffTheProcessorDoesNotLoseItsWaitsWhenItsClockFollowsIt) {
+    InstallHelper("NAND_FLASH/qxctoc", "OsTestHelper");
+    const std::string out = Host("wait.txt").string();
+    Process other = Process::Start("\\NAND_FLASH\\qxctoc\\OsTestHelper.exe", "followwait \"" + out + "\"");
+    ASSERT_TRUE(other.IsValid());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(out + ".ready") && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(0, ::kill(other.Id(), SIGSTOP));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(0, ::kill(other.Id(), SIGCONT));
+    ASSERT_TRUE(other.Wait(INFINITE));
+    DWORD code = 1;
+    ASSERT_TRUE(other.GetExitCode(code));
+    ASSERT_EQ(0u, code);
+    long long platformMs = 0;
+    long long hostMs = 0;
+    ASSERT_EQ(2, std::sscanf(ReadHost("wait.txt").c_str(), "%lld %lld", &platformMs, &hostMs));
+    EXPECT_GE(platformMs, 100000);
+    // 1 s of waiting, plus the half second the host stopped the process,
+    // less at most the step the clock counts of a gap.
+    EXPECT_GE(hostMs, 1000 + 500 - 2 * kMaxHostStepMs);
 }
 
 TEST_F(ClockTest, SetLocalTimeRefusesImpossibleDates) {

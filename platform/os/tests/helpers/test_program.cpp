@@ -9,6 +9,11 @@
 //                                      sets a registry value (local machine)
 //   scale <host file>                  writes the clock's time scale
 //   unixtime <root> <host file>        writes the device's time (seconds since 1970)
+//   followwait <host file>             on a clock at scale 100 that follows the
+//                                      process, creates <host file>.ready and
+//                                      waits 100 s of platform time on an event,
+//                                      then writes the platform and host
+//                                      milliseconds the wait took
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +21,39 @@
 #include <thread>
 
 #include "platform/os/clock.h"
+#include "platform/os/clock_follow.h"
+#include "platform/os/event.h"
 #include "platform/os/file.h"
 #include "platform/os/host_path.h"
 #include "platform/os/registry.h"
 
 namespace {
+
+int FollowWait(const std::string& outFile) {
+    platform::Clock::SetScaleForTesting(100.0);
+    platform::FollowProcessForTesting(true);
+    std::FILE* ready = std::fopen((outFile + ".ready").c_str(), "w");
+    if (ready == nullptr) {
+        return 2;
+    }
+    std::fclose(ready);
+    const auto hostStart = std::chrono::steady_clock::now();
+    const DWORD start = platform::Clock::GetTickCount();
+    platform::Event never(true, false);
+    never.Wait(100000);
+    const DWORD platformMs = platform::Clock::GetTickCount() - start;
+    const auto hostMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hostStart)
+            .count();
+    platform::FollowProcessForTesting(false);
+    std::FILE* out = std::fopen(outFile.c_str(), "w");
+    if (out == nullptr) {
+        return 3;
+    }
+    std::fprintf(out, "%u %lld", static_cast<unsigned>(platformMs), static_cast<long long>(hostMs));
+    std::fclose(out);
+    return 0;
+}
 
 int WriteForever(const char* root, const char* devicePath, const char* marker) {
     platform::HostPath::SetRootForTesting(root);
@@ -95,6 +128,9 @@ int main(int argc, char** argv) {
             return 2;
         }
         return key.SetDword(argv[4], static_cast<DWORD>(std::strtoul(argv[5], nullptr, 10))) == 0 ? 0 : 3;
+    }
+    if (command == "followwait" && argc == 3) {
+        return FollowWait(argv[2]);
     }
     if (command == "write" && argc == 5) {
         return WriteForever(argv[2], argv[3], argv[4]);

@@ -1,0 +1,34 @@
+#pragma once
+
+// Waits and tests on a scaled clock that must not run ahead of its process.
+#include <chrono>
+#include <cstdint>
+
+#include "platform/os/wintypes.h"
+
+namespace platform {
+
+// Tests only: while on, platform time stands still while the host holds the
+// process off the processor, so that a scaled clock does not run ahead of
+// the threads that live by it (a simulated plant and the programs that read
+// it, in one process). A thread of the clock's own marks each host
+// millisecond; when it is held off longer than kMaxHostStepMs, the rest of
+// the gap is not counted. Waits still last their whole platform time. Off
+// again, the clock goes on from where it stands.
+constexpr int kMaxHostStepMs = 10;
+void FollowProcessForTesting(bool follow);
+
+// A wait's end in platform time, for waits on host primitives that must not
+// end early when the clock stood still during them.
+class PlatformDeadline {
+public:
+    explicit PlatformDeadline(DWORD ms);
+    // The host instant to wait until next; false once the deadline has been
+    // reached.
+    bool Next(std::chrono::steady_clock::time_point& host) const;
+
+private:
+    std::int64_t m_endNs;
+};
+
+} // namespace platform
