@@ -2,45 +2,53 @@
 // and four samples of three replicates) run whole on the simulated
 // instrument at an accelerated clock, once per scale.
 //
-// Column "ratio_to_waits": the run's platform time (wall time x the scale,
-// from the first press of Run until both machines are idle) over the
-// platform time the run's chemistry waits cover. The waits, as the states'
-// wait record (state_wait_record.h) and the simulator keep them, are:
-// - every fixed wait of the states and the macros (the method's sparge and
-//   reaction times, valve steps, settling and transfer delays, the drain's
-//   pressurising and draining, the needle wash), from its start for the
-//   length asked for;
-// - every detection, from its start until the detector's peak had ended
-//   (the method's detection time is only its limit);
+// Two ratios of the run's platform time (wall time x the scale, from the
+// first press of Run until both machines are idle), each over the platform
+// time a set of waits covers:
+//
+// "ratio_to_chemistry": over the chemistry alone, the plant's own time: the
+// method's sparges and reactions, from their start for their length; each
+// detection's peak, from the detection's start for as many seconds as its
+// points took to reach the peak's end; the moves of the syringe pump
+// (strokes, valve turns) and of the XYZ autosampler at the devices' speeds,
+// from the simulator's device timeline; the heater ramps, from the
+// simulator's heater record, while the run waits for them: until Run is
+// accepted (the pre-run checks refuse it while the instrument warms up).
+// Once running, the wet states wait for no heater. This is the distance to
+// the physical limit, printed without a goal.
+//
+// "ratio_to_waits": over the chemistry and the waits the run's design adds
+// to it, as the states' wait record (state_wait_record.h) and the simulator
+// keep them:
+// - every other fixed wait of the states and the macros (valve steps,
+//   settling and transfer delays, the drain's pressurising and draining,
+//   the needle wash), from its start for the length asked for, and the
+//   pauses the pump's programs ask for;
+// - each detection beyond its peak: the points' way through the reader
+//   (fetched every 5 s, released at one a second) and the tail the
+//   detection waits after the peak's end;
 // - each state's wait for its estimated time after its work: the state
 //   ends only once the state-time updater, which runs once a second, has
 //   found that time elapsed;
 // - the polls' intervals, which are fixed at a second: each sleep of the
-//   wait for the syringe pump's readiness, and a machine's wait for a
-//   shared-stage lock from when the other machine freed it until its next
-//   look (not the time the other machine held it);
-// - every command that kept the simulated syringe pump or XYZ autosampler
-//   busy (strokes, valve turns, pauses, movements), from the simulator's
-//   device timeline;
-// - the drains: each time a chamber's drain valve stood open, from the same
-//   timeline;
-// - the heater ramps, from the simulator's heater record, while the run
-//   waits for them: until Run is accepted (the pre-run checks refuse it
-//   while the instrument warms up). Once running, the wet states wait for
-//   no heater (their heater delays are fixed waits of the record); a ramp
-//   going on meanwhile is no wait of the run.
-// Each counts once: the waits form the run's critical path only where
+//   waits for the syringe pump's and the autosampler's readiness, and a
+//   machine's wait for a shared-stage lock from when the other machine
+//   freed it until its next look (not the time the other machine held it);
+// - the drains: each time a chamber's drain valve stood open.
+// "ratio_to_goal" divides it by the goal, 1.01, and must stay at or below 1.
+//
+// Each wait counts once: the waits form the run's critical path only where
 // nothing else is waited for, so overlapping waits (the two state machines
 // preparing and detecting at the same time, a state's delay that holds a
 // stroke of the pump) count as the union of their spans, not as their sum.
-// What the union leaves uncovered is time the software adds on top of the
-// chemistry (bus traffic, bookkeeping, polls that wake late, lost clock
-// ticks at the higher scale). "ratio_to_goal" divides the ratio by the goal,
-// 1.01, and must stay at or below 1.
+// What the union leaves uncovered is time the software adds on top (bus
+// traffic, bookkeeping, polls that wake late, lost clock ticks at the
+// higher scale).
 //
-// QXCTOC_BENCH_TRACE=<file> appends to that file, per scale, the uncovered
-// time by the states the machines were in, the longest gaps with the waits
-// around them, the device timeline and the run log.
+// QXCTOC_BENCH_TRACE=<file> appends to that file, per scale, the time each
+// kind of designed wait adds beyond the chemistry, the uncovered time by
+// the states the machines were in, the longest gaps with the waits around
+// them, the device timeline and the run log.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -78,6 +86,8 @@ constexpr std::uint16_t kChamber2DrainBit = 0x08;
 engine_harness::HarnessSetup Sequence(double scale) {
     engine_harness::HarnessSetup setup;
     setup.timeScale = scale;
+    // A stall of the process is time the run took.
+    setup.clockFollowsProcess = false;
     for (const double toc : {3.0, 7.5, 12.0, 16.0}) {
         sim::Composition content;
         content.tic = 5.0;
@@ -96,41 +106,80 @@ const char* WaitText(state_wait_record::Kind kind) {
     switch (kind) {
     case state_wait_record::Kind::kFixed:
         return "waits";
+    case state_wait_record::Kind::kProcess:
+        return "sparges or reacts";
     case state_wait_record::Kind::kDetection:
         return "detects";
+    case state_wait_record::Kind::kPeak:
+        return "sees its peak";
     case state_wait_record::Kind::kStateTime:
         return "waits for its state time";
     case state_wait_record::Kind::kDevicePoll:
-        return "polls the pump after";
+        return "polls a device after";
     case state_wait_record::Kind::kHandOver:
         return "finds a lock freed after";
     }
     return "waits";
 }
 
+bool IsChemistry(state_wait_record::Kind kind) {
+    return kind == state_wait_record::Kind::kProcess || kind == state_wait_record::Kind::kPeak;
+}
+
 std::int64_t Since(DWORD origin, DWORD tick) {
     return static_cast<std::int64_t>(static_cast<std::int32_t>(tick - origin));
 }
 
-// The spans of the run's chemistry waits, in ms from `origin`; Run was
-// accepted `acceptedMs` after it.
-std::vector<Span> ChemistryWaits(sim::InstrumentSimulator& simulator, DWORD origin, std::int64_t acceptedMs) {
-    std::vector<Span> spans;
+// The waits of a run in ms from its origin: the chemistry's, and the ones
+// the run's design adds, by kind.
+struct RunWaits {
+    std::vector<Span> chemistry;
+    std::map<std::string, std::vector<Span>> designed;
+
+    std::vector<Span> All() const {
+        std::vector<Span> all = chemistry;
+        for (const auto& [kind, spans] : designed) {
+            all.insert(all.end(), spans.begin(), spans.end());
+        }
+        return all;
+    }
+};
+
+// A text device's busy time: its moves, and the pauses it was asked for.
+void AddDeviceBusy(const sim::TimelineEntry& entry, std::int64_t at, RunWaits& waits) {
+    const std::string who = std::string(sim::TimelineDeviceName(entry.device)) + " " + entry.what;
+    std::int64_t from = at;
+    for (const sim::TimelinePause& pause : entry.pauses) {
+        const std::int64_t begin = at + pause.offsetMs;
+        waits.chemistry.push_back({from, begin, who + " moves"});
+        waits.designed["the pump's pauses"].push_back({begin, begin + pause.ms, who + " pauses"});
+        from = begin + pause.ms;
+    }
+    waits.chemistry.push_back({from, at + entry.busyMs, who + " moves"});
+}
+
+// The run's waits, in ms from `origin`; Run was accepted `acceptedMs` after it.
+RunWaits WaitsOf(sim::InstrumentSimulator& simulator, DWORD origin, std::int64_t acceptedMs) {
+    RunWaits waits;
     for (const state_wait_record::Wait& wait : state_wait_record::Waits()) {
         const std::int64_t begin = Since(origin, wait.start);
         std::string who = wait.machine == 0 ? "a macro" : "SM " + std::to_string(wait.machine);
         if (wait.state != 0) {
             who += " " + StateName(wait.state);
         }
-        spans.push_back(
-            {begin, begin + wait.ms, who + " " + WaitText(wait.kind) + " " + std::to_string(wait.ms) + " ms"});
+        const Span span{begin, begin + wait.ms,
+                        who + " " + WaitText(wait.kind) + " " + std::to_string(wait.ms) + " ms"};
+        if (IsChemistry(wait.kind)) {
+            waits.chemistry.push_back(span);
+        } else {
+            waits.designed[WaitText(wait.kind)].push_back(span);
+        }
     }
     std::int64_t drainOpen[2] = {-1, -1};
     for (const sim::TimelineEntry& entry : simulator.Timeline().Entries()) {
         const std::int64_t at = Since(origin, entry.time);
         if (entry.busyMs > 0) {
-            spans.push_back({at, at + entry.busyMs,
-                             std::string(sim::TimelineDeviceName(entry.device)) + " " + entry.what});
+            AddDeviceBusy(entry, at, waits);
         }
         if (entry.device != sim::TimelineDevice::ValveBankA) {
             continue;
@@ -140,17 +189,17 @@ std::vector<Span> ChemistryWaits(sim::InstrumentSimulator& simulator, DWORD orig
             if (open && drainOpen[chamber] < 0) {
                 drainOpen[chamber] = at;
             } else if (!open && drainOpen[chamber] >= 0) {
-                spans.push_back(
+                waits.designed["drains"].push_back(
                     {drainOpen[chamber], at, "chamber " + std::to_string(chamber + 1) + " drains"});
                 drainOpen[chamber] = -1;
             }
         }
     }
     for (const sim::HeaterRamp& ramp : simulator.HeaterRamps().Ramps()) {
-        spans.push_back({Since(origin, ramp.start), std::min(Since(origin, ramp.end), acceptedMs),
-                         "heater " + std::to_string(ramp.heater) + " ramps"});
+        waits.chemistry.push_back({Since(origin, ramp.start), std::min(Since(origin, ramp.end), acceptedMs),
+                                   "heater " + std::to_string(ramp.heater) + " ramps"});
     }
-    return spans;
+    return waits;
 }
 
 // The states both machines are in, every kSampleStepMs, while the run goes.
@@ -223,7 +272,7 @@ private:
     std::thread m_thread;
 };
 
-void WriteTrace(const char* path, double scale, DWORD origin, std::vector<Span> spans,
+void WriteTrace(const char* path, double scale, DWORD origin, const RunWaits& waits, std::int64_t runMs,
                 const bench_support::Coverage& coverage, const StateSampler& sampler,
                 engine_harness::AnalysisHarness& harness) {
     std::int64_t uncovered = 0;
@@ -232,7 +281,14 @@ void WriteTrace(const char* path, double scale, DWORD origin, std::vector<Span> 
     }
     std::ofstream out(path, std::ios::app);
     out << "=== scale " << scale << ": uncovered " << 0.001 * static_cast<double>(uncovered) << " s\n"
-        << "--- uncovered time by states (SM 1 | SM 2), ms\n";
+        << "--- time each kind of designed wait adds to the chemistry alone, ms\n";
+    const std::int64_t chemistryMs = bench_support::Cover(waits.chemistry, runMs).coveredMs;
+    for (const auto& [kind, spans] : waits.designed) {
+        std::vector<Span> with = waits.chemistry;
+        with.insert(with.end(), spans.begin(), spans.end());
+        out << bench_support::Cover(with, runMs).coveredMs - chemistryMs << "\t" << kind << "\n";
+    }
+    out << "--- uncovered time by states (SM 1 | SM 2), ms\n";
     for (const auto& [ms, states] : sampler.Uncovered(coverage.gaps)) {
         out << ms << "\t" << states << "\n";
     }
@@ -246,6 +302,7 @@ void WriteTrace(const char* path, double scale, DWORD origin, std::vector<Span> 
     out << "--- states (ms from the first press of Run)\n";
     sampler.WriteChanges(out);
     out << "--- waits (ms from the first press of Run)\n";
+    std::vector<Span> spans = waits.All();
     std::stable_sort(spans.begin(), spans.end(),
                      [](const Span& a, const Span& b) { return a.begin < b.begin; });
     for (const Span& span : spans) {
@@ -303,7 +360,7 @@ void BM_AnalysisRun(benchmark::State& state) {
         for (const engine_harness::QueuedPacket& packet : harness.QueuedPackets()) {
             results += packet.extension == ".smp" ? 1 : 0;
         }
-        const std::vector<Span> spans = ChemistryWaits(simulator, origin, acceptedMs);
+        const RunWaits waits = WaitsOf(simulator, origin, acceptedMs);
         state_wait_record::Keep(false);
         if (results != harness.Setup().standardsMgPerL.size() + harness.Setup().samples.size()) {
             // What stopped it is in the run log.
@@ -317,17 +374,21 @@ void BM_AnalysisRun(benchmark::State& state) {
             state.SkipWithError("the device timeline dropped entries: the waits would be incomplete");
             return;
         }
-        const bench_support::Coverage coverage = bench_support::Cover(spans, runMs);
-        const double waits = 0.001 * static_cast<double>(coverage.coveredMs);
-        const double ratio = 0.001 * static_cast<double>(runMs) / waits;
+        const double chemistry =
+            0.001 * static_cast<double>(bench_support::Cover(waits.chemistry, runMs).coveredMs);
+        const bench_support::Coverage coverage = bench_support::Cover(waits.All(), runMs);
+        const double designed = 0.001 * static_cast<double>(coverage.coveredMs);
+        const double platform = 0.001 * static_cast<double>(runMs);
         state.counters["scale"] = scale;
         state.counters["wall_s"] = wallSeconds;
-        state.counters["platform_s"] = 0.001 * static_cast<double>(runMs);
-        state.counters["waits_s"] = waits;
-        state.counters["ratio_to_waits"] = ratio;
-        state.counters["ratio_to_goal"] = ratio / kGoal;
+        state.counters["platform_s"] = platform;
+        state.counters["chemistry_s"] = chemistry;
+        state.counters["waits_s"] = designed;
+        state.counters["ratio_to_chemistry"] = platform / chemistry;
+        state.counters["ratio_to_waits"] = platform / designed;
+        state.counters["ratio_to_goal"] = platform / designed / kGoal;
         if (tracePath != nullptr) {
-            WriteTrace(tracePath, scale, origin, spans, coverage, *sampler, harness);
+            WriteTrace(tracePath, scale, origin, waits, runMs, coverage, *sampler, harness);
         }
         state.ResumeTiming();
     }

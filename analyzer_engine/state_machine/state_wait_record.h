@@ -2,8 +2,9 @@
 
 // The waits of a run, kept only while a test or a bench has switched the
 // record on. It lets a whole run's delays be told apart from the time the
-// software itself takes. Off, a wait costs one atomic load. Thread-safe; at
-// most kKept waits are kept.
+// software itself takes, and the chemistry's own time (kProcess, kPeak) from
+// the waits the run's design adds to it. Off, a wait costs one atomic load.
+// Thread-safe; at most kKept waits are kept.
 #include <cstddef>
 #include <vector>
 
@@ -16,8 +17,14 @@ enum class Kind {
     // (CTOCHardwareResource::SleepUnlessAborted, the drain's timed steps),
     // for the milliseconds asked for.
     kFixed,
-    // A detection, from its start until the detector's peak had ended.
+    // A sparge or a reaction: from its start for the method's time.
+    kProcess,
+    // A detection, from its start until the processing of its peak had ended
+    // (the points' way through the reader and the tail after the peak).
     kDetection,
+    // A detection's peak: from the detection's start for as many seconds as
+    // its points took to reach the peak's end.
+    kPeak,
     // A state's wait for its estimated time, which the state-time updater
     // measures once a second, for as long as it lasted.
     kStateTime,

@@ -321,8 +321,22 @@ void CDetectionState::WaitPeakData(DWORD timeoutMs, const char* signalled, const
         // The thread has signalled as its last step.
         m_peakData.Wait(INFINITE);
         m_peakData = platform::Thread();
+        NotePeak(detectStart);
     }
     JoinPeakData();
+}
+
+void CDetectionState::NotePeak(DWORD detectStart) const {
+    if (!state_wait_record::Keeping()) {
+        return;
+    }
+    // One point a second from the detection's start.
+    const int end = m_peakDataKind == kKindTNb ? CTOCRawTNbSignalDataHandler::GetInstance()->GetPeakEndPoint()
+                                               : CTOCRawSignalDataHandler::GetInstance()->GetPeakEndPoint();
+    if (end > 0) {
+        state_wait_record::Note({detectStart, static_cast<DWORD>(end) * 1000, static_cast<int>(MachineID()),
+                                 static_cast<int>(GetStateID()), state_wait_record::Kind::kPeak});
+    }
 }
 
 void CDetectionState::JoinPeakData() {

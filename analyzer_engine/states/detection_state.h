@@ -163,6 +163,8 @@ protected:
     // Waits for the peak data with `timeoutMs`, writes the outcome's line
     // (the state's), then joins the peak-data thread.
     void WaitPeakData(DWORD timeoutMs, const char* signalled, const char* timedOut);
+    // For the wait record: the peak just processed, from the detection's start.
+    void NotePeak(DWORD detectStart) const;
     // A detection timed without signal processing: steps of `stepMs` with
     // the abort check until `done` (whole seconds since the start) answers
     // true; -1 on an abort, else 0.

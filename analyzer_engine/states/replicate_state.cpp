@@ -296,7 +296,8 @@ DWORD CReplicateState::RemainingMs(int totalMs, DWORD startTick) {
 
 int CReplicateState::WaitRestOf(int totalMs, DWORD startTick) {
     state_wait_record::Note({startTick, static_cast<DWORD>(std::max(0, totalMs)),
-                             static_cast<int>(MachineID()), static_cast<int>(GetStateID())});
+                             static_cast<int>(MachineID()), static_cast<int>(GetStateID()),
+                             state_wait_record::Kind::kProcess});
     return WaitWithAbortCheck(RemainingMs(totalMs, startTick));
 }
 

@@ -48,12 +48,14 @@ std::string Changes(const TimelineEntry& entry) {
 
 } // namespace
 
-void DeviceTimeline::AddCommand(TimelineDevice device, std::string_view command, DWORD busyMs) {
+void DeviceTimeline::AddCommand(TimelineDevice device, std::string_view command, DWORD busyMs,
+                                std::vector<TimelinePause> pauses) {
     TimelineEntry entry;
     entry.device = device;
     entry.what = std::string(command);
     entry.statusQuery = IsStatusQuery(device, command);
     entry.busyMs = busyMs;
+    entry.pauses = std::move(pauses);
     Add(std::move(entry));
 }
 

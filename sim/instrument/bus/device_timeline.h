@@ -20,6 +20,12 @@ namespace sim {
 
 enum class TimelineDevice { Syringe, Xyz, ValveBankA, ValveBankB, Control };
 
+// A pause a command asks for within its busy time (the pump's "M" steps).
+struct TimelinePause {
+    DWORD offsetMs = 0; // from the command's time
+    DWORD ms = 0;
+};
+
 struct TimelineEntry {
     DWORD time = 0; // platform ticks
     TimelineDevice device = TimelineDevice::Syringe;
@@ -35,6 +41,8 @@ struct TimelineEntry {
     // Text devices: how long the command keeps the device busy (its strokes,
     // turns, pauses or movements); 0 for a query or a refused command.
     DWORD busyMs = 0;
+    // The pauses within that time, in order; the rest is movement.
+    std::vector<TimelinePause> pauses;
 };
 
 struct TimelineTableOptions {
@@ -49,7 +57,8 @@ class DeviceTimeline {
 public:
     explicit DeviceTimeline(std::size_t keep = 100000) : m_keep(keep) {}
 
-    void AddCommand(TimelineDevice device, std::string_view command, DWORD busyMs = 0);
+    void AddCommand(TimelineDevice device, std::string_view command, DWORD busyMs = 0,
+                    std::vector<TimelinePause> pauses = {});
     void AddRegister(TimelineDevice device, std::uint16_t value, std::uint16_t previous);
 
     std::vector<TimelineEntry> Entries() const;

@@ -151,6 +151,7 @@ char SyringePump::RunProgram(std::string_view program) {
     if (!run)
         return '`';
     DWORD total = 0;
+    std::vector<TimelinePause> pauses;
     int speed = m_speed;
     for (const Step& step : steps) {
         switch (step.op) {
@@ -173,6 +174,7 @@ char SyringePump::RunProgram(std::string_view program) {
             m_speed = speed;
             break;
         case 'M':
+            pauses.push_back({total, static_cast<DWORD>(step.value)});
             total += static_cast<DWORD>(step.value);
             break;
         case 'K':
@@ -184,7 +186,7 @@ char SyringePump::RunProgram(std::string_view program) {
     }
     m_busyFrom = platform::Clock::GetTickCount();
     m_busyMs = total;
-    RecordBusy(m_busyMs);
+    RecordBusy(m_busyMs, std::move(pauses));
     return '`';
 }
 

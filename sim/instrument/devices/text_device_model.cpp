@@ -13,12 +13,13 @@ std::string TextDeviceModel::Answer(std::string_view command) {
         m_commands.pop_front();
     m_commands.emplace_back(command);
     m_busyRecorded = 0;
+    m_pausesRecorded.clear();
     // "/1" or "^1": only address 1 answers, and the models see what follows.
     std::string reply;
     if (command.size() >= 2 && command[1] == '1')
         reply = Misshape(Reply(command.substr(2), m_faults), m_faults);
     if (m_timeline != nullptr)
-        m_timeline->AddCommand(m_timelineDevice, command, m_busyRecorded);
+        m_timeline->AddCommand(m_timelineDevice, command, m_busyRecorded, std::move(m_pausesRecorded));
     return reply;
 }
 

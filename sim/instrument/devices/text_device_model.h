@@ -53,9 +53,13 @@ protected:
     virtual std::string Reply(std::string_view command, const TextFaults& faults) = 0;
     // The device lock, for a model's own accessors.
     std::unique_lock<std::mutex> Locked() const { return std::unique_lock(m_mutex); }
-    // Called from Reply when the command keeps the device busy for ms; the
-    // timeline enters it with the command.
-    void RecordBusy(DWORD ms) { m_busyRecorded = ms; }
+    // Called from Reply when the command keeps the device busy for ms, of
+    // which `pauses` are waits it asked for; the timeline enters them with
+    // the command.
+    void RecordBusy(DWORD ms, std::vector<TimelinePause> pauses = {}) {
+        m_busyRecorded = ms;
+        m_pausesRecorded = std::move(pauses);
+    }
 
 private:
     std::string Misshape(std::string reply, const TextFaults& faults) const;
@@ -65,6 +69,7 @@ private:
     std::deque<std::string> m_commands;
     DeviceTimeline* m_timeline = nullptr;
     DWORD m_busyRecorded = 0;
+    std::vector<TimelinePause> m_pausesRecorded;
     TimelineDevice m_timelineDevice = TimelineDevice::Syringe;
 };
 

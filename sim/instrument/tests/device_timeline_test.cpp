@@ -82,10 +82,10 @@ TEST_F(DeviceTimelineTest, RecordsEachDeviceInOrderWithItsTime) {
 }
 
 TEST_F(DeviceTimelineTest, EntersHowLongEachCommandKeepsItsDeviceBusy) {
-    // A valve turn and 633 steps at V 3000; a query; a program the busy pump
-    // refuses; one without R, which runs nothing; the sampler's travel with
-    // the needle going down; its query.
-    Pump().Answer("/1o8V3000P633R");
+    // A valve turn, 633 steps at V 3000 and a pause; a query; a program the
+    // busy pump refuses; one without R, which runs nothing; the sampler's
+    // travel with the needle going down; its query.
+    Pump().Answer("/1o8V3000P633M250R");
     Pump().Answer("/1");
     Pump().Answer("/1A0R");
     Pump().Answer("/1P100");
@@ -96,7 +96,11 @@ TEST_F(DeviceTimelineTest, EntersHowLongEachCommandKeepsItsDeviceBusy) {
     ASSERT_EQ(6U, entries.size());
     // A full stroke (48000 steps) takes 5 s at V 10000; a valve turn 500 ms.
     const DWORD stroke = static_cast<DWORD>(633.0 / 48000.0 * 5000.0 * 10000.0 / 3000.0);
-    EXPECT_EQ(500 + stroke, entries[0].busyMs);
+    EXPECT_EQ(500 + stroke + 250, entries[0].busyMs);
+    ASSERT_EQ(1U, entries[0].pauses.size());
+    EXPECT_EQ(500 + stroke, entries[0].pauses[0].offsetMs);
+    EXPECT_EQ(250U, entries[0].pauses[0].ms);
+    EXPECT_TRUE(entries[4].pauses.empty());
     EXPECT_EQ(0U, entries[1].busyMs);
     EXPECT_EQ(0U, entries[2].busyMs);
     EXPECT_EQ(0U, entries[3].busyMs);
