@@ -1,5 +1,87 @@
 # Build helpers shared by every deliverable.
 
+# Build speed, for every target of the tree without an edit of its own: a cold
+# build on two cores has to leave time for the tests.
+# - Each target compiles its sources in batches of up to 16 (unity builds),
+#   which parses the shared headers and instantiates the shared templates once
+#   a batch instead of once a source. A source may keep names to itself (an
+#   anonymous namespace's helpers, file-scope constants, macros); the batches
+#   are chosen so that no two sources in one clash (unity_groups.py), anew
+#   each time CMake configures. A new source or target needs no edit: a new
+#   file in a globbed folder makes the build configure again by itself. After
+#   a new file-local name in a source already batched, configure again
+#   (cmake build/<folder>) to batch anew. A clash the batching cannot see is
+#   mended by a more telling name, or by the source's
+#   SKIP_UNITY_BUILD_INCLUSION property.
+#   -DQXCTOC_UNITY_BUILD=OFF compiles one source at a time.
+# - lld links, where it is installed (scripts/setup installs it).
+option(QXCTOC_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(QXCTOC_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per batch of a unity build (0: a target in one)")
+set(CMAKE_UNITY_BUILD ${QXCTOC_UNITY_BUILD})
+if(QXCTOC_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ warns of a class deriving from an anonymous namespace's class (a test
+  # of a fixture kept to its file) outside the main source file only: in a
+  # batch every source is outside it.
+  add_compile_options(-Wno-subobject-linkage)
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(QXCTOC_UNITY_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/unity_groups.py)
+find_program(QXCTOC_LLD ld.lld)
+if(QXCTOC_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Batches a target's C++ sources so that no two in one batch clash. Sources
+# made by the build are compiled on their own.
+function(qxctoc_unity_groups target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "UTILITY" OR type STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(listed ${target} SOURCES)
+  set(sources)
+  foreach(source IN LISTS listed)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
+    if(source MATCHES "\\.cpp$" AND EXISTS ${source})
+      list(APPEND sources ${source})
+    endif()
+  endforeach()
+  list(LENGTH sources count)
+  if(count LESS 2)
+    return()
+  endif()
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${QXCTOC_UNITY_GROUPS_SCRIPT} ${QXCTOC_UNITY_BATCH_SIZE} ${target}_
+            ${sources}
+    OUTPUT_VARIABLE groups COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\n" ";" groups "${groups}")
+  foreach(line IN LISTS groups)
+    if(line MATCHES "^([^|]+)[|](.+)$")
+      set_source_files_properties(${CMAKE_MATCH_2} TARGET_DIRECTORY ${target}
+        PROPERTIES UNITY_GROUP ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# Every target of the tree, once the top-level folder has defined them all.
+function(qxctoc_unity_groups_everywhere)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND dirs ${subdirs})
+    foreach(target IN LISTS targets)
+      qxctoc_unity_groups(${target})
+    endforeach()
+  endwhile()
+endfunction()
+if(QXCTOC_UNITY_BUILD)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qxctoc_unity_groups_everywhere)
+endif()
+
 # A library made of every source in the listed folders (relative to the
 # current source folder). Sources are globbed so that a new file needs no
 # edit here.
