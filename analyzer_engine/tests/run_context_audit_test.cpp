@@ -9,6 +9,7 @@
 #include "sim/rsx_pc/rsx_pc_simulator.h"
 #include "uplink/dts_command_sender.h"
 #include "uplink/dts_configuration.h"
+#include "uplink/dts_write_buffer.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ protected:
 
     void TearDown() override {
         CTOCDTSCommandSender::Release();
+        // The restore queued its records through the write buffer of this
+        // test's flash store: a later test gets one of its own.
+        CTOCDTSWriteBuffer::Release();
         m_pc.Stop();
         CTOCDTSConfiguration::GetInstance()->SetDTSEnabled(0);
         CTOCDTSConfiguration::GetInstance()->SetDTSResponseTimeout(CTOCDTSConfiguration::kDefaultResponseTimeoutSeconds);
