@@ -50,7 +50,7 @@ public:
     static constexpr std::uint16_t kErrorBits = 0x1000 | 0x2000 | 0x4000;
 
     static constexpr std::uint16_t kWashStation = 999;
-    static constexpr std::uint16_t kDefaultFirmware = 1203;
+    static constexpr std::uint16_t kDefaultFirmware = 203;
 
     // Platform time of the movements.
     static constexpr DWORD kVialMs = 3000;

@@ -69,7 +69,8 @@ protected:
 };
 
 TEST_F(RotaryBoardTest, MovementsTakeTheirTimeThenSetPositionsAndHomeBits) {
-    EXPECT_EQ(Read(Board::kFirmware), 1203);
+    // major x 100 + minor: a major revision of 2, which the analyser accepts.
+    EXPECT_EQ(Read(Board::kFirmware) / 100, 2);
     EXPECT_EQ(Read(Board::kStatus), 0x0040 | 0x0080 | 0x0100);
     EXPECT_EQ(Read(Board::kVial), 0);
 

@@ -38,14 +38,18 @@ TEST(ScenarioFile, EmptyObjectGivesTheDefaults) {
 TEST(ScenarioFile, ShippedWetTocScenarioLoads) {
     const sim::Scenario s = sim::LoadScenario(ShippedScenario("wet_toc.json"));
     EXPECT_EQ(s.oxidation, sim::OxidationMode::Wet);
-    ASSERT_EQ(s.vials.count(3), 1u);
-    // Vial 3 holds the 10 mg/L standard, 40 mL.
-    EXPECT_DOUBLE_EQ(s.vials.at(3).content.toc, 10.0);
-    EXPECT_DOUBLE_EQ(s.vials.at(3).volumeUl, 40000.0);
-    // Vial 6: TC is TIC + TOC + POC = 4 + 7.5 + 0.2.
-    EXPECT_NEAR(s.vials.at(6).content.Tc(), 11.7, 1e-12);
-    EXPECT_DOUBLE_EQ(s.vials.at(6).content.tnb, 1.5);
-    EXPECT_DOUBLE_EQ(s.vials.at(8).volumeUl, 0.0);
+    ASSERT_EQ(s.vials.count(2), 1u);
+    // Vial 2 holds the 10 mg/L standard, 40 mL; so does the XYZ
+    // autosampler's standard position S5.
+    EXPECT_DOUBLE_EQ(s.vials.at(2).content.toc, 10.0);
+    EXPECT_DOUBLE_EQ(s.vials.at(2).volumeUl, 40000.0);
+    EXPECT_DOUBLE_EQ(s.vials.at(1005).content.toc, 10.0);
+    // Vial 4: TC is TIC + TOC + POC = 4 + 7.5 + 0.2.
+    EXPECT_NEAR(s.vials.at(4).content.Tc(), 11.7, 1e-12);
+    EXPECT_DOUBLE_EQ(s.vials.at(4).content.tnb, 1.5);
+    EXPECT_DOUBLE_EQ(s.vials.at(13).volumeUl, 0.0);
+    // The instrument's syringe: 10 mL.
+    EXPECT_EQ(s.syringeSizeUl, 10000);
 }
 
 TEST(ScenarioFile, DevicesAndLinesAreTaken) {
