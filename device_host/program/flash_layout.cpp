@@ -1,12 +1,17 @@
-// Lays out a flash store for DeviceHost the first time it runs there: the
-// database folders of both oxidation modes, the local groups, the PC ports
-// and an administrator. What exists already is left as it is; the
-// administrator is made only when there is no users file yet.
+// Lays out a flash store for DeviceHost the first time it runs there, as the
+// factory leaves a device: the database folders of both oxidation modes with
+// the local groups and the factory records (syringe pumps, the active
+// configuration "DefaultConfig", the default SST and clean-up methods), the
+// PC ports, the instrument identifier and an administrator. What exists
+// already is left as it is; the administrator is made only when there is no
+// users file yet.
 //
-//   flash_layout --root DIR [--crsl PORT --llsl PORT]
+//   flash_layout --root DIR [--crsl PORT --llsl PORT] [--instrument-id ID]
 //
 // The PC ports (2001 and 2002 by default) are entered only when the registry
-// has none yet. The public half of the update key comes from
+// has none yet, the identifier (QX-0001 by default) only when the device has
+// none. The INI settings, when already in place, give the speed limits that
+// the factory records keep to. The public half of the update key comes from
 // $QXCTOC_UPDATE_PUBLIC_KEY (64 hex digits); without it no program or update
 // from a stick or card ever runs.
 // The administrator's password comes from $QXCTOC_ADMIN_PASSWORD (never from
@@ -22,12 +27,14 @@
 #include <string>
 #include <string_view>
 
+#include "device_host/program/factory_records.h"
 #include "local_records/records/local_user_service.h"
 #include "local_records/settings/device_ini_configs.h"
 #include "local_records/settings/record_file_frame.h"
 #include "local_records/settings/registry_services.h"
 #include "platform/os/host_path.h"
 #include "shared_types/records/users.h"
+#include "shared_types/settings/toc_q750_ini_config.h"
 #include "shared_types/util/toc_gen_util.h"
 #include "tools/common/update_manifest.h"
 
@@ -113,17 +120,20 @@ int main(int argc, char** argv) {
     std::string root;
     std::string commandPort = "2001";
     std::string lifeLinePort = "2002";
+    std::string instrumentId = "QX-0001";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view option = argv[i];
-        (option == "--root"   ? root
-         : option == "--crsl" ? commandPort
-         : option == "--llsl" ? lifeLinePort
-                              : root) = argv[i + 1];
+        (option == "--root"            ? root
+         : option == "--crsl"          ? commandPort
+         : option == "--llsl"          ? lifeLinePort
+         : option == "--instrument-id" ? instrumentId
+                                       : root) = argv[i + 1];
     }
     const char* given = std::getenv("QXCTOC_ADMIN_PASSWORD");
     std::string password = given != nullptr ? given : "";
     if (root.empty() || sodium_init() < 0) {
-        std::fprintf(stderr, "usage: flash_layout --root DIR [--crsl PORT --llsl PORT]\n");
+        std::fprintf(stderr,
+                     "usage: flash_layout --root DIR [--crsl PORT --llsl PORT] [--instrument-id ID]\n");
         return 2;
     }
     platform::HostPath::SetRootForTesting(root);
@@ -135,6 +145,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "flash_layout: QXCTOC_UPDATE_PUBLIC_KEY holds no public key (64 hex digits)\n");
         return 1;
     }
+    // A missing settings file leaves the limits at their defaults.
+    CTOCQ750IniConfig::GetInstance()->Initialize();
+    const int maxDispenseSpeed = CTOCQ750IniConfig::GetInstance()->MaximumNonSolidsDispenseSpeed;
+    std::string problem;
     for (const TOCOxidationMode mode : {OXIDATION_MODE_COMBUSTION, OXIDATION_MODE_WET_CHEMISTRY}) {
         CTOCDeviceIniConfigs::GetInstance()->SetOxidationMode(mode);
         const CString database = CTOCDeviceIniConfigs::GetInstance()->GetDBPath();
@@ -150,6 +164,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "flash_layout: the groups file cannot be written\n");
             return 1;
         }
+        if (factory_records::LayOut(mode, maxDispenseSpeed, problem) != 0) {
+            std::fprintf(stderr, "flash_layout: %s\n", problem.c_str());
+            return 1;
+        }
+    }
+    if (factory_records::AssignInstrumentId(instrumentId, problem) != 0) {
+        std::fprintf(stderr, "flash_layout: %s\n", problem.c_str());
+        return 1;
     }
     // The administrator of the mode DeviceHost starts in (wet chemistry
     // unless the general options say otherwise).

@@ -1,15 +1,19 @@
 // DeviceHost as a process beside the simulated instrument, on a temporary
 // flash store at a high time scale: a PC logs in once the core is ready, and
-// "ShutDown" ends the program with exit code 0.
+// "ShutDown" ends the program with exit code 0; the factory's records bring
+// the device up through Power Up; the simulator's control socket changes
+// what the start-up reads.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/os/event.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/scoped_temp_root.h"
+#include "shared_types/records/run_log.h"
 #include "sim/pc_client/device_run.h"
 #include "sim/pc_client/pc_session.h"
 
@@ -24,13 +28,40 @@ bool LogInWhenReady(pc_client::Session& session, const pc_client::DeviceRun& run
                                      kPassword, kReadySeconds);
 }
 
+constexpr int kPowerUpActivity = 55;
+
+bool PoweringUp(const CTOCStatusStruct& status) {
+    return (status.GetOngoingActivityMask() & (1ULL << kPowerUpActivity)) != 0;
+}
+
+std::vector<std::string> RunLog(pc_client::Session& session) {
+    std::vector<std::string> texts;
+    CTOCResponsePacket answer;
+    if (session.Core(_T("GetLogData"), {_T("0")}, answer)) {
+        if (const auto* log = dynamic_cast<const CTOCRunLogHeader*>(answer.GetData())) {
+            for (POSITION at = log->m_listRunLog.GetHeadPosition(); at != nullptr;) {
+                texts.push_back(log->m_listRunLog.GetNext(at)->strDescription.ToUtf8());
+            }
+        }
+    }
+    return texts;
+}
+
+bool Holds(const std::vector<std::string>& texts, const std::string& part) {
+    for (const std::string& text : texts) {
+        if (text.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class DeviceEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_root.Ok());
         m_run.SetTimeScale(20);
         ASSERT_TRUE(m_run.Prepare(kPassword));
-        ASSERT_GT(m_run.StartHost(), 0);
     }
 
     platform::testing::ScopedTempRoot m_root{"qxctoc-device-e2e"};
@@ -38,6 +69,7 @@ protected:
 };
 
 TEST_F(DeviceEndToEndTest, APcLogsInAndShutsTheDeviceDown) {
+    ASSERT_GT(m_run.StartHost(), 0);
     pc_client::DeviceRun& run = m_run;
     pc_client::Session session;
     ASSERT_TRUE(LogInWhenReady(session, run));
@@ -58,6 +90,7 @@ TEST_F(DeviceEndToEndTest, APcLogsInAndShutsTheDeviceDown) {
 // the core started, a login's first core request is served, and the debug
 // trace holds the platform time of every start-up step.
 TEST_F(DeviceEndToEndTest, TheCoreServesOnceItIsFoundStarted) {
+    ASSERT_GT(m_run.StartHost(), 0);
     bool started = false;
     for (int attempt = 0; attempt < kReadySeconds * 20 && !started; ++attempt) {
         pc_client::Session probe;
@@ -87,11 +120,52 @@ TEST_F(DeviceEndToEndTest, TheCoreServesOnceItIsFoundStarted) {
 
 // SIGTERM ends the device as its "Shutdown" does, connected clients or not.
 TEST_F(DeviceEndToEndTest, SigtermEndsTheDeviceCleanly) {
+    ASSERT_GT(m_run.StartHost(), 0);
     pc_client::Session session;
     ASSERT_TRUE(LogInWhenReady(session, m_run));
     EXPECT_EQ(0, m_run.StopHost(kShutdownSeconds));
     CTOCResponsePacket answer;
     EXPECT_FALSE(session.Core(_T("GetReplNumberForCRDS"), {}, answer));
+}
+
+// What the factory lays out lets the device start whole: its active
+// configuration is restored, the default methods are found, and Power Up
+// runs in a chamber.
+TEST_F(DeviceEndToEndTest, AFactoryLayoutStartsWithoutComplaintsAndPowersUp) {
+    ASSERT_GT(m_run.StartHost(), 0);
+    pc_client::Session session;
+    ASSERT_TRUE(LogInWhenReady(session, m_run));
+    pc_client::LifeLine line;
+    ASSERT_TRUE(line.Connect(pc_client::OwnAddress(), m_run.LifeLinePort()));
+    CTOCStatusStruct status;
+    ASSERT_TRUE(line.Poll(status));
+    EXPECT_TRUE(PoweringUp(status) || status.GetStateMsg(SM_FIRST).ToUtf8() == "Standby")
+        << status.GetStateMsg(SM_FIRST).ToUtf8();
+    const std::vector<std::string> log = RunLog(session);
+    for (const char* complaint :
+         {"[E.01.0718]", "[E.01.0679]", "[W.01.0614]", "[W.01.0638]", "[E.01.0347]"}) {
+        EXPECT_FALSE(Holds(log, complaint)) << complaint;
+        EXPECT_EQ(std::string::npos, status.GetDtldStatusMsg().ToUtf8().find(complaint)) << complaint;
+    }
+}
+
+// A register set through the control socket as soon as the simulator is
+// ready is what DeviceHost's start-up reads: here a rotary autosampler of
+// firmware revision 12, which the factory's rotary configuration refuses.
+TEST_F(DeviceEndToEndTest, ARegisterSetThroughTheControlSocketIsReadAtStartUp) {
+    EXPECT_EQ(R"({"ok":true})",
+              m_run.Control(R"({"command":"set_register","address":"0x34","register":0,"value":1203})"));
+    ASSERT_GT(m_run.StartHost(), 0);
+    pc_client::Session session;
+    ASSERT_TRUE(LogInWhenReady(session, m_run));
+    pc_client::LifeLine line;
+    ASSERT_TRUE(line.Connect(pc_client::OwnAddress(), m_run.LifeLinePort()));
+    CTOCStatusStruct status;
+    ASSERT_TRUE(line.Poll(status));
+    EXPECT_NE(std::string::npos,
+              status.GetDtldStatusMsg().ToUtf8().find("[E.01.0760] Incompatible Firmware Revision <12>"))
+        << status.GetDtldStatusMsg().ToUtf8();
+    EXPECT_TRUE(Holds(RunLog(session), "[E.01.0718]"));
 }
 
 } // namespace

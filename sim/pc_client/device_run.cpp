@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,14 +151,14 @@ bool DeviceRun::InstallIni(const std::string& target) const {
     return in.eof() && out.good();
 }
 
-bool DeviceRun::Prepare(const std::string& password) {
+bool DeviceRun::LayOut(const std::string& password) {
     const std::filesystem::path folder = std::filesystem::path(m_root) / "NAND_FLASH" / "qxctoc";
     std::filesystem::create_directories(folder);
     if (!InstallIni((folder / "TOCIniSettings.ini").string())) {
         return false;
     }
     m_password = password;
-    auto start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     const pid_t layout =
         Spawn("flash_layout",
               {"--root", m_root, "--crsl", std::to_string(m_ports[0]), "--llsl", std::to_string(m_ports[1])},
@@ -166,12 +167,16 @@ bool DeviceRun::Prepare(const std::string& password) {
         return false;
     }
     m_layoutSeconds = SecondsSince(start);
+    return true;
+}
+
+bool DeviceRun::StartSimulator() {
     const std::string simulatorOut = m_root + "/instrument_sim.out";
     std::vector<std::string> simulatorArguments{"--root", m_root};
     if (!m_scenario.empty()) {
         simulatorArguments.insert(simulatorArguments.end(), {"--scenario", m_scenario});
     }
-    start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     m_simulator = Spawn("instrument_sim", simulatorArguments, simulatorOut);
     for (int round = 0; round < 30000 / static_cast<int>(kReadyPollMs); ++round) {
         if (FileHas(simulatorOut, "instrument_sim ready")) {
@@ -185,6 +190,31 @@ bool DeviceRun::Prepare(const std::string& password) {
         Pause(kReadyPollMs);
     }
     return false;
+}
+
+std::string DeviceRun::Control(const std::string& request) const {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = m_root + "/instrument_sim.sock";
+    if (path.size() >= sizeof address.sun_path) {
+        return {};
+    }
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return {};
+    }
+    std::string reply;
+    const std::string line = request + "\n";
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
+        char byte = 0;
+        while (recv(fd, &byte, 1, 0) == 1 && byte != '\n') {
+            reply += byte;
+        }
+    }
+    close(fd);
+    return reply;
 }
 
 pid_t DeviceRun::StartHost() {

@@ -31,7 +31,14 @@ public:
     void SetScenario(std::string path) { m_scenario = std::move(path); }
     // Lays out the store (administrator "admin" with `password`) and starts
     // the simulated instrument; false when either fails.
-    bool Prepare(const std::string& password);
+    bool Prepare(const std::string& password) { return LayOut(password) && StartSimulator(); }
+    // Each step alone: the INI settings and flash_layout (again on a store
+    // laid out before, as a device's next update would), the simulator.
+    bool LayOut(const std::string& password);
+    bool StartSimulator();
+    // One request line to the simulated instrument's control socket; its
+    // reply line, or empty when the socket does not answer.
+    std::string Control(const std::string& request) const;
     // How long the last Prepare's layout took, and the simulated
     // instrument's start up to its ready line, in seconds.
     double LayoutSeconds() const { return m_layoutSeconds; }

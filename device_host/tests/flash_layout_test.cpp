@@ -1,0 +1,114 @@
+// flash_layout lays out in the database of each oxidation mode what a device
+// leaves the factory with, within the limits of the device's own checks,
+// and never replaces what a store already holds.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "local_records/settings/device_host_config_general_service.h"
+#include "local_records/settings/record_file_frame.h"
+#include "platform/os/tests/build_bin.h"
+#include "platform/os/tests/scoped_temp_root.h"
+#include "shared_types/records/method.h"
+#include "shared_types/records/named_config.h"
+#include "shared_types/records/sample_intro_settings.h"
+#include "shared_types/settings/file_path.h"
+#include "sim/pc_client/device_run.h"
+
+namespace {
+
+// The INI settings' highest sample dispense speed outside solids, which
+// the pre-run checks hold a wet run's syringe to.
+constexpr int kMaxDispenseSpeed = 40;
+const int kSyringeSizes[] = {100, 500, 1000, 2500, 5000, 10000, 25000};
+
+class FlashLayoutTest : public ::testing::Test {
+protected:
+    template <class Record> Record Read(const CString& path) {
+        Record record;
+        CString error;
+        EXPECT_EQ(0, record_file::Load(path, nullptr, record, error))
+            << path.ToUtf8() << ": " << error.ToUtf8();
+        return record;
+    }
+
+    static bool Exists(const CString& path) {
+        const auto host = platform::HostPath::Resolve(path.ToUtf8());
+        return host && std::filesystem::exists(*host);
+    }
+
+    platform::testing::ScopedTempRoot m_root{"qxctoc-flash-layout"};
+    pc_client::DeviceRun m_run{platform::testing::BuildBin(), m_root.Path().string(), QXCTOC_INI_FILE};
+};
+
+TEST_F(FlashLayoutTest, EachModeGetsTheFactoryRecordsAndTheDeviceItsIdentifier) {
+    ASSERT_TRUE(m_root.Ok());
+    ASSERT_TRUE(m_run.LayOut("Layout-Pass-1"));
+    for (const CString& database :
+         {CFilePath::GetWetModeDatabasePath(), CFilePath::GetCombustionModeDatabasePath()}) {
+        SCOPED_TRACE(database.ToUtf8());
+        const auto config = Read<TOCConfigStruct>(database + _T("\\Configs\\DefaultConfig.cnf"));
+        EXPECT_EQ("DefaultConfig", config.strName.ToUtf8());
+        EXPECT_EQ(SI_ROTARY_AS, config.siActvIntroDevice) << "the simulated instrument's sampler";
+        EXPECT_EQ(SYRINGE_10ML, config.syringeSizeActive) << "the simulated instrument's syringe";
+        EXPECT_TRUE(Exists(database + _T("\\Active\\ActiveConfig.cnf")));
+
+        CTOCCnfgSyringePumpHeader syringes;
+        CCriticalSection lock;
+        CString error;
+        ASSERT_EQ(0, record_file::LoadList(database + _T("\\UnNamedConfig\\CnfgSyringePump.cnf"), lock,
+                                           syringes, error))
+            << error.ToUtf8();
+        ASSERT_EQ(std::size(kSyringeSizes), static_cast<std::size_t>(syringes.lstSyringePumps.GetCount()));
+        std::size_t index = 0;
+        for (POSITION at = syringes.lstSyringePumps.GetHeadPosition(); at != nullptr; ++index) {
+            const CTOCCnfgSyringePump* pump = syringes.lstSyringePumps.GetNext(at);
+            EXPECT_EQ(kSyringeSizes[index], pump->syringesizePump);
+            EXPECT_LE(pump->sSmplDispenseSpeedpct, kMaxDispenseSpeed) << pump->syringesizePump;
+            EXPECT_EQ(kSyringeSizes[index] + 1000.0, pump->dSyringeLoopVol);
+        }
+
+        // Found by their plain names, as the device looks them up.
+        const auto sst = Read<TOCMethodStruct>(database + _T("\\Methods\\DefaultSSTMethod.mth"));
+        EXPECT_EQ("DefaultSSTMethod", sst.strName.ToUtf8());
+        EXPECT_EQ(PRIMARY_TOC, sst.pamAnaMode) << "a system suitability test calibrates on organic carbon";
+        const auto cleanUp = Read<TOCMethodStruct>(database + _T("\\Methods\\DefaultCleanUpMethod.mth"));
+        EXPECT_EQ("DefaultCleanUpMethod", cleanUp.strName.ToUtf8());
+        EXPECT_TRUE(Exists(database + _T("\\UnNamedConfig\\CnfgAutoStartup.cnf")));
+        EXPECT_TRUE(Exists(database + _T("\\UnNamedConfig\\CnfgPreferences.cnf")));
+    }
+    CString identifier;
+    CString error;
+    CDeviceHostConfigGeneralService::Release(); // its paths follow this root
+    EXPECT_EQ(0, CDeviceHostConfigGeneralService::GetInstance()->GetDeviceInstrumentID(_T("test"), identifier,
+                                                                                       error))
+        << error.ToUtf8();
+    EXPECT_FALSE(identifier.IsEmpty());
+    CDeviceHostConfigGeneralService::Release();
+}
+
+TEST_F(FlashLayoutTest, ALaterLayoutReplacesNothing) {
+    ASSERT_TRUE(m_root.Ok());
+    ASSERT_TRUE(m_run.LayOut("Layout-Pass-1"));
+    const CString database = CFilePath::GetWetModeDatabasePath();
+    const CString configPath = database + _T("\\Configs\\DefaultConfig.cnf");
+    auto config = Read<TOCConfigStruct>(configPath);
+    config.siActvIntroDevice = SI_XYZ_AS;
+    CString error;
+    ASSERT_EQ(0, record_file::Store(configPath, nullptr, config, error));
+    const CString sstPath = database + _T("\\Methods\\DefaultSSTMethod.mth");
+    auto sst = Read<TOCMethodStruct>(sstPath);
+    sst.amActive = AM_ALT_NPOC;
+    ASSERT_EQ(0, record_file::Store(sstPath, nullptr, sst, error));
+    const CString cleanUpPath = database + _T("\\Methods\\DefaultCleanUpMethod.mth");
+    const auto cleanUp = platform::HostPath::Resolve(cleanUpPath.ToUtf8());
+    ASSERT_TRUE(cleanUp);
+    std::filesystem::remove(*cleanUp);
+
+    ASSERT_TRUE(m_run.LayOut("Layout-Pass-1"));
+    EXPECT_EQ(SI_XYZ_AS, Read<TOCConfigStruct>(configPath).siActvIntroDevice);
+    EXPECT_EQ(AM_ALT_NPOC, Read<TOCMethodStruct>(sstPath).amActive);
+    EXPECT_TRUE(Exists(cleanUpPath)) << "what is missing is laid out again";
+}
+
+} // namespace
