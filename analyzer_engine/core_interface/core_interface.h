@@ -120,6 +120,10 @@ public:
     static int InitializeStateMachine();
     // Starts the controller's power-up thread; its result.
     static int InitializeStateMachine(CString& error);
+    // After a configuration was activated: Power Up, when the device's
+    // start found no chamber to run it in (a run could not proceed without
+    // it); a failure is written to the run log.
+    static void PowerUpAfterActivation();
     // Release the core's singletons and the record services; 0.
     static int CoreCleanup();
     static int ServiceCleanup();

@@ -189,6 +189,7 @@ int CCoreInterface::CreateActiveConfig(CString name, CString user, CString reaso
         CString notice;
         notice.Format(TOCGenUtil::LoadStringW(kConfigActivatedText), name.GetString());
         AddLog(notice, RUNLOG_INFO, 0);
+        PowerUpAfterActivation();
     }
     return result;
 }

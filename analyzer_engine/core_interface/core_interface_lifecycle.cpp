@@ -146,6 +146,14 @@ int CCoreInterface::InitializeStateMachine(CString& error) {
     return controller->InitializeStateMachine(TOCGenUtil::LoadStringW(kNullUserText), error);
 }
 
+void CCoreInterface::PowerUpAfterActivation() {
+    CStateMachineController1* controller = CStateMachineController1::GetInstance();
+    CString error;
+    if (controller != nullptr && controller->PowerUpIfStartUpFoundNoChamber(error) != 0) {
+        AddLog(error, RUNLOG_ERROR, 0);
+    }
+}
+
 int CCoreInterface::CoreCleanup() {
     // The cover and door watchers read the bus and the modules released below.
     CStateMachineController1::StopRotaryCoverHandler();

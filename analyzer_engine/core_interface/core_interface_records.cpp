@@ -151,6 +151,8 @@ int CCoreInterface::UpdateConfig(CString user, CString name, TOCConfigStruct* co
         CString ignored;
         service->UpdateConfig(user, name, configLevel, advancedLevel, reason, &previous, ignored);
         handler->SetActiveConfig(name, user, reason, 0, ignored, false);
+    } else {
+        PowerUpAfterActivation();
     }
     return activated;
 }

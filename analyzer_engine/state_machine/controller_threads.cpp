@@ -143,6 +143,23 @@ int CStateMachineController1::InitializeStateMachine(CString /*user*/, CString& 
     return result;
 }
 
+int CStateMachineController1::PowerUpIfStartUpFoundNoChamber(CString& error) {
+    if (!m_bNoChamberAtStartUp.load() || RunFlags::initThreadActive.load() || IsDeviceShuttingDown() ||
+        GetChamberIDToUseBySM() == 0) {
+        return 0;
+    }
+    if (CCoreInterface::SetActivityToController(kStartUpActivity, error) != 0) {
+        return -1;
+    }
+    m_bNoChamberAtStartUp.store(false);
+    if (InitializeStateMachine(CString(), error) < 0) {
+        CString ignored;
+        CCoreInterface::ResetActivityToController(kStartUpActivity, ignored);
+        return -1;
+    }
+    return 0;
+}
+
 DWORD CStateMachineController1::InitializeStateMachineThread() {
     const OnExit clear([] {
         RunFlags::initThreadActive.store(false);
@@ -158,6 +175,7 @@ DWORD CStateMachineController1::InitializeStateMachineThread() {
         logStep(_T("BEGIN"));
         const int chamber = GetChamberIDToUseBySM();
         Log(_T("DEVICE:: GetChamberIDToUseBySM = %d\n"), chamber);
+        m_bNoChamberAtStartUp.store(chamber == 0);
         if (chamber == 0) {
             CCoreInterface::AddLog(Text(kNoChamberForStartUpText), RUNLOG_ERROR, 0);
             CCoreInterface::ResetActivityToController(kStartUpActivity, ignored);

@@ -97,6 +97,13 @@ public:
     int InitializeRunData(CString& error, bool keepAnalogOutputs);
     // Starts the initialisation thread that runs Power Up (does not wait).
     int InitializeStateMachine(CString user, CString& error);
+    // Power Up runs when the device starts; when the active configuration
+    // then gave it no chamber, the machines stayed idle and no state time was
+    // kept, so no run could proceed. Once the active configuration has a
+    // chamber, this starts Power Up as the device's start would have
+    // (taking the start-up activity first). 0 when it was started or nothing
+    // was to be done; else -1 with the reason.
+    int PowerUpIfStartUpFoundNoChamber(CString& error);
     // 0 when every controller thread has ended within the time-out; -1
     // otherwise, with a text per live thread appended. Nothing is killed.
     static int WaitTillStateMachineStopped(DWORD timeoutMs, CString& error);
@@ -306,6 +313,8 @@ private:
     std::atomic<bool> m_bPauseInProgress{false};
     // Run activity kept past a timed-out run start until the thread ends.
     std::atomic<bool> m_bReleaseRunActivityOnExit{false};
+    // The last start-up initialisation found no chamber to run Power Up in.
+    std::atomic<bool> m_bNoChamberAtStartUp{false};
     CCriticalSection m_lock;
     // Guards the thread slots, which the static wait reads.
     std::mutex m_threadsLock;

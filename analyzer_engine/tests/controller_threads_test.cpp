@@ -101,6 +101,41 @@ TEST_F(ControllerThreadsTest, StartUpWithoutAChamberEndsTheInitialisationAndFree
     EXPECT_FALSE(RunFlags::updaterThreadActive.load());
 }
 
+// Without Power Up no state time is kept and a run would wait for good: a
+// configuration that brings a chamber starts Power Up once, as the start
+// would have; one without a chamber, or a second activation, does nothing.
+TEST_F(ControllerThreadsTest, AChamberActivatedAfterAStartUpWithoutOneRunsPowerUpOnce) {
+    HangGuard guard;
+    guard.Watch({&Machine(1)});
+    EnableChambers(false, false);
+    const auto initialisationOver = [] {
+        return !RunFlags::initThreadActive.load() &&
+               CActivityController::GetInstance()->IsExecutingActivity(CActivityController::POWER_UP) == 0;
+    };
+    CString error;
+    ASSERT_EQ(0, CCoreInterface::SetActivityToController(kStartUpActivity, error));
+    ASSERT_EQ(0, Controller().InitializeStateMachine(_T("alice"), error));
+    ASSERT_TRUE(WaitFor(initialisationOver));
+    EXPECT_EQ(0, Controller().PowerUpIfStartUpFoundNoChamber(error)) << error.ToUtf8();
+    EXPECT_FALSE(RunFlags::initThreadActive.load()) << "still no chamber";
+
+    EnableChambers(false, true);
+    ASSERT_EQ(0, Controller().PowerUpIfStartUpFoundNoChamber(error)) << error.ToUtf8();
+    ASSERT_TRUE(WaitFor(initialisationOver));
+    EXPECT_EQ(1, States().Visits(1, kRowPowerUp));
+    EXPECT_EQ(2, Machine(1).GetChamberID());
+    EXPECT_EQ(state_id::kStandby, Machine(1).GetCurrentState()->GetStateID());
+    ASSERT_TRUE(WaitFor([] { return RunFlags::updaterThreadActive.load(); }));
+    EXPECT_EQ(0, Controller().PowerUpIfStartUpFoundNoChamber(error));
+    EXPECT_FALSE(RunFlags::initThreadActive.load()) << "Power Up runs once";
+    EXPECT_EQ(1, States().Visits(1, kRowPowerUp));
+
+    ASSERT_EQ(0, Controller().ShutdownDevice(_T("alice"), error));
+    error.Empty();
+    EXPECT_EQ(0, Controller::WaitTillStateMachineStopped(30000, error)) << error.ToUtf8();
+    RunFlags::deviceShuttingDown.store(false);
+}
+
 TEST_F(ControllerThreadsTest, WaitTillStoppedNamesTheThreadsStillRunningAndKillsNothing) {
     HangGuard guard;
     guard.Watch({&Machine(1), &Machine(2)});
