@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <mutex>
 
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "device_host/client_handler.h"
@@ -38,7 +40,24 @@ bool NoNetworkAddress() {
     return none;
 }
 
+// Said once, on the console and in the run log: both PC listeners find it.
+void ReportNoNetworkAddress() {
+    static std::once_flag reported;
+    std::call_once(reported, [] {
+        const CString text = _T("PCs cannot connect: the device has no network address of its own (only ")
+                             _T("127.0.0.1), so the PC ports are not opened.");
+        std::fprintf(stderr, "%s\n", text.ToUtf8().c_str());
+        CCoreInterface::AddLog(text, RUNLOG_WARNING, 0);
+    });
+}
+
+bool (*g_noNetworkAddress)() = &NoNetworkAddress;
+
 } // namespace
+
+void CServerSocketListener::SetNetworkAddressProbeForTesting(bool (*noNetworkAddress)()) {
+    g_noNetworkAddress = noNetworkAddress != nullptr ? noNetworkAddress : &NoNetworkAddress;
+}
 
 CServerSocketListener::CServerSocketListener(bool host) : m_bHost(host) {}
 
@@ -63,8 +82,9 @@ CString CServerSocketListener::GetLastErrorText() const {
 int CServerSocketListener::Start() {
     m_startedEvent.Reset();
     m_stoppedEvent.Reset();
-    if (!m_bHost && NoNetworkAddress()) {
+    if (!m_bHost && g_noNetworkAddress()) {
         // A device without a network address of its own serves only the panel.
+        ReportNoNetworkAddress();
         m_startedEvent.Set();
         m_stoppedEvent.Set();
         return 0;

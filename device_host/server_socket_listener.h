@@ -54,6 +54,11 @@ public:
     bool AnyHandler(const std::function<bool(CClientHandler&)>& test);
     bool IsHost() const { return m_bHost; }
 
+    // Tests stand in for the host's interfaces: `noNetworkAddress` tells
+    // whether the host lacks an IPv4 address other than the loop-back one
+    // (null: the interfaces are asked again).
+    static void SetNetworkAddressProbeForTesting(bool (*noNetworkAddress)());
+
 private:
     DWORD ListenerProc();
     // The accepted connection's handler may join the list (under the list lock).

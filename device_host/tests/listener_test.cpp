@@ -54,6 +54,35 @@ TEST_F(ListenerTest, TheLifeLineCountsTheCommandClientsAndAnswersPcsOnlyWithASes
     EXPECT_EQ(1, status.GetLoggedInUserCount());
 }
 
+// On a host whose only IPv4 address is the loop-back one the PC ports stay
+// closed, and the user learns why once, on the console and in the run log;
+// the panel's ports open as ever.
+TEST_F(ListenerTest, WithoutANetworkAddressThePcPortsStayClosedAndTheUserIsTold) {
+    std::vector<std::pair<std::string, RunLogType>> logged;
+    CCoreInterface::SetRunLogService(
+        [&](const CString& text, RunLogType type) { logged.emplace_back(text.ToUtf8(), type); });
+    CServerSocketListener::SetNetworkAddressProbeForTesting([] { return true; });
+    ::testing::internal::CaptureStderr();
+    StartListeners();
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    CServerSocketListener::SetNetworkAddressProbeForTesting(nullptr);
+
+    Session panel, pc;
+    ConnectHost(panel);
+    EXPECT_EQ(0, panel.LogIn(_T("admin"), _T("Secret-1"), 1));
+    EXPECT_FALSE(pc.Connect(pc_client::OwnAddress(), m_pcCommandPort));
+    EXPECT_TRUE(CPCCommandResponseListener::GetInstance()->WaitTillStopped(kWaitMs));
+    const std::string said = "the device has no network address of its own";
+    EXPECT_NE(std::string::npos, console.find(said)) << console;
+    std::vector<RunLogType> told;
+    for (const auto& [text, type] : logged) {
+        if (text.find(said) != std::string::npos) {
+            told.push_back(type);
+        }
+    }
+    EXPECT_EQ(std::vector<RunLogType>{RUNLOG_WARNING}, told) << "once, as a warning";
+}
+
 TEST_F(ListenerTest, APortInUseFailsTheStartWithItsNumber) {
     const int holder = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
