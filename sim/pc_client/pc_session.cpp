@@ -66,7 +66,14 @@ bool Session::Request(const CString& service, const CString& command, std::initi
     std::vector<std::uint8_t> answer;
     const bool answered = RequestBytes(Store(request), answer);
     request.SetData(nullptr);
-    return answered && Load(response, answer);
+    if (!answered || !Load(response, answer)) {
+        return false;
+    }
+    if (response.m_nOxidationMode == OXIDATION_MODE_WET_CHEMISTRY ||
+        response.m_nOxidationMode == OXIDATION_MODE_COMBUSTION) {
+        m_mode = response.m_nOxidationMode;
+    }
+    return true;
 }
 
 int Session::LogIn(const CString& user, const CString& password, int kind) {

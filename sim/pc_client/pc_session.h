@@ -49,11 +49,15 @@ public:
     const CString& Token() const { return m_strToken; }
     void SetUser(const CString& user) { m_strUser = user; }
     void SetToken(const CString& token) { m_strToken = token; }
+    // The device's oxidation mode as its last answer gave it (wet chemistry
+    // before the first).
+    TOCOxidationMode Mode() const { return m_mode; }
 
 private:
     FramedLink m_link;
     CString m_strUser;
     CString m_strToken;
+    TOCOxidationMode m_mode = OXIDATION_MODE_WET_CHEMISTRY;
 };
 
 // A life-line connection.
@@ -64,6 +68,7 @@ public:
     }
     void Close() { m_link.Close(); }
     FramedLink& Link() { return m_link; }
+    bool IsOpen() const { return m_link.IsOpen(); }
     // Sends what the panel sends and reads the status record; false when the
     // connection failed or the answer is not a record.
     bool Poll(CTOCStatusStruct& status);

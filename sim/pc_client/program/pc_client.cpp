@@ -1,12 +1,21 @@
 // A scripted PC client of DeviceHost. It reads one step per line from the
 // standard input (or --script FILE) and prints one line per answer:
 //
-//   LOGIN user password        validate and register (a remote login)
+//   LOGIN user password        validate and register (a remote login), then
+//                              wait until the device has started its core
 //   CORE Command [key ...]     a "CORE" request; keys are separated by blanks,
 //   LOCALDB Command [key ...]  "-" stands for an empty key
-//   STATUS                     one life-line answer: the status and state texts
+//   STATUS                     one life-line answer: the status text and the
+//                              two state machines' states
 //   WAIT-READY seconds         until the device's core serves (its start-up
 //                              has finished)
+//   STORE file.json            stores the record the file describes (a
+//                              method, sequence or configuration; see
+//                              sim/pc_client/record_files.h)
+//   RUN sequence [hours]       loads the stored sequence, starts it once the
+//                              device is ready and follows it to its end
+//                              (within 12 hours of platform time unless
+//                              given), printing each sample's result
 //
 //   pc_client [--address A] [--port P] [--life-line-port L] [--script FILE]
 //
@@ -24,6 +33,8 @@
 #include "platform/os/clock.h"
 #include "platform/os/event.h"
 #include "sim/pc_client/pc_session.h"
+#include "sim/pc_client/record_files.h"
+#include "sim/pc_client/sequence_run.h"
 
 namespace {
 
@@ -53,6 +64,31 @@ bool WaitReady(const Options& options, int seconds) {
     return false;
 }
 
+// Platform time for the device to start its core after a login.
+constexpr int kServingSeconds = 180;
+// Platform time for the device to power up, for the instrument to warm up
+// until the pre-run checks pass, and by default for the whole run.
+constexpr double kPowerUpSeconds = 1800.0;
+constexpr double kWarmUpSeconds = 3600.0;
+constexpr double kRunHours = 12.0;
+
+bool Run(const Options& options, pc_client::Session& session, const std::string& sequence, double hours) {
+    pc_client::SequenceRun run(session, options.address, options.lifeLinePort);
+    std::string report;
+    const bool ran = run.WaitIdle(kPowerUpSeconds, report) &&
+                     run.Load(CString(sequence.c_str()), report) == 0 &&
+                     run.Start(kWarmUpSeconds, report) == 0 &&
+                     run.Follow(
+                         hours * 3600.0,
+                         [](const pc_client::SampleResult& result) {
+                             std::printf("SAMPLE %s\n", pc_client::Describe(result).c_str());
+                             std::fflush(stdout);
+                         },
+                         report);
+    std::printf("RUN %s %s\n", sequence.c_str(), ran ? "ended" : report.c_str());
+    return ran;
+}
+
 bool Step(const Options& options, pc_client::Session& session, const std::string& line) {
     std::istringstream words(line);
     std::string verb;
@@ -75,16 +111,30 @@ bool Step(const Options& options, pc_client::Session& session, const std::string
     }
     if (verb == "LOGIN" && keys.size() == 2) {
         const int result = session.LogIn(keys[0], keys[1]);
-        std::printf("LOGIN result=%d\n", result);
+        const bool serving = result == 0 && pc_client::WaitTillCoreServes(session, kServingSeconds, 200);
+        std::printf("LOGIN result=%d%s\n", result,
+                    result == 0 && !serving ? " (the device does not serve)" : "");
+        return serving;
+    }
+    if (verb == "STORE" && keys.size() == 1) {
+        std::string report;
+        const int result = pc_client::StoreRecordFile(session, keys[0].ToUtf8(), report);
+        std::printf("STORE result=%d %s\n", result, report.c_str());
         return result == 0;
+    }
+    if (verb == "RUN" && (keys.size() == 1 || keys.size() == 2)) {
+        return Run(options, session, keys[0].ToUtf8(),
+                   keys.size() == 2 ? std::atof(keys[1].ToUtf8().c_str()) : kRunHours);
     }
     if (verb == "STATUS") {
         pc_client::LifeLine line;
         CTOCStatusStruct status;
         const bool polled = line.Connect(options.address, options.lifeLinePort) && line.Poll(status);
-        std::printf("STATUS %s mode=%d users=%d message=%s\n", polled ? "ok" : "failed",
+        std::printf("STATUS %s mode=%d users=%d message=%s states=%s | %s\n", polled ? "ok" : "failed",
                     polled ? static_cast<int>(status.GetOperationalMode()) : -1,
-                    polled ? status.GetLoggedInUserCount() : -1, status.GetStatusMsg().ToUtf8().c_str());
+                    polled ? status.GetLoggedInUserCount() : -1, status.GetStatusMsg().ToUtf8().c_str(),
+                    status.GetStateMsg(SM_FIRST).ToUtf8().c_str(),
+                    status.GetStateMsg(SM_SECOND).ToUtf8().c_str());
         return polled;
     }
     if ((verb == "CORE" || verb == "LOCALDB") && !keys.empty()) {
