@@ -1,0 +1,246 @@
+// A device as it leaves the factory measures the shipped scenario's vials:
+// the flash store laid out by flash_layout alone, the simulated instrument
+// with its shipped scenario and DeviceHost as processes, and a PC that
+// stores only its methods (their standards) and sequences (their rows),
+// runs them and finds every sample within 2 % of what its vial holds, in
+// NPOC (the organic carbon that is not purged) and in TC (all carbon). The
+// expected values are read from the scenario file here, not from the
+// simulator's model. The factory's configuration takes the samples with the
+// rotary autosampler; a configuration that differs from it only in taking
+// them with the XYZ autosampler runs the same.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/os/clock.h"
+#include "platform/os/tests/build_bin.h"
+#include "platform/os/tests/scoped_temp_root.h"
+#include "shared_types/records/active_sequence.h"
+#include "sim/pc_client/device_run.h"
+#include "sim/pc_client/pc_session.h"
+#include "sim/pc_client/record_files.h"
+#include "sim/pc_client/sequence_run.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kPassword = "Factory-Pass-1";
+constexpr double kDefaultTimeScale = 15.0;
+constexpr int kServingSeconds = 1800;
+constexpr int kShutdownSeconds = 60;
+// Platform time for Power Up, for the warm-up until the pre-run checks
+// pass, and for the whole sequence.
+constexpr double kPowerUpSeconds = 1800.0;
+constexpr double kWarmUpSeconds = 3600.0;
+constexpr double kSequenceSeconds = 12.0 * 3600.0;
+constexpr double kTolerance = 0.02;
+
+// The standards of both calibrations (mg/L of organic carbon), which the
+// scenario keeps in vials 1 to 3 and 7 to 9 for the rotary autosampler and
+// at the XYZ autosampler's standard positions S1 to S6.
+std::string Standards() {
+    return R"([{"nStdNo": 1, "dConc": 5000}, {"nStdNo": 2, "dConc": 10000}, {"nStdNo": 3, "dConc": 20000}])";
+}
+
+std::string Method(const std::string& name, int analysisMode, int primary) {
+    const std::string mode = std::to_string(primary);
+    return R"({"record": "TOCMethodStruct", "strName": ")" + name + R"(", "amActive": )" +
+           std::to_string(analysisMode) + R"(, "pamAnaMode": )" + mode +
+           R"(, "sNumberOfStd": 3, "lstCalibAna": [{"amaMode": )" + mode + R"(, "lstStandards": )" +
+           Standards() + "}]}";
+}
+
+json CalibrationRow(const std::string& method) {
+    return {{"smplType", 1}, {"calibStdType", 17}, {"strSmplID", "Calibration"}, {"strPrimaryMthNm", method}};
+}
+
+json SampleRow(const std::string& name, const std::string& method) {
+    return {{"strSmplID", name}, {"usReps", 1}, {"strPrimaryMthNm", method}};
+}
+
+const char* const kNpoc = "Factory NPOC";
+const char* const kTc = "Factory TC";
+// The samples with inorganic carbon, purgeable organic carbon and nitrogen.
+const char* const kSamples[] = {"A", "B", "C"};
+// Where the scenario keeps them: once for the NPOC rows, once for the TC
+// rows.
+constexpr int kFirstNpocVial = 4;
+constexpr int kFirstTcVial = 10;
+
+// What the scenario's vial holds, by kind ("TOC": the organic carbon that
+// stays in the sample after sparging, "TC": all carbon), in ppb.
+double ExpectedPpb(const json& scenario, int vial, const std::string& kind) {
+    for (const json& entry : scenario.at("vials")) {
+        if (entry.at("position").get<int>() != vial) {
+            continue;
+        }
+        const json& content = entry.contains("standard")
+                                  ? scenario.at("standards").at(entry.at("standard").get<std::string>())
+                                  : entry;
+        const auto part = [&](const char* key) { return content.value(key, 0.0); };
+        const double mgPerL = kind == "TC" ? part("TIC") + part("TOC") + part("POC") : part("TOC");
+        return mgPerL * 1000.0;
+    }
+    return -1.0;
+}
+
+double TimeScale() {
+    const char* scale = std::getenv("QXCTOC_TIME_SCALE");
+    return scale != nullptr && std::atof(scale) > 0.0 ? std::atof(scale) : kDefaultTimeScale;
+}
+
+class FactorySequenceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A whole sequence takes many minutes of host time; it runs on request,
+        // as the other whole sequences do.
+        if (std::getenv("QXCTOC_ANALYSIS_E2E") == nullptr) {
+            GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
+        }
+        ASSERT_TRUE(m_root.Ok());
+        std::ifstream file(QXCTOC_SHIPPED_SCENARIO);
+        m_scenario = json::parse(file);
+        m_run.SetScenario(QXCTOC_SHIPPED_SCENARIO);
+        m_run.SetTimeScale(TimeScale());
+        ASSERT_TRUE(m_run.Prepare(kPassword)) << "the layout or the simulated instrument failed";
+        ASSERT_GT(m_run.StartHost(), 0);
+        ASSERT_TRUE(pc_client::LogInWhenReady(m_session, pc_client::OwnAddress(), m_run.CommandPort(),
+                                              _T("admin"), kPassword, kServingSeconds));
+    }
+
+    void TearDown() override {
+        if (m_run.HostPid() > 0) {
+            CTOCResponsePacket answer;
+            m_session.Core(_T("ShutDown"), {}, answer);
+            EXPECT_EQ(0, m_run.WaitHost(kShutdownSeconds));
+        }
+    }
+
+    // Stores the record the JSON text describes; its stored name.
+    std::string Store(const std::string& text) {
+        std::string error;
+        pc_client::RecordFile record = pc_client::ParseRecord(text, m_session.Mode(), error);
+        EXPECT_TRUE(record.record) << error;
+        if (!record.record) {
+            return {};
+        }
+        std::string report;
+        EXPECT_EQ(0, pc_client::StoreRecord(m_session, record, report)) << report;
+        const std::size_t quote = report.find('"');
+        return quote == std::string::npos ? std::string()
+                                          : report.substr(quote + 1, report.rfind('"') - quote - 1);
+    }
+
+    std::string StoreSequence(const std::string& name, const json& rows) {
+        return Store(json{{"record", "CTOCSequence"}, {"strSeqNm", name}, {"lstRows", rows}}.dump());
+    }
+
+    // Samples added to the loaded sequence at consecutive vials from
+    // `firstVial`, as the run monitor adds them.
+    void AddSamples(const std::string& method, const std::string& prefix, int firstVial) {
+        CTOCActiveSequence rows;
+        for (const char* sample : kSamples) {
+            auto* row = new CTOCActiveSequenceRow;
+            row->strSmplID = CString((prefix + sample).c_str());
+            row->usReps = 1;
+            row->strPrimaryMthNm = CString(method.c_str());
+            row->smplType = SMPL_TYPE_SAMPLE;
+            row->nSmplPriority = PRIORITY_NORMAL;
+            row->nVialNum = firstVial;
+            rows.lstRows.AddTail(row);
+        }
+        CTOCResponsePacket answer;
+        ASSERT_TRUE(
+            m_session.Core(_T("UpdateActiveSequence"), {_T("1")}, answer, &rows, TOC_DT_ACTIVE_SEQUENCE));
+        ASSERT_EQ(0, answer.m_nResultCode) << answer.m_strErrorText.ToUtf8();
+    }
+
+    // Loads the sequence, lets `prepare` change the loaded one, runs it to
+    // its end and checks each sample against its vial.
+    template <class Prepare> void RunAndCheck(const std::string& sequence, Prepare prepare) {
+        pc_client::SequenceRun run(m_session, pc_client::OwnAddress(), m_run.LifeLinePort());
+        std::string report;
+        ASSERT_TRUE(run.WaitIdle(kPowerUpSeconds, report)) << report;
+        ASSERT_EQ(0, run.Load(CString(sequence.c_str()), report)) << report;
+        prepare();
+        ASSERT_EQ(0, run.Start(kWarmUpSeconds, report)) << report;
+        std::vector<pc_client::SampleResult> results;
+        ASSERT_TRUE(run.Follow(
+            kSequenceSeconds, [&](const pc_client::SampleResult& result) { results.push_back(result); },
+            report))
+            << report;
+        std::string seen;
+        for (const pc_client::SampleResult& result : results) {
+            seen += "  " + pc_client::Describe(result) + "\n";
+        }
+        const auto check = [&](const std::string& prefix, const std::string& kind, int firstVial) {
+            for (std::size_t i = 0; i < std::size(kSamples); ++i) {
+                const std::string name = prefix + kSamples[i];
+                const int vial = firstVial + static_cast<int>(i);
+                const double expected = ExpectedPpb(m_scenario, vial, kind);
+                const pc_client::SampleResult* found = nullptr;
+                for (const pc_client::SampleResult& result : results) {
+                    found = result.name == name ? &result : found;
+                }
+                ASSERT_NE(nullptr, found) << name << " has no result\n" << seen;
+                EXPECT_EQ(vial, found->vial) << name;
+                RecordProperty(name, std::to_string(found->MeanPpb(kind)) + " ppb");
+                EXPECT_NEAR(found->MeanPpb(kind) / expected, 1.0, kTolerance)
+                    << name << " (vial " << vial << "): " << found->MeanPpb(kind) << " ppb " << kind
+                    << ", the vial holds " << expected << " ppb\n"
+                    << seen;
+            }
+        };
+        check("NPOC ", "TOC", kFirstNpocVial);
+        check("TC ", "TC", kFirstTcVial);
+    }
+
+    platform::testing::ScopedTempRoot m_root{"qxctoc-factory-sequence"};
+    pc_client::DeviceRun m_run{platform::testing::BuildBin(), m_root.Path().string(), QXCTOC_INI_FILE};
+    pc_client::Session m_session;
+    json m_scenario;
+};
+
+// The factory's configuration: the rotary autosampler takes the standards
+// and samples from the tray in the order of the sequence's rows.
+TEST_F(FactorySequenceTest, TheFactoryRotaryConfigurationMeasuresEachVialInNpocAndTc) {
+    const std::string npoc = Store(Method(kNpoc, 26, 2));
+    const std::string tc = Store(Method(kTc, 23, 4));
+    json rows = json::array({CalibrationRow(npoc)});
+    for (const char* sample : kSamples) {
+        rows.push_back(SampleRow(std::string("NPOC ") + sample, npoc));
+    }
+    rows.push_back(CalibrationRow(tc));
+    for (const char* sample : kSamples) {
+        rows.push_back(SampleRow(std::string("TC ") + sample, tc));
+    }
+    ASSERT_FALSE(HasFailure());
+    RunAndCheck(StoreSequence("Rotary", rows), [] {});
+}
+
+// The XYZ autosampler takes the standards from its standard positions; the
+// samples are added to the loaded sequence at their tray positions.
+TEST_F(FactorySequenceTest, AnXyzConfigurationMeasuresEachVialInNpocAndTc) {
+    Store(R"({"record": "TOCConfigStruct", "strName": "XYZ", "siActvIntroDevice": 2})");
+    CTOCResponsePacket activated;
+    ASSERT_TRUE(m_session.Core(_T("SetActiveConfig"), {_T("XYZ")}, activated));
+    ASSERT_EQ(0, activated.m_nResultCode) << activated.m_strErrorText.ToUtf8();
+    const std::string npoc = Store(Method(kNpoc, 26, 2));
+    const std::string tc = Store(Method(kTc, 23, 4));
+    const std::string sequence =
+        StoreSequence("XYZ", json::array({CalibrationRow(npoc), CalibrationRow(tc)}));
+    ASSERT_FALSE(HasFailure());
+    RunAndCheck(sequence, [&] {
+        AddSamples(npoc, "NPOC ", kFirstNpocVial);
+        AddSamples(tc, "TC ", kFirstTcVial);
+    });
+}
+
+} // namespace
