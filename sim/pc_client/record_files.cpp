@@ -66,7 +66,7 @@ template <class T> bool Assign(T& field, const json& value, std::string& kind) {
         int minutes = 0;
         int seconds = 0;
         if (!value.is_string() ||
-            CTimeSpanExt::ValidateMS(CString(value.get<std::string>().c_str()), &minutes, &seconds) != 0) {
+            CTimeSpanExt::ValidateMS(CString(value.get<std::string>().c_str()), &minutes, &seconds) == 0) {
             return false;
         }
         field = CTimeSpanExt(0, minutes, seconds);
