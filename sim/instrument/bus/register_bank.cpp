@@ -65,6 +65,12 @@ std::uint16_t RegisterBank::Get(std::uint16_t reg) const {
     return m_registers[reg];
 }
 
+std::uint16_t RegisterBank::ReadNow(std::uint16_t reg) {
+    std::lock_guard lock(m_mutex);
+    BeforeRead(reg, 1);
+    return m_registers[reg];
+}
+
 void RegisterBank::Set(std::uint16_t reg, std::uint16_t value) {
     std::lock_guard lock(m_mutex);
     m_registers[reg] = value;

@@ -30,6 +30,9 @@ public:
 
     std::uint16_t Get(std::uint16_t reg) const;
     void Set(std::uint16_t reg, std::uint16_t value);
+    // The register as a read over the bus finds it now: a board's model
+    // (positions, cover, temperatures) brought up to date first.
+    std::uint16_t ReadNow(std::uint16_t reg);
 
 protected:
     // Hooks for models built on a bank: called with the bank's lock held,

@@ -302,7 +302,7 @@ const std::map<std::string, std::pair<std::set<std::string>, Command>>& Commands
               const auto bank = BankOf(sim, request);
               const auto reg =
                   static_cast<std::uint16_t>(Unsigned(Required(request, "register"), "register", 65535));
-              return json{{"value", bank->Get(reg)}};
+              return json{{"value", bank->ReadNow(reg)}};
           }}},
         {"solids_door",
          {{"open"},

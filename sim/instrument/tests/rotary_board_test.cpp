@@ -172,6 +172,8 @@ TEST_F(RotaryBoardTest, CoverAndErrorBitsBySettersAndControlRequests) {
     EXPECT_EQ(Read(Board::kStatus), 0x0002 | 0x01C0 | 0x7000);
 
     EXPECT_TRUE(Request(R"({"command":"set_rotary","cover_off":false,"errors":4096})")["ok"]);
+    // The control socket reads the register as the bus does, at once.
+    EXPECT_EQ(Request(R"({"command":"get_register","address":"0x34","register":1})")["value"], 0x01C0 | 0x1000);
     EXPECT_EQ(Read(Board::kStatus), 0x01C0 | 0x1000);
 
     for (const char* bad :
