@@ -187,11 +187,13 @@ bool SequenceRun::Follow(double seconds, const std::function<void(const SampleRe
         // The status record follows the run start within a poll cycle or so.
         seenRunning = seenRunning || !Idle(m_status);
         const bool ended = Idle(m_status) && (seenRunning || Since(start) >= kRunSeenMs);
-        if (!first && m_status.GetEOReplChangeCnt() != replicatesEnded) {
+        // A sample ends with its last replicate: its record is still the
+        // one the device holds, read again for the replicate count.
+        const bool sampleEnded = !first && m_status.GetEOSmplChangeCnt() != samplesEnded;
+        if (sampleEnded || (!first && m_status.GetEOReplChangeCnt() != replicatesEnded)) {
             ReadReplicates();
         }
-        // A sample ends with its last replicate: the one read last.
-        if (!first && m_status.GetEOSmplChangeCnt() != samplesEnded) {
+        if (sampleEnded) {
             Report(m_lastRead, onSample);
         }
         first = false;
