@@ -24,7 +24,6 @@
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/scoped_temp_root.h"
 #include "shared_types/records/replicate.h"
-#include "shared_types/records/run_log.h"
 #include "shared_types/util/toc_gen_util.h"
 #include "sim/pc_client/device_run.h"
 #include "sim/pc_client/pc_session.h"
@@ -243,13 +242,8 @@ protected:
         std::string text = "states seen (host time):\n" + m_trace + "status: " +
                            m_last.GetStatusMsg().ToUtf8() + "\n" + m_last.GetDtldStatusMsg().ToUtf8() +
                            "\nrun log:\n";
-        CTOCResponsePacket answer;
-        if (m_session.Core(_T("GetLogData"), {_T("0")}, answer)) {
-            if (const auto* log = dynamic_cast<const CTOCRunLogHeader*>(answer.GetData())) {
-                for (POSITION at = log->m_listRunLog.GetHeadPosition(); at != nullptr;) {
-                    text += "  " + log->m_listRunLog.GetNext(at)->strDescription.ToUtf8() + "\n";
-                }
-            }
+        for (const std::string& entry : pc_client::RunLogTexts(m_session)) {
+            text += "  " + entry + "\n";
         }
         return text;
     }

@@ -13,7 +13,6 @@
 #include "platform/os/event.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/scoped_temp_root.h"
-#include "shared_types/records/run_log.h"
 #include "sim/pc_client/device_run.h"
 #include "sim/pc_client/pc_session.h"
 
@@ -34,19 +33,6 @@ bool PoweringUp(const CTOCStatusStruct& status) {
     return (status.GetOngoingActivityMask() & (1ULL << kPowerUpActivity)) != 0;
 }
 
-std::vector<std::string> RunLog(pc_client::Session& session) {
-    std::vector<std::string> texts;
-    CTOCResponsePacket answer;
-    if (session.Core(_T("GetLogData"), {_T("0")}, answer)) {
-        if (const auto* log = dynamic_cast<const CTOCRunLogHeader*>(answer.GetData())) {
-            for (POSITION at = log->m_listRunLog.GetHeadPosition(); at != nullptr;) {
-                texts.push_back(log->m_listRunLog.GetNext(at)->strDescription.ToUtf8());
-            }
-        }
-    }
-    return texts;
-}
-
 bool Holds(const std::vector<std::string>& texts, const std::string& part) {
     for (const std::string& text : texts) {
         if (text.find(part) != std::string::npos) {
@@ -62,6 +48,17 @@ protected:
         ASSERT_TRUE(m_root.Ok());
         m_run.SetTimeScale(20);
         ASSERT_TRUE(m_run.Prepare(kPassword));
+    }
+
+    // Starts DeviceHost, logs the session in once the core serves, and the
+    // status record then.
+    CTOCStatusStruct StartAndLogIn(pc_client::Session& session) {
+        CTOCStatusStruct status;
+        EXPECT_GT(m_run.StartHost(), 0);
+        pc_client::LifeLine line;
+        EXPECT_TRUE(LogInWhenReady(session, m_run) &&
+                    line.Connect(pc_client::OwnAddress(), m_run.LifeLinePort()) && line.Poll(status));
+        return status;
     }
 
     platform::testing::ScopedTempRoot m_root{"qxctoc-device-e2e"};
@@ -132,16 +129,12 @@ TEST_F(DeviceEndToEndTest, SigtermEndsTheDeviceCleanly) {
 // configuration is restored, the default methods are found, and Power Up
 // runs in a chamber.
 TEST_F(DeviceEndToEndTest, AFactoryLayoutStartsWithoutComplaintsAndPowersUp) {
-    ASSERT_GT(m_run.StartHost(), 0);
     pc_client::Session session;
-    ASSERT_TRUE(LogInWhenReady(session, m_run));
-    pc_client::LifeLine line;
-    ASSERT_TRUE(line.Connect(pc_client::OwnAddress(), m_run.LifeLinePort()));
-    CTOCStatusStruct status;
-    ASSERT_TRUE(line.Poll(status));
+    const CTOCStatusStruct status = StartAndLogIn(session);
+    ASSERT_FALSE(HasFailure());
     EXPECT_TRUE(PoweringUp(status) || status.GetStateMsg(SM_FIRST).ToUtf8() == "Standby")
         << status.GetStateMsg(SM_FIRST).ToUtf8();
-    const std::vector<std::string> log = RunLog(session);
+    const std::vector<std::string> log = pc_client::RunLogTexts(session);
     for (const char* complaint :
          {"[E.01.0718]", "[E.01.0679]", "[W.01.0614]", "[W.01.0638]", "[E.01.0347]"}) {
         EXPECT_FALSE(Holds(log, complaint)) << complaint;
@@ -151,21 +144,39 @@ TEST_F(DeviceEndToEndTest, AFactoryLayoutStartsWithoutComplaintsAndPowersUp) {
 
 // A register set through the control socket as soon as the simulator is
 // ready is what DeviceHost's start-up reads: here a rotary autosampler of
-// firmware revision 12, which the factory's rotary configuration refuses.
-TEST_F(DeviceEndToEndTest, ARegisterSetThroughTheControlSocketIsReadAtStartUp) {
-    EXPECT_EQ(R"({"ok":true})",
-              m_run.Control(R"({"command":"set_register","address":"0x34","register":0,"value":1203})"));
-    ASSERT_GT(m_run.StartHost(), 0);
+// firmware revision 12, which the factory's rotary configuration refuses, so
+// that the device starts without a configuration and Power Up finds no
+// chamber. Once the sampler reports a revision it accepts, activating the
+// configuration starts Power Up, without which no run could proceed.
+TEST_F(DeviceEndToEndTest, ARegisterSetAtOnceIsReadAtStartUpAndALaterActivationPowersUp) {
+    const std::string firmware = R"({"command":"set_register","address":"0x34","register":0,"value":%d})";
+    const auto setFirmware = [&](int value) {
+        std::string request = firmware;
+        request.replace(request.find("%d"), 2, std::to_string(value));
+        return m_run.Control(request);
+    };
+    EXPECT_EQ(R"({"ok":true})", setFirmware(1203));
     pc_client::Session session;
-    ASSERT_TRUE(LogInWhenReady(session, m_run));
-    pc_client::LifeLine line;
-    ASSERT_TRUE(line.Connect(pc_client::OwnAddress(), m_run.LifeLinePort()));
-    CTOCStatusStruct status;
-    ASSERT_TRUE(line.Poll(status));
+    const CTOCStatusStruct status = StartAndLogIn(session);
+    ASSERT_FALSE(HasFailure());
     EXPECT_NE(std::string::npos,
               status.GetDtldStatusMsg().ToUtf8().find("[E.01.0760] Incompatible Firmware Revision <12>"))
         << status.GetDtldStatusMsg().ToUtf8();
-    EXPECT_TRUE(Holds(RunLog(session), "[E.01.0718]"));
+    EXPECT_TRUE(Holds(pc_client::RunLogTexts(session), "[E.01.0679]"));
+    EXPECT_FALSE(PoweringUp(status));
+
+    EXPECT_EQ(R"({"ok":true})", setFirmware(203));
+    CTOCResponsePacket activated;
+    ASSERT_TRUE(session.Core(_T("SetActiveConfig"), {_T("DefaultConfig")}, activated));
+    EXPECT_EQ(0, activated.m_nResultCode) << activated.m_strErrorText.ToUtf8();
+    pc_client::LifeLine line;
+    ASSERT_TRUE(line.Connect(pc_client::OwnAddress(), m_run.LifeLinePort()));
+    // The status record shows the activity from its next update on.
+    CTOCStatusStruct after;
+    for (int poll = 0; poll < 50 && line.Poll(after) && !PoweringUp(after); ++poll) {
+        platform::Event(true, false).Wait(200);
+    }
+    EXPECT_TRUE(PoweringUp(after)) << after.GetStateMsg(SM_FIRST).ToUtf8();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 // them with the XYZ autosampler runs the same.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -35,10 +36,7 @@ constexpr const char* kPassword = "Factory-Pass-1";
 constexpr double kDefaultTimeScale = 15.0;
 constexpr int kServingSeconds = 1800;
 constexpr int kShutdownSeconds = 60;
-// Platform time for Power Up, for the warm-up until the pre-run checks
-// pass, and for the whole sequence.
-constexpr double kPowerUpSeconds = 1800.0;
-constexpr double kWarmUpSeconds = 3600.0;
+// Platform time for the whole sequence.
 constexpr double kSequenceSeconds = 12.0 * 3600.0;
 constexpr double kTolerance = 0.02;
 
@@ -138,6 +136,23 @@ protected:
                                           : report.substr(quote + 1, report.rfind('"') - quote - 1);
     }
 
+    // The device's run log, for a failure's message.
+    std::string RunLog() {
+        std::string text = "run log:\n";
+        for (const std::string& entry : pc_client::RunLogTexts(m_session)) {
+            text += "  " + entry + "\n";
+        }
+        return text;
+    }
+
+    // Waits until Power Up has ended.
+    void WaitIdle() {
+        pc_client::SequenceRun run(m_session, pc_client::OwnAddress(), m_run.LifeLinePort());
+        std::string report;
+        ASSERT_TRUE(run.WaitIdle(pc_client::SequenceRun::kPowerUpSeconds, report)) << report << "\n"
+                                                                                   << RunLog();
+    }
+
     std::string StoreSequence(const std::string& name, const json& rows) {
         return Store(json{{"record", "CTOCSequence"}, {"strSeqNm", name}, {"lstRows", rows}}.dump());
     }
@@ -165,21 +180,24 @@ protected:
     // Loads the sequence, lets `prepare` change the loaded one, runs it to
     // its end and checks each sample against its vial.
     template <class Prepare> void RunAndCheck(const std::string& sequence, Prepare prepare) {
+        WaitIdle();
+        ASSERT_FALSE(HasFailure());
         pc_client::SequenceRun run(m_session, pc_client::OwnAddress(), m_run.LifeLinePort());
         std::string report;
-        ASSERT_TRUE(run.WaitIdle(kPowerUpSeconds, report)) << report;
         ASSERT_EQ(0, run.Load(CString(sequence.c_str()), report)) << report;
         prepare();
-        ASSERT_EQ(0, run.Start(kWarmUpSeconds, report)) << report;
+        ASSERT_EQ(0, run.Start(pc_client::SequenceRun::kWarmUpSeconds, report)) << report << "\n" << RunLog();
         std::vector<pc_client::SampleResult> results;
-        ASSERT_TRUE(run.Follow(
+        const bool ended = run.Follow(
             kSequenceSeconds, [&](const pc_client::SampleResult& result) { results.push_back(result); },
-            report))
-            << report;
-        std::string seen;
+            report);
+        std::string seen = "results:\n";
         for (const pc_client::SampleResult& result : results) {
             seen += "  " + pc_client::Describe(result) + "\n";
         }
+        std::printf("%s", seen.c_str());
+        seen += RunLog();
+        ASSERT_TRUE(ended) << report << "\n" << seen;
         const auto check = [&](const std::string& prefix, const std::string& kind, int firstVial) {
             for (std::size_t i = 0; i < std::size(kSamples); ++i) {
                 const std::string name = prefix + kSamples[i];
@@ -228,6 +246,7 @@ TEST_F(FactorySequenceTest, TheFactoryRotaryConfigurationMeasuresEachVialInNpocA
 // The XYZ autosampler takes the standards from its standard positions; the
 // samples are added to the loaded sequence at their tray positions.
 TEST_F(FactorySequenceTest, AnXyzConfigurationMeasuresEachVialInNpocAndTc) {
+    WaitIdle();
     Store(R"({"record": "TOCConfigStruct", "strName": "XYZ", "siActvIntroDevice": 2})");
     CTOCResponsePacket activated;
     ASSERT_TRUE(m_session.Core(_T("SetActiveConfig"), {_T("XYZ")}, activated));

@@ -7,6 +7,7 @@
 #include "platform/core/mem_file.h"
 #include "platform/os/clock.h"
 #include "platform/os/event.h"
+#include "shared_types/records/run_log.h"
 
 namespace pc_client {
 namespace {
@@ -137,6 +138,19 @@ bool LogInWhenReady(Session& session, const std::string& address, std::uint16_t 
         platform::Event(true, false).Wait(kPauseMs);
     }
     return false;
+}
+
+std::vector<std::string> RunLogTexts(Session& session) {
+    std::vector<std::string> texts;
+    CTOCResponsePacket answer;
+    if (session.Core(_T("GetLogData"), {_T("0")}, answer)) {
+        if (const auto* log = dynamic_cast<const CTOCRunLogHeader*>(answer.GetData())) {
+            for (POSITION at = log->m_listRunLog.GetHeadPosition(); at != nullptr;) {
+                texts.push_back(log->m_listRunLog.GetNext(at)->strDescription.ToUtf8());
+            }
+        }
+    }
+    return texts;
 }
 
 bool LifeLine::Poll(CTOCStatusStruct& status) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/core/cstring.h"
 #include "shared_types/protocol/envelopes.h"
@@ -96,6 +97,10 @@ bool WaitTillCoreServes(Session& session, int seconds, DWORD pauseMs);
 // session rather than because the device is still starting; false too when
 // the connection fails.
 bool CoreStarted(Session& unregistered);
+
+// The texts of the device's run log, oldest first (empty when it cannot be
+// read).
+std::vector<std::string> RunLogTexts(Session& session);
 
 // The bytes of an envelope and back.
 std::vector<std::uint8_t> Store(CObject& record);

@@ -39,6 +39,11 @@ std::string Describe(const SampleResult& result);
 
 class SequenceRun {
 public:
+    // Platform time a device may take to power up (heating its zones), and
+    // to warm up further until the pre-run checks let a run start.
+    static constexpr double kPowerUpSeconds = 1800.0;
+    static constexpr double kWarmUpSeconds = 3600.0;
+
     SequenceRun(Session& session, std::string address, std::uint16_t lifeLinePort);
 
     // Until Power Up (or any other start-up activity) has ended and no run

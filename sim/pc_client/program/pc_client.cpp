@@ -66,18 +66,15 @@ bool WaitReady(const Options& options, int seconds) {
 
 // Platform time for the device to start its core after a login.
 constexpr int kServingSeconds = 180;
-// Platform time for the device to power up, for the instrument to warm up
-// until the pre-run checks pass, and by default for the whole run.
-constexpr double kPowerUpSeconds = 1800.0;
-constexpr double kWarmUpSeconds = 3600.0;
+// Platform time for the whole run unless the script gives it.
 constexpr double kRunHours = 12.0;
 
 bool Run(const Options& options, pc_client::Session& session, const std::string& sequence, double hours) {
     pc_client::SequenceRun run(session, options.address, options.lifeLinePort);
     std::string report;
-    const bool ran = run.WaitIdle(kPowerUpSeconds, report) &&
+    const bool ran = run.WaitIdle(pc_client::SequenceRun::kPowerUpSeconds, report) &&
                      run.Load(CString(sequence.c_str()), report) == 0 &&
-                     run.Start(kWarmUpSeconds, report) == 0 &&
+                     run.Start(pc_client::SequenceRun::kWarmUpSeconds, report) == 0 &&
                      run.Follow(
                          hours * 3600.0,
                          [](const pc_client::SampleResult& result) {
