@@ -40,19 +40,21 @@ constexpr int kShutdownSeconds = 60;
 constexpr double kSequenceSeconds = 12.0 * 3600.0;
 constexpr double kTolerance = 0.02;
 
-// The standards of both calibrations (mg/L of organic carbon), which the
-// scenario keeps in vials 1 to 3 and 7 to 9 for the rotary autosampler and
-// at the XYZ autosampler's standard positions S1 to S6.
-std::string Standards() {
-    return R"([{"nStdNo": 1, "dConc": 5000}, {"nStdNo": 2, "dConc": 10000}, {"nStdNo": 3, "dConc": 20000}])";
-}
-
+// A method of the analysis mode that calibrates on `primary` with three
+// standards of organic carbon (5, 10 and 20 mg/L, which the scenario keeps
+// in vials 1 to 3 and 7 to 9 for the rotary autosampler and at the XYZ
+// autosampler's standard positions S1 to S6), headed by one reagent blank
+// where the device's default has three, to keep the run short.
 std::string Method(const std::string& name, int analysisMode, int primary) {
-    const std::string mode = std::to_string(primary);
-    return R"({"record": "TOCMethodStruct", "strName": ")" + name + R"(", "amActive": )" +
-           std::to_string(analysisMode) + R"(, "pamAnaMode": )" + mode +
-           R"(, "sNumberOfStd": 3, "lstCalibAna": [{"amaMode": )" + mode + R"(, "lstStandards": )" +
-           Standards() + "}]}";
+    json standards = json::array();
+    for (const int number : {1, 2, 3}) {
+        standards.push_back({{"nStdNo", number}, {"dConc", 5000 << (number - 1)}});
+    }
+    const json calibration = {{"amaMode", primary}, {"sNoOfRgntBlank", 1}, {"lstStandards", standards}};
+    return json{{"record", "TOCMethodStruct"}, {"strName", name},
+                {"amActive", analysisMode},    {"pamAnaMode", primary},
+                {"sNumberOfStd", 3},           {"lstCalibAna", json::array({calibration})}}
+        .dump();
 }
 
 json CalibrationRow(const std::string& method) {
