@@ -34,10 +34,7 @@ using nlohmann::json;
 
 constexpr const char* kPassword = "Factory-Pass-1";
 constexpr double kDefaultTimeScale = 15.0;
-constexpr int kServingSeconds = 1800;
 constexpr int kShutdownSeconds = 60;
-// Platform time for the whole sequence.
-constexpr double kSequenceSeconds = 12.0 * 3600.0;
 constexpr double kTolerance = 0.02;
 
 // A method of the analysis mode that calibrates on `primary` with three
@@ -112,7 +109,8 @@ protected:
         ASSERT_TRUE(m_run.Prepare(kPassword)) << "the layout or the simulated instrument failed";
         ASSERT_GT(m_run.StartHost(), 0);
         ASSERT_TRUE(pc_client::LogInWhenReady(m_session, pc_client::OwnAddress(), m_run.CommandPort(),
-                                              _T("admin"), kPassword, kServingSeconds));
+                                              _T("admin"), kPassword,
+                                              pc_client::SequenceRun::kServingSeconds));
     }
 
     void TearDown() override {
@@ -191,8 +189,8 @@ protected:
         ASSERT_EQ(0, run.Start(pc_client::SequenceRun::kWarmUpSeconds, report)) << report << "\n" << RunLog();
         std::vector<pc_client::SampleResult> results;
         const bool ended = run.Follow(
-            kSequenceSeconds, [&](const pc_client::SampleResult& result) { results.push_back(result); },
-            report);
+            pc_client::SequenceRun::kSequenceSeconds,
+            [&](const pc_client::SampleResult& result) { results.push_back(result); }, report);
         std::string seen = "results:\n";
         for (const pc_client::SampleResult& result : results) {
             seen += "  " + pc_client::Describe(result) + "\n";

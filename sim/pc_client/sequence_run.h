@@ -39,10 +39,13 @@ std::string Describe(const SampleResult& result);
 
 class SequenceRun {
 public:
-    // Platform time a device may take to power up (heating its zones), and
-    // to warm up further until the pre-run checks let a run start.
+    // Platform time a device may take to start its core after a login, to
+    // power up (heating its zones), to warm up further until the pre-run
+    // checks let a run start, and to run a whole sequence.
+    static constexpr int kServingSeconds = 1800;
     static constexpr double kPowerUpSeconds = 1800.0;
     static constexpr double kWarmUpSeconds = 3600.0;
+    static constexpr double kSequenceSeconds = 12.0 * 3600.0;
 
     SequenceRun(Session& session, std::string address, std::uint16_t lifeLinePort);
 

@@ -64,11 +64,6 @@ bool WaitReady(const Options& options, int seconds) {
     return false;
 }
 
-// Platform time for the device to start its core after a login.
-constexpr int kServingSeconds = 180;
-// Platform time for the whole run unless the script gives it.
-constexpr double kRunHours = 12.0;
-
 bool Run(const Options& options, pc_client::Session& session, const std::string& sequence, double hours) {
     pc_client::SequenceRun run(session, options.address, options.lifeLinePort);
     std::string report;
@@ -108,7 +103,8 @@ bool Step(const Options& options, pc_client::Session& session, const std::string
     }
     if (verb == "LOGIN" && keys.size() == 2) {
         const int result = session.LogIn(keys[0], keys[1]);
-        const bool serving = result == 0 && pc_client::WaitTillCoreServes(session, kServingSeconds, 200);
+        const bool serving = result == 0 && pc_client::WaitTillCoreServes(
+                                                session, pc_client::SequenceRun::kServingSeconds, 200);
         std::printf("LOGIN result=%d%s\n", result,
                     result == 0 && !serving ? " (the device does not serve)" : "");
         return serving;
@@ -121,7 +117,8 @@ bool Step(const Options& options, pc_client::Session& session, const std::string
     }
     if (verb == "RUN" && (keys.size() == 1 || keys.size() == 2)) {
         return Run(options, session, keys[0].ToUtf8(),
-                   keys.size() == 2 ? std::atof(keys[1].ToUtf8().c_str()) : kRunHours);
+                   keys.size() == 2 ? std::atof(keys[1].ToUtf8().c_str())
+                                    : pc_client::SequenceRun::kSequenceSeconds / 3600.0);
     }
     if (verb == "STATUS") {
         pc_client::LifeLine line;
