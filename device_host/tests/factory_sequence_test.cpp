@@ -33,21 +33,24 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kPassword = "Factory-Pass-1";
-constexpr double kDefaultTimeScale = 15.0;
+// As the analysis over the service protocol: between processes a bus
+// request's platform time must still cover the host's scheduling latency.
+constexpr double kDefaultTimeScale = 10.0;
 constexpr int kShutdownSeconds = 60;
 constexpr double kTolerance = 0.02;
 
 // A method of the analysis mode that calibrates on `primary` with three
 // standards of organic carbon (5, 10 and 20 mg/L, which the scenario keeps
 // in vials 1 to 3 and 7 to 9 for the rotary autosampler and at the XYZ
-// autosampler's standard positions S1 to S6), headed by one reagent blank
-// where the device's default has three, to keep the run short.
+// autosampler's standard positions S1 to S6); everything else, the reagent
+// blanks that head the calibration included, as the device's defaults have
+// it.
 std::string Method(const std::string& name, int analysisMode, int primary) {
     json standards = json::array();
     for (const int number : {1, 2, 3}) {
         standards.push_back({{"nStdNo", number}, {"dConc", 5000 << (number - 1)}});
     }
-    const json calibration = {{"amaMode", primary}, {"sNoOfRgntBlank", 1}, {"lstStandards", standards}};
+    const json calibration = {{"amaMode", primary}, {"lstStandards", standards}};
     return json{{"record", "TOCMethodStruct"}, {"strName", name},
                 {"amActive", analysisMode},    {"pamAnaMode", primary},
                 {"sNumberOfStd", 3},           {"lstCalibAna", json::array({calibration})}}
