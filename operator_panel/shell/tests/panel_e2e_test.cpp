@@ -71,10 +71,9 @@ TEST_F(PanelEndToEndTest, LogsInShowsTheStatusAndTellsOnceWhenTheDeviceEnds) {
             EXPECT_EQ(config, GetGlobalStatus().GetActvCnfgNm());
         });
         EXPECT_EQ(user, CString(_T("admin")));
-        // A fresh layout holds no preferences: the panel says so and shows
-        // mL and PPM.
-        ASSERT_EQ(platform::ui::MessageBoxLog().size(), 1u);
-        EXPECT_EQ(platform::ui::MessageBoxLog()[0].text.Left(11), CString(_T("[W.02.0216]")));
+        // The factory layout holds the preferences: the panel starts with
+        // nothing to complain about.
+        EXPECT_EQ(BoxTexts(), std::vector<CString>{});
         platform::ui::ClearMessageBoxLog();
         EXPECT_EQ(m_run->StopHost(kStopSeconds), 0);
         ASSERT_TRUE(panel.WaitUntil([] { return !platform::ui::MessageBoxLog().empty(); }));
