@@ -238,8 +238,10 @@ TEST_F(PortAbuseTest, RoundsOfBrokenRequestsLeaveNothingBehind) {
     const std::vector<std::vector<std::uint8_t>> after = BrokenRequests(session.User(), session.Token());
     // And a session's request of the largest size that is no request.
     const std::vector<std::uint8_t> largest(kLargestFrame - 4, 0x41);
+    // The first round also warms what DeviceHost keeps for any client (its
+    // threads' stacks and caches): what a round left behind shows after it.
     std::vector<long> resident;
-    for (int round = 1; round <= 3; ++round) {
+    for (int round = 1; round <= 4; ++round) {
         // Strangers on eight machines at once, a connection for each request.
         std::vector<std::thread> strangers;
         for (int machine = 0; machine < kPerAddress; ++machine) {
@@ -272,7 +274,10 @@ TEST_F(PortAbuseTest, RoundsOfBrokenRequestsLeaveNothingBehind) {
         resident.push_back(pc_client::ResidentKiB(m_run.HostPid()) / kKiBPerMiB);
         std::printf("broken requests, round %d: resident memory %ld MiB\n", round, resident.back());
     }
-    EXPECT_LT(resident.back() - resident.front(), 8) << "each round left memory behind";
+    // Two rounds that each kept their largest request would have grown by
+    // twice its size; the checker's own caches move by a few MiB.
+    const long largestMiB = static_cast<long>(kLargestFrame) / (kKiBPerMiB * 1024);
+    EXPECT_LT(resident.back() - resident[1], largestMiB) << "each round left memory behind";
     session.Close();
     EXPECT_EQ(0, m_run.StopHost(kReadySeconds));
     std::ifstream output(m_root.Path() / "device_host.out");
