@@ -26,6 +26,19 @@ namespace {
 constexpr const char* kPassword = "E2e-Pass-1";
 constexpr int kReadySeconds = 180;
 constexpr long kKiBPerMiB = 1024;
+// The thread checker's shadow memory multiplies what each block costs: its
+// build checks the behaviour here, the other builds the memory figures.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kMemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
 // The transport's largest frame (its length counts the 4 bytes of the length).
 constexpr std::uint32_t kLargestFrame = 16u * 1024u * 1024u;
 // Connections of one address that have not logged in, as a PC port takes them.
@@ -145,7 +158,9 @@ TEST_F(PortAbuseTest, ABurstOfGuessesIsCheckedAFewAtATimeInBoundedMemory) {
                 lockedOut.load(), growth);
     EXPECT_TRUE(served);
     EXPECT_EQ(0, other.load());
-    EXPECT_LT(growth, 100) << "two checks of 19 MiB at a time, and the rest of the burst";
+    if (kMemoryMeasured) {
+        EXPECT_LT(growth, 100) << "two checks of 19 MiB at a time, and the rest of the burst";
+    }
 
     // Once the lock-out has passed, the right password logs in.
     pc_client::Session session;
@@ -186,8 +201,10 @@ TEST_F(PortAbuseTest, LargeRequestsAtOnceKeepTheMemoryBounded) {
     const long withSessions = PeakGrowthMiB();
     std::printf("largest requests: peak memory +%ld MiB before login, +%ld MiB with sessions\n", beforeLogin,
                 withSessions);
-    EXPECT_LT(beforeLogin, 32);
-    EXPECT_LT(withSessions, 200) << "at most two of them are held at a time";
+    if (kMemoryMeasured) {
+        EXPECT_LT(beforeLogin, 32);
+        EXPECT_LT(withSessions, 200) << "at most two of them are held at a time";
+    }
 }
 
 // Requests that are broken in every way a sender can break them: cut at
@@ -277,7 +294,9 @@ TEST_F(PortAbuseTest, RoundsOfBrokenRequestsLeaveNothingBehind) {
     // Two rounds that each kept their largest request would have grown by
     // twice its size; the checker's own caches move by a few MiB.
     const long largestMiB = static_cast<long>(kLargestFrame) / (kKiBPerMiB * 1024);
-    EXPECT_LT(resident.back() - resident[1], largestMiB) << "each round left memory behind";
+    if (kMemoryMeasured) {
+        EXPECT_LT(resident.back() - resident[1], largestMiB) << "each round left memory behind";
+    }
     session.Close();
     EXPECT_EQ(0, m_run.StopHost(kReadySeconds));
     std::ifstream output(m_root.Path() / "device_host.out");
