@@ -2,27 +2,18 @@
 
 #include "platform/core/archive.h"
 #include "platform/core/mem_file.h"
-
-#include <cstdlib>
-#include <memory>
+#include "shared_types/protocol/archive_bytes.h"
 
 namespace uplink {
 
 namespace {
 
 constexpr int kArchiveBufferBytes = 4096;
-constexpr UINT kMemoryGrowBytes = 1024;
 
 } // namespace
 
 std::vector<BYTE> StoreToMessage(CObject& object) {
-    CMemFile file(kMemoryGrowBytes);
-    CArchive ar(&file, CArchive::store, kArchiveBufferBytes);
-    object.Serialize(ar);
-    ar.Close();
-    const auto length = static_cast<std::size_t>(file.GetLength());
-    std::unique_ptr<BYTE, decltype(&std::free)> bytes(file.Detach(), &std::free);
-    return bytes ? std::vector<BYTE>(bytes.get(), bytes.get() + length) : std::vector<BYTE>();
+    return archive_bytes::Store(object);
 }
 
 void LoadFromMessage(CObject& object, const std::vector<BYTE>& message) {
