@@ -161,7 +161,9 @@ protected:
     bool Sorted() const override { return (GetStyle() & CBS_SORT) != 0; }
 };
 
-// Items added, removed or selected by the program never notify. An
+// Items added, removed or selected by the program never notify; a double tap
+// anywhere in the list does (LBS_NOTIFY), on an entry or not, and a tap below
+// the last entry leaves the selection alone. An
 // owner-drawn list box (LBS_OWNERDRAWFIXED: one height asked once,
 // LBS_OWNERDRAWVARIABLE: each item's) asks for its items' heights and
 // drawings, its class first (MeasureItem, DrawItem), then its parent.
@@ -175,6 +177,7 @@ public:
 protected:
     int CtlColorKind() const override { return CTLCOLOR_LISTBOX; }
     QWidget* MakeWidget(QWidget* parent) override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     QAbstractItemModel* Items() const override;
     int WidgetCurrent() const override;
     void WidgetSetCurrent(int index) override;

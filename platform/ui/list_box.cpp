@@ -79,10 +79,24 @@ private:
     mutable QImage m_picture;
 };
 
+// A tap below the last entry leaves the selection as it is.
+class ListWidget : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        if (!index.isValid())
+            return QItemSelectionModel::NoUpdate;
+        return QListWidget::selectionCommand(index, event);
+    }
+};
+
 } // namespace
 
 QWidget* CListBox::MakeWidget(QWidget* parent) {
-    auto* list = new QListWidget(parent);
+    auto* list = new ListWidget(parent);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     const DWORD ownerDraw = GetStyle() & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
     if (ownerDraw != 0) {
@@ -92,9 +106,16 @@ QWidget* CListBox::MakeWidget(QWidget* parent) {
     if ((GetStyle() & LBS_NOTIFY) != 0) {
         QObject::connect(list, &QListWidget::itemSelectionChanged, list,
                          [this] { NotifyParent(LBN_SELCHANGE); });
-        QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this] { NotifyParent(LBN_DBLCLK); });
     }
     return list;
+}
+
+// A double tap anywhere in the list notifies, on an entry or below the last,
+// whatever is selected.
+LRESULT CListBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LBUTTONDBLCLK && (GetStyle() & LBS_NOTIFY) != 0)
+        NotifyParent(LBN_DBLCLK);
+    return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
 int CListBox::GetText(int index, CString& text) const {

@@ -7,8 +7,10 @@
 #include "ui_test_support.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <cstdint>
@@ -33,6 +35,7 @@ protected:
     void OnSelChange() { codes.push_back(CBN_SELCHANGE); }
     void OnSelEndOk() { codes.push_back(CBN_SELENDOK); }
     void OnListSelChange() { listCodes.push_back(LBN_SELCHANGE); }
+    void OnListDoubleClick() { listCodes.push_back(LBN_DBLCLK); }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -42,6 +45,7 @@ ON_EN_CHANGE(1100, OnEditChange)
 ON_CBN_SELCHANGE(1101, OnSelChange)
 ON_CBN_SELENDOK(1101, OnSelEndOk)
 ON_LBN_SELCHANGE(1102, OnListSelChange)
+ON_LBN_DBLCLK(1102, OnListDoubleClick)
 END_MESSAGE_MAP()
 
 class ControlsTest : public ui_test::GuiTest {
@@ -102,9 +106,10 @@ TEST_F(ControlsTest, ItemDataHoldsAPointer) {
 // notifies, never the program's.
 TEST_F(ControlsTest, ComboAndListBoxKeepTheirItemsAlike) {
     CListBox list;
-    ASSERT_TRUE(list.Create(u"LISTBOX", u"", WS_CHILD | WS_VISIBLE | LBS_SORT | LBS_NOTIFY, CRect(0, 60, 100, 160),
-                            &page, 1102));
-    for (CListControlBase* control : {static_cast<CListControlBase*>(combo), static_cast<CListControlBase*>(&list)}) {
+    ASSERT_TRUE(list.Create(u"LISTBOX", u"", WS_CHILD | WS_VISIBLE | LBS_SORT | LBS_NOTIFY,
+                            CRect(0, 60, 100, 160), &page, 1102));
+    for (CListControlBase* control :
+         {static_cast<CListControlBase*>(combo), static_cast<CListControlBase*>(&list)}) {
         SCOPED_TRACE(control == combo ? "combo box" : "list box");
         for (const char16_t* item : {u"beta", u"Alpha", u"gamma"})
             control->AddString(item);
@@ -148,6 +153,33 @@ TEST_F(ControlsTest, ComboAndListBoxKeepTheirItemsAlike) {
     // The user picks an item.
     static_cast<QListWidget*>(list.Widget())->setCurrentRow(1);
     EXPECT_EQ(page.listCodes, (std::vector<UINT>{LBN_SELCHANGE}));
+    EXPECT_EQ(list.GetCurSel(), 1);
+}
+
+// A double tap notifies on an entry, which it selects first, and below the
+// last entry, where the selection stays.
+TEST_F(ControlsTest, ADoubleTapAnywhereInAListNotifies) {
+    CListBox list;
+    ASSERT_TRUE(list.Create(u"LISTBOX", u"", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, CRect(0, 60, 100, 160),
+                            &page, 1102));
+    for (const char16_t* item : {u"one", u"two"})
+        list.AddString(item);
+    auto* widget = static_cast<QListWidget*>(list.Widget());
+    QWidget* view = widget->viewport();
+    const auto doubleTap = [&](QPoint at) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton, held,
+                              Qt::NoModifier);
+            QApplication::sendEvent(view, &event);
+        }
+    };
+    doubleTap(widget->visualItemRect(widget->item(1)).center());
+    EXPECT_EQ(page.listCodes, (std::vector<UINT>{LBN_SELCHANGE, LBN_DBLCLK}));
+    EXPECT_EQ(list.GetCurSel(), 1);
+    doubleTap(QPoint(10, view->height() - 3));
+    EXPECT_EQ(page.listCodes, (std::vector<UINT>{LBN_SELCHANGE, LBN_DBLCLK, LBN_DBLCLK}));
     EXPECT_EQ(list.GetCurSel(), 1);
 }
 
