@@ -3,6 +3,7 @@
 // The spread of a bench's timed rounds: their 50th and 99th percentiles.
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
 struct Spread {
@@ -19,4 +20,13 @@ inline double Percentile(std::vector<double> values, double fraction) {
 
 inline Spread SpreadOf(const std::vector<double>& values) {
     return {Percentile(values, 0.5), Percentile(values, 0.99)};
+}
+
+// Prints both spreads, ours and the peer's measured in the same run, and
+// their ratios.
+inline void PrintAgainstPeer(const char* ours, const Spread& mine, const char* peer, const Spread& theirs,
+                             const char* unit) {
+    std::printf("  %s: p50 %.2f %s, p99 %.2f %s\n", ours, mine.p50, unit, mine.p99, unit);
+    std::printf("  %s: p50 %.2f %s, p99 %.2f %s\n", peer, theirs.p50, unit, theirs.p99, unit);
+    std::printf("%s / %s: p50 %.2f, p99 %.2f\n", ours, peer, mine.p50 / theirs.p50, mine.p99 / theirs.p99);
 }

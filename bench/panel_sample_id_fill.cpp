@@ -103,10 +103,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf("sample-ID list filled with %d IDs and repainted, %d rounds:\n", kIds, kRounds);
-    std::printf("  picker's list box: p50 %.2f ms, p99 %.2f ms\n", g_picker.p50, g_picker.p99);
-    std::printf("  plain QListWidget: p50 %.2f ms, p99 %.2f ms\n", g_qt.p50, g_qt.p99);
-    std::printf("picker / QListWidget: p50 %.2f, p99 %.2f\n", g_picker.p50 / g_qt.p50,
-                g_picker.p99 / g_qt.p99);
+    PrintAgainstPeer("picker's list box", g_picker, "plain QListWidget", g_qt, "ms");
     benchmark::Shutdown();
     return 0;
 }

@@ -109,9 +109,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf("keypad tap to the character shown, %d taps:\n", kTaps);
-    std::printf("  keypad into a text field: p50 %.0f us, p99 %.0f us\n", g_keypad.p50, g_keypad.p99);
-    std::printf("  key into a QLineEdit:     p50 %.0f us, p99 %.0f us\n", g_qt.p50, g_qt.p99);
-    std::printf("keypad / QLineEdit: p50 %.2f, p99 %.2f\n", g_keypad.p50 / g_qt.p50, g_keypad.p99 / g_qt.p99);
+    PrintAgainstPeer("keypad into a text field", g_keypad, "key into a QLineEdit", g_qt, "us");
     benchmark::Shutdown();
     return 0;
 }

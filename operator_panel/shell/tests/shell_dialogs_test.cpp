@@ -10,6 +10,7 @@
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/test_support/panel_fixture.h"
+#include "operator_panel/widgets/edits/edits.h"
 #include "platform/os/clock.h"
 #include "platform/os/power.h"
 #include "platform/ui/html_view.h"
@@ -160,6 +161,30 @@ TEST_F(ShellDialogsTest, UnitsShowAndRoundTripAMethod) {
         EXPECT_NEAR(standard->dConc, 1500, 1e-9);
         ConvertMethodUnits(nullptr, TRUE);
     }
+}
+
+// A volume field takes its range in the shown unit, and its prompt, which
+// heads its range message, with the unit's name.
+TEST_F(ShellDialogsTest, AVolumeFieldIsSetUpInTheShownUnit) {
+    constexpr UINT kFormat = 2221; // "QXCTOC [%s]"
+    const struct {
+        BOOL microlitres;
+        UINT format;
+        const TCHAR* message;
+    } rows[] = {
+        {TRUE, kFormat, _T("QXCTOC [uL] should be a numeric value between 10 and 15000.")},
+        {FALSE, kFormat, _T("QXCTOC [mL] should be a numeric value between 0.01 and 15.")},
+        {FALSE, 0, _T(" should be a numeric value between 0.01 and 15.")},
+    };
+    for (const auto& row : rows) {
+        SetDisplayUnits(row.microlitres, TRUE);
+        CNumberEdit edit;
+        EXPECT_EQ(SetupVolumeEdit(&edit, 10, 15000, row.format), 0);
+        CString message;
+        edit.GetRangeMessage(message);
+        EXPECT_EQ(message, CString(row.message));
+    }
+    EXPECT_EQ(SetupVolumeEdit(nullptr, 10, 15000, kFormat), 0);
 }
 
 TEST_F(ShellDialogsTest, RemindersShowWhatTheDeviceNamesAndCloseAtOnceWithoutIt) {

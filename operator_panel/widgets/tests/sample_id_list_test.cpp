@@ -138,6 +138,20 @@ protected:
         });
     }
 
+    // What the picker shows on the device's answer; then Cancel.
+    Shown ShownFor(const Reply& reply) {
+        AnswerWith(reply);
+        CSampleIDListDlg dialog;
+        Shown shown;
+        EXPECT_EQ(Run(dialog,
+                      [&](PanelDriver& panel, CSampleIDListDlg& picker) {
+                          shown = Read(panel, picker);
+                          panel.Click(&picker, IDCANCEL);
+                      }),
+                  IDCANCEL);
+        return shown;
+    }
+
 private:
     std::mutex m_answerLock;
     bool m_answering = false;
@@ -218,15 +232,7 @@ TEST_F(SampleIdListTest, AnyTableFromTheDeviceIsListedWhole) {
     };
     for (const auto& ids : tables) {
         SCOPED_TRACE(ids.size());
-        AnswerWith(TableReply(ids));
-        CSampleIDListDlg dialog;
-        Shown shown;
-        EXPECT_EQ(Run(dialog,
-                      [&](PanelDriver& panel, CSampleIDListDlg& picker) {
-                          shown = Read(panel, picker);
-                          panel.Click(&picker, IDCANCEL);
-                      }),
-                  IDCANCEL);
+        const Shown shown = ShownFor(TableReply(ids));
         EXPECT_EQ(shown.entries, ids);
         EXPECT_FALSE(shown.okEnabled);
     }
@@ -256,15 +262,7 @@ TEST_F(SampleIdListTest, AFailedOrUnreadableAnswerIsToldWithItsReasonAndLeavesOk
     for (const auto& row : rows) {
         SCOPED_TRACE(row.reason.ToUtf8());
         platform::ui::ClearMessageBoxLog();
-        AnswerWith(row.reply);
-        CSampleIDListDlg dialog;
-        Shown shown;
-        EXPECT_EQ(Run(dialog,
-                      [&](PanelDriver& panel, CSampleIDListDlg& picker) {
-                          shown = Read(panel, picker);
-                          panel.Click(&picker, IDCANCEL);
-                      }),
-                  IDCANCEL);
+        const Shown shown = ShownFor(row.reply);
         EXPECT_TRUE(shown.entries.empty());
         EXPECT_FALSE(shown.okEnabled);
         const auto boxes = platform::ui::MessageBoxLog();
