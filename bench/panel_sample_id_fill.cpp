@@ -3,8 +3,8 @@
 // added to a plain QListWidget and repainted, in the same run. Prints the
 // 50th and 99th percentiles of each and their ratios.
 #include "bench/latency_spread.h"
+#include "bench/offscreen_bench.h"
 #include "operator_panel/widgets/pickers/sample_id_list_dlg.h"
-#include "platform/ui/application.h"
 #include "platform/ui/testing/pump.h"
 #include "shared_types/records/sequence.h"
 
@@ -16,7 +16,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -98,12 +97,8 @@ BENCHMARK(BM_QListWidget)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillis
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform::ui::EnsureApplication();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("sample-ID list filled with %d IDs and repainted, %d rounds:\n", kIds, kRounds);
-    PrintAgainstPeer("picker's list box", g_picker, "plain QListWidget", g_qt, "ms");
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv, [] {
+        std::printf("sample-ID list filled with %d IDs and repainted, %d rounds:\n", kIds, kRounds);
+        PrintAgainstPeer("picker's list box", g_picker, "plain QListWidget", g_qt, "ms");
+    });
 }

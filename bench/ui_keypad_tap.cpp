@@ -4,11 +4,11 @@
 // typed into a plain QLineEdit and its repaint, in the same run. Prints the
 // 50th and 99th percentiles of each and their ratios.
 #include "bench/latency_spread.h"
+#include "bench/offscreen_bench.h"
 #include "operator_panel/widgets/edits/edits.h"
 #include "operator_panel/widgets/keypad/keypad.h"
 #include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "operator_panel/widgets/keypad/keypad_messages.h"
-#include "platform/ui/application.h"
 #include "platform/ui/testing/input.h"
 #include "platform/ui/testing/pump.h"
 
@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -104,12 +103,8 @@ BENCHMARK(BM_QtLineEdit)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillise
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform::ui::EnsureApplication();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("keypad tap to the character shown, %d taps:\n", kTaps);
-    PrintAgainstPeer("keypad into a text field", g_keypad, "key into a QLineEdit", g_qt, "us");
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv, [] {
+        std::printf("keypad tap to the character shown, %d taps:\n", kTaps);
+        PrintAgainstPeer("keypad into a text field", g_keypad, "key into a QLineEdit", g_qt, "us");
+    });
 }
