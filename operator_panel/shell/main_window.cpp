@@ -22,6 +22,8 @@
 #include "platform/ui/message_box.h"
 #include "shared_types/status/activity_controller.h"
 
+#include <tuple>
+
 namespace {
 
 using panel_text::Text;
@@ -54,7 +56,7 @@ constexpr UINT kWindowIcon = 128;
 
 constexpr COLORREF kPlain = 0xC9C9C9;
 constexpr COLORREF kHighlight = 0x846300;
-constexpr COLORREF kTabBackground = 0xC9C9C9, kTabSelected = 0xE6E6E6, kTabBorder = 0xC5C5C5;
+constexpr COLORREF kTabBackground = 0xC9C9C9, kTabSelected = 0xE6E6E6, kTabOther = 0xC5C5C5;
 constexpr COLORREF kYellow = 0x00FFFF, kOrange = 0x4080FF;
 constexpr COLORREF kBlack = 0x000000;
 
@@ -168,20 +170,23 @@ void COperatorPanelDlg::CreatePages() {
     }
     m_advanced = std::make_unique<CConfigAdvancedPage>();
     m_system = std::make_unique<CConfigSystemPage>();
-    std::vector<TabPageEntry> editors{{Text(panel_text::kMethodTab), m_method.get()},
-                                      {Text(panel_text::kSequenceTab), m_sequence.get()},
-                                      {Text(panel_text::kSampleIdsTab), m_sampleIds.get()}};
-    std::vector<TabPageEntry> configs{{Text(panel_text::kGeneralTab), m_general.get()}};
+    m_editorPages = {{m_method.get(), Text(panel_text::kMethodTab)},
+                     {m_sequence.get(), Text(panel_text::kSequenceTab)},
+                     {m_sampleIds.get(), Text(panel_text::kSampleIdsTab)}};
+    m_configPages = {{m_general.get(), Text(panel_text::kGeneralTab)}};
     if (m_sampleIntroPage != nullptr) {
-        configs.push_back({Text(panel_text::kSampleIntroTab), m_sampleIntroPage.get()});
+        m_configPages.push_back({m_sampleIntroPage.get(), Text(panel_text::kSampleIntroTab)});
     }
-    configs.push_back({Text(panel_text::kAdvancedTab), m_advanced.get()});
-    configs.push_back({Text(panel_text::kSystemTab), m_system.get()});
-    for (auto [tabs, entries] : {std::pair{&m_editorTabs, &editors}, std::pair{&m_configTabs, &configs}}) {
-        for (const TabPageEntry& entry : *entries) {
+    m_configPages.push_back({m_advanced.get(), Text(panel_text::kAdvancedTab)});
+    m_configPages.push_back({m_system.get(), Text(panel_text::kSystemTab)});
+    for (auto [tabs, entries, list] : {std::tuple{&m_editorTabs, &m_editorPages, &m_editorList},
+                                       std::tuple{&m_configTabs, &m_configPages, &m_configList}}) {
+        list->clear();
+        for (TabPageInfo& entry : *entries) {
             static_cast<CStandInPage*>(entry.page)->CreatePage(tabs);
+            list->push_back(&entry);
         }
-        tabs->SetPages(*entries, kTabBackground, kTabSelected, kTabBorder);
+        tabs->SetPages(list, kTabBackground, kTabSelected, kTabOther);
     }
     m_monitor = std::make_unique<CMonitorDlg>();
     m_maint = std::make_unique<CMaintPage>();

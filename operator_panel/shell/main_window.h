@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "operator_panel/widgets/blink_label.h"
-#include "operator_panel/widgets/page_tab_ctrl.h"
+#include "operator_panel/widgets/tabs/page_tab_ctrl.h"
 #include "platform/os/thread.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/draw/gdi_object.h"
@@ -102,6 +102,11 @@ private:
     std::unique_ptr<CConfigSystemPage> m_system;
     CPageTabCtrl m_editorTabs;
     CPageTabCtrl m_configTabs;
+    // The tab controls' pages, kept for them.
+    std::vector<TabPageInfo> m_editorPages;
+    std::vector<TabPageInfo> m_configPages;
+    std::vector<TabPageInfo*> m_editorList;
+    std::vector<TabPageInfo*> m_configList;
     CBlinkLabel m_statusLabel;
     CBlinkLabel m_sampleIntroLabel;
     CLedIndicator m_errorLed;
