@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the panel's pictures as 24-bit bitmaps named by number into a folder:
-the main window's buttons and status icons, the help icon, the exit dialog's
+the main window's buttons and status icons, the monitor's run buttons, the help icon, the exit dialog's
 buttons and the busy window's picture. Plain shapes in the panel's colours.
 
   bitmaps.py folder"""
@@ -57,11 +57,27 @@ def button(colour, mark):
     return mark(picture)
 
 
+def trace(picture):
+    """A detector trace: a base line with one peak."""
+    heights = [0, 0, 0, 1, 3, 8, 15, 22, 26, 22, 15, 8, 3, 1, 0, 0]
+    for x in range(4, 40):
+        top = 32 - heights[min(max(x - 12, 0), len(heights) - 1)]
+        picture.box(x, top, x + 1, top + 2, BLUE)
+    return picture
+
+
 def figure(picture, x, colour):
     return picture.disc(x, 8, 4, colour).box(x - 5, 13, x + 6, 22, colour)
 
 
 PICTURES = {
+    # The monitor's run buttons: start, pause, abort, signal graph, reset alarms.
+    129: lambda: Picture(44, 40, GREY).triangle(14, 6, 29, GREEN).frame(BLACK),
+    130: lambda: Picture(44, 40, GREY).box(12, 8, 19, 32, YELLOW).box(25, 8, 32, 32, YELLOW).frame(BLACK),
+    132: lambda: Picture(44, 40, GREY).box(11, 9, 33, 31, RED).frame(BLACK),
+    140: lambda: trace(Picture(44, 40, WHITE)).frame(BLACK),
+    141: lambda: Picture(44, 40, GREY).disc(20, 18, 10, YELLOW).box(10, 18, 31, 28, YELLOW).disc(20, 30, 3, BLACK)
+    .box(33, 22, 36, 34, RED).triangle(30, 12, 11, RED).frame(BLACK),
     128: lambda: Picture(32, 32, DARK).box(8, 8, 24, 24, WHITE).frame(BLACK),
     133: lambda: button(BLUE, lambda p: p.box(16, 14, 48, 18, WHITE).box(16, 22, 48, 26, WHITE).box(16, 30, 48, 34, WHITE)),
     134: lambda: button(GREEN, lambda p: p.box(14, 12, 50, 36, WHITE).box(18, 16, 46, 32, GREEN)),

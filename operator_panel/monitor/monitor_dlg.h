@@ -1,19 +1,73 @@
 #pragma once
 
-// The monitor page of the main window (stand-in): template 140.
-#include "operator_panel/widgets/stand_in_page.h"
+// The Monitor screen: the six monitor pages under a tab strip, the run
+// buttons (start, pause, abort, signal graph, reset alarms) and the live
+// detector reading. Every life-line packet reaches the pages through it, in
+// a fixed order, whether the monitor is shown or not.
+#include <array>
+#include <vector>
 
-class CMonitorDlg : public CStandInPage {
+#include "operator_panel/monitor/monitor_pages.h"
+#include "operator_panel/monitor/page_key_filter.h"
+#include "operator_panel/widgets/tabs/page_tab_ctrl.h"
+
+class CMonitorDlg : public CKeyFilteredPage {
 public:
-    CMonitorDlg() : CStandInPage("CMonitorDlg", 140) {}
-    void SelectPage(int index);
-    // The state machine the page shows (1 or 2).
-    int GetSelectedStateMachine() const { return m_stateMachine; }
-    void SetSelectedStateMachine(int id) { m_stateMachine = id; }
+    static constexpr UINT IDD = 140;
+    explicit CMonitorDlg(CWnd* parent = nullptr) : CKeyFilteredPage(IDD, parent) {}
+
+    void SelectPage(int index) { m_tabs.SelectPage(index); }
+    // The two words of the life-line message as the main window received
+    // them: detector modes, and detector signals (CO2 low, nitrogen high).
+    LRESULT OnLifeLineUpdate(WPARAM modes, LPARAM signals);
+    // The state machine (1 or 2) the Status page shows.
+    int GetSelectedStateMachine() const { return m_status.GetSelectedStateMachine(); }
+    void SetSelectedStateMachine(int id) { m_status.SetSelectedStateMachine(id); }
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    void OnStartRun();
+    void OnPauseRun();
+    void OnAbortRun();
+    void OnShowSignalGraph() {}
+    void OnResetAlarms();
+    void OnToggleSignalText();
+    HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT kind);
+    DECLARE_MESSAGE_MAP()
 
 private:
-    int m_stateMachine = 1;
+    void UpdateSignalText();
+    void UpdatePages(WPARAM modes, LPARAM signals);
+    void ShowSignalText();
+    // One "CORE" request of the run commands, no payload; the sender's
+    // return value, with the result and error text kept.
+    int SendRunRequest(LPCTSTR command, LPCTSTR argument);
+    // The busy window shown, or hidden with this window brought to the front.
+    void ShowBusy(UINT textId);
+    void HideBusy();
+    // A run command's failure message with the kept error text as the reason.
+    void ShowFailure(UINT formatId, UINT type) const;
+    // Start-run steps after the request: the reminders, then the outcome.
+    void FinishStart(int sent);
+
+    CPageTabCtrl m_tabs;
+    CBrush m_background{0xC9C9C9};
+    CBrush m_readingBrush{0x846300};
+    CMonitorProgressDlg m_status;
+    CMonitorSequenceDlg m_sequence;
+    CMonitorSampleDlg m_sample;
+    CMonitorResultLogDlg m_resultLog;
+    CMonitorCalibrationDlg m_calibration;
+    CMonitorRunLogDlg m_runLog;
+    std::array<TabPageInfo, 6> m_tabEntries;
+    std::vector<TabPageInfo*> m_pageList;
+    int m_requestResult = 0;
+    CString m_requestError;
+    WORD m_co2Reading = 0;
+    WORD m_tnbReading = 0;
+    BOOL m_tnbShown = FALSE;
 };
 
-// The state machine (1 or 2) selected on the monitor page of the main window.
+// The state machine (1 or 2) selected on the monitor's Status page.
 int GetSelectedStateMachineID();

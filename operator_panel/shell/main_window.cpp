@@ -188,15 +188,16 @@ void COperatorPanelDlg::CreatePages() {
         }
         tabs->SetPages(list, kTabBackground, kTabSelected, kTabOther);
     }
-    m_monitor = std::make_unique<CMonitorDlg>();
+    m_monitor = std::make_unique<CMonitorDlg>(this);
     m_maint = std::make_unique<CMaintPage>();
     m_security = std::make_unique<CSecurityAuditPage>();
+    m_monitor->Create(CMonitorDlg::IDD, this);
+    m_maint->CreatePage(this);
+    m_security->CreatePage(this);
     CRect button;
     GetDlgItem(kPageButtons[0])->GetWindowRect(&button);
     const int top = button.Height() + 24;
-    for (CStandInPage* page :
-         std::initializer_list<CStandInPage*>{m_monitor.get(), m_maint.get(), m_security.get()}) {
-        page->CreatePage(this);
+    for (CDialog* page : std::initializer_list<CDialog*>{m_monitor.get(), m_maint.get(), m_security.get()}) {
         page->MoveWindow(2, top, kScreenWidth - 11, kScreenHeight - top - 34);
         page->ShowWindow(SW_HIDE);
     }

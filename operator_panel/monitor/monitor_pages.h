@@ -1,0 +1,43 @@
+#pragma once
+
+// The monitor's six pages (stand-ins until each page is built): modeless
+// children of the monitor's tab control on their own templates, recording the
+// life-line updates they are handed. The Status page answers which state
+// machine the operator is looking at.
+#include "operator_panel/widgets/stand_in_page.h"
+
+class CMonitorProgressDlg : public CStandInPage {
+public:
+    CMonitorProgressDlg() : CStandInPage("CMonitorProgressDlg", 261) {}
+    // The state machine (1 or 2) of the selected status button.
+    int GetSelectedStateMachine() const { return m_stateMachine; }
+    void SetSelectedStateMachine(int id) { m_stateMachine = id; }
+
+private:
+    int m_stateMachine = 1;
+};
+
+class CMonitorSequenceDlg : public CStandInPage {
+public:
+    CMonitorSequenceDlg() : CStandInPage("CMonitorSequenceDlg", 262) {}
+};
+
+class CMonitorSampleDlg : public CStandInPage {
+public:
+    CMonitorSampleDlg() : CStandInPage("CMonitorSampleDlg", 263) {}
+};
+
+class CMonitorResultLogDlg : public CStandInPage {
+public:
+    CMonitorResultLogDlg() : CStandInPage("CMonitorResultLogDlg", 264) {}
+};
+
+class CMonitorCalibrationDlg : public CStandInPage {
+public:
+    CMonitorCalibrationDlg() : CStandInPage("CMonitorCalibrationDlg", 133) {}
+};
+
+class CMonitorRunLogDlg : public CStandInPage {
+public:
+    CMonitorRunLogDlg() : CStandInPage("CMonitorRunLogDlg", 134) {}
+};
