@@ -201,6 +201,9 @@ protected:
     QWidget* MakeWidget(QWidget* parent) override;
 
 private:
+    // The bar's widget follows the range and position.
+    void ShowRangeAndPos();
+
     int m_lower = 0;
     int m_upper = 100;
     int m_pos = 0;

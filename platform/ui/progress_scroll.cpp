@@ -18,15 +18,25 @@ QWidget* CProgressCtrl::MakeWidget(QWidget* parent) {
     return bar;
 }
 
+void CProgressCtrl::ShowRangeAndPos() {
+    if (Widget() == nullptr)
+        return;
+    RunOnGui([&] {
+        // A subclass that paints the bar itself has the plain window widget.
+        if (auto* bar = qobject_cast<QProgressBar*>(Widget()); bar != nullptr) {
+            bar->setRange(std::min(m_lower, m_upper), std::max(m_lower, m_upper));
+            bar->setValue(m_pos);
+        } else {
+            Invalidate(FALSE);
+        }
+    });
+}
+
 void CProgressCtrl::SetRange32(int lower, int upper) {
     m_lower = lower;
     m_upper = upper;
     m_pos = std::clamp(m_pos, std::min(lower, upper), std::max(lower, upper));
-    if (Widget() != nullptr)
-        RunOnGui([&] {
-            static_cast<QProgressBar*>(Widget())->setRange(std::min(lower, upper), std::max(lower, upper));
-            static_cast<QProgressBar*>(Widget())->setValue(m_pos);
-        });
+    ShowRangeAndPos();
 }
 
 void CProgressCtrl::GetRange(int& lower, int& upper) const {
@@ -37,8 +47,7 @@ void CProgressCtrl::GetRange(int& lower, int& upper) const {
 int CProgressCtrl::SetPos(int pos) {
     const int old = m_pos;
     m_pos = std::clamp(pos, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
-    if (Widget() != nullptr)
-        RunOnGui([&] { static_cast<QProgressBar*>(Widget())->setValue(m_pos); });
+    ShowRangeAndPos();
     return old;
 }
 
