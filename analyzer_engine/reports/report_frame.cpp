@@ -5,8 +5,6 @@
 #include "shared_types/util/toc_gen_util.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 
 namespace {
 
@@ -118,34 +116,4 @@ CString LeftJustified(const CString& text, int width) {
 
 CString RightAligned(const CString& text, int width) {
     return CString(u' ', std::max(0, width - text.GetLength())) + text;
-}
-
-int ComputeStandardDeviation(double sumOfSquares, double sum, int count, double& result) {
-    const double numerator = count * sumOfSquares - std::pow(sum, 2);
-    if (numerator < 0) {
-        return -1;
-    }
-    result = 0;
-    if (count <= 1) {
-        return 0;
-    }
-    const std::int64_t pairs = static_cast<std::int64_t>(count) * (count - 1);
-    result = std::sqrt(numerator / static_cast<double>(pairs));
-    return 0;
-}
-
-int ComputeRelativeStdDev(double sumOfSquares, double sum, int count, double& result) {
-    double deviation = 0;
-    if (ComputeStandardDeviation(sumOfSquares, sum, count, deviation) != 0) {
-        return -1;
-    }
-    result = 0;
-    if (count <= 0) {
-        return 0;
-    }
-    const double mean = sum / count;
-    if (mean > 0) {
-        result = 100 * deviation / mean;
-    }
-    return 0;
 }

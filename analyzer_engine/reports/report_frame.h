@@ -97,12 +97,6 @@ CString LeftJustified(const CString& text, int width);
 // The text preceded by blanks up to `width` columns (a longer text whole).
 CString RightAligned(const CString& text, int width);
 
-// Standard deviation of `count` values from their sum and sum of squares:
-// 0, or -1 (result untouched) when the variance comes out negative.
-int ComputeStandardDeviation(double sumOfSquares, double sum, int count, double& result);
-// 100 x standard deviation / mean (0 for a mean of 0 or below); 0 or -1 as above.
-int ComputeRelativeStdDev(double sumOfSquares, double sum, int count, double& result);
-
 // Fills a section once per element of the list that `fill(row, element)`
 // keeps (it returns false to leave one out), each row a copy of the section
 // template, skipping empty elements; then puts the rows in place of the

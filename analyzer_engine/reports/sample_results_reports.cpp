@@ -1,6 +1,7 @@
 #include "analyzer_engine/reports/report_frame.h"
 #include "analyzer_engine/reports/report_printers.h"
 #include "report_printer/printer_service.h"
+#include "shared_types/util/statistics.h"
 
 #include <array>
 #include <cstdint>
