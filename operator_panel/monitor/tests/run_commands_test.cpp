@@ -1,12 +1,14 @@
 // The monitor's run commands tapped as the operator taps them, against the
 // fake device: what each sends in each operational mode and for each answer,
 // and which questions and messages the operator meets on the way.
+#include "operator_panel/editors/editor_pages.h"
 #include "operator_panel/monitor/monitor_dlg.h"
 #include "operator_panel/shell/main_window.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/panel_fixture.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testing/gui_program.h"
+#include "shared_types/status/activity_controller.h"
 
 #include <map>
 #include <string>
@@ -31,6 +33,7 @@ struct Case {
     std::vector<CString> sent;                     // "command argument", in order
     std::vector<CString> boxes;                    // the texts shown, in order
     bool audited = true;                           // whether starting a run is an audited operation
+    ULONGLONG activities = 0;                      // the device's ongoing activities
 };
 
 class RunCommandsTest : public panel_testing::PanelFixture {
@@ -59,10 +62,12 @@ protected:
                     status.SetOperationalMode(test.mode);
                     status.SetActvAuditLevel(static_cast<AuditLevel>(2)); // audited, no comment
                     status.SetActvAuditBitMask(auditMask);
+                    status.SetOngoingActivityMask(test.activities);
                 });
                 ASSERT_TRUE(panel.WaitUntil([&] {
                     return GetGlobalStatus().GetOperationalMode() == test.mode && GetAuditLevel() == 2 &&
-                           GetAuditOperationMask() == auditMask;
+                           GetAuditOperationMask() == auditMask &&
+                           CActivityController::GetInstance()->GetActivityMask() == test.activities;
                 }));
                 std::size_t question = 0;
                 platform::ui::SetMessageBoxScript([&](const platform::ui::MessageBoxRecord& box) {
@@ -174,6 +179,12 @@ TEST_F(RunCommandsTest, PauseAbortAndResetAlarms) {
         _T("Pause at the end of this Replicate?");
     const CString askAbort = _T("[N.02.0222] Are you sure you want to Abort?");
     const CString askReset = _T("[N.02.0245] Reset Alarms will reset all external Alarms. Continue?");
+    // The guard's refusal, as the shared rules word it.
+    const ULONGLONG resetting = 1ull << CActivityController::RESET_ALARM;
+    CActivityController rules;
+    rules.SetActivityMask(resetting);
+    CString refusal;
+    ASSERT_NE(rules.CanPerformOperation(CActivityController::RESET_ALARM, refusal), 0);
     Run({
         {"pause while running", kPauseRun, 1, {}, {true}, {_T("UserPause 0")}, {askPause}},
         {"pause declined", kPauseRun, 1, {}, {false}, {}, {askPause}},
@@ -208,6 +219,15 @@ TEST_F(RunCommandsTest, PauseAbortAndResetAlarms) {
          {true},
          {_T("ResetAlarms ")},
          {askReset, _T("[N.02.0433] Alarms have been reset.")}},
+        {"reset alarms while they are being reset",
+         kResetAlarms,
+         0,
+         {},
+         {},
+         {},
+         {_T("[E.02.0432] Resetting of alarms Failed\n\rReason(s)\n\r") + refusal},
+         true,
+         resetting},
         {"reset alarms declined", kResetAlarms, 0, {}, {false}, {}, {askReset}},
         {"reset alarms failed",
          kResetAlarms,
@@ -216,6 +236,33 @@ TEST_F(RunCommandsTest, PauseAbortAndResetAlarms) {
          {true},
          {_T("ResetAlarms ")},
          {askReset, _T("[E.02.0432] Resetting of alarms Failed\n\rReason(s)\n\rRelay stuck")}},
+    });
+}
+
+TEST_F(RunCommandsTest, UnsavedMethodChangesStopAStartFromIdleOnly) {
+    RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
+        panel.OnGui([&] { main.GetMethodPage()->SetModified(TRUE); });
+        for (const int mode : {0, 2}) {
+            Device().ChangeStatus([&](CTOCStatusStruct& status) { status.SetOperationalMode(mode); });
+            ASSERT_TRUE(panel.WaitUntil([&] { return GetGlobalStatus().GetOperationalMode() == mode; }));
+            platform::ui::ClearMessageBoxLog();
+            const std::size_t before = Device().RequestsOf(_T("StartRun")).size();
+            panel.OnGui([&] {
+                CMonitorDlg* monitor = main.GetMonitorPage();
+                monitor->SendMessage(WM_COMMAND, MAKEWPARAM(kStartRun, STN_CLICKED),
+                                     reinterpret_cast<LPARAM>(monitor->GetDlgItem(kStartRun)->GetSafeHwnd()));
+            });
+            if (mode == 0) {
+                EXPECT_EQ(BoxTexts(),
+                          (std::vector<CString>{_T("[E.03.0505] Changes in method are not being saved ")
+                                                _T("in the method editor.\nPlease save the changes ")
+                                                _T("before proceeding with sequence.")}));
+                EXPECT_EQ(Device().RequestsOf(_T("StartRun")).size(), before);
+            } else {
+                EXPECT_TRUE(BoxTexts().empty());
+                EXPECT_EQ(Device().RequestsOf(_T("StartRun")).size(), before + 1);
+            }
+        }
     });
 }
 
