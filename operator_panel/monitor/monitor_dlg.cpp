@@ -16,7 +16,6 @@ enum : UINT {
     kStartRun = 1000,
     kPauseRun = 1001,
     kAbortRun = 1002,
-    kSignalGraph = 1003,
     kResetAlarms = 1004,
     kReading = 1073,
 };
@@ -32,7 +31,6 @@ BEGIN_MESSAGE_MAP(CMonitorDlg, CKeyFilteredPage)
 ON_STN_CLICKED(kStartRun, OnStartRun)
 ON_STN_CLICKED(kPauseRun, OnPauseRun)
 ON_STN_CLICKED(kAbortRun, OnAbortRun)
-ON_STN_CLICKED(kSignalGraph, OnShowSignalGraph)
 ON_STN_CLICKED(kResetAlarms, OnResetAlarms)
 ON_STN_CLICKED(kReading, OnToggleSignalText)
 ON_WM_CTLCOLOR()
@@ -56,9 +54,9 @@ BOOL CMonitorDlg::OnInitDialog() {
     return TRUE;
 }
 
-LRESULT CMonitorDlg::OnLifeLineUpdate(WPARAM modes, LPARAM signals) {
+LRESULT CMonitorDlg::OnLifeLineUpdate(WPARAM modes, LPARAM detectorSignals) {
     UpdateSignalText();
-    UpdatePages(modes, signals);
+    UpdatePages(modes, detectorSignals);
     return 0;
 }
 
@@ -95,15 +93,15 @@ void CMonitorDlg::OnToggleSignalText() {
     ShowSignalText();
 }
 
-void CMonitorDlg::UpdatePages(WPARAM modes, LPARAM signals) {
+void CMonitorDlg::UpdatePages(WPARAM modes, LPARAM detectorSignals) {
     // The Calibration page reads the state machine the Status page has just
     // brought up to date: the order is fixed.
-    m_status.OnLifeLineUpdate(modes, signals);
-    m_sequence.OnLifeLineUpdate(modes, signals);
-    m_sample.OnLifeLineUpdate(modes, signals);
-    m_resultLog.OnLifeLineUpdate(modes, signals);
-    m_calibration.OnLifeLineUpdate(modes, signals);
-    m_runLog.OnLifeLineUpdate(modes, signals);
+    m_status.OnLifeLineUpdate(modes, detectorSignals);
+    m_sequence.OnLifeLineUpdate(modes, detectorSignals);
+    m_sample.OnLifeLineUpdate(modes, detectorSignals);
+    m_resultLog.OnLifeLineUpdate(modes, detectorSignals);
+    m_calibration.OnLifeLineUpdate(modes, detectorSignals);
+    m_runLog.OnLifeLineUpdate(modes, detectorSignals);
 }
 
 HBRUSH CMonitorDlg::OnCtlColor(CDC* dc, CWnd* window, UINT) {

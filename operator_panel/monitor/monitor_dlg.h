@@ -19,7 +19,7 @@ public:
     void SelectPage(int index) { m_tabs.SelectPage(index); }
     // The two words of the life-line message as the main window received
     // them: detector modes, and detector signals (CO2 low, nitrogen high).
-    LRESULT OnLifeLineUpdate(WPARAM modes, LPARAM signals);
+    LRESULT OnLifeLineUpdate(WPARAM modes, LPARAM detectorSignals);
     // The state machine (1 or 2) the Status page shows.
     int GetSelectedStateMachine() const { return m_status.GetSelectedStateMachine(); }
     void SetSelectedStateMachine(int id) { m_status.SetSelectedStateMachine(id); }
@@ -30,7 +30,6 @@ protected:
     void OnStartRun();
     void OnPauseRun();
     void OnAbortRun();
-    void OnShowSignalGraph() {}
     void OnResetAlarms();
     void OnToggleSignalText();
     HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT kind);
@@ -38,7 +37,7 @@ protected:
 
 private:
     void UpdateSignalText();
-    void UpdatePages(WPARAM modes, LPARAM signals);
+    void UpdatePages(WPARAM modes, LPARAM detectorSignals);
     void ShowSignalText();
     // One "CORE" request of the run commands, no payload; the sender's
     // return value, with the result and error text kept.

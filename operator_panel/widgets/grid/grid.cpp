@@ -1,6 +1,7 @@
 #include "operator_panel/widgets/grid/grid.h"
 
 #include "platform/com/bstr.h"
+#include "platform/com/connection_point.h"
 #include "platform/com/safearray.h"
 
 #include <utility>
@@ -52,24 +53,11 @@ enum : DISPID {
 constexpr WORD kMethod = DISPATCH_METHOD;
 constexpr WORD kGet = DISPATCH_PROPERTYGET;
 
-VARIANT I2(short value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I2;
-    v.iVal = value;
-    return v;
-}
-
-VARIANT I4(long value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = static_cast<LONG>(value);
-    return v;
-}
+using platform::VariantI2;
+using platform::VariantI4;
 
 VARIANT Color(COLORREF value) {
-    return I4(static_cast<long>(value));
+    return VariantI4(static_cast<LONG>(value));
 }
 
 VARIANT R8(double value) {
@@ -163,7 +151,7 @@ int CGrid::GetRowCount() const {
 }
 
 void CGrid::SetRowCount(short rows) {
-    Put(kRowCount, {}, I2(rows));
+    Put(kRowCount, {}, VariantI2(rows));
 }
 
 int CGrid::GetColumnCount() const {
@@ -171,15 +159,15 @@ int CGrid::GetColumnCount() const {
 }
 
 void CGrid::SetColumnCount(short columns) {
-    Put(kColumnCount, {}, I2(columns));
+    Put(kColumnCount, {}, VariantI2(columns));
 }
 
 void CGrid::SetFixedRowCount(short rows) {
-    Put(kFixedRowCount, {}, I2(rows));
+    Put(kFixedRowCount, {}, VariantI2(rows));
 }
 
 void CGrid::SetFixedColumnCount(short columns) {
-    Put(kFixedColumnCount, {}, I2(columns));
+    Put(kFixedColumnCount, {}, VariantI2(columns));
 }
 
 void CGrid::SetTitleTipBackClr(COLORREF color) {
@@ -211,70 +199,70 @@ void CGrid::SetColHideEnabled(BOOL enabled) {
 }
 
 void CGrid::SetRowHeight(short row, short height) {
-    Put(kRowHeight, {I2(row)}, I2(height));
+    Put(kRowHeight, {VariantI2(row)}, VariantI2(height));
 }
 
 void CGrid::SetColumnWidth(short column, short width) {
-    Put(kColumnWidth, {I2(column)}, I2(width));
+    Put(kColumnWidth, {VariantI2(column)}, VariantI2(width));
 }
 
 void CGrid::SetItemTextEx(short row, short column, LPCTSTR text) {
-    Method(kSetItemTextEx, {I2(row), I2(column), Text(text)});
+    Method(kSetItemTextEx, {VariantI2(row), VariantI2(column), Text(text)});
 }
 
 void CGrid::SetCellType(short row, short column, short type) {
-    Method(kSetCellType, {I2(row), I2(column), I2(type)});
+    Method(kSetCellType, {VariantI2(row), VariantI2(column), VariantI2(type)});
 }
 
 void CGrid::AppendOption(short row, short column, LPCTSTR option) {
-    Method(kAppendOption, {I2(row), I2(column), Text(option)});
+    Method(kAppendOption, {VariantI2(row), VariantI2(column), Text(option)});
 }
 
 void CGrid::SetImageListEx(LPCTSTR bitmapFile, short width, short height) {
-    Method(kSetImageListEx, {Text(bitmapFile), I2(width), I2(height)});
+    Method(kSetImageListEx, {Text(bitmapFile), VariantI2(width), VariantI2(height)});
 }
 
 void CGrid::SetImageEx(short row, short column, short image) {
-    Method(kSetImageEx, {I2(row), I2(column), I2(image)});
+    Method(kSetImageEx, {VariantI2(row), VariantI2(column), VariantI2(image)});
 }
 
 void CGrid::InsertRowEx(short row, short count) {
-    Method(kInsertRowEx, {I2(row), I2(count)});
+    Method(kInsertRowEx, {VariantI2(row), VariantI2(count)});
 }
 
 void CGrid::DeleteRowEx(short row, short count) {
-    Method(kDeleteRowEx, {I2(row), I2(count)});
+    Method(kDeleteRowEx, {VariantI2(row), VariantI2(count)});
 }
 
 void CGrid::SetItemBkColorEx(short row, short column, COLORREF color) {
-    Method(kSetItemBkColorEx, {I2(row), I2(column), Color(color)});
+    Method(kSetItemBkColorEx, {VariantI2(row), VariantI2(column), Color(color)});
 }
 
 void CGrid::SetItemTextColorEx(short row, short column, COLORREF color) {
-    Method(kSetItemTextColorEx, {I2(row), I2(column), Color(color)});
+    Method(kSetItemTextColorEx, {VariantI2(row), VariantI2(column), Color(color)});
 }
 
 CString CGrid::GetItemTextEx(short row, short column) const {
-    VARIANT result = Call(kGetItemTextEx, kMethod, {I2(row), I2(column)});
+    VARIANT result = Call(kGetItemTextEx, kMethod, {VariantI2(row), VariantI2(column)});
     CString text = result.vt == VT_BSTR && result.bstrVal != nullptr ? CString(result.bstrVal) : CString();
     VariantClear(&result);
     return text;
 }
 
 void CGrid::SetItemIntEx(short row, short column, short value) {
-    Method(kSetItemIntEx, {I2(row), I2(column), I2(value)});
+    Method(kSetItemIntEx, {VariantI2(row), VariantI2(column), VariantI2(value)});
 }
 
 short CGrid::GetItemIntEx(short row, short column) const {
-    return static_cast<short>(TakeNumber(Call(kGetItemIntEx, kMethod, {I2(row), I2(column)})));
+    return static_cast<short>(TakeNumber(Call(kGetItemIntEx, kMethod, {VariantI2(row), VariantI2(column)})));
 }
 
 void CGrid::SetItemDoubleEx(short row, short column, double value, short decimals) {
-    Method(kSetItemDoubleEx, {I2(row), I2(column), R8(value), I2(decimals)});
+    Method(kSetItemDoubleEx, {VariantI2(row), VariantI2(column), R8(value), VariantI2(decimals)});
 }
 
 void CGrid::SetTextAlignment(long row, long column, short alignment) {
-    Method(kSetTextAlignment, {I4(row), I4(column), I2(alignment)});
+    Method(kSetTextAlignment, {VariantI4(row), VariantI4(column), VariantI2(alignment)});
 }
 
 VARIANT CGrid::GetSelectedRowsEx() const {
@@ -282,30 +270,31 @@ VARIANT CGrid::GetSelectedRowsEx() const {
 }
 
 void CGrid::SetCellEditableEx(short row, short column, BOOL editable) {
-    Method(kSetCellEditableEx, {I2(row), I2(column), Bool(editable)});
+    Method(kSetCellEditableEx, {VariantI2(row), VariantI2(column), Bool(editable)});
 }
 
 void CGrid::SetColumnEditableEx(short column, BOOL editable) {
-    Method(kSetColumnEditableEx, {I2(column), Bool(editable)});
+    Method(kSetColumnEditableEx, {VariantI2(column), Bool(editable)});
 }
 
 void CGrid::SetRowEditableEx(short row, BOOL editable) {
-    Method(kSetRowEditableEx, {I2(row), Bool(editable)});
+    Method(kSetRowEditableEx, {VariantI2(row), Bool(editable)});
 }
 
 void CGrid::SetComboStyleEx(short row, short column, short style) {
-    Method(kSetComboStyleEx, {I2(row), I2(column), I2(style)});
+    Method(kSetComboStyleEx, {VariantI2(row), VariantI2(column), VariantI2(style)});
 }
 
 void CGrid::RedrawCellRange(short firstRow, short firstColumn, short lastRow, short lastColumn) {
-    Method(kRedrawCellRange, {I2(firstRow), I2(firstColumn), I2(lastRow), I2(lastColumn)});
+    Method(kRedrawCellRange,
+           {VariantI2(firstRow), VariantI2(firstColumn), VariantI2(lastRow), VariantI2(lastColumn)});
 }
 
 BOOL CGrid::GetCellRectangle(short row, short column, short* x, short* y, short* width, short* height) const {
     short place[4] = {0, 0, 0, 0};
-    const BOOL visible = TakeBool(
-        Call(kGetCellRectangle, kMethod,
-             {I2(row), I2(column), I2Ref(&place[0]), I2Ref(&place[1]), I2Ref(&place[2]), I2Ref(&place[3])}));
+    const BOOL visible = TakeBool(Call(kGetCellRectangle, kMethod,
+                                       {VariantI2(row), VariantI2(column), I2Ref(&place[0]), I2Ref(&place[1]),
+                                        I2Ref(&place[2]), I2Ref(&place[3])}));
     short* out[4] = {x, y, width, height};
     for (int i = 0; i < 4; ++i)
         if (out[i] != nullptr)
@@ -314,7 +303,7 @@ BOOL CGrid::GetCellRectangle(short row, short column, short* x, short* y, short*
 }
 
 BOOL CGrid::EnsureCellVisible(short row, short column) {
-    return TakeBool(Call(kEnsureCellVisible, kMethod, {I2(row), I2(column)}));
+    return TakeBool(Call(kEnsureCellVisible, kMethod, {VariantI2(row), VariantI2(column)}));
 }
 
 BOOL CGrid::GetModifiedFlagEx() const {
@@ -326,7 +315,7 @@ void CGrid::SetModifiedFlagEx(BOOL modified) {
 }
 
 BOOL CGrid::IsCellSelectedEx(short row, short column) const {
-    return TakeBool(Call(kIsCellSelectedEx, kMethod, {I2(row), I2(column)}));
+    return TakeBool(Call(kIsCellSelectedEx, kMethod, {VariantI2(row), VariantI2(column)}));
 }
 
 std::vector<int> SelectedGridRows(const CGrid& grid) {

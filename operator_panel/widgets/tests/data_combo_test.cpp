@@ -5,22 +5,12 @@
 
 namespace {
 
-class DataComboTest : public widgets_test::WidgetsTest {
+class DataComboTest : public widgets_test::OwnerWindowTest {
 protected:
-    void SetUp() override {
-        widgets_test::WidgetsTest::SetUp();
-        ASSERT_TRUE(
-            m_owner.CreateEx(0, nullptr, u"Owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0));
-    }
-    void TearDown() override {
-        m_owner.DestroyWindow();
-        widgets_test::WidgetsTest::TearDown();
-    }
     void Make(CDataComboBox& combo, DWORD style) {
         ASSERT_TRUE(combo.Create(u"COMBOBOX", nullptr, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | style,
                                  CRect(10, 10, 200, 120), &m_owner, 7));
     }
-    CWnd m_owner;
 };
 
 TEST_F(DataComboTest, EntriesAreSelectedAndReadByTheirNumbers) {

@@ -37,18 +37,8 @@ TEST(ProgressBarColours, ChannelsThatWouldLeaveTheirRangeKeepTheirValue) {
     }
 }
 
-class IndicatorsTest : public widgets_test::WidgetsTest {
+class IndicatorsTest : public widgets_test::OwnerWindowTest {
 protected:
-    void SetUp() override {
-        widgets_test::WidgetsTest::SetUp();
-        ASSERT_TRUE(
-            m_owner.CreateEx(0, nullptr, u"Owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0));
-    }
-    void TearDown() override {
-        m_owner.DestroyWindow();
-        widgets_test::WidgetsTest::TearDown();
-    }
-    CWnd m_owner;
 };
 
 TEST_F(IndicatorsTest, TheBarFillsToItsPositionWithItsShadowAfterTheEnd) {

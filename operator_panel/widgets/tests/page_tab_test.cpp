@@ -20,12 +20,10 @@ constexpr COLORREF kBackground = 0xC9C9C9;
 constexpr COLORREF kSelectedTab = 0xE6E6E6;
 constexpr COLORREF kOtherTab = 0xC5C5C5;
 
-class PageTabTest : public widgets_test::WidgetsTest {
+class PageTabTest : public widgets_test::OwnerWindowTest {
 protected:
     void SetUp() override {
-        widgets_test::WidgetsTest::SetUp();
-        ASSERT_TRUE(
-            m_owner.CreateEx(0, nullptr, u"Owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0));
+        widgets_test::OwnerWindowTest::SetUp();
         ASSERT_TRUE(
             m_tabs.Create(WS_CHILD | WS_VISIBLE | TCS_OWNERDRAWFIXED, CRect(0, 0, 400, 300), &m_owner, 7));
         m_tabs.SetItemSize(CSize(80, 24));
@@ -41,8 +39,7 @@ protected:
         for (CWnd& page : m_pages)
             page.DestroyWindow();
         m_tabs.DestroyWindow();
-        m_owner.DestroyWindow();
-        widgets_test::WidgetsTest::TearDown();
+        widgets_test::OwnerWindowTest::TearDown();
     }
     // The index of the only page shown, or -1.
     int Shown() const {
@@ -58,7 +55,6 @@ protected:
         return tab.CenterPoint();
     }
 
-    CWnd m_owner;
     CPageTabCtrl m_tabs;
     std::array<CWnd, 4> m_pages;
     std::array<TabPageInfo, 4> m_info;

@@ -29,6 +29,21 @@ protected:
     }
 };
 
+// With a popup of the screen's size that holds the widgets under test.
+class OwnerWindowTest : public WidgetsTest {
+protected:
+    void SetUp() override {
+        WidgetsTest::SetUp();
+        ASSERT_TRUE(
+            m_owner.CreateEx(0, nullptr, u"Owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0));
+    }
+    void TearDown() override {
+        m_owner.DestroyWindow();
+        WidgetsTest::TearDown();
+    }
+    CWnd m_owner;
+};
+
 inline CString Text(UINT id) {
     return TOCGenUtil::LoadStringW(id);
 }
