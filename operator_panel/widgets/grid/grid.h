@@ -38,6 +38,7 @@ enum GridCellType : short {
 
 class CGrid : public CWnd {
 public:
+    using CWnd::Create;
     // The control as a child of `parent`, its events going to `parent`'s sink
     // map under `id`. FALSE when the control cannot be made.
     BOOL Create(LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id);

@@ -13,6 +13,7 @@ public:
     CGaugeCtrl(UINT dialBitmap, int radius, int startAngle, int endAngle, int fullScale, CPoint centre,
                int needleWidth, COLORREF needleColour);
 
+    using CWnd::Create;
     BOOL Create(const RECT& rect, CWnd* parent, UINT id);
     void SetCenter(int x, int y);
     // Clamped to 0 and the full scale; the needle follows.
