@@ -29,6 +29,13 @@ FakeMethodStore::FakeMethodStore(FakeDeviceHost& device) : m_device(device) {
 }
 
 std::optional<Reply> FakeMethodStore::Answer(const CTOCRequestPacket& request) {
+    {
+        std::lock_guard held(m_lock);
+        const auto failure = m_failures.find(request.m_strCommand);
+        if (failure != m_failures.end()) {
+            return Reply::Result(-1, failure->second);
+        }
+    }
     if (Is(request, _T("CreateMethodAndGet"))) {
         return StoreSent(request, true);
     }
@@ -145,6 +152,15 @@ bool FakeMethodStore::HasActiveSequence() const {
 std::vector<TOCMethodStruct> FakeMethodStore::Sent() const {
     std::lock_guard held(m_lock);
     return m_sent;
+}
+
+void FakeMethodStore::SetFailure(const CString& command, const CString& error) {
+    std::lock_guard held(m_lock);
+    if (error.IsEmpty()) {
+        m_failures.erase(command);
+    } else {
+        m_failures[command] = error;
+    }
 }
 
 void FakeMethodStore::Calibrate(const CString& name) {

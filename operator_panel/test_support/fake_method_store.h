@@ -33,6 +33,9 @@ public:
     // The methods that "CreateMethodAndGet", "UpdateMethodAndGet" and
     // "SetMethodCalibVerAndGet" carried, oldest first.
     std::vector<TOCMethodStruct> Sent() const;
+    // The command fails with the error text from now on; an empty text
+    // lets it succeed again.
+    void SetFailure(const CString& command, const CString& error);
     // The device calibrated the method: a summary is added to the stored
     // record, and the status names it with a new counter value.
     void Calibrate(const CString& name);
@@ -47,6 +50,7 @@ private:
     std::vector<TOCMethodStruct> m_sent;
     CString m_lastLoaded;
     CTOCActiveSequence m_active;
+    std::map<CString, CString> m_failures;
 };
 
 } // namespace panel_testing

@@ -1,6 +1,8 @@
 #include "operator_panel/editors/tests/method_editor_fixture.h"
 
 #include "operator_panel/editors/method/method_dialog_hooks.h"
+#include "operator_panel/editors/method/method_open_dlg.h"
+#include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/widgets/combo/data_combo.h"
 #include "platform/ui/controls.h"
 
@@ -97,6 +99,36 @@ CString MethodEditorTest::TextOf(PanelDriver& panel, CEditorMethodDlg& page, UIN
     CString text;
     panel.OnGui([&] { page.GetDlgItem(id)->GetWindowText(text); });
     return text;
+}
+
+void MethodEditorTest::PickFromList(PanelDriver& panel, const CString& name) {
+    auto* list = panel.WaitForWindow<CEditorMethodOpenDlg>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }));
+    if (name.IsEmpty()) {
+        panel.Click(list, IDCANCEL);
+    } else {
+        panel.OnGui([&] {
+            auto* box = dynamic_cast<CListBox*>(list->GetDlgItem(1028));
+            ASSERT_NE(box, nullptr);
+            ASSERT_GE(box->SetCurSel(box->FindStringExact(-1, name)), 0) << name.ToUtf8();
+            list->SendMessage(WM_COMMAND, MAKEWPARAM(1028, LBN_SELCHANGE),
+                              reinterpret_cast<LPARAM>(box->GetSafeHwnd()));
+        });
+        panel.Click(list, IDOK);
+    }
+    ASSERT_TRUE(panel.WaitUntil([] { return ui_testing::FindWindowOf<CEditorMethodOpenDlg>() == nullptr; }));
+}
+
+void MethodEditorTest::CalibrateOnScreen(BOOL pagesChanged) {
+    method_dialogs::SetCalibrationDialog([pagesChanged](UINT, TOCMethodStruct& method, BOOL& changed) {
+        const TOCMethodStruct calibrated =
+            StoredMethod(method.strName, OXIDATION_MODE_WET_CHEMISTRY, method.amActive);
+        owned_list::DeleteAll(method.lstCalibAna);
+        owned_list::AppendCopies(method.lstCalibAna, calibrated.lstCalibAna);
+        changed = pagesChanged;
+        return static_cast<INT_PTR>(IDOK);
+    });
 }
 
 void MethodEditorTest::Answer(std::deque<bool> answers) {

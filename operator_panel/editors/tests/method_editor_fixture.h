@@ -73,6 +73,13 @@ protected:
     static bool IsEnabled(PanelDriver& panel, CEditorMethodDlg& page, UINT id);
     static CString TextOf(PanelDriver& panel, CEditorMethodDlg& page, UINT id);
 
+    // The method list, once shown, answered with the name (Cancel for an
+    // empty one); returns once it has closed.
+    static void PickFromList(PanelDriver& panel, const CString& name);
+    // The calibration dialog closes with OK, having given the method one
+    // standard for each primary analysis of its mode.
+    static void CalibrateOnScreen(BOOL pagesChanged = TRUE);
+
     // The answers to the Yes/No questions from now on, in turn (Yes when
     // none is left); other boxes take their first button. The log is cleared.
     void Answer(std::deque<bool> answers);

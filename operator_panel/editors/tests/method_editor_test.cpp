@@ -37,3 +37,342 @@ TEST_F(MethodEditorTest, ShowsTheLastLoadedMethodInTheDisplayUnitsAndStoresItInM
 }
 
 } // namespace
+
+namespace {
+
+using namespace method_testing;
+
+const CString kMinimumVolume = _T("[W.03.0445] Sample and Reagent volume for the Analysis Mode does not ")
+                               _T("meet the Minimum Volume criteria ")
+                               _T("specified in the System. Do you want to continue anyway?");
+
+TEST_F(MethodEditorTest, ANewMethodIsCreatedOnceItsCalibrationIsDefinedAndThenUpdated) {
+    RunEditor([&](PanelDriver& panel, CEditorMethodDlg& page) {
+        EXPECT_EQ(page.GetState(), CEditorMethodDlg::METHOD_STATE_NONE);
+        EXPECT_FALSE(IsEnabled(panel, page, kSave));
+        Answer({});
+        Press(panel, page, kNew);
+        EXPECT_EQ(page.GetState(), CEditorMethodDlg::METHOD_STATE_NEW);
+        EXPECT_FALSE(IsEnabled(panel, page, kSaveAs));
+        Type(panel, page, kName, _T("River"));
+        Press(panel, page, kSave);
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_EQ(BoxTexts()[0],
+                  CString(_T("[E.02.0019] Unable to save Method.\r\nReason(s):\n\r[E.02.0156] ")
+                          _T("Calibration data is not defined")));
+        CalibrateOnScreen();
+        Press(panel, page, kCalibrations);
+        EXPECT_TRUE(page.IsModified());
+        // The default volumes (500 µL acid and 1000 µL sample) fall short of
+        // the 1800 µL minimum: No stops the save, Yes goes on.
+        Answer({false});
+        Press(panel, page, kSave);
+        EXPECT_EQ(BoxTexts(), std::vector<CString>{kMinimumVolume});
+        EXPECT_EQ(SentSince(), (std::vector<CString>{_T("GetActiveSequence "), _T("GetPreferencesCnfg ")}));
+        Answer({true});
+        Press(panel, page, kSave);
+        EXPECT_EQ(BoxTexts(),
+                  (std::vector<CString>{kMinimumVolume, _T("[N.02.0238] Method has been saved.")}));
+        EXPECT_EQ(SentSince(),
+                  (std::vector<CString>{_T("GetActiveSequence "), _T("GetPreferencesCnfg "),
+                                        _T("CreateMethodAndGet "), _T("SetMethodAsLastLoadedMethod River")}));
+        EXPECT_EQ(page.GetState(), CEditorMethodDlg::METHOD_STATE_STORED);
+        EXPECT_TRUE(IsEnabled(panel, page, kSaveAs));
+        EXPECT_EQ(TextOf(panel, page, 1033), CString(kUser));
+        // An uncalibrated stored method is stored again without a change.
+        Answer({true});
+        Press(panel, page, kSave);
+        EXPECT_EQ(SentSince(), (std::vector<CString>{_T("GetActiveSequence "), _T("GetPreferencesCnfg "),
+                                                     _T("UpdateMethodAndGet River"),
+                                                     _T("SetMethodAsLastLoadedMethod River")}));
+    });
+    const auto sent = Store().Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].strName, CString(_T("River")));
+    EXPECT_EQ(sent[0].amActive, AM_ALT_TIC_AND_NPOC);
+    EXPECT_DOUBLE_EQ(sent[0].dSmplVolumePerRepl, 1000.0) << "stored in µL";
+    EXPECT_EQ(sent[0].strCreatedBy, CString(kUser));
+    EXPECT_EQ(sent[0].lstCalibAna.GetCount(), 2);
+}
+
+TEST_F(MethodEditorTest, ValidationCollectsEveryReasonInOrder) {
+    RunEditor([&](PanelDriver& panel, CEditorMethodDlg& page) {
+        Answer({});
+        Press(panel, page, kNew);
+        Type(panel, page, kName, _T("   "));
+        Type(panel, page, kSampleVolume, _T("0"));
+        Type(panel, page, kDrainTime, _T("26"));
+        Press(panel, page, kSave);
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        const CString text = BoxTexts()[0];
+        const int blank = text.Find(_T("[E.02.0095] Method name should not be blank."));
+        const int sample = text.Find(_T("\n\rSample Volume (mL)"));
+        const int drain = text.Find(_T("\n\rDrain Time(Seconds)"));
+        const int calibration = text.Find(_T("\n\r[E.02.0156] Calibration data is not defined"));
+        EXPECT_EQ(text.Find(_T("[E.02.0019] Unable to save Method.\r\nReason(s):\n\r")), 0) << text.ToUtf8();
+        EXPECT_TRUE(blank > 0 && sample > blank && drain > sample && calibration > drain) << text.ToUtf8();
+        EXPECT_TRUE(SentSince().empty());
+        // A name over 22 characters is refused for a new method.
+        Type(panel, page, kName, _T("A name of twenty-three."));
+        Type(panel, page, kSampleVolume, _T("1"));
+        Type(panel, page, kDrainTime, _T("25"));
+        CalibrateOnScreen();
+        Press(panel, page, kCalibrations);
+        Answer({});
+        Press(panel, page, kSave);
+        EXPECT_EQ(BoxTexts(), std::vector<CString>{_T("[E.02.0019] Unable to save Method.\r\nReason(s):\n\r")
+                                                   _T("[E.03.0484] Method name should not be more than 22 ")
+                                                   _T("characters")});
+    });
+    EXPECT_TRUE(Store().Sent().empty());
+}
+
+TEST_F(MethodEditorTest, ACalibratedMethodIsSavedAsANewCalibrationVersionOnlyWhenChanged) {
+    Store().Store(StoredMethod(_T("Lake"), OXIDATION_MODE_WET_CHEMISTRY, AM_ALT_TIC_AND_NPOC, true));
+    Store().SetLastLoaded(_T("Lake"));
+    Device().SetPreferences([] {
+        CTOCCnfgPreferences preferences;
+        preferences.dMinSmplVolWithReagents = 100;
+        return preferences;
+    }());
+    RunEditor([&](PanelDriver& panel, CEditorMethodDlg& page) {
+        EXPECT_FALSE(IsEnabled(panel, page, kMode)) << "a calibrated method keeps its mode";
+        EXPECT_FALSE(IsEnabled(panel, page, kSampleVolume));
+        EXPECT_TRUE(IsEnabled(panel, page, kRinseVolume));
+        Answer({});
+        Press(panel, page, kSave);
+        EXPECT_EQ(BoxTexts(),
+                  std::vector<CString>{_T("[W.02.0043] System will not save the data since there has ")
+                                       _T("been no change.")});
+        Type(panel, page, kRinseVolume, _T("10"));
+        Press(panel, page, kSave);
+        CalibrateOnScreen(TRUE);
+        Press(panel, page, kCalibrations);
+        Press(panel, page, kSave);
+    });
+    const auto requests = Device().RequestsOf(_T("SetMethodCalibVerAndGet"));
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].m_strArg1, CString(_T("Lake")));
+    EXPECT_EQ(requests[0].m_strArg2, CString(_T("0")));
+    EXPECT_EQ(requests[1].m_strArg2, CString(_T("1")));
+    EXPECT_DOUBLE_EQ(Store().Sent()[0].dRinseVolume, 10000.0);
+    EXPECT_TRUE(Device().RequestsOf(_T("UpdateMethodAndGet")).empty());
+}
+
+} // namespace
+
+namespace {
+
+using namespace method_testing;
+
+const CString kJustCalibrated = _T("[N.03.0463] The method that is loaded in the Editor->Method screen has ")
+                                _T("just been calibrated.\nPlease ")
+                                _T("reload the method to see the updated data.");
+
+std::size_t CountOf(const std::vector<CString>& texts, const CString& text) {
+    return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
+}
+
+TEST_F(MethodEditorTest, TheCalibratedMethodNoticeComesOncePerChangeAndRefusesSaveUntilReloaded) {
+    Store().Store(StoredMethod(_T("Lake"), OXIDATION_MODE_WET_CHEMISTRY, AM_ALT_TIC_AND_NPOC));
+    Store().SetLastLoaded(_T("Lake"));
+    // A counter already running when the panel starts is no news.
+    Device().ChangeStatus([](CTOCStatusStruct& status) {
+        status.SetLastCalibratedMethodName(_T("Lake"));
+        status.UpdateLastCalibratedMethodChangeCtr();
+    });
+    RunEditor([&](PanelDriver& panel, CEditorMethodDlg& page) {
+        Answer({});
+        const std::size_t seen = Device().LifeLineRequestTicks().size();
+        ASSERT_TRUE(Device().WaitForLifeLineRequests(seen + 3));
+        EXPECT_TRUE(BoxTexts().empty());
+        EXPECT_FALSE(CEditorMethodDlg::IsMethodCalibratedOnDevice());
+        Store().Calibrate(_T("Lake"));
+        ASSERT_TRUE(panel.WaitUntil([&] { return CountOf(BoxTexts(), kJustCalibrated) == 1; }));
+        ASSERT_TRUE(Device().WaitForLifeLineRequests(Device().LifeLineRequestTicks().size() + 3));
+        EXPECT_EQ(CountOf(BoxTexts(), kJustCalibrated), 1u) << "once per change of the counter";
+        EXPECT_TRUE(CEditorMethodDlg::IsMethodCalibratedOnDevice());
+        Press(panel, page, kSave);
+        EXPECT_EQ(
+            BoxTexts().back(),
+            CString(_T("[N.03.0462] The Method you are trying to save has been calibrated.\nIt is not ")
+                    _T("possible to override the Method data in the database with this value.\n\nYou can ")
+                    _T("\\\"Save As\\\" the data or reload the data.")));
+        Store().Calibrate(_T("Lake"));
+        ASSERT_TRUE(panel.WaitUntil([&] { return CountOf(BoxTexts(), kJustCalibrated) == 2; }));
+        // Opened again, the method shows its calibration and may be saved.
+        panel.Click(&page, kOpen);
+        PickFromList(panel, _T("Lake"));
+        ASSERT_TRUE(panel.WaitUntil([&] { return !CEditorMethodDlg::IsMethodCalibratedOnDevice(); }));
+        EXPECT_FALSE(IsEnabled(panel, page, kMode)) << "now calibrated";
+    });
+    EXPECT_TRUE(Store().Sent().empty());
+}
+
+struct SequenceCase {
+    const char* name;
+    bool used;
+    int operationalMode;
+    std::deque<bool> answers;
+    DWORD rights;
+    bool sequenceFails;
+    std::vector<CString> sent;  // after "GetActiveSequence "
+    std::vector<CString> boxes; // shown, before the save's own
+    bool saved;
+};
+
+TEST_F(MethodEditorTest, AMethodOfTheActiveSequenceIsSavedOnlyOnceTheSequenceIsUnloaded) {
+    const CString unload =
+        _T("[N.02.0342] This Method is used in the Active Sequence. To change it you need to ")
+        _T("unload the Active Sequence. Do you want to unload the Active Sequence now ?");
+    const SequenceCase cases[] = {
+        {"not used", false, 0, {}, 0xFFFFFFFF, false, {}, {}, true},
+        {"used while running",
+         true,
+         1,
+         {},
+         0xFFFFFFFF,
+         false,
+         {},
+         {_T("[E.02.0158] Unable to save Method.\r\nReason(s):\nSystem is running a Sequence and the Method ")
+          _T("is ")
+          _T("utilized for processing sample(s) in that Sequence.")},
+         false},
+        {"unloaded", true, 0, {true}, 0xFFFFFFFF, false, {_T("UnloadActiveSequence admin")}, {unload}, true},
+        {"kept loaded", true, 0, {false}, 0xFFFFFFFF, false, {}, {unload}, false},
+        {"no right to unload",
+         true,
+         0,
+         {true},
+         0xFFFFFFEF,
+         false,
+         {},
+         {unload, _T("[E.02.0180] You are not authorized to load active sequence. ")},
+         false},
+        {"sequence unknown",
+         true,
+         0,
+         {},
+         0xFFFFFFFF,
+         true,
+         {},
+         {_T("[E.02.0008] Unable to retrieve Active Sequence.\nReason(s):\n\rDatabase busy")},
+         false},
+    };
+    Store().Store(StoredMethod(_T("Lake"), OXIDATION_MODE_WET_CHEMISTRY, AM_ALT_TIC_AND_NPOC));
+    Store().SetLastLoaded(_T("Lake"));
+    RunEditor([&](PanelDriver& panel, CEditorMethodDlg& page) {
+        for (const SequenceCase& test : cases) {
+            SCOPED_TRACE(test.name);
+            Store().SetFailure(_T("GetActiveSequence"), test.sequenceFails ? _T("Database busy") : _T(""));
+            Store().SetActiveSequence(_T("Daily"), {test.used ? _T("Lake") : _T("Other")});
+            Device().ChangeStatus(
+                [&](CTOCStatusStruct& status) { status.SetOperationalMode(test.operationalMode); });
+            ASSERT_TRUE(panel.WaitUntil(
+                [&] { return GetGlobalStatus().GetOperationalMode() == test.operationalMode; }));
+            panel.OnGui([&] { SetCurrentUserRights(test.rights); });
+            Type(panel, page, kRinseVolume, _T("10"));
+            std::deque<bool> answers = test.answers;
+            answers.push_back(true); // the minimum volume
+            Answer(answers);
+            Press(panel, page, kSave);
+            std::vector<CString> sent = SentSince();
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent.front(), CString(_T("GetActiveSequence ")));
+            sent.erase(sent.begin());
+            std::vector<CString> boxes = BoxTexts();
+            if (test.saved) {
+                ASSERT_GE(sent.size(), 2u);
+                EXPECT_EQ(sent[sent.size() - 2], CString(_T("UpdateMethodAndGet Lake")));
+                sent.resize(sent.size() - 3); // preferences, update, last loaded
+                ASSERT_GE(boxes.size(), 2u);
+                boxes.resize(boxes.size() - 2); // minimum volume, saved
+            }
+            EXPECT_EQ(sent, test.sent);
+            EXPECT_EQ(boxes, test.boxes);
+            EXPECT_EQ(Store().HasActiveSequence(), test.sent.empty()) << "unloaded only when asked";
+        }
+    });
+}
+
+TEST_F(MethodEditorTest, DeleteAsksAlwaysRefusesTheFactoryMethodsAndEmptiesThePageOfTheMethodShown) {
+    Store().Store(StoredMethod(_T("Lake"), OXIDATION_MODE_WET_CHEMISTRY, AM_ALT_TIC_AND_NPOC));
+    Store().Store(StoredMethod(_T("River"), OXIDATION_MODE_WET_CHEMISTRY, AM_ALT_TIC_AND_NPOC));
+    Store().Store(
+        StoredMethod(_T("DefaultCleanUpMethod"), OXIDATION_MODE_WET_CHEMISTRY, AM_ALT_TIC_AND_NPOC));
+    Store().Store(StoredMethod(_T("DefaultSSTMethod"), OXIDATION_MODE_WET_CHEMISTRY, AM_ALT_TIC_AND_NPOC));
+    Store().SetLastLoaded(_T("Lake"));
+    const CString ask = _T("[N.02.0240] Method will be deleted. Are you sure?");
+    RunEditor([&](PanelDriver& panel, CEditorMethodDlg& page) {
+        Answer({false});
+        Press(panel, page, kDelete);
+        EXPECT_EQ(BoxTexts(), std::vector<CString>{ask});
+        Answer({true});
+        Press(panel, page, kDelete);
+        EXPECT_EQ(BoxTexts(),
+                  (std::vector<CString>{ask, _T("[N.02.0092] The Method has been successfully deleted.")}));
+        EXPECT_EQ(SentSince(), (std::vector<CString>{_T("GetActiveSequence "), _T("DeleteMethod Lake"),
+                                                     _T("SetMethodAsLastLoadedMethod ")}));
+        EXPECT_EQ(page.GetState(), CEditorMethodDlg::METHOD_STATE_NONE);
+        EXPECT_EQ(TextOf(panel, page, kName), CString());
+        for (const auto& [name, refusal] :
+             {std::pair{_T("DefaultCleanUpMethod"),
+                        _T("[E.03.0483] Factory set Default CleanUp method cannot be deleted")},
+              std::pair{_T("DefaultSSTMethod"),
+                        _T("[E.03.0483] Factory set Default SST method cannot be deleted")}}) {
+            Answer({true});
+            panel.Click(&page, kDelete);
+            PickFromList(panel, name);
+            ASSERT_TRUE(panel.WaitUntil([&] { return BoxTexts().size() == 2; }));
+            EXPECT_EQ(BoxTexts(), (std::vector<CString>{ask, refusal}));
+        }
+        EXPECT_EQ(SentSince(), (std::vector<CString>{_T("FindAllMethodKeys "), _T("FindAllMethodKeys ")}));
+        // Another method than the one shown leaves the page as it is.
+        panel.Click(&page, kOpen);
+        PickFromList(panel, _T("River"));
+        ASSERT_TRUE(
+            panel.WaitUntil([&] { return page.GetState() == CEditorMethodDlg::METHOD_STATE_STORED; }));
+        Press(panel, page, kNew);
+        Type(panel, page, kName, _T("Unsaved"));
+        Answer({true});
+        panel.Click(&page, kDelete);
+        PickFromList(panel, _T("River"));
+        ASSERT_TRUE(panel.WaitUntil([&] { return BoxTexts().size() == 2; }));
+        EXPECT_EQ(page.GetState(), CEditorMethodDlg::METHOD_STATE_NEW);
+        EXPECT_EQ(TextOf(panel, page, kName), CString(_T("Unsaved")));
+    });
+    EXPECT_EQ(Store().Names(), (std::vector<CString>{_T("DefaultCleanUpMethod"), _T("DefaultSSTMethod")}));
+}
+
+TEST_F(MethodEditorTest, PrintNeedsAStoredMethodAndPrintsItByName) {
+    Store().Store(StoredMethod(_T("Lake"), OXIDATION_MODE_WET_CHEMISTRY, AM_ALT_TIC_AND_NPOC));
+    RunEditor([&](PanelDriver& panel, CEditorMethodDlg& page) {
+        Answer({});
+        Press(panel, page, kPrint);
+        EXPECT_EQ(BoxTexts(),
+                  std::vector<CString>{_T("[E.02.0336] There is no Method loaded to be printed.")});
+        Answer({});
+        Press(panel, page, kNew);
+        Press(panel, page, kPrint);
+        EXPECT_EQ(BoxTexts(), std::vector<CString>{_T("[E.02.0337] Save Method before printing.")});
+        panel.Click(&page, kOpen);
+        PickFromList(panel, _T("Lake"));
+        ASSERT_TRUE(
+            panel.WaitUntil([&] { return page.GetState() == CEditorMethodDlg::METHOD_STATE_STORED; }));
+        Answer({});
+        Press(panel, page, kPrint);
+        EXPECT_TRUE(BoxTexts().empty());
+        Device().Answer(_T("PerformContextPrinting"), panel_testing::Reply::Result(-1, _T("Paper out")));
+        Press(panel, page, kPrint);
+        EXPECT_EQ(BoxTexts(),
+                  std::vector<CString>{_T("[E.02.0320] Unable to print.\r\nReason(s):\n\rPaper out")});
+    });
+    const auto printed = Device().RequestsOf(_T("PerformContextPrinting"));
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0].m_strArg1, CString(_T("21")));
+    EXPECT_EQ(printed[0].m_strArg2, CString(_T("Lake")));
+    EXPECT_EQ(printed[0].m_strArg3, CString(_T("0"))) << "mL";
+    EXPECT_EQ(printed[0].m_strArg4, CString(_T("0"))) << "PPM";
+}
+
+} // namespace
