@@ -4,6 +4,9 @@
 #include "operator_panel/editors/method/method_dialog_hooks.h"
 #include "operator_panel/editors/tests/method_editor_fixture.h"
 #include "operator_panel/shell/display_units.h"
+#include "operator_panel/widgets/combo/data_combo.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -373,6 +376,139 @@ TEST_F(MethodEditorTest, PrintNeedsAStoredMethodAndPrintsItByName) {
     EXPECT_EQ(printed[0].m_strArg2, CString(_T("Lake")));
     EXPECT_EQ(printed[0].m_strArg3, CString(_T("0"))) << "mL";
     EXPECT_EQ(printed[0].m_strArg4, CString(_T("0"))) << "PPM";
+}
+
+} // namespace
+
+namespace {
+
+using namespace method_testing;
+
+int SelectedMode(PanelDriver& panel, CEditorMethodDlg& page) {
+    int code = 0;
+    panel.OnGui([&] { code = page.GetSelectedAnalysisMode(); });
+    return code;
+}
+
+bool IsChecked(PanelDriver& panel, CEditorMethodDlg& page, UINT id) {
+    bool checked = false;
+    panel.OnGui([&] { checked = dynamic_cast<CButton*>(page.GetDlgItem(id))->GetCheck() == BST_CHECKED; });
+    return checked;
+}
+
+TEST_F(MethodEditorTest, CombustionRulesFollowTheModeAndTheSparging) {
+    Device().SetOxidationMode(OXIDATION_MODE_COMBUSTION);
+    Store().Store(StoredMethod(_T("Nitrogen"), OXIDATION_MODE_COMBUSTION, AM_NPOC_TNB));
+    Store().Store(StoredMethod(_T("Both"), OXIDATION_MODE_COMBUSTION, AM_TIC_NPOC_TNB));
+    RunEditor([&](PanelDriver& panel, CEditorMethodDlg& page) {
+        Answer({});
+        Press(panel, page, kNew);
+        Type(panel, page, kName, _T("Rules"));
+        struct Case {
+            int mode;
+            int sparging; // -1: not chosen
+            bool spargingEnabled, preAcid, acid, perSample, perReplicate;
+        };
+        const Case cases[] = {
+            {26, 0, true, false, true, true, false},    {26, 1, true, true, false, false, false},
+            {23, -1, false, false, true, false, false}, {24, -1, false, false, true, true, true},
+            {13, -1, false, false, true, false, false}, {7, -1, false, false, true, true, true},
+        };
+        for (const Case& test : cases) {
+            SCOPED_TRACE(testing::Message() << test.mode << " " << test.sparging);
+            ChooseMode(panel, page, test.mode);
+            if (test.sparging >= 0) {
+                ChooseMode(panel, page, test.sparging, kSparging);
+            }
+            EXPECT_EQ(IsEnabled(panel, page, kSparging), test.spargingEnabled);
+            EXPECT_EQ(IsEnabled(panel, page, kPreAcid), test.preAcid);
+            EXPECT_EQ(IsEnabled(panel, page, kAcid), test.acid);
+            EXPECT_EQ(IsEnabled(panel, page, kRinsesPerSample), test.perSample);
+            EXPECT_EQ(IsEnabled(panel, page, kRinsesPerReplicate), test.perReplicate);
+            if (!test.perReplicate) {
+                EXPECT_EQ(TextOf(panel, page, kRinsesPerReplicate), CString(_T("0")));
+            }
+        }
+        ChooseMode(panel, page, 26);
+        EXPECT_TRUE(IsEnabled(panel, page, kAdditionalTNb));
+        Check(panel, page, kAdditionalTNb, true);
+        EXPECT_EQ(SelectedMode(panel, page), AM_NPOC_TNB);
+        ChooseMode(panel, page, 24);
+        EXPECT_FALSE(IsEnabled(panel, page, kAdditionalTNb)) << "TIC Only has no nitrogen variant";
+        EXPECT_FALSE(IsChecked(panel, page, kAdditionalTNb));
+        // A TC mode without chase volume is refused, naming TC.
+        ChooseMode(panel, page, 23);
+        Type(panel, page, kChase, _T("0"));
+        Press(panel, page, kSave);
+        EXPECT_NE(BoxTexts().back().Find(_T("[E.03.0483] Chase volume must be greater than 0 in TC mode")),
+                  -1);
+        // Stored nitrogen variants show their base mode with the box checked.
+        for (const auto& [name, base, code] :
+             {std::tuple{_T("Nitrogen"), 26, 14}, std::tuple{_T("Both"), 25, 16}}) {
+            panel.Click(&page, kOpen);
+            Answer({false}); // no save of the changes
+            PickFromList(panel, name);
+            ASSERT_TRUE(panel.WaitUntil([&] { return page.GetMethod().strName == name; }));
+            EXPECT_TRUE(IsChecked(panel, page, kAdditionalTNb));
+            EXPECT_EQ(SelectedMode(panel, page), code);
+            CString shown;
+            panel.OnGui(
+                [&] { shown = ComboGetSelectedText(*dynamic_cast<CComboBox*>(page.GetDlgItem(kMode))); });
+            EXPECT_EQ(shown, CString(base == 26 ? _T("NPOC Only") : _T("TIC & NPOC")));
+        }
+        Type(panel, page, kChase, _T("0.1"));
+        Answer({});
+        Press(panel, page, kSave);
+        EXPECT_EQ(BoxTexts().back(), CString(_T("[N.02.0238] Method has been saved.")));
+    });
+    EXPECT_EQ(Store().Get(_T("Both")).amActive, AM_TIC_NPOC_TNB) << "TIC & NPOC with Additional TNb survives";
+}
+
+TEST_F(MethodEditorTest, WetChemistryRulesAndUntrustedModes) {
+    TOCMethodStruct foreign = StoredMethod(_T("Foreign"), OXIDATION_MODE_WET_CHEMISTRY, AM_ALT_TIC_AND_NPOC);
+    foreign.amActive = static_cast<AnalysisMode>(99);
+    Store().Store(foreign);
+    Store().Store(StoredMethod(_T("DefaultCleanUpMethod"), OXIDATION_MODE_WET_CHEMISTRY, AM_ALT_TC));
+    Store().SetLastLoaded(_T("Foreign"));
+    RunEditor([&](PanelDriver& panel, CEditorMethodDlg& page) {
+        int selected = 0;
+        panel.OnGui([&] { selected = dynamic_cast<CComboBox*>(page.GetDlgItem(kMode))->GetCurSel(); });
+        EXPECT_EQ(selected, -1) << "a mode outside the list selects nothing";
+        Answer({});
+        Type(panel, page, kRinseVolume, _T("1"));
+        Press(panel, page, kSave);
+        EXPECT_EQ(BoxTexts().back(), CString(_T("[N.02.0238] Method has been saved.")));
+        EXPECT_EQ(Store().Get(_T("Foreign")).amActive, 99) << "and is kept";
+        // A CRDS mode switches outlier removal off; a mode change drops the
+        // calibration but keeps what was typed.
+        Check(panel, page, kOutlierCheck, true);
+        EXPECT_TRUE(IsEnabled(panel, page, kAddlReplicates));
+        Type(panel, page, kRinseVolume, _T("2"));
+        ChooseMode(panel, page, 31);
+        EXPECT_FALSE(IsEnabled(panel, page, kOutlierCheck));
+        EXPECT_FALSE(IsChecked(panel, page, kOutlierCheck));
+        EXPECT_EQ(TextOf(panel, page, kAddlReplicates), CString(_T("0")));
+        EXPECT_EQ(TextOf(panel, page, kRinseVolume), CString(_T("2")));
+        EXPECT_TRUE(page.GetMethod().lstCalibAna.IsEmpty());
+        EXPECT_DOUBLE_EQ(page.GetMethod().dRinseVolume, 1.0) << "no field of the record reset";
+        Answer({});
+        Press(panel, page, kSave);
+        EXPECT_NE(BoxTexts().back().Find(_T("[E.02.0156] Calibration data is not defined")), -1);
+        // The clean-up method offers two modes and can be neither deleted
+        // nor calibrated from the page.
+        panel.Click(&page, kOpen);
+        Answer({false});
+        PickFromList(panel, _T("DefaultCleanUpMethod"));
+        ASSERT_TRUE(panel.WaitUntil([&] { return page.GetMethod().strName == _T("DefaultCleanUpMethod"); }));
+        int entries = 0;
+        panel.OnGui([&] { entries = dynamic_cast<CComboBox*>(page.GetDlgItem(kMode))->GetCount(); });
+        EXPECT_EQ(entries, 2);
+        EXPECT_FALSE(IsEnabled(panel, page, kDelete));
+        EXPECT_FALSE(IsEnabled(panel, page, kCalibrations));
+        EXPECT_FALSE(IsEnabled(panel, page, kSaveAs));
+        EXPECT_TRUE(IsEnabled(panel, page, kSampleVolume));
+        EXPECT_FALSE(IsEnabled(panel, page, kRinseVolume));
+    });
 }
 
 } // namespace
