@@ -5,7 +5,11 @@
 #include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/panel_fixture.h"
+#include "platform/ui/render.h"
+#include "platform/ui/testing/goldens.h"
 #include "platform/ui/testing/pump.h"
+
+#include <QImage>
 
 #include <atomic>
 #include <thread>
@@ -98,6 +102,9 @@ TEST_F(PassFailTest, OkWithoutAChangeLeavesTheRecordAlone) {
     m_record.cfSST1stFailure = CALIB_FAILURE_RERUN;
     EXPECT_EQ(Run(AM_ALT_TIC_AND_NPOC,
                   [&](PanelDriver& panel, CEditorMthCalibPassFailDlg& dialog) {
+                      QImage picture;
+                      panel.OnGui([&] { picture = GrabWindow(dialog); });
+                      ui_testing::GoldenFolder(EDITORS_GOLDEN_DIR).ExpectPng("pass_fail.png", picture);
                       EXPECT_EQ(TextOf(panel, dialog, kSSTFirst), CString(_T("Abort")))
                           << "no re-run for the SST";
                       EXPECT_EQ(TextOf(panel, dialog, kTargetUnit), CString(_T("(PPM)")));
