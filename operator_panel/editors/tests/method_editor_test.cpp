@@ -5,6 +5,7 @@
 #include "operator_panel/editors/tests/method_editor_fixture.h"
 #include "operator_panel/shell/display_units.h"
 #include "operator_panel/widgets/combo/data_combo.h"
+#include "operator_panel/widgets/pickers/save_as_dlg.h"
 
 #include <algorithm>
 
@@ -509,6 +510,49 @@ TEST_F(MethodEditorTest, WetChemistryRulesAndUntrustedModes) {
         EXPECT_TRUE(IsEnabled(panel, page, kSampleVolume));
         EXPECT_FALSE(IsEnabled(panel, page, kRinseVolume));
     });
+}
+
+} // namespace
+
+namespace {
+
+using namespace method_testing;
+
+TEST_F(MethodEditorTest, SaveAsCreatesACopyWithoutCalibrationResultsAndRestoresTheMethodOnFailure) {
+    Store().Store(StoredMethod(_T("Lake"), OXIDATION_MODE_WET_CHEMISTRY, AM_ALT_TIC_AND_NPOC, true));
+    Store().Store(StoredMethod(_T("Taken"), OXIDATION_MODE_WET_CHEMISTRY, AM_ALT_TIC_AND_NPOC));
+    Store().SetLastLoaded(_T("Lake"));
+    const auto saveAs = [&](PanelDriver& panel, CEditorMethodDlg& page, const CString& name) {
+        panel.Click(&page, kSaveAs);
+        auto* dialog = panel.WaitForWindow<CSaveAsDlg>();
+        ASSERT_NE(dialog, nullptr);
+        panel.Type(dialog, 1050, name);
+        panel.Click(dialog, IDOK);
+        ASSERT_TRUE(panel.WaitUntil([] { return ui_testing::FindWindowOf<CSaveAsDlg>() == nullptr; }));
+        // The minimum-volume question, then the outcome.
+        ASSERT_TRUE(panel.WaitUntil([] { return platform::ui::MessageBoxLog().size() == 2; }));
+    };
+    RunEditor([&](PanelDriver& panel, CEditorMethodDlg& page) {
+        Answer({true});
+        saveAs(panel, page, _T("Taken"));
+        EXPECT_EQ(BoxTexts().back(),
+                  CString(_T("[E.02.0099] Failed to modify Method .\nReason(s):\n\rMethod already exists.")));
+        EXPECT_EQ(page.GetState(), CEditorMethodDlg::METHOD_STATE_STORED);
+        EXPECT_EQ(TextOf(panel, page, kName), CString(_T("Lake")));
+        EXPECT_EQ(page.GetMethod().lstCalibSummary.GetCount(), 1) << "restored as it was";
+        Answer({true});
+        saveAs(panel, page, _T("Lake 2"));
+        EXPECT_EQ(BoxTexts().back(),
+                  CString(_T("[W.02.0239] Method details will be saved, but not the Calibration results.")));
+        EXPECT_EQ(page.GetMethod().strName, CString(_T("Lake 2")));
+        EXPECT_TRUE(IsEnabled(panel, page, kMode)) << "the copy is not calibrated";
+    });
+    const auto created = Device().RequestsOf(_T("CreateMethodAndGet"));
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_TRUE(Device().RequestsOf(_T("GetActiveSequence")).empty()) << "Save As checks no sequence";
+    EXPECT_EQ(Store().Get(_T("Lake 2")).lstCalibSummary.GetCount(), 0);
+    EXPECT_EQ(Store().Get(_T("Lake 2")).lstCalibAna.GetCount(), 2) << "the standards stay";
+    EXPECT_EQ(Store().LastLoaded(), CString(_T("Lake 2")));
 }
 
 } // namespace
