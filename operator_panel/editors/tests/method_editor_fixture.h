@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "operator_panel/editors/editor_pages.h"
+#include "operator_panel/editors/method/method_editor_ids.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/fake_method_store.h"
 #include "operator_panel/test_support/panel_fixture.h"
@@ -16,37 +17,7 @@ namespace method_testing {
 
 using panel_testing::PanelDriver;
 
-enum : UINT {
-    kNew = 1031,
-    kOpen = 1027,
-    kSave = 1028,
-    kSaveAs = 1029,
-    kDelete = 1030,
-    kPrint = 1185,
-    kTemps = 1026,
-    kTimes = 1046,
-    kCalibrations = 1056,
-    kName = 1032,
-    kMode = 1034,
-    kAdditionalTNb = 1176,
-    kSparging = 1035,
-    kPreAcid = 1036,
-    kSpargeTime = 1037,
-    kSampleVolume = 1038,
-    kAcid = 1039,
-    kPersulfate = 1040,
-    kDilutionCheck = 1041,
-    kDilutionFactor = 1043,
-    kOutlierCheck = 5512,
-    kAddlReplicates = 1047,
-    kMaxRSD = 1051,
-    kRinseVolume = 1052,
-    kRinsesPerSample = 1053,
-    kRinsesPerReplicate = 1054,
-    kChase = 1057,
-    kPressure = 1203,
-    kDrainTime = 1201,
-};
+using namespace method_editor;
 
 // A stored method (stored units) of the oxidation mode and analysis mode,
 // with one calibration standard for every primary analysis of the mode.

@@ -422,8 +422,8 @@ TEST_F(MethodEditorTest, CombustionRulesFollowTheModeAndTheSparging) {
                 ChooseMode(panel, page, test.sparging, kSparging);
             }
             EXPECT_EQ(IsEnabled(panel, page, kSparging), test.spargingEnabled);
-            EXPECT_EQ(IsEnabled(panel, page, kPreAcid), test.preAcid);
-            EXPECT_EQ(IsEnabled(panel, page, kAcid), test.acid);
+            EXPECT_EQ(IsEnabled(panel, page, kPreAcidVolume), test.preAcid);
+            EXPECT_EQ(IsEnabled(panel, page, kAcidVolume), test.acid);
             EXPECT_EQ(IsEnabled(panel, page, kRinsesPerSample), test.perSample);
             EXPECT_EQ(IsEnabled(panel, page, kRinsesPerReplicate), test.perReplicate);
             if (!test.perReplicate) {
@@ -439,7 +439,7 @@ TEST_F(MethodEditorTest, CombustionRulesFollowTheModeAndTheSparging) {
         EXPECT_FALSE(IsChecked(panel, page, kAdditionalTNb));
         // A TC mode without chase volume is refused, naming TC.
         ChooseMode(panel, page, 23);
-        Type(panel, page, kChase, _T("0"));
+        Type(panel, page, kChaseVolume, _T("0"));
         Press(panel, page, kSave);
         EXPECT_NE(BoxTexts().back().Find(_T("[E.03.0483] Chase volume must be greater than 0 in TC mode")),
                   -1);
@@ -457,7 +457,7 @@ TEST_F(MethodEditorTest, CombustionRulesFollowTheModeAndTheSparging) {
                 [&] { shown = ComboGetSelectedText(*dynamic_cast<CComboBox*>(page.GetDlgItem(kMode))); });
             EXPECT_EQ(shown, CString(base == 26 ? _T("NPOC Only") : _T("TIC & NPOC")));
         }
-        Type(panel, page, kChase, _T("0.1"));
+        Type(panel, page, kChaseVolume, _T("0.1"));
         Answer({});
         Press(panel, page, kSave);
         EXPECT_EQ(BoxTexts().back(), CString(_T("[N.02.0238] Method has been saved.")));

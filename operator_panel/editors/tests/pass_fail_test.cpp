@@ -4,15 +4,11 @@
 #include "operator_panel/editors/method/pass_fail_dlg.h"
 #include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/session_state.h"
-#include "operator_panel/test_support/panel_fixture.h"
+#include "operator_panel/test_support/modal_run.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
-#include "platform/ui/testing/pump.h"
 
 #include <QImage>
-
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -46,31 +42,11 @@ protected:
         m_record.Initialize(OXIDATION_MODE_WET_CHEMISTRY);
     }
 
-    // Runs the dialog on the record while `script` works it from a thread of
-    // its own; the dialog's result.
+    // The dialog run on the record while `script` works it; its result.
     INT_PTR Run(int analysisMode,
                 const std::function<void(PanelDriver&, CEditorMthCalibPassFailDlg&)>& script) {
         CEditorMthCalibPassFailDlg dialog(321, &m_record, analysisMode);
-        PanelDriver driver;
-        std::atomic<bool> done{false};
-        std::thread thread([&] {
-            if (driver.WaitForWindow<CEditorMthCalibPassFailDlg>() == nullptr) {
-                ADD_FAILURE() << "the dialog was not shown";
-            } else {
-                script(driver, dialog);
-            }
-            if (!driver.WaitUntil(
-                    [] { return ui_testing::FindWindowOf<CEditorMthCalibPassFailDlg>() == nullptr; },
-                    10000)) {
-                ADD_FAILURE() << "the dialog stayed open";
-                driver.OnGui([&] { dialog.EndDialog(-1); });
-            }
-            done = true;
-        });
-        const INT_PTR result = dialog.DoModal();
-        ui_testing::PumpUntil([&] { return done.load(); });
-        thread.join();
-        return result;
+        return panel_testing::RunModal(dialog, script);
     }
 
     static CString TextOf(PanelDriver& panel, CWnd& dialog, UINT id) {
