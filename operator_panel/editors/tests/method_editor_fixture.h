@@ -25,15 +25,7 @@ TOCMethodStruct StoredMethod(const CString& name, TOCOxidationMode oxidation, An
                              bool calibrated = false);
 
 class MethodEditorTest : public panel_testing::PanelFixture {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    panel_testing::FakeMethodStore& Store() { return *m_store; }
-
-    // The panel logged in with the Editor tab's method page at hand.
-    void RunEditor(const std::function<void(PanelDriver&, CEditorMethodDlg&)>& script);
-
+public:
     // The button pressed and its handler run to its end (message boxes are
     // answered meanwhile).
     static void Press(PanelDriver& panel, CEditorMethodDlg& page, UINT id);
@@ -43,7 +35,6 @@ protected:
     static void Check(PanelDriver& panel, CEditorMethodDlg& page, UINT id, bool checked);
     static bool IsEnabled(PanelDriver& panel, CEditorMethodDlg& page, UINT id);
     static CString TextOf(PanelDriver& panel, CEditorMethodDlg& page, UINT id);
-
     // The method list, once shown, answered with the name (Cancel for an
     // empty one); returns once it has closed.
     static void PickFromList(PanelDriver& panel, const CString& name);
@@ -51,6 +42,12 @@ protected:
     // standard for each primary analysis of its mode.
     static void CalibrateOnScreen(BOOL pagesChanged = TRUE);
 
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    panel_testing::FakeMethodStore& Store() { return *m_store; }
+    // The panel logged in with the Editor tab's method page at hand.
+    void RunEditor(const std::function<void(PanelDriver&, CEditorMethodDlg&)>& script);
     // The answers to the Yes/No questions from now on, in turn (Yes when
     // none is left); other boxes take their first button. The log is cleared.
     void Answer(std::deque<bool> answers);

@@ -1,0 +1,85 @@
+// The method editor against DeviceHost and the simulated instrument as
+// processes, at a high time scale: a method built on screen is stored by the
+// device and reads back as it was typed.
+#include "operator_panel/editors/method/method_dialog_hooks.h"
+#include "operator_panel/editors/tests/method_editor_fixture.h"
+#include "platform/os/tests/build_bin.h"
+#include "sim/pc_client/device_run.h"
+
+#include <cstdlib>
+
+namespace {
+
+using namespace method_testing;
+
+constexpr const char* kDevicePassword = "Editor-E2e-1";
+constexpr double kTimeScale = 20;
+constexpr int kReadySeconds = 180;
+
+class MethodEndToEndTest : public panel_testing::PanelFixture {
+protected:
+    void SetUp() override {
+        PanelFixture::SetUp();
+        m_run = std::make_unique<pc_client::DeviceRun>(platform::testing::BuildBin(),
+                                                       (Root() / "device").string(), QXCTOC_INI_FILE);
+        std::filesystem::create_directories(Root() / "device");
+        m_run->SetTimeScale(kTimeScale);
+        ASSERT_TRUE(m_run->Prepare(kDevicePassword));
+        ASSERT_GT(m_run->StartHost(), 0);
+        UseRoot(m_run->Root());
+    }
+    void TearDown() override {
+        method_dialogs::SetCalibrationDialog(nullptr);
+        m_run.reset();
+        PanelFixture::TearDown();
+    }
+    std::unique_ptr<pc_client::DeviceRun> m_run;
+};
+
+TEST_F(MethodEndToEndTest, AMethodBuiltOnScreenIsStoredAndReadsBackAsTyped) {
+    const std::string wait = "printf 'WAIT-READY " + std::to_string(kReadySeconds) + "\\n' | '" +
+                             platform::testing::BuildBin() + "/pc_client' --port " +
+                             std::to_string(m_run->CommandPort()) + " >/dev/null";
+    ASSERT_EQ(std::system(wait.c_str()), 0);
+    MethodEditorTest::CalibrateOnScreen();
+    const std::vector<std::string> arguments{"h:Device", "-S",
+                                             "-PC" + std::to_string(m_run->PanelCommandPort()),
+                                             "-PL" + std::to_string(m_run->PanelLifeLinePort())};
+    RunPanel(arguments, [&](PanelDriver& panel) {
+        ASSERT_TRUE(panel.LogIn(_T("admin"), CString(kDevicePassword)));
+        COperatorPanelDlg* main = panel.WaitForMainWindow(kReadySeconds * 1000);
+        ASSERT_NE(main, nullptr);
+        CEditorMethodDlg& page = *main->GetMethodPage();
+        platform::ui::ClearMessageBoxLog();
+        MethodEditorTest::Press(panel, page, kNew);
+        MethodEditorTest::Type(panel, page, kName, _T("River Intake"));
+        MethodEditorTest::Type(panel, page, kSampleVolume, _T("1.5"));
+        MethodEditorTest::Type(panel, page, kRinseVolume, _T("12"));
+        MethodEditorTest::Check(panel, page, kDilutionCheck, true);
+        MethodEditorTest::Type(panel, page, kDilutionFactor, _T("5"));
+        MethodEditorTest::Press(panel, page, kCalibrations);
+        MethodEditorTest::Press(panel, page, kSave);
+        ASSERT_EQ(BoxTexts(), std::vector<CString>{_T("[N.02.0238] Method has been saved.")});
+        // The device names the method with its creation stamp, and the page
+        // shows the method as stored.
+        const CString stored = page.GetMethod().strName;
+        EXPECT_EQ(stored.Find(_T("River Intake - ")), 0) << stored.ToUtf8();
+        EXPECT_EQ(MethodEditorTest::TextOf(panel, page, kName), stored);
+        // A new page, then the stored method opened from the device's list.
+        MethodEditorTest::Press(panel, page, kNew);
+        EXPECT_EQ(MethodEditorTest::TextOf(panel, page, kSampleVolume), CString(_T("1.000")));
+        panel.Click(&page, kOpen);
+        MethodEditorTest::PickFromList(panel, stored);
+        ASSERT_TRUE(
+            panel.WaitUntil([&] { return page.GetState() == CEditorMethodDlg::METHOD_STATE_STORED; }));
+        EXPECT_EQ(MethodEditorTest::TextOf(panel, page, kName), stored);
+        EXPECT_EQ(MethodEditorTest::TextOf(panel, page, kSampleVolume), CString(_T("1.500")));
+        EXPECT_EQ(MethodEditorTest::TextOf(panel, page, kRinseVolume), CString(_T("12.000")));
+        EXPECT_EQ(MethodEditorTest::TextOf(panel, page, kDilutionFactor), CString(_T("5")));
+        EXPECT_EQ(page.GetMethod().amActive, AM_ALT_TIC_AND_NPOC);
+        EXPECT_EQ(page.GetMethod().lstCalibAna.GetCount(), 2);
+        EXPECT_EQ(page.GetMethod().strCreatedBy, CString(_T("admin")));
+    });
+}
+
+} // namespace
