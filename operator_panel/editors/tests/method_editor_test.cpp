@@ -446,8 +446,8 @@ TEST_F(MethodEditorTest, CombustionRulesFollowTheModeAndTheSparging) {
         // Stored nitrogen variants show their base mode with the box checked.
         for (const auto& [name, base, code] :
              {std::tuple{_T("Nitrogen"), 26, 14}, std::tuple{_T("Both"), 25, 16}}) {
-            panel.Click(&page, kOpen);
             Answer({false}); // no save of the changes
+            panel.Click(&page, kOpen);
             PickFromList(panel, name);
             ASSERT_TRUE(panel.WaitUntil([&] { return page.GetMethod().strName == name; }));
             EXPECT_TRUE(IsChecked(panel, page, kAdditionalTNb));
@@ -497,8 +497,8 @@ TEST_F(MethodEditorTest, WetChemistryRulesAndUntrustedModes) {
         EXPECT_NE(BoxTexts().back().Find(_T("[E.02.0156] Calibration data is not defined")), -1);
         // The clean-up method offers two modes and can be neither deleted
         // nor calibrated from the page.
-        panel.Click(&page, kOpen);
         Answer({false});
+        panel.Click(&page, kOpen);
         PickFromList(panel, _T("DefaultCleanUpMethod"));
         ASSERT_TRUE(panel.WaitUntil([&] { return page.GetMethod().strName == _T("DefaultCleanUpMethod"); }));
         int entries = 0;
