@@ -26,6 +26,9 @@ TEST_F(MethodEditorTest, ShowsTheLastLoadedMethodInTheDisplayUnitsAndStoresItInM
         Answer({true}); // the minimum-volume question (1500 µL < 1800 µL)
         Type(panel, page, kSampleVolume, _T("1.5"));
         EXPECT_TRUE(page.IsModified());
+        // Blank optional criteria keep their stored values.
+        Type(panel, page, kMaxRSD, _T(""));
+        Type(panel, page, kAddlReplicates, _T(" "));
         Press(panel, page, kSave);
         EXPECT_EQ(SentSince(), (std::vector<CString>{_T("GetActiveSequence "), _T("GetPreferencesCnfg "),
                                                      _T("UpdateMethodAndGet Lake"),
@@ -37,6 +40,8 @@ TEST_F(MethodEditorTest, ShowsTheLastLoadedMethodInTheDisplayUnitsAndStoresItInM
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_DOUBLE_EQ(sent[0].dSmplVolumePerRepl, 1500.0);
     EXPECT_DOUBLE_EQ(sent[0].dRgntAcidVolume, 500.0);
+    EXPECT_FLOAT_EQ(sent[0].fORCMaxPctRSDVal, 10.0f);
+    EXPECT_EQ(sent[0].usORCAddlRepl, 1);
     EXPECT_EQ(Store().Get(_T("Lake")).strLastModifiedBy, CString(kUser));
 }
 
