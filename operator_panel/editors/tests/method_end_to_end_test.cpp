@@ -3,49 +3,30 @@
 // device and reads back as it was typed.
 #include "operator_panel/editors/method/method_dialog_hooks.h"
 #include "operator_panel/editors/tests/method_editor_fixture.h"
-#include "platform/os/tests/build_bin.h"
-#include "sim/pc_client/device_run.h"
-
-#include <cstdlib>
+#include "operator_panel/test_support/device_fixture.h"
 
 namespace {
 
 using namespace method_testing;
 
 constexpr const char* kDevicePassword = "Editor-E2e-1";
-constexpr double kTimeScale = 20;
-constexpr int kReadySeconds = 180;
 
-class MethodEndToEndTest : public panel_testing::PanelFixture {
+class MethodEndToEndTest : public panel_testing::DeviceFixture {
 protected:
     void SetUp() override {
-        PanelFixture::SetUp();
-        m_run = std::make_unique<pc_client::DeviceRun>(platform::testing::BuildBin(),
-                                                       (Root() / "device").string(), QXCTOC_INI_FILE);
-        std::filesystem::create_directories(Root() / "device");
-        m_run->SetTimeScale(kTimeScale);
-        ASSERT_TRUE(m_run->Prepare(kDevicePassword));
-        ASSERT_GT(m_run->StartHost(), 0);
-        UseRoot(m_run->Root());
+        DeviceFixture::SetUp();
+        StartDevice(kDevicePassword);
     }
     void TearDown() override {
         method_dialogs::SetCalibrationDialog(nullptr);
-        m_run.reset();
-        PanelFixture::TearDown();
+        DeviceFixture::TearDown();
     }
-    std::unique_ptr<pc_client::DeviceRun> m_run;
 };
 
 TEST_F(MethodEndToEndTest, AMethodBuiltOnScreenIsStoredAndReadsBackAsTyped) {
-    const std::string wait = "printf 'WAIT-READY " + std::to_string(kReadySeconds) + "\\n' | '" +
-                             platform::testing::BuildBin() + "/pc_client' --port " +
-                             std::to_string(m_run->CommandPort()) + " >/dev/null";
-    ASSERT_EQ(std::system(wait.c_str()), 0);
+    ASSERT_TRUE(WaitUntilReady());
     MethodEditorTest::CalibrateOnScreen();
-    const std::vector<std::string> arguments{"h:Device", "-S",
-                                             "-PC" + std::to_string(m_run->PanelCommandPort()),
-                                             "-PL" + std::to_string(m_run->PanelLifeLinePort())};
-    RunPanel(arguments, [&](PanelDriver& panel) {
+    RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
         ASSERT_TRUE(panel.LogIn(_T("admin"), CString(kDevicePassword)));
         COperatorPanelDlg* main = panel.WaitForMainWindow(kReadySeconds * 1000);
         ASSERT_NE(main, nullptr);
