@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "operator_panel/editors/method/analysis_modes.h"
 #include "operator_panel/editors/method/method_dialog_hooks.h"
 #include "operator_panel/editors/method/method_editor_ids.h"
 #include "operator_panel/editors/method/method_open_dlg.h"

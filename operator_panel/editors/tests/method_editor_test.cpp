@@ -454,7 +454,8 @@ TEST_F(MethodEditorTest, CombustionRulesFollowTheModeAndTheSparging) {
             Answer({false}); // no save of the changes
             panel.Click(&page, kOpen);
             PickFromList(panel, name);
-            ASSERT_TRUE(panel.WaitUntil([&] { return page.GetMethod().strName == name; }));
+            const CString opened = name;
+            ASSERT_TRUE(panel.WaitUntil([&] { return page.GetMethod().strName == opened; }));
             EXPECT_TRUE(IsChecked(panel, page, kAdditionalTNb));
             EXPECT_EQ(SelectedMode(panel, page), code);
             CString shown;
