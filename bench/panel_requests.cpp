@@ -4,22 +4,17 @@
 // p50 and p99 of each and their ratio; then the poller's handling of one
 // life-line answer (reading the status record and publishing it) as a share
 // of its 1,000 ms cycle.
+#include "bench/panel_bench.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/life_line_poller.h"
-#include "operator_panel/shell/operator_panel_app.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/test_support/fake_device_host.h"
-#include "platform/com/registration.h"
-#include "platform/os/tests/scoped_temp_root.h"
-#include "platform/ui/application.h"
 #include "shared_types/protocol/archive_bytes.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -71,14 +66,8 @@ double Percentile(const std::vector<double>& sorted, double share) {
 } // namespace
 
 int main() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform::testing::ScopedTempRoot root("qxctoc-panel-bench");
-    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    platform::RegisterServer((folder / "libsocket_bridge.so").string());
-    platform::ui::EnsureApplication();
-    CString error;
-    if (!COperatorPanelApp({}).LoadResourceLibrary(error)) {
-        std::fprintf(stderr, "%s\n", error.ToUtf8().c_str());
+    const PanelBench bench("qxctoc-panel-bench");
+    if (!bench.Ready()) {
         return 1;
     }
     panel_testing::FakeDeviceHost device;

@@ -241,7 +241,9 @@ TEST_F(RunCommandsTest, PauseAbortAndResetAlarms) {
 
 TEST_F(RunCommandsTest, UnsavedMethodChangesStopAStartFromIdleOnly) {
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
-        panel.OnGui([&] { main.GetMethodPage()->SetModified(TRUE); });
+        // A change typed on the method editor page, not saved.
+        panel.OnGui([&] { main.GetMethodPage()->GetDlgItem(1038)->SetWindowText(_T("2000")); });
+        ASSERT_TRUE(panel.WaitUntil([&] { return main.GetMethodPage()->IsModified() != FALSE; }));
         for (const int mode : {0, 2}) {
             Device().ChangeStatus([&](CTOCStatusStruct& status) { status.SetOperationalMode(mode); });
             ASSERT_TRUE(panel.WaitUntil([&] { return GetGlobalStatus().GetOperationalMode() == mode; }));

@@ -3,11 +3,10 @@
 // administrator, shows the device's status and tells once that the
 // connection is lost when DeviceHost ends.
 #include "operator_panel/shell/session_state.h"
-#include "operator_panel/test_support/panel_fixture.h"
+#include "operator_panel/test_support/device_fixture.h"
 #include "platform/os/clock.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/ui/message_box.h"
-#include "sim/pc_client/device_run.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -20,45 +19,22 @@ namespace {
 using panel_testing::PanelDriver;
 
 constexpr const char* kDevicePassword = "Panel-E2e-1";
-constexpr double kTimeScale = 20;
-constexpr int kReadySeconds = 180;
 constexpr int kStopSeconds = 60;
 constexpr UINT kUserLabel = 1019;
 constexpr UINT kConfigName = 1023;
 constexpr UINT kStatusLabel = 1021;
 
-class PanelEndToEndTest : public panel_testing::PanelFixture {
+class PanelEndToEndTest : public panel_testing::DeviceFixture {
 protected:
     void SetUp() override {
-        PanelFixture::SetUp();
-        m_run = std::make_unique<pc_client::DeviceRun>(platform::testing::BuildBin(),
-                                                       (Root() / "device").string(), QXCTOC_INI_FILE);
-        std::filesystem::create_directories(Root() / "device");
-        m_run->SetTimeScale(kTimeScale);
-        ASSERT_TRUE(m_run->Prepare(kDevicePassword));
-        ASSERT_GT(m_run->StartHost(), 0);
-        // The panel shares the device's store (registry, clock). Its own
-        // clock keeps the real pace: at the device's, the link's 5,000 ms for
-        // making its connections would be too short under a sanitizer.
-        UseRoot(m_run->Root());
+        DeviceFixture::SetUp();
+        StartDevice(kDevicePassword);
     }
-    void TearDown() override {
-        m_run.reset();
-        PanelFixture::TearDown();
-    }
-    std::unique_ptr<pc_client::DeviceRun> m_run;
 };
 
 TEST_F(PanelEndToEndTest, LogsInShowsTheStatusAndTellsOnceWhenTheDeviceEnds) {
-    // The device is ready once its core serves, as scripts/run waits for it.
-    const std::string wait = "printf 'WAIT-READY " + std::to_string(kReadySeconds) + "\\n' | '" +
-                             platform::testing::BuildBin() + "/pc_client' --port " +
-                             std::to_string(m_run->CommandPort()) + " >/dev/null";
-    ASSERT_EQ(std::system(wait.c_str()), 0);
-    const std::vector<std::string> arguments{"h:Device", "-S",
-                                             "-PC" + std::to_string(m_run->PanelCommandPort()),
-                                             "-PL" + std::to_string(m_run->PanelLifeLinePort())};
-    RunPanel(arguments, [&](PanelDriver& panel) {
+    ASSERT_TRUE(WaitUntilReady());
+    RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
         ASSERT_TRUE(panel.LogIn(_T("admin"), CString(kDevicePassword)));
         COperatorPanelDlg* main = panel.WaitForMainWindow(kReadySeconds * 1000);
         ASSERT_NE(main, nullptr);

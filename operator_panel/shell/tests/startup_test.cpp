@@ -34,7 +34,7 @@ TEST_F(StartupTest, LogsInRegistersAndRunsTheMainWindowWithEveryRequestInTheSess
                 ElementsAre(CString(_T("AuthenticateDevice")), CString(_T("ValidateLocalUser")),
                             CString(_T("RegisterUser")), CString(_T("GetReplNumberForCRDS")),
                             CString(_T("GetPreferencesCnfg")), CString(_T("CheckForCalibReminders")),
-                            CString(_T("CheckForRgntReminders"))));
+                            CString(_T("CheckForRgntReminders")), CString(_T("GetLastLoadedMethodName"))));
     const auto requests = Device().Requests();
     const CTOCRequestPacket& authenticate = requests[0];
     EXPECT_EQ(authenticate.m_strService, CString(_T("CORE")));

@@ -3,11 +3,10 @@
 // and tells a failed or unreadable answer with string 1588.
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/ui_communication.h"
-#include "operator_panel/test_support/panel_fixture.h"
+#include "operator_panel/test_support/modal_run.h"
 #include "operator_panel/widgets/pickers/sample_id_list_dlg.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/testing/pump.h"
 #include "shared_types/records/sequence.h"
 #include "shared_types/records/system_settings.h"
 
@@ -15,7 +14,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -83,27 +81,15 @@ protected:
     // Runs the picker modally while `script` drives it from a thread of its own.
     INT_PTR Run(CSampleIDListDlg& dialog,
                 const std::function<void(PanelDriver&, CSampleIDListDlg&)>& script) {
-        PanelDriver driver;
-        std::atomic<bool> done{false};
-        std::thread thread([&] {
-            // The operator taps once the busy window has gone.
-            if (driver.WaitForWindow<CSampleIDListDlg>() == nullptr ||
-                !driver.WaitUntil([] { return !IsBusyDialogShown(); })) {
-                ADD_FAILURE() << "the picker was not shown";
-            } else {
-                script(driver, dialog);
-            }
-            // A picker the script left open fails the test, never hangs it.
-            if (!driver.WaitUntil([&] { return !ui_testing::FindWindowOf<CSampleIDListDlg>(); }, 10000)) {
-                ADD_FAILURE() << "the picker stayed open";
-                driver.OnGui([&] { dialog.EndDialog(-1); });
-            }
-            done = true;
-        });
-        const INT_PTR result = dialog.DoModal();
-        ui_testing::PumpUntil([&] { return done.load(); });
-        thread.join();
-        return result;
+        return panel_testing::RunModal<CSampleIDListDlg>(
+            dialog, [&](PanelDriver& driver, CSampleIDListDlg& shown) {
+                // The operator taps once the busy window has gone.
+                if (!driver.WaitUntil([] { return !IsBusyDialogShown(); })) {
+                    ADD_FAILURE() << "the busy window stayed up";
+                    return;
+                }
+                script(driver, shown);
+            });
     }
 
     static Shown Read(PanelDriver& panel, CSampleIDListDlg& dialog) {

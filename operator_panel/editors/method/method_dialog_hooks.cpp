@@ -1,0 +1,48 @@
+#include "operator_panel/editors/method/method_dialog_hooks.h"
+
+#include <string>
+
+#include "operator_panel/widgets/stand_in_calls.h"
+#include "platform/ui/dialog.h"
+
+namespace method_dialogs {
+namespace {
+
+TimesDialog& Times() {
+    static TimesDialog dialog;
+    return dialog;
+}
+
+CalibrationDialog& Calibration() {
+    static CalibrationDialog dialog;
+    return dialog;
+}
+
+} // namespace
+
+void SetTimesDialog(TimesDialog dialog) {
+    Times() = std::move(dialog);
+}
+
+void SetCalibrationDialog(CalibrationDialog dialog) {
+    Calibration() = std::move(dialog);
+}
+
+INT_PTR RunTimesDialog(UINT templateId, TOCMethodStruct& method) {
+    if (Times()) {
+        return Times()(templateId, method);
+    }
+    stand_in::Record("CEditorMthRDTimesDlg::DoModal " + std::to_string(templateId));
+    return IDCANCEL;
+}
+
+INT_PTR RunCalibrationDialog(UINT templateId, TOCMethodStruct& method, BOOL& pagesChanged) {
+    pagesChanged = FALSE;
+    if (Calibration()) {
+        return Calibration()(templateId, method, pagesChanged);
+    }
+    stand_in::Record("CEditorMthCalibDlg::DoModal " + std::to_string(templateId));
+    return IDCANCEL;
+}
+
+} // namespace method_dialogs

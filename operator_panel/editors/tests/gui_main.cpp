@@ -1,0 +1,2 @@
+// The editors' test program runs Qt.
+#include "platform/ui/testing/gui_program.h"

@@ -1,0 +1,37 @@
+#include "operator_panel/test_support/device_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/os/tests/build_bin.h"
+
+namespace panel_testing {
+
+void DeviceFixture::StartDevice(const char* password) {
+    m_run = std::make_unique<pc_client::DeviceRun>(platform::testing::BuildBin(),
+                                                   (Root() / "device").string(), QXCTOC_INI_FILE);
+    std::filesystem::create_directories(Root() / "device");
+    m_run->SetTimeScale(kTimeScale);
+    ASSERT_TRUE(m_run->Prepare(password));
+    ASSERT_GT(m_run->StartHost(), 0);
+    UseRoot(m_run->Root());
+}
+
+void DeviceFixture::TearDown() {
+    m_run.reset();
+    PanelFixture::TearDown();
+}
+
+bool DeviceFixture::WaitUntilReady() const {
+    const std::string wait = "printf 'WAIT-READY " + std::to_string(kReadySeconds) + "\\n' | '" +
+                             platform::testing::BuildBin() + "/pc_client' --port " +
+                             std::to_string(m_run->CommandPort()) + " >/dev/null";
+    return std::system(wait.c_str()) == 0;
+}
+
+std::vector<std::string> DeviceFixture::DeviceArguments() const {
+    return {"h:Device", "-S", "-PC" + std::to_string(m_run->PanelCommandPort()),
+            "-PL" + std::to_string(m_run->PanelLifeLinePort())};
+}
+
+} // namespace panel_testing

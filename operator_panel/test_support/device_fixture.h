@@ -1,0 +1,34 @@
+#pragma once
+
+// The panel in process against DeviceHost and the simulated instrument as
+// processes, on the device's flash store at a high time scale. The panel
+// shares the device's store (registry, clock); its own clock keeps the real
+// pace: at the device's, the link's 5,000 ms for making its connections
+// would be too short under a sanitizer.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "operator_panel/test_support/panel_fixture.h"
+#include "sim/pc_client/device_run.h"
+
+namespace panel_testing {
+
+class DeviceFixture : public PanelFixture {
+protected:
+    static constexpr double kTimeScale = 20;
+    static constexpr int kReadySeconds = 180;
+
+    // Prepares the store with the administrator's password and starts
+    // DeviceHost (a fatal failure when it cannot).
+    void StartDevice(const char* password);
+    void TearDown() override;
+    // Whether the device's core serves, as scripts/run waits for it.
+    bool WaitUntilReady() const;
+    // The panel's arguments for the device's panel ports.
+    std::vector<std::string> DeviceArguments() const;
+
+    std::unique_ptr<pc_client::DeviceRun> m_run;
+};
+
+} // namespace panel_testing
