@@ -55,8 +55,10 @@ BOOL CMonitorDlg::OnInitDialog() {
 }
 
 LRESULT CMonitorDlg::OnLifeLineUpdate(WPARAM modes, LPARAM detectorSignals) {
-    UpdateSignalText();
-    UpdatePages(modes, detectorSignals);
+    m_updateGate.Run({modes, detectorSignals}, [this](const std::pair<WPARAM, LPARAM>& packet) {
+        UpdateSignalText();
+        UpdatePages(packet.first, packet.second);
+    });
     return 0;
 }
 
