@@ -1,9 +1,11 @@
 #pragma once
 
-// The monitor's six pages (stand-ins until each page is built): modeless
+// The monitor's six pages (the Sequence page's own header, the others
+// stand-ins until each page is built): modeless
 // children of the monitor's tab control on their own templates, recording the
 // life-line updates they are handed. The Status page answers which state
 // machine the operator is looking at.
+#include "operator_panel/monitor/sequence_page.h"
 #include "operator_panel/widgets/stand_in_page.h"
 
 class CMonitorProgressDlg : public CStandInPage {
@@ -15,11 +17,6 @@ public:
 
 private:
     int m_stateMachine = 1;
-};
-
-class CMonitorSequenceDlg : public CStandInPage {
-public:
-    CMonitorSequenceDlg() : CStandInPage("CMonitorSequenceDlg", 262) {}
 };
 
 class CMonitorSampleDlg : public CStandInPage {

@@ -29,6 +29,9 @@ constexpr DWORD kPollMs = 5;
 
 void RegisterSocketModule() {
     platform::RegisterServer(platform::testing::BuildBin() + "/libsocket_bridge.so");
+    // The screens' grids, as the program registers them (a test program that
+    // does not build the module runs without grids).
+    platform::RegisterServer(platform::testing::BuildBin() + "/libgrid.so");
 }
 
 } // namespace
