@@ -111,6 +111,15 @@ void CMonitorDlg::UpdatePages(WPARAM modes, LPARAM detectorSignals) {
     m_resultLog.OnLifeLineUpdate(modes, detectorSignals);
     m_calibration.OnLifeLineUpdate(modes, detectorSignals);
     m_runLog.OnLifeLineUpdate(modes, detectorSignals);
+    // The CRDS results of a new end of sample, as the Result Log page has
+    // just fetched them (or none).
+    if (const int stamp = GetGlobalStatus().GetEOSmplChangeCnt(); stamp != m_endOfSampleStamp) {
+        m_endOfSampleStamp = stamp;
+        CMonitorCRDSDataDlg& viewer = m_sample.GetCRDSDataViewer();
+        viewer.SetPulseResults(m_resultLog.GetPulseResults());
+        viewer.SetSniffResults(m_resultLog.GetSniffResults());
+        viewer.Refresh();
+    }
 }
 
 HBRUSH CMonitorDlg::OnCtlColor(CDC* dc, CWnd* window, UINT) {

@@ -71,6 +71,7 @@ private:
     WORD m_co2Reading = 0;
     WORD m_tnbReading = 0;
     BOOL m_tnbShown = FALSE;
+    int m_endOfSampleStamp = -1;
 };
 
 // The state machine (1 or 2) selected on the monitor's Status page.
