@@ -137,9 +137,11 @@ void PanelFixture::SetUp() {
     m_root = std::make_unique<platform::testing::ScopedTempRoot>("qxctoc-panel");
     ASSERT_TRUE(m_root->Ok());
     RegisterSocketModule();
-    ResetPanelState();
+    // The texts first: the process-wide activity rules read their names when
+    // they are first made, as in the program, which loads its texts first.
     CString error;
     ASSERT_TRUE(COperatorPanelApp({}).LoadResourceLibrary(error));
+    ResetPanelState();
     platform::ui::SetMessageBoxScript([](const platform::ui::MessageBoxRecord& box) {
         return std::optional<int>(platform::ui::MessageBoxButtons(box.type).front());
     });
