@@ -25,6 +25,7 @@ PeakAxes ComputePeakAxes(const ReplicatePeakTraces& traces, int kindMask);
 
 class CPeakPlotCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     // With a list: the ranges from it, the axes and the traces of the mask.
     // Without: the axes only (the list and mask stay).
