@@ -184,6 +184,8 @@ void CMonitorSequenceDlg::UpdateButtons() {
 }
 
 LRESULT CMonitorSequenceDlg::OnLifeLineUpdate() {
+    if (GetSafeHwnd() == nullptr)
+        return 0;
     const CTOCStatusStruct& status = GetGlobalStatus();
     if (status.GetSampleIntroInUse() != m_sampleIntro) {
         m_sampleIntro = status.GetSampleIntroInUse();
