@@ -43,20 +43,29 @@ void CMonitorDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CMonitorDlg::OnInitDialog() {
     CKeyFilteredPage::OnInitDialog();
-    CStandInPage* pages[] = {&m_status, &m_sequence, &m_sample, &m_resultLog, &m_calibration, &m_runLog};
     m_pageList.clear();
-    for (std::size_t i = 0; i < m_tabEntries.size(); ++i) {
-        pages[i]->CreatePage(&m_tabs);
-        m_tabEntries[i] = {pages[i], Text(kTabTitles[i]), 0};
-        m_pageList.push_back(&m_tabEntries[i]);
-    }
+    std::size_t tab = 0;
+    const auto addPage = [&](auto& page) {
+        page.CreatePage(&m_tabs);
+        m_tabEntries[tab] = {&page, Text(kTabTitles[tab]), 0};
+        m_pageList.push_back(&m_tabEntries[tab]);
+        ++tab;
+    };
+    addPage(m_status);
+    addPage(m_sequence);
+    addPage(m_sample);
+    addPage(m_resultLog);
+    addPage(m_calibration);
+    addPage(m_runLog);
     m_tabs.SetPages(&m_pageList, kBackground, kSelectedTab, kOtherTab);
     return TRUE;
 }
 
 LRESULT CMonitorDlg::OnLifeLineUpdate(WPARAM modes, LPARAM detectorSignals) {
-    UpdateSignalText();
-    UpdatePages(modes, detectorSignals);
+    m_updateGate.Run({modes, detectorSignals}, [this](const std::pair<WPARAM, LPARAM>& packet) {
+        UpdateSignalText();
+        UpdatePages(packet.first, packet.second);
+    });
     return 0;
 }
 
@@ -97,11 +106,20 @@ void CMonitorDlg::UpdatePages(WPARAM modes, LPARAM detectorSignals) {
     // The Calibration page reads the state machine the Status page has just
     // brought up to date: the order is fixed.
     m_status.OnLifeLineUpdate(modes, detectorSignals);
-    m_sequence.OnLifeLineUpdate(modes, detectorSignals);
+    m_sequence.OnLifeLineUpdate();
     m_sample.OnLifeLineUpdate(modes, detectorSignals);
     m_resultLog.OnLifeLineUpdate(modes, detectorSignals);
     m_calibration.OnLifeLineUpdate(modes, detectorSignals);
     m_runLog.OnLifeLineUpdate(modes, detectorSignals);
+    // The CRDS results of a new end of sample, as the Result Log page has
+    // just fetched them (or none).
+    if (const int stamp = GetGlobalStatus().GetEOSmplChangeCnt(); stamp != m_endOfSampleStamp) {
+        m_endOfSampleStamp = stamp;
+        CMonitorCRDSDataDlg& viewer = m_sample.GetCRDSDataViewer();
+        viewer.SetPulseResults(m_resultLog.GetPulseResults());
+        viewer.SetSniffResults(m_resultLog.GetSniffResults());
+        viewer.Refresh();
+    }
 }
 
 HBRUSH CMonitorDlg::OnCtlColor(CDC* dc, CWnd* window, UINT) {

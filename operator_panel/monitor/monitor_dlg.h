@@ -5,8 +5,10 @@
 // detector reading. Every life-line packet reaches the pages through it, in
 // a fixed order, whether the monitor is shown or not.
 #include <array>
+#include <utility>
 #include <vector>
 
+#include "operator_panel/monitor/latest_only_gate.h"
 #include "operator_panel/monitor/monitor_pages.h"
 #include "operator_panel/monitor/page_key_filter.h"
 #include "operator_panel/widgets/tabs/page_tab_ctrl.h"
@@ -19,6 +21,8 @@ public:
     void SelectPage(int index) { m_tabs.SelectPage(index); }
     // The two words of the life-line message as the main window received
     // them: detector modes, and detector signals (CO2 low, nitrogen high).
+    // Never runs inside itself: a packet arriving while a page's box is up
+    // waits for the update to return, the latest only.
     LRESULT OnLifeLineUpdate(WPARAM modes, LPARAM detectorSignals);
     // The state machine (1 or 2) the Status page shows.
     int GetSelectedStateMachine() const { return m_status.GetSelectedStateMachine(); }
@@ -61,11 +65,13 @@ private:
     CMonitorRunLogDlg m_runLog;
     std::array<TabPageInfo, 6> m_tabEntries;
     std::vector<TabPageInfo*> m_pageList;
+    CLatestOnlyGate<std::pair<WPARAM, LPARAM>> m_updateGate;
     int m_requestResult = 0;
     CString m_requestError;
     WORD m_co2Reading = 0;
     WORD m_tnbReading = 0;
     BOOL m_tnbShown = FALSE;
+    int m_endOfSampleStamp = -1;
 };
 
 // The state machine (1 or 2) selected on the monitor's Status page.

@@ -29,6 +29,9 @@ constexpr DWORD kPollMs = 5;
 
 void RegisterSocketModule() {
     platform::RegisterServer(platform::testing::BuildBin() + "/libsocket_bridge.so");
+    // The screens' grids, as the program registers them (a test program that
+    // does not build the module runs without grids).
+    platform::RegisterServer(platform::testing::BuildBin() + "/libgrid.so");
 }
 
 } // namespace
@@ -134,9 +137,11 @@ void PanelFixture::SetUp() {
     m_root = std::make_unique<platform::testing::ScopedTempRoot>("qxctoc-panel");
     ASSERT_TRUE(m_root->Ok());
     RegisterSocketModule();
-    ResetPanelState();
+    // The texts first: the process-wide activity rules read their names when
+    // they are first made, as in the program, which loads its texts first.
     CString error;
     ASSERT_TRUE(COperatorPanelApp({}).LoadResourceLibrary(error));
+    ResetPanelState();
     platform::ui::SetMessageBoxScript([](const platform::ui::MessageBoxRecord& box) {
         return std::optional<int>(platform::ui::MessageBoxButtons(box.type).front());
     });

@@ -82,11 +82,12 @@ TEST_F(MonitorDlgTest, EachPacketReachesThePagesInTheirFixedOrder) {
         std::vector<std::string> order;
         for (const std::string& call : stand_in::CallsOf("CMonitor"))
             order.push_back(call.substr(0, call.find("::")));
-        ASSERT_GE(order.size(), 6u);
-        const std::vector<std::string> packet{"CMonitorProgressDlg",    "CMonitorSequenceDlg",
-                                              "CMonitorSampleDlg",      "CMonitorResultLogDlg",
-                                              "CMonitorCalibrationDlg", "CMonitorRunLogDlg"};
-        EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 6), packet);
+        // The pages that are still stand-ins record their updates.
+        const std::vector<std::string> packet{"CMonitorProgressDlg", "CMonitorSampleDlg",
+                                              "CMonitorResultLogDlg", "CMonitorCalibrationDlg",
+                                              "CMonitorRunLogDlg"};
+        ASSERT_GE(order.size(), packet.size());
+        EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + packet.size()), packet);
     });
 }
 

@@ -179,12 +179,10 @@ TEST_F(RunCommandsTest, PauseAbortAndResetAlarms) {
         _T("Pause at the end of this Replicate?");
     const CString askAbort = _T("[N.02.0222] Are you sure you want to Abort?");
     const CString askReset = _T("[N.02.0245] Reset Alarms will reset all external Alarms. Continue?");
-    // The guard's refusal, as the shared rules word it.
+    // The guard's refusal, naming the activity going on.
     const ULONGLONG resetting = 1ull << CActivityController::RESET_ALARM;
-    CActivityController rules;
-    rules.SetActivityMask(resetting);
-    CString refusal;
-    ASSERT_NE(rules.CanPerformOperation(CActivityController::RESET_ALARM, refusal), 0);
+    const CString refusal =
+        _T("[E.02.0435] System is presently performing following operation.\n   Trying to Reset Alarm.\n");
     Run({
         {"pause while running", kPauseRun, 1, {}, {true}, {_T("UserPause 0")}, {askPause}},
         {"pause declined", kPauseRun, 1, {}, {false}, {}, {askPause}},
