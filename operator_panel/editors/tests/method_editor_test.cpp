@@ -552,10 +552,13 @@ TEST_F(MethodEditorTest, SaveAsCreatesACopyWithoutCalibrationResultsAndRestoresT
                   CString(_T("[W.02.0239] Method details will be saved, but not the Calibration results.")));
         EXPECT_EQ(page.GetMethod().strName, CString(_T("Lake 2")));
         EXPECT_TRUE(IsEnabled(panel, page, kMode)) << "the copy is not calibrated";
+        // The monitor fetched the active sequence before the script began.
+        for (const CString& sent : SentSince()) {
+            EXPECT_EQ(sent.Find(_T("GetActiveSequence")), -1) << "Save As checks no sequence";
+        }
     });
     const auto created = Device().RequestsOf(_T("CreateMethodAndGet"));
     ASSERT_EQ(created.size(), 2u);
-    EXPECT_TRUE(Device().RequestsOf(_T("GetActiveSequence")).empty()) << "Save As checks no sequence";
     EXPECT_EQ(Store().Get(_T("Lake 2")).lstCalibSummary.GetCount(), 0);
     EXPECT_EQ(Store().Get(_T("Lake 2")).lstCalibAna.GetCount(), 2) << "the standards stay";
     EXPECT_EQ(Store().LastLoaded(), CString(_T("Lake 2")));
