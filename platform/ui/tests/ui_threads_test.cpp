@@ -252,3 +252,62 @@ TEST_F(ThreadsTest, PlatformWaitOnTheGuiThreadServesWindowWork) {
 }
 
 } // namespace
+
+namespace {
+
+// Sets an event in its own paint and takes a while over the rest of it.
+class SlowPainter : public CWnd {
+public:
+    explicit SlowPainter(platform::Event& painted) : m_painted(painted) {}
+    std::atomic<bool> armed{false};
+
+protected:
+    void OnPaint() {
+        CPaintDC dc(this);
+        if (armed.exchange(false)) {
+            m_painted.Set();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    platform::Event& m_painted;
+};
+
+BEGIN_MESSAGE_MAP(SlowPainter, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// The GUI thread paints a window of another thread in a loop nested in its
+// wait; the event the wait is for, set meanwhile, still ends the wait.
+TEST_F(ThreadsTest, AnEventSetWhileTheWaitingGuiThreadPaintsAnotherThreadsWindowEndsTheWait) {
+    platform::Event painted(false, false);
+    platform::Event shown(true, false);
+    std::atomic<bool> finish{false};
+    std::atomic<bool> done{false};
+    SlowPainter* window = nullptr;
+    std::thread owner([&] {
+        SlowPainter own(painted);
+        own.CreateEx(0, nullptr, u"Slow", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0);
+        window = &own;
+        shown.Set();
+        while (!finish) {
+            platform::Message message;
+            if (platform::WaitForMessage(10) && platform::PeekMessage(message))
+                platform::DispatchMessage(message);
+        }
+        own.DestroyWindow();
+        done = true;
+    });
+    ASSERT_TRUE(shown.Wait(30000));
+    // The GUI thread paints only in its loops: here, the wait's.
+    window->armed = true;
+    window->Invalidate();
+    EXPECT_TRUE(painted.Wait(30000));
+    finish = true;
+    EXPECT_TRUE(ui_testing::PumpUntil([&] { return done.load(); }));
+    owner.join();
+}
+
+} // namespace
