@@ -149,9 +149,14 @@ void RunNestedLoopUntil(const std::function<bool()>& done, bool hold) {
     // an outer event is being delivered still come in here.
     QEventLoop loop;
     QTimer poll;
+    // The timer also fires in loops nested in this one, which may run on
+    // after `done` has held: it is not asked again, since asking may take
+    // what it found (a wait's auto-reset event).
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
+        if (done()) {
+            poll.stop();
             loop.quit();
+        }
     });
     poll.start(1);
     loop.exec(hold ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);

@@ -23,7 +23,8 @@ void RunOnGui(const std::function<void()>& work);
 void RunBlocking(const std::function<void()>& work);
 
 // Runs the GUI thread's loop until `done` holds (checked after each event and
-// at least every millisecond). Posted messages are delivered unless `hold`.
+// at least every millisecond; not again once it has held). Posted messages
+// are delivered unless `hold`.
 void RunNestedLoopUntil(const std::function<bool()>& done, bool hold);
 
 // True while RunBlocking (or a cross-thread send) holds back messages and input.

@@ -16,6 +16,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -227,28 +228,85 @@ TEST_F(ThreadsTest, WorkersBoxIsAnsweredWhileTheGuiThreadDispatches) {
 
 namespace {
 
+// A window made on a thread of its own, which serves the window's messages
+// (paints come that way) until the helper goes.
+class WindowThread {
+public:
+    explicit WindowThread(std::function<std::unique_ptr<CWnd>()> make)
+        : m_thread([this, make = std::move(make)] {
+              std::unique_ptr<CWnd> window = make();
+              window->CreateEx(0, nullptr, u"Own", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0);
+              m_window = window.get();
+              m_shown.Set();
+              while (!m_finish) {
+                  platform::Message message;
+                  if (platform::WaitForMessage(10) && platform::PeekMessage(message))
+                      platform::DispatchMessage(message);
+              }
+              window->DestroyWindow();
+              m_done = true;
+          }) {}
+    ~WindowThread() {
+        m_finish = true;
+        EXPECT_TRUE(ui_testing::PumpUntil([this] { return m_done.load(); }));
+        m_thread.join();
+    }
+    WindowThread(const WindowThread&) = delete;
+    WindowThread& operator=(const WindowThread&) = delete;
+
+    // A platform wait for the window to be shown.
+    bool WaitShown() { return m_shown.Wait(30000); }
+    CWnd* Window() const { return m_window; }
+
+private:
+    platform::Event m_shown{true, false};
+    std::atomic<bool> m_finish{false};
+    std::atomic<bool> m_done{false};
+    CWnd* m_window = nullptr; // handed over with m_shown
+    std::thread m_thread;
+};
+
 TEST_F(ThreadsTest, PlatformWaitOnTheGuiThreadServesWindowWork) {
-    platform::Event shown(true, false);
-    std::atomic<bool> finish{false};
-    std::atomic<bool> done{false};
-    std::thread busy([&] {
-        // Making the window needs the GUI thread, which is waiting below.
-        CWnd window;
-        window.CreateEx(0, nullptr, u"Busy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0);
-        shown.Set();
-        // A thread with a window serves its messages (paints come that way).
-        while (!finish) {
-            platform::Message message;
-            if (platform::WaitForMessage(10) && platform::PeekMessage(message))
-                platform::DispatchMessage(message);
+    // Making the window needs the GUI thread, which is waiting here.
+    WindowThread own([] { return std::make_unique<CWnd>(); });
+    EXPECT_TRUE(own.WaitShown());
+}
+
+// Sets an event in its own paint and takes a while over the rest of it.
+class SlowPainter : public CWnd {
+public:
+    explicit SlowPainter(platform::Event& painted) : m_painted(painted) {}
+    std::atomic<bool> armed{false};
+
+protected:
+    void OnPaint() {
+        CPaintDC dc(this);
+        if (armed.exchange(false)) {
+            m_painted.Set();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        window.DestroyWindow();
-        done = true;
-    });
-    EXPECT_TRUE(shown.Wait(30000));
-    finish = true;
-    EXPECT_TRUE(ui_testing::PumpUntil([&] { return done.load(); }));
-    busy.join();
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    platform::Event& m_painted;
+};
+
+BEGIN_MESSAGE_MAP(SlowPainter, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// The GUI thread paints a window of another thread in a loop nested in its
+// wait; the event the wait is for, set meanwhile, still ends the wait.
+TEST_F(ThreadsTest, AnEventSetWhileTheWaitingGuiThreadPaintsAnotherThreadsWindowEndsTheWait) {
+    platform::Event painted(false, false);
+    WindowThread own([&] { return std::make_unique<SlowPainter>(painted); });
+    ASSERT_TRUE(own.WaitShown());
+    // The GUI thread paints only in its loops: here, the wait's.
+    auto* window = static_cast<SlowPainter*>(own.Window());
+    window->armed = true;
+    window->Invalidate();
+    EXPECT_TRUE(painted.Wait(30000));
 }
 
 } // namespace
