@@ -95,6 +95,9 @@ PICTURES = {
     212: lambda: Picture(24, 24, GREY).disc(12, 12, 8, RED),
     213: lambda: figure(Picture(24, 24, GREY), 12, DARK),
     214: lambda: figure(figure(Picture(24, 24, GREY), 7, DARK), 17, BLUE),
+    # A printer: paper above a body with its slot.
+    225: lambda: Picture(24, 24, GREY).box(7, 3, 17, 10, WHITE).box(3, 10, 21, 19, DARK).box(6, 15, 18, 16, BLACK)
+        .box(7, 16, 17, 22, WHITE),
     227: lambda: Picture(24, 24, GREY).disc(12, 12, 10, BLUE).box(11, 6, 13, 14, WHITE).box(11, 16, 13, 18, WHITE),
     240: lambda: Picture(64, 48, GREY).disc(32, 24, 16, GREEN).disc(32, 24, 10, GREY).box(32, 8, 48, 24, GREY),
     241: lambda: Picture(64, 48, GREY).disc(32, 26, 16, RED).disc(32, 26, 10, GREY).box(29, 4, 35, 26, RED),
