@@ -7,6 +7,7 @@
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
+#include "operator_panel/widgets/edits/duration_behavior.h"
 #include "operator_panel/widgets/edits/format_edit.h"
 #include "operator_panel/widgets/edits/number_behavior.h"
 #include "platform/ui/message_box.h"
@@ -119,10 +120,22 @@ void CConfigDialog::ShowFailure(UINT formatId, UINT nameId, CString reason, bool
     AfxMessageBox(text, MB_ICONSTOP | MB_TOPMOST);
 }
 
-void CConfigDialog::CheckEdit(const CNumberBehavior& edit, CString& reasons, const CString& indent) {
+namespace {
+
+template <class Behavior> void AppendCheck(const Behavior& edit, CString& reasons, const CString& indent) {
     CString message;
     if (!edit.CheckValue(message))
         reasons += Text(panel_text::kSeparator) + indent + message;
+}
+
+} // namespace
+
+void CConfigDialog::CheckEdit(const CNumberBehavior& edit, CString& reasons, const CString& indent) {
+    AppendCheck(edit, reasons, indent);
+}
+
+void CConfigDialog::CheckEdit(const CDurationBehavior& edit, CString& reasons, const CString& indent) {
+    AppendCheck(edit, reasons, indent);
 }
 
 void CConfigDialog::OnOK() {
@@ -191,6 +204,18 @@ void CConfigDialog::OnHelp() {
 void CConfigDialog::OnPrint() {
     if (m_profile.printCode != 0)
         PrintStoredPage(this, m_profile.printCode);
+}
+
+void DDX_Word(CDataExchange* dx, int id, WORD& value) {
+    UINT whole = value;
+    DDX_Text(dx, id, whole);
+    if (!dx->m_bSaveAndValidate)
+        return;
+    if (whole > 0xFFFF) {
+        AfxMessageBox(platform::ui::kParseUnsignedText);
+        dx->Fail();
+    }
+    value = static_cast<WORD>(whole);
 }
 
 void DDX_Mantissa(CDataExchange* dx, int id, double& value) {

@@ -18,6 +18,7 @@
 #include "platform/ui/data_exchange.h"
 
 class CNumberBehavior;
+class CDurationBehavior;
 
 struct ConfigDialogProfile {
     const TCHAR* service = _T("CORE");
@@ -98,8 +99,10 @@ protected:
 
     // Binds an edit to its control; its changes set the modified flag.
     void BindEdit(CDataExchange* dx, int id, CWnd& edit);
-    // The edit's own check; a failure appends its message.
+    // The edit's own check; a failure appends its message on a line of its
+    // own, after the indent.
     static void CheckEdit(const CNumberBehavior& edit, CString& reasons, const CString& indent = CString());
+    static void CheckEdit(const CDurationBehavior& edit, CString& reasons, const CString& indent = CString());
     // A change of the operator's: the modified flag, and stores allowed again.
     void MarkChanged();
     // The store of S1 to S12; TRUE when the record was stored or nothing was to be.
@@ -126,6 +129,9 @@ private:
     bool m_keepStored = false;
     bool m_opening = false;
 };
+
+// A 16-bit unsigned field as a whole number; a text beyond it fails the exchange.
+void DDX_Word(CDataExchange* dx, int id, WORD& value);
 
 // A coefficient's mantissa: shown with seven decimals, read back as a double.
 void DDX_Mantissa(CDataExchange* dx, int id, double& value);

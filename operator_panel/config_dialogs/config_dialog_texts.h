@@ -38,4 +38,13 @@ inline constexpr UINT kFor = 57871;
 inline constexpr UINT kSolidState = 57907;
 inline constexpr UINT kGolayCell = 57908;
 
+// The CO2 trap.
+inline constexpr UINT kCO2TrapName = 1987;
+inline constexpr UINT kStandbyTempPrompt = 1988;
+inline constexpr UINT kDesorbTempPrompt = 1989;
+inline constexpr UINT kBakeTempPrompt = 1990;
+inline constexpr UINT kDesorbTimePrompt = 1991;
+inline constexpr UINT kDelayPrompt = 1992;
+inline constexpr UINT kBakeTimePrompt = 1993;
+
 } // namespace config_text

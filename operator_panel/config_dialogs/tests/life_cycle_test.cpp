@@ -3,6 +3,7 @@
 // way (texts and flags), the modified flag and the enabled store button.
 // A row holds the dialog's profile, so its deviations show as its cells.
 #include "operator_panel/config_dialogs/co2_detector_dlg.h"
+#include "operator_panel/config_dialogs/co2_trap_dlg.h"
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/shell/audit_comment.h"
 #include "operator_panel/shell/display_units.h"
@@ -63,6 +64,12 @@ struct DialogRow {
     int fetchType, storeType;
     CString displayName, verb;
     UINT storeButton;
+    // The message of a failed fetch with the device's error text (empty
+    // when it gave none), and the reason of a failed store.
+    std::function<CString(const CString&)> fetchFailure;
+    std::function<CString(const CString&)> storeFailure;
+    bool storesUnchanged = false; // every OK stores
+    bool keepsModified = true;
     CString notice; // empty: none
     int printCode;  // 0: no print
     DeviceState blocked;
@@ -74,6 +81,28 @@ struct DialogRow {
     std::function<std::unique_ptr<Probe>(panel_testing::FakeDeviceHost&)> install;
     std::function<INT_PTR(const PanelDriver&, const Script&)> run;
 };
+
+// The fetch's warning that defaults are shown, with the error on a line of its own.
+std::function<CString(const CString&)> DefaultsShown(const CString& name) {
+    return [name](const CString& error) {
+        return _T("[W.02.0017] Unable to retrieve ") + name + _T(".\nReason(s):\n\r") +
+               (error.IsEmpty() ? kUnexpected : error) +
+               _T("\nDefault Values will be shown which can be modified and saved.");
+    };
+}
+// The fetch's failure with the error as the device gave it.
+std::function<CString(const CString&)> NotRetrieved(const CString& name) {
+    return [name](const CString& error) {
+        return _T("[E.02.0008] Unable to retrieve ") + name + _T(".\nReason(s):") +
+               (error.IsEmpty() ? kUnexpected : error);
+    };
+}
+std::function<CString(const CString&)> NotUpdated(const CString& name, bool ownLine) {
+    return [name, ownLine](const CString& error) {
+        return _T("[E.02.0013] Unable to update ") + name + _T(".\n\rReason(s):") +
+               (ownLine ? _T("\n\r") : _T("")) + error;
+    };
+}
 
 template <class Dialog> std::function<INT_PTR(const PanelDriver&, const Script&)> Runs() {
     return [](const PanelDriver& panel, const Script& script) {
@@ -102,6 +131,8 @@ std::vector<DialogRow> Rows() {
         row.displayName = _T("CO2 Detector Configuration");
         row.verb = _T("modify config-advanced settings");
         row.storeButton = IDOK;
+        row.fetchFailure = DefaultsShown(row.displayName);
+        row.storeFailure = NotUpdated(row.displayName, true);
         row.notice =
             _T("[N.02.0291] Changing Detector settings may have significant effects on the performance ")
             _T("of the instrument.\n\rConsult the Operator's Manual for details.");
@@ -118,6 +149,38 @@ std::vector<DialogRow> Rows() {
                 [](const CTOCCnfgCO2Detector& sent) { return sent.m_nExponentCoeff0 == -8; });
         };
         row.run = Runs<CCnfgAdvCO2DetectorDlg>();
+        rows.push_back(row);
+    }
+    {
+        DialogRow row;
+        row.name = "CO2Trap";
+        row.service = _T("LOCALDB");
+        row.fetch = _T("GetCO2Trap");
+        row.store = _T("SetCO2Trap");
+        row.fetchType = 0;
+        row.storeType = 43;
+        row.displayName = _T("CO2 Trap Configuration");
+        row.verb = _T("modify config-advanced settings");
+        row.storeButton = IDOK;
+        row.fetchFailure = NotRetrieved(row.displayName);
+        row.storeFailure = NotUpdated(row.displayName, false);
+        row.storesUnchanged = true;
+        row.keepsModified = false;
+        row.printCode = 0;
+        row.blocked.operationalMode = 1;
+        row.blockedText =
+            _T("[E.02.0167] Unable to change Configuration since device is running a Sequence.");
+        row.editId = 1199;
+        row.editText = _T("02:00");
+        row.badId = 1185;
+        row.badText = _T("251");
+        row.badReasons = _T("\n\r  Standby Temp should be a numeric value between 0 and 250.");
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            return std::make_unique<RecordProbe<CTOCCnfgCO2Trap>>(
+                device, _T("GetCO2Trap"), _T("SetCO2Trap"), 43, CTOCCnfgCO2Trap(),
+                [](const CTOCCnfgCO2Trap& sent) { return sent.ctspDesorbTime.GetTotalSeconds() == 120; });
+        };
+        row.run = Runs<CCnfgAdvCO2TrapDlg>();
         rows.push_back(row);
     }
     return rows;
@@ -164,6 +227,7 @@ TEST_P(LifeCycleTest, AFetchedRecordIsShownAndOkWithoutAChangeSendsNothing) {
         EXPECT_TRUE(config_testing::Enabled(panel, dialog, row.storeButton));
         StoreNow(panel, dialog);
     });
+    EXPECT_EQ(probe->SentCount(), row.storesUnchanged ? 1u : 0u);
     EXPECT_EQ(result, IDOK);
     const auto fetches = Device().RequestsOf(row.fetch);
     ASSERT_EQ(fetches.size(), 1u);
@@ -172,7 +236,6 @@ TEST_P(LifeCycleTest, AFetchedRecordIsShownAndOkWithoutAChangeSendsNothing) {
     for (const CString& argument : {fetches[0].m_strArg1, fetches[0].m_strArg2, fetches[0].m_strArg3,
                                     fetches[0].m_strArg4, fetches[0].m_strArg5})
         EXPECT_TRUE(argument.IsEmpty());
-    EXPECT_EQ(probe->SentCount(), 0u);
     EXPECT_TRUE(BoxTexts().empty());
 }
 
@@ -187,10 +250,7 @@ TEST_P(LifeCycleTest, AFetchOfAPageNeverStoredShowsDefaultsThatOkStores) {
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(probe->SentCount(), 1u);
     ASSERT_FALSE(BoxTexts().empty());
-    EXPECT_EQ(BoxTexts()[0],
-              _T("[W.02.0017] Unable to retrieve ") + row.displayName +
-                  _T(".\nReason(s):\n\rNo configuration stored.\nDefault Values will be shown ")
-                  _T("which can be modified and saved."));
+    EXPECT_EQ(BoxTexts()[0], row.fetchFailure(_T("No configuration stored.")));
     EXPECT_EQ(BoxTypes()[0], kStop);
 }
 
@@ -203,9 +263,7 @@ TEST_P(LifeCycleTest, AfterATransientFetchFailureOkStoresOnlyOnceTheOperatorChan
     EXPECT_EQ(unchanged, IDOK);
     EXPECT_EQ(probe->SentCount(), 0u) << "one OK after an error never puts defaults over the stored settings";
     ASSERT_EQ(BoxTexts().size(), 1u);
-    EXPECT_EQ(BoxTexts()[0], _T("[W.02.0017] Unable to retrieve ") + row.displayName +
-                                 _T(".\nReason(s):\n\r") + kUnexpected +
-                                 _T("\nDefault Values will be shown which can be modified and saved."));
+    EXPECT_EQ(BoxTexts()[0], row.fetchFailure(CString()));
 
     const INT_PTR changed = Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
         Type(panel, dialog, row.editId, row.editText);
@@ -291,8 +349,10 @@ TEST_P(LifeCycleTest, AFieldOutOfItsRangeIsReportedAndNothingIsSent) {
         Press(panel, dialog, IDCANCEL);
     });
     EXPECT_EQ(probe->SentCount(), 0u);
-    EXPECT_EQ(BoxTexts(), std::vector<CString>{_T("[E.02.0019] Unable to save ") + row.displayName +
-                                               _T(".\r\nReason(s):") + row.badReasons});
+    // (Leaving the field afterwards may bring its own range message.)
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts()[0],
+              _T("[E.02.0019] Unable to save ") + row.displayName + _T(".\r\nReason(s):") + row.badReasons);
 }
 
 TEST_P(LifeCycleTest, TheAuditCommentTravelsAsTheFifthArgumentAndCancellingItSendsNothing) {
@@ -343,7 +403,9 @@ TEST_P(LifeCycleTest, AFailedStoreKeepsTheOperatorsValuesAndTheNextOkTriesAgain)
         Type(panel, dialog, row.editId, row.editText);
         StoreNow(panel, dialog);
         EXPECT_TRUE(panel.Exists(&dialog));
-        EXPECT_TRUE(Modified(panel, dialog));
+        if (row.keepsModified) {
+            EXPECT_TRUE(Modified(panel, dialog));
+        }
         EXPECT_EQ(config_testing::TextOf(panel, dialog, row.editId), row.editText);
         StoreNow(panel, dialog);
         StoreNow(panel, dialog);
@@ -351,8 +413,8 @@ TEST_P(LifeCycleTest, AFailedStoreKeepsTheOperatorsValuesAndTheNextOkTriesAgain)
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(probe->SentCount(), 3u);
     EXPECT_TRUE(probe->LastSentHasEdit());
-    const CString failed = _T("[E.02.0013] Unable to update ") + row.displayName + _T(".\n\rReason(s):\n\r");
-    EXPECT_EQ(BoxTexts(), (std::vector<CString>{failed + _T("Flash store full."), failed}));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<CString>{row.storeFailure(_T("Flash store full.")), row.storeFailure(CString())}));
 }
 
 TEST_P(LifeCycleTest, PrintAsksTheDeviceForItsStoredPageAndCancelSendsNothing) {
