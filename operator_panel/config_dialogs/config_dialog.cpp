@@ -75,7 +75,7 @@ BOOL CConfigDialog::Fetch() {
         if (m_nResult == 0)
             m_nResult = sent;
         CString reason = m_strError;
-        if (reason.IsEmpty())
+        if (reason.IsEmpty() && m_profile.unexpectedWhenEmpty)
             reason = Text(panel_text::kUnexpectedError);
         if (m_profile.separateFetchError)
             reason = Text(panel_text::kSeparator) + reason;
@@ -183,7 +183,7 @@ BOOL CConfigDialog::Store() {
     CString comment;
     if (PromptAuditComment(m_profile.right, comment) == 2)
         return FALSE;
-    const int sent = SendWithBusy(config_text::kUpdating, m_profile.storeCommand, m_profile.payloadType,
+    const int sent = SendWithBusy(m_profile.updatingText, m_profile.storeCommand, m_profile.payloadType,
                                   comment, RecordToSend(), nullptr);
     if (sent != 0 || m_nResult != 0) {
         ShowFailure(config_text::kUpdateFailed, storeName, m_strError, m_profile.separateStoreError);

@@ -36,6 +36,8 @@ struct ConfigDialogProfile {
     int activity = kNotRunning;
     // The busy text of the fetch; 0: the default "Processing Operation.".
     UINT loadingText = 0;
+    // The busy text of the store.
+    UINT updatingText = 1927;
     // 1618 (defaults will be shown) or 1588.
     UINT fetchFailureFormat = 1618;
     // Whether the sender's own failure fails the fetch (else only the result code).
@@ -43,6 +45,8 @@ struct ConfigDialogProfile {
     // Whether the device's error text is put on a line of its own in the
     // messages of a failed fetch and a failed store.
     bool separateFetchError = true;
+    // Whether a fetch failure without a text tells the unexpected error.
+    bool unexpectedWhenEmpty = true;
     bool separateStoreError = true;
     // Null: no help; 0: no print.
     const TCHAR* helpPage = nullptr;

@@ -47,4 +47,28 @@ inline constexpr UINT kDesorbTimePrompt = 1991;
 inline constexpr UINT kDelayPrompt = 1992;
 inline constexpr UINT kBakeTimePrompt = 1993;
 
+// The drain.
+inline constexpr UINT kDrainName = 57684;
+inline constexpr UINT kAcidChasePrompt = 57686;
+inline constexpr UINT kPressurizeTimePrompt = 57687;
+
+// The EPC module.
+inline constexpr UINT kEpcName = 2332;
+inline constexpr UINT kEpcSettingsName = 2018;
+inline constexpr UINT kSettingEpc = 2019;
+inline constexpr UINT kLoadingEpc = 2020;
+inline constexpr UINT kSystemPressurePrompt = 2021;
+inline constexpr UINT kEpcNotice = 2425;
+
+// The heated zones.
+inline constexpr UINT kHeatedZonesName = 1994;
+inline constexpr UINT kHeatedZonesNotice = 2427;
+inline constexpr UINT kFurnaceOffsetPrompt = 57375;
+inline constexpr UINT kCondensateOffsetPrompt = 57376;
+inline constexpr UINT kTicChamberOffsetPrompt = 57377;
+inline constexpr UINT kChamber1OffsetPrompt = 57378;
+inline constexpr UINT kChamber2OffsetPrompt = 57379;
+inline constexpr UINT kPocReactorOffsetPrompt = 57460;
+inline constexpr UINT kPwmPrompt = 57666;
+
 } // namespace config_text

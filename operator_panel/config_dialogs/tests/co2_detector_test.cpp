@@ -30,15 +30,28 @@ protected:
     INT_PTR Open(bool solidState, const DeviceState& state,
                  const std::function<void(PanelDriver&, Dialog&)>& script) {
         INT_PTR result = -2;
-        RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
+        const auto open = [&](PanelDriver& panel) {
             config_testing::ApplyState(Device(), panel, state);
             panel.OnGui([&] { SetSkateOkapiDetectorPresent(solidState ? 1 : 0); });
             platform::ui::ClearMessageBoxLog();
             result = config_testing::RunDialog<Dialog>(
                 panel, [] { return Dialog().DoModal(); }, [&](Dialog& dialog) { script(panel, dialog); });
-        });
+        };
+        if (m_session != nullptr)
+            open(*m_session);
+        else
+            RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) { open(panel); });
         return result;
     }
+    // Runs the body with one panel for all the dialogs it opens.
+    void InOneSession(const std::function<void()>& body) {
+        RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
+            m_session = &panel;
+            body();
+            m_session = nullptr;
+        });
+    }
+    PanelDriver* m_session = nullptr;
     // Mantissa and exponent texts of the six coefficients.
     static std::vector<CString> Coefficients(PanelDriver& panel, Dialog& dialog) {
         std::vector<CString> texts;
@@ -65,29 +78,31 @@ TEST_F(CO2DetectorTest, TheDetectorPresentDecidesTheTypeTheFieldsAndTheFactoryCo
          {_T("1.5000000/1"), _T("9.0000000/5"), _T("4.0000000/4"), _T("1.3000000/0"), _T("4.5000000/0"),
           _T("1.1000000/0")}},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(CString(row.type));
-        CTOCCnfgCO2Detector stored;
-        stored.sDetectorType =
-            row.solidState ? CTOCCnfgCO2Detector::kSolidState : CTOCCnfgCO2Detector::kGolayCell;
-        stored.m_dLinearBreakpoint = 1200;
-        m_device->SetStored(stored);
-        Open(row.solidState, {}, [&](PanelDriver& panel, Dialog& dialog) {
-            EXPECT_EQ(TextOf(panel, dialog, Dialog::kDetectorTypeId), CString(row.type));
-            EXPECT_FALSE(dialog.IsDetectorChanged());
-            for (const UINT id : {1193u, 1194u, 1195u, 1196u, 1246u, 1259u})
-                EXPECT_EQ(config_testing::Enabled(panel, dialog, id), row.solidState) << id;
-            EXPECT_TRUE(config_testing::Enabled(panel, dialog, 1200));
-            // Reset Defaults replaces the coefficients only, and discards
-            // unsaved edits of the others.
-            panel.Type(&dialog, Dialog::kBreakpointId, _T("77"));
-            Press(panel, dialog, Dialog::kResetDefaultsId);
-            EXPECT_EQ(Coefficients(panel, dialog), row.defaults);
-            EXPECT_EQ(TextOf(panel, dialog, Dialog::kBreakpointId), CString(_T("1200")));
-            EXPECT_TRUE(dialog.IsModified());
-            Press(panel, dialog, IDCANCEL);
-        });
-    }
+    InOneSession([&] {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(CString(row.type));
+            CTOCCnfgCO2Detector stored;
+            stored.sDetectorType =
+                row.solidState ? CTOCCnfgCO2Detector::kSolidState : CTOCCnfgCO2Detector::kGolayCell;
+            stored.m_dLinearBreakpoint = 1200;
+            m_device->SetStored(stored);
+            Open(row.solidState, {}, [&](PanelDriver& panel, Dialog& dialog) {
+                EXPECT_EQ(TextOf(panel, dialog, Dialog::kDetectorTypeId), CString(row.type));
+                EXPECT_FALSE(dialog.IsDetectorChanged());
+                for (const UINT id : {1193u, 1194u, 1195u, 1196u, 1246u, 1259u})
+                    EXPECT_EQ(config_testing::Enabled(panel, dialog, id), row.solidState) << id;
+                EXPECT_TRUE(config_testing::Enabled(panel, dialog, 1200));
+                // Reset Defaults replaces the coefficients only, and discards
+                // unsaved edits of the others.
+                panel.Type(&dialog, Dialog::kBreakpointId, _T("77"));
+                Press(panel, dialog, Dialog::kResetDefaultsId);
+                EXPECT_EQ(Coefficients(panel, dialog), row.defaults);
+                EXPECT_EQ(TextOf(panel, dialog, Dialog::kBreakpointId), CString(_T("1200")));
+                EXPECT_TRUE(dialog.IsModified());
+                Press(panel, dialog, IDCANCEL);
+            });
+        }
+    });
     EXPECT_TRUE(m_device->Sent().empty());
 }
 
@@ -139,25 +154,27 @@ TEST_F(CO2DetectorTest, TheThresholdsOfARowMustRiseWhereTheOperatorCanCorrectThe
     stored.m_fDetectorTempWarningHigh = 70;
     stored.m_fRelativeHumidityAlarmLow = 9;
     m_device->SetStored(stored);
-    const INT_PTR golay = Open(false, {}, [&](PanelDriver& panel, Dialog& dialog) {
-        panel.Type(&dialog, 1201, _T("-8"));
-        Press(panel, dialog, kOk);
-    });
-    EXPECT_EQ(golay, IDOK);
-    ASSERT_EQ(m_device->Sent().size(), 1u);
-    EXPECT_FLOAT_EQ(m_device->Sent()[0].m_fDetectorTempWarningHigh, 70);
+    InOneSession([&] {
+        const INT_PTR golay = Open(false, {}, [&](PanelDriver& panel, Dialog& dialog) {
+            panel.Type(&dialog, 1201, _T("-8"));
+            Press(panel, dialog, kOk);
+        });
+        EXPECT_EQ(golay, IDOK);
+        ASSERT_EQ(m_device->Sent().size(), 1u);
+        EXPECT_FLOAT_EQ(m_device->Sent()[0].m_fDetectorTempWarningHigh, 70);
 
-    Open(true, {}, [&](PanelDriver& panel, Dialog& dialog) {
-        panel.Type(&dialog, 1246, _T("40")); // relative humidity warning high equal to alarm high
-        Press(panel, dialog, kOk);
-        Press(panel, dialog, IDCANCEL);
+        Open(true, {}, [&](PanelDriver& panel, Dialog& dialog) {
+            panel.Type(&dialog, 1246, _T("40")); // relative humidity warning high equal to alarm high
+            Press(panel, dialog, kOk);
+            Press(panel, dialog, IDCANCEL);
+        });
+        EXPECT_EQ(m_device->Sent().size(), 1u);
+        EXPECT_EQ(BoxTexts(),
+                  std::vector<CString>{_T("[E.02.0019] Unable to save CO2 Detector Configuration.\r\n")
+                                       _T("Reason(s):Warning High is grater than Alarm High for Relative ")
+                                       _T("Humidity\n\rWarning High is grater than Alarm High for Detector ")
+                                       _T("Temp\n\r")});
     });
-    EXPECT_EQ(m_device->Sent().size(), 1u);
-    EXPECT_EQ(BoxTexts(),
-              std::vector<CString>{_T("[E.02.0019] Unable to save CO2 Detector Configuration.\r\n")
-                                   _T("Reason(s):Warning High is grater than Alarm High for Relative ")
-                                   _T("Humidity\n\rWarning High is grater than Alarm High for Detector ")
-                                   _T("Temp\n\r")});
 }
 
 TEST_F(CO2DetectorTest, AMantissaTypedOnTheKeypadIsStoredWithTheAuditComment) {

@@ -4,6 +4,9 @@
 // A row holds the dialog's profile, so its deviations show as its cells.
 #include "operator_panel/config_dialogs/co2_detector_dlg.h"
 #include "operator_panel/config_dialogs/co2_trap_dlg.h"
+#include "operator_panel/config_dialogs/drain_settings_dlg.h"
+#include "operator_panel/config_dialogs/epc_efc_module_dlg.h"
+#include "operator_panel/config_dialogs/heated_zones_dlg.h"
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/shell/audit_comment.h"
 #include "operator_panel/shell/display_units.h"
@@ -69,6 +72,9 @@ struct DialogRow {
     std::function<CString(const CString&)> fetchFailure;
     std::function<CString(const CString&)> storeFailure;
     bool storesUnchanged = false; // every OK stores
+    bool closesOnStore = true;    // else it stays open to store again, and Close ends it
+    bool storesDefaults = true;   // OK after a fetch of a page never stored stores the defaults
+    int activity = -1;            // the guard's activity; -1: no sequence may run
     bool keepsModified = true;
     CString notice; // empty: none
     int printCode;  // 0: no print
@@ -83,18 +89,18 @@ struct DialogRow {
 };
 
 // The fetch's warning that defaults are shown, with the error on a line of its own.
-std::function<CString(const CString&)> DefaultsShown(const CString& name) {
-    return [name](const CString& error) {
+std::function<CString(const CString&)> DefaultsShown(const CString& name, bool unexpectedWhenEmpty = true) {
+    return [name, unexpectedWhenEmpty](const CString& error) {
         return _T("[W.02.0017] Unable to retrieve ") + name + _T(".\nReason(s):\n\r") +
-               (error.IsEmpty() ? kUnexpected : error) +
+               (error.IsEmpty() && unexpectedWhenEmpty ? kUnexpected : error) +
                _T("\nDefault Values will be shown which can be modified and saved.");
     };
 }
 // The fetch's failure with the error as the device gave it.
-std::function<CString(const CString&)> NotRetrieved(const CString& name) {
-    return [name](const CString& error) {
+std::function<CString(const CString&)> NotRetrieved(const CString& name, bool ownLine) {
+    return [name, ownLine](const CString& error) {
         return _T("[E.02.0008] Unable to retrieve ") + name + _T(".\nReason(s):") +
-               (error.IsEmpty() ? kUnexpected : error);
+               (ownLine ? _T("\n\r") : _T("")) + (error.IsEmpty() ? kUnexpected : error);
     };
 }
 std::function<CString(const CString&)> NotUpdated(const CString& name, bool ownLine) {
@@ -104,10 +110,13 @@ std::function<CString(const CString&)> NotUpdated(const CString& name, bool ownL
     };
 }
 
-template <class Dialog> std::function<INT_PTR(const PanelDriver&, const Script&)> Runs() {
-    return [](const PanelDriver& panel, const Script& script) {
-        return config_testing::RunDialog<Dialog>(
-            panel, [] { return Dialog().DoModal(); }, [&](Dialog& dialog) { script(dialog); });
+// Opens the dialog as a page does: made on the stack by `make`, run modally.
+template <class Dialog>
+std::function<INT_PTR(const PanelDriver&, const Script&)> Runs(std::function<INT_PTR()> open = [] {
+    return Dialog().DoModal();
+}) {
+    return [open](const PanelDriver& panel, const Script& script) {
+        return config_testing::RunDialog<Dialog>(panel, open, [&](Dialog& dialog) { script(dialog); });
     };
 }
 
@@ -137,6 +146,7 @@ std::vector<DialogRow> Rows() {
             _T("[N.02.0291] Changing Detector settings may have significant effects on the performance ")
             _T("of the instrument.\n\rConsult the Operator's Manual for details.");
         row.printCode = 30;
+        row.activity = 14;
         row.blocked.activities = 1ull << 14; // another update of the detector
         row.editId = 1201;
         row.editText = _T("-8");
@@ -162,7 +172,7 @@ std::vector<DialogRow> Rows() {
         row.displayName = _T("CO2 Trap Configuration");
         row.verb = _T("modify config-advanced settings");
         row.storeButton = IDOK;
-        row.fetchFailure = NotRetrieved(row.displayName);
+        row.fetchFailure = NotRetrieved(row.displayName, false);
         row.storeFailure = NotUpdated(row.displayName, false);
         row.storesUnchanged = true;
         row.keepsModified = false;
@@ -183,6 +193,103 @@ std::vector<DialogRow> Rows() {
         row.run = Runs<CCnfgAdvCO2TrapDlg>();
         rows.push_back(row);
     }
+    {
+        DialogRow row;
+        row.name = "Drain";
+        row.service = _T("LOCALDB");
+        row.fetch = _T("GetDrainSettings");
+        row.store = _T("SetDrainSettings");
+        row.fetchType = 0;
+        row.storeType = 63;
+        row.displayName = _T("Drain Settings Configuration");
+        row.verb = _T("modify config-advanced settings");
+        row.storeButton = 1062;
+        row.fetchFailure = NotRetrieved(row.displayName, true);
+        row.storeFailure = NotUpdated(row.displayName, true);
+        row.printCode = 0;
+        row.activity = 29;
+        row.blocked.activities = 1ull << 29;
+        row.editId = 1088;
+        row.editText = _T("12");
+        row.badId = 1089;
+        row.badText = _T("25001");
+        row.badReasons = _T("\n\rDrain Acid Chase volume should be a numeric value between 0 and 25000.");
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            return std::make_unique<RecordProbe<CTOCCnfgDrainSettings>>(
+                device, _T("GetDrainSettings"), _T("SetDrainSettings"), 63, CTOCCnfgDrainSettings(),
+                [](const CTOCCnfgDrainSettings& sent) { return sent.DrainPressurizeTimeInSec == 12; });
+        };
+        row.run = Runs<CCnfgAdvDrainSettingsDlg>();
+        rows.push_back(row);
+    }
+    {
+        DialogRow row;
+        row.name = "EpcEfcModule";
+        row.service = _T("CORE");
+        row.fetch = _T("GetEPCSettings");
+        row.store = _T("SetEPCSettings");
+        row.fetchType = 0;
+        row.storeType = 31;
+        row.displayName = _T("EPC configuration");
+        row.verb = _T("modify config-advanced settings");
+        row.storeButton = 1202;
+        row.fetchFailure = DefaultsShown(row.displayName, false);
+        row.storeFailure = NotUpdated(_T("EPC Settings"), true);
+        row.closesOnStore = false;
+        row.storesDefaults = false;
+        row.notice =
+            _T("[N.02.0304] Changing the EPC pressure may affect system performance.\n\rConsult the ")
+            _T("Operator's Manual for details.");
+        row.printCode = 0;
+        row.blocked.operationalMode = 1;
+        row.blockedText =
+            _T("[E.02.0167] Unable to change Configuration since device is running a Sequence.");
+        row.editId = 1203;
+        row.editText = _T("25.50");
+        row.badId = 1203;
+        row.badText = _T("35.5");
+        row.badReasons = _T("\n\rSystem Pressure should be a numeric value between 0 and 35.");
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            return std::make_unique<RecordProbe<CTOCCnfgEpcModules>>(
+                device, _T("GetEPCSettings"), _T("SetEPCSettings"), 31, CTOCCnfgEpcModules(),
+                [](const CTOCCnfgEpcModules& sent) { return sent.fSystemPressure == 25.5f; });
+        };
+        row.run = Runs<CCnfgAdvEPCEFCModuleDlg>();
+        rows.push_back(row);
+    }
+    {
+        DialogRow row;
+        row.name = "HeatedZones";
+        row.service = _T("LOCALDB");
+        row.fetch = _T("GetHeatedZones");
+        row.store = _T("SetHeatedZones");
+        row.fetchType = 0;
+        row.storeType = 45;
+        row.displayName = _T("Heated Zones Configuration");
+        row.verb = _T("modify config-advanced settings");
+        row.storeButton = IDOK;
+        row.fetchFailure = NotRetrieved(row.displayName, true);
+        row.storeFailure = NotUpdated(row.displayName, true);
+        row.notice = _T("[N.02.0306] Changing the Furnace Temperature Offset may affect system performance.")
+                     _T("\n\rConsult the Operator's Manual for details.");
+        row.printCode = 45;
+        row.activity = 16;
+        row.blocked.activities = 1ull << 0; // a running sequence
+        row.editId = 1374;
+        row.editText = _T("-25");
+        row.badId = 1375;
+        row.badText = _T("26");
+        row.badReasons = _T("\n\rChamber2 Thermocouple Offset Temperature(°C) should be a numeric value ")
+                         _T("between -25 and 25.");
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            return std::make_unique<RecordProbe<CTOCCnfgHeatedZones>>(
+                device, _T("GetHeatedZones"), _T("SetHeatedZones"), 45, CTOCCnfgHeatedZones(),
+                [](const CTOCCnfgHeatedZones& sent) { return sent.m_sOffsetTempChamber1 == -25; });
+        };
+        row.run = Runs<CCnfgAdvHeatedZonesDlg>(
+            [] { return CCnfgAdvHeatedZonesDlg(CCnfgAdvHeatedZonesDlg::kWetChemistryTemplate).DoModal(); });
+        rows.push_back(row);
+    }
     return rows;
 }
 
@@ -192,12 +299,24 @@ protected:
     // script then drives it. The dialog's result.
     INT_PTR Open(const DeviceState& state, const std::function<void(PanelDriver&, CConfigDialog&)>& script) {
         INT_PTR result = -2;
-        RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
+        const auto open = [&](PanelDriver& panel) {
             config_testing::ApplyState(Device(), panel, state);
             platform::ui::ClearMessageBoxLog();
             result = GetParam().run(panel, [&](CConfigDialog& dialog) { script(panel, dialog); });
-        });
+        };
+        if (m_session != nullptr)
+            open(*m_session);
+        else
+            RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) { open(panel); });
         return result;
+    }
+    // Runs the body with one panel for all the dialogs it opens.
+    void InOneSession(const std::function<void()>& body) {
+        RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
+            m_session = &panel;
+            body();
+            m_session = nullptr;
+        });
     }
     std::unique_ptr<Probe> Install() { return GetParam().install(Device()); }
     void Type(PanelDriver& panel, CConfigDialog& dialog, UINT id, const CString& text) {
@@ -206,11 +325,22 @@ protected:
     }
     // Stores with the row's button, answering boxes with their first button.
     void StoreNow(PanelDriver& panel, CConfigDialog& dialog) { Press(panel, dialog, GetParam().storeButton); }
+    // Stores, and closes a dialog that stays open after a store (one with
+    // nothing to store closes by itself).
+    void StoreAndClose(PanelDriver& panel, CConfigDialog& dialog) {
+        const bool staysOpen = !GetParam().closesOnStore && Modified(panel, dialog);
+        StoreNow(panel, dialog);
+        if (staysOpen)
+            Press(panel, dialog, IDCANCEL);
+    }
+    // The result of a dialog closed by a successful store.
+    INT_PTR Stored() const { return GetParam().closesOnStore ? IDOK : IDCANCEL; }
     static BOOL Modified(PanelDriver& panel, CConfigDialog& dialog) {
         BOOL modified = FALSE;
         panel.OnGui([&] { modified = dialog.IsModified(); });
         return modified;
     }
+    PanelDriver* m_session = nullptr;
     static std::vector<UINT> BoxTypes() {
         std::vector<UINT> types;
         for (const auto& box : platform::ui::MessageBoxLog())
@@ -244,11 +374,13 @@ TEST_P(LifeCycleTest, AFetchOfAPageNeverStoredShowsDefaultsThatOkStores) {
     auto probe = Install();
     probe->FailFetch(Reply::Result(-15, _T("No configuration stored.")));
     const INT_PTR result = Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
-        EXPECT_TRUE(Modified(panel, dialog));
-        StoreNow(panel, dialog);
+        if (row.keepsModified) {
+            EXPECT_EQ(Modified(panel, dialog), row.storesDefaults ? TRUE : FALSE);
+        }
+        StoreAndClose(panel, dialog);
     });
-    EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(probe->SentCount(), 1u);
+    EXPECT_EQ(result, row.storesDefaults ? Stored() : IDOK);
+    EXPECT_EQ(probe->SentCount(), row.storesDefaults ? 1u : 0u);
     ASSERT_FALSE(BoxTexts().empty());
     EXPECT_EQ(BoxTexts()[0], row.fetchFailure(_T("No configuration stored.")));
     EXPECT_EQ(BoxTypes()[0], kStop);
@@ -257,21 +389,24 @@ TEST_P(LifeCycleTest, AFetchOfAPageNeverStoredShowsDefaultsThatOkStores) {
 TEST_P(LifeCycleTest, AfterATransientFetchFailureOkStoresOnlyOnceTheOperatorChangedSomething) {
     const DialogRow& row = GetParam();
     auto probe = Install();
-    probe->FailFetch(Reply::Result(-4, CString()));
-    const INT_PTR unchanged =
-        Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) { StoreNow(panel, dialog); });
-    EXPECT_EQ(unchanged, IDOK);
-    EXPECT_EQ(probe->SentCount(), 0u) << "one OK after an error never puts defaults over the stored settings";
-    ASSERT_EQ(BoxTexts().size(), 1u);
-    EXPECT_EQ(BoxTexts()[0], row.fetchFailure(CString()));
+    InOneSession([&] {
+        probe->FailFetch(Reply::Result(-4, CString()));
+        const INT_PTR unchanged =
+            Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) { StoreNow(panel, dialog); });
+        EXPECT_EQ(unchanged, IDOK);
+        EXPECT_EQ(probe->SentCount(), 0u)
+            << "one OK after an error never puts defaults over the stored settings";
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_EQ(BoxTexts()[0], row.fetchFailure(CString()));
 
-    const INT_PTR changed = Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
-        Type(panel, dialog, row.editId, row.editText);
-        StoreNow(panel, dialog);
+        const INT_PTR changed = Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
+            Type(panel, dialog, row.editId, row.editText);
+            StoreAndClose(panel, dialog);
+        });
+        EXPECT_EQ(changed, Stored());
+        EXPECT_EQ(probe->SentCount(), 1u);
+        EXPECT_TRUE(probe->LastSentHasEdit());
     });
-    EXPECT_EQ(changed, IDOK);
-    EXPECT_EQ(probe->SentCount(), 1u);
-    EXPECT_TRUE(probe->LastSentHasEdit());
 }
 
 TEST_P(LifeCycleTest, WithoutTheRightOkTellsTheOperatorAndStaysOpen) {
@@ -293,50 +428,51 @@ TEST_P(LifeCycleTest, WithoutTheRightOkTellsTheOperatorAndStaysOpen) {
 TEST_P(LifeCycleTest, TheGuardDisablesStoringAtOpeningAndRefusesAtOk) {
     const DialogRow& row = GetParam();
     auto probe = Install();
-    Open(row.blocked, [&](PanelDriver& panel, CConfigDialog& dialog) {
-        EXPECT_FALSE(config_testing::Enabled(panel, dialog, row.storeButton));
-        EXPECT_TRUE(config_testing::Enabled(panel, dialog, row.editId)) << "the fields stay editable";
-        Press(panel, dialog, IDCANCEL);
-    });
-    EXPECT_EQ(probe->SentCount(), 0u);
+    InOneSession([&] {
+        Open(row.blocked, [&](PanelDriver& panel, CConfigDialog& dialog) {
+            EXPECT_FALSE(config_testing::Enabled(panel, dialog, row.storeButton));
+            EXPECT_TRUE(config_testing::Enabled(panel, dialog, row.editId)) << "the fields stay editable";
+            Press(panel, dialog, IDCANCEL);
+        });
+        EXPECT_EQ(probe->SentCount(), 0u);
 
-    CString reason;
-    Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
-        Type(panel, dialog, row.editId, row.editText);
-        config_testing::ApplyState(Device(), panel, row.blocked);
-        panel.OnGui([&] { CanPerformActivity(14, reason); });
-        StoreNow(panel, dialog);
-        EXPECT_TRUE(panel.Exists(&dialog));
-        Press(panel, dialog, IDCANCEL);
+        CString reason;
+        Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
+            Type(panel, dialog, row.editId, row.editText);
+            config_testing::ApplyState(Device(), panel, row.blocked);
+            panel.OnGui([&] { CanPerformActivity(row.activity, reason); });
+            StoreNow(panel, dialog);
+            EXPECT_TRUE(panel.Exists(&dialog));
+            Press(panel, dialog, IDCANCEL);
+        });
+        EXPECT_EQ(probe->SentCount(), 0u);
+        const CString expected = row.blockedText.IsEmpty() ? row.storeFailure(reason) : row.blockedText;
+        EXPECT_EQ(BoxTexts(), std::vector<CString>{expected});
+        EXPECT_EQ(BoxTypes(), std::vector<UINT>{kStop});
     });
-    EXPECT_EQ(probe->SentCount(), 0u);
-    const CString expected =
-        row.blockedText.IsEmpty()
-            ? _T("[E.02.0013] Unable to update ") + row.displayName + _T(".\n\rReason(s):\n\r") + reason
-            : row.blockedText;
-    EXPECT_EQ(BoxTexts(), std::vector<CString>{expected});
-    EXPECT_EQ(BoxTypes(), std::vector<UINT>{kStop});
 }
 
 TEST_P(LifeCycleTest, TheNoticeComesBeforeTheStoreWhenTheOperatorWantsNotices) {
     const DialogRow& row = GetParam();
     auto probe = Install();
-    for (const BOOL notices : {TRUE, FALSE}) {
-        DeviceState state;
-        state.notices = notices;
-        const INT_PTR result = Open(state, [&](PanelDriver& panel, CConfigDialog& dialog) {
-            Type(panel, dialog, row.editId, row.editText);
-            StoreNow(panel, dialog);
-        });
-        EXPECT_EQ(result, IDOK);
-        if (notices && !row.notice.IsEmpty()) {
-            EXPECT_EQ(BoxTexts(), std::vector<CString>{row.notice});
-            EXPECT_EQ(BoxTypes(), std::vector<UINT>{kNotice});
-        } else {
-            EXPECT_TRUE(BoxTexts().empty());
+    InOneSession([&] {
+        for (const BOOL notices : {TRUE, FALSE}) {
+            DeviceState state;
+            state.notices = notices;
+            const INT_PTR result = Open(state, [&](PanelDriver& panel, CConfigDialog& dialog) {
+                Type(panel, dialog, row.editId, row.editText);
+                StoreAndClose(panel, dialog);
+            });
+            EXPECT_EQ(result, Stored());
+            if (notices && !row.notice.IsEmpty()) {
+                EXPECT_EQ(BoxTexts(), std::vector<CString>{row.notice});
+                EXPECT_EQ(BoxTypes(), std::vector<UINT>{kNotice});
+            } else {
+                EXPECT_TRUE(BoxTexts().empty());
+            }
         }
-    }
-    EXPECT_EQ(probe->SentCount(), 2u);
+        EXPECT_EQ(probe->SentCount(), 2u);
+    });
 }
 
 TEST_P(LifeCycleTest, AFieldOutOfItsRangeIsReportedAndNothingIsSent) {
@@ -358,41 +494,46 @@ TEST_P(LifeCycleTest, AFieldOutOfItsRangeIsReportedAndNothingIsSent) {
 TEST_P(LifeCycleTest, TheAuditCommentTravelsAsTheFifthArgumentAndCancellingItSendsNothing) {
     const DialogRow& row = GetParam();
     auto probe = Install();
-    DeviceState audited;
-    audited.auditLevel = 3;
-    audited.auditMask = kAdvancedRight;
-    Open(audited, [&](PanelDriver& panel, CConfigDialog& dialog) {
-        Type(panel, dialog, row.editId, row.editText);
-        panel.Click(&dialog, row.storeButton);
-        auto* comment = panel.WaitForWindow<CAuditLogCommentDlg>();
-        ASSERT_NE(comment, nullptr);
-        panel.Click(comment, IDCANCEL);
-        ASSERT_TRUE(
-            panel.WaitUntil([&] { return ui_testing::FindWindowOf<CAuditLogCommentDlg>() == nullptr; }));
-        EXPECT_TRUE(panel.Exists(&dialog));
-        EXPECT_EQ(probe->SentCount(), 0u);
-        panel.Click(&dialog, row.storeButton);
-        comment = panel.WaitForWindow<CAuditLogCommentDlg>();
-        ASSERT_NE(comment, nullptr);
-        panel.Type(comment, CAuditLogCommentDlg::kCommentId, _T("New lamp"));
-        panel.Click(comment, IDOK);
-        ASSERT_TRUE(Device().WaitForRequests(row.store));
+    InOneSession([&] {
+        DeviceState audited;
+        audited.auditLevel = 3;
+        audited.auditMask = kAdvancedRight;
+        Open(audited, [&](PanelDriver& panel, CConfigDialog& dialog) {
+            Type(panel, dialog, row.editId, row.editText);
+            panel.Click(&dialog, row.storeButton);
+            auto* comment = panel.WaitForWindow<CAuditLogCommentDlg>();
+            ASSERT_NE(comment, nullptr);
+            panel.Click(comment, IDCANCEL);
+            ASSERT_TRUE(
+                panel.WaitUntil([&] { return ui_testing::FindWindowOf<CAuditLogCommentDlg>() == nullptr; }));
+            EXPECT_TRUE(panel.Exists(&dialog));
+            EXPECT_EQ(probe->SentCount(), 0u);
+            panel.Click(&dialog, row.storeButton);
+            comment = panel.WaitForWindow<CAuditLogCommentDlg>();
+            ASSERT_NE(comment, nullptr);
+            panel.Type(comment, CAuditLogCommentDlg::kCommentId, _T("New lamp"));
+            panel.Click(comment, IDOK);
+            ASSERT_TRUE(Device().WaitForRequests(row.store));
+            if (!row.closesOnStore)
+                Press(panel, dialog, IDCANCEL);
+        });
+        // Not asked at level 2: the comment is empty.
+        Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
+            Type(panel, dialog, row.editId, row.editText);
+            StoreAndClose(panel, dialog);
+        });
+        const auto stores = Device().RequestsOf(row.store);
+        ASSERT_EQ(stores.size(), 2u);
+        EXPECT_EQ(stores[0].m_strService, row.service);
+        EXPECT_EQ(static_cast<int>(stores[0].m_nPayloadType), row.storeType);
+        for (const auto& store : stores)
+            for (const CString& argument :
+                 {store.m_strArg1, store.m_strArg2, store.m_strArg3, store.m_strArg4})
+                EXPECT_TRUE(argument.IsEmpty());
+        EXPECT_EQ(stores[0].m_strArg5, CString(_T("New lamp")));
+        EXPECT_TRUE(stores[1].m_strArg5.IsEmpty());
+        EXPECT_TRUE(probe->LastSentHasEdit());
     });
-    // Not asked at level 2: the comment is empty.
-    Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
-        Type(panel, dialog, row.editId, row.editText);
-        StoreNow(panel, dialog);
-    });
-    const auto stores = Device().RequestsOf(row.store);
-    ASSERT_EQ(stores.size(), 2u);
-    EXPECT_EQ(stores[0].m_strService, row.service);
-    EXPECT_EQ(static_cast<int>(stores[0].m_nPayloadType), row.storeType);
-    for (const auto& store : stores)
-        for (const CString& argument : {store.m_strArg1, store.m_strArg2, store.m_strArg3, store.m_strArg4})
-            EXPECT_TRUE(argument.IsEmpty());
-    EXPECT_EQ(stores[0].m_strArg5, CString(_T("New lamp")));
-    EXPECT_TRUE(stores[1].m_strArg5.IsEmpty());
-    EXPECT_TRUE(probe->LastSentHasEdit());
 }
 
 TEST_P(LifeCycleTest, AFailedStoreKeepsTheOperatorsValuesAndTheNextOkTriesAgain) {
@@ -408,9 +549,9 @@ TEST_P(LifeCycleTest, AFailedStoreKeepsTheOperatorsValuesAndTheNextOkTriesAgain)
         }
         EXPECT_EQ(config_testing::TextOf(panel, dialog, row.editId), row.editText);
         StoreNow(panel, dialog);
-        StoreNow(panel, dialog);
+        StoreAndClose(panel, dialog);
     });
-    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(result, Stored());
     EXPECT_EQ(probe->SentCount(), 3u);
     EXPECT_TRUE(probe->LastSentHasEdit());
     EXPECT_EQ(BoxTexts(),
