@@ -112,6 +112,18 @@ BOOL CConfigDialog::GuardAllows(CString& reason, BOOL showMessage) const {
     return CanPerformActivity(m_profile.activity, reason) == 0 ? TRUE : FALSE;
 }
 
+BOOL CConfigDialog::StoreGuardAllows(UINT storeName) const {
+    if (!m_profile.guardAtStore)
+        return TRUE;
+    if (m_profile.activity == ConfigDialogProfile::kNotRunning)
+        return CheckNotRunning(0, TRUE);
+    CString reason;
+    if (GuardAllows(reason, TRUE))
+        return TRUE;
+    ShowFailure(config_text::kUpdateFailed, storeName, reason, true);
+    return FALSE;
+}
+
 void CConfigDialog::ShowFailure(UINT formatId, UINT nameId, CString reason, bool separate) const {
     if (separate)
         reason = Text(panel_text::kSeparator) + reason;
@@ -153,14 +165,8 @@ BOOL CConfigDialog::Store() {
         m_profile.storeFailureName != 0 ? m_profile.storeFailureName : m_profile.displayName;
     if (!CheckUserRight(m_profile.right, TRUE, m_profile.verb))
         return FALSE;
-    CString reason;
-    if (m_profile.activity == ConfigDialogProfile::kNotRunning) {
-        if (!CheckNotRunning(0, TRUE))
-            return FALSE;
-    } else if (!GuardAllows(reason, TRUE)) {
-        ShowFailure(config_text::kUpdateFailed, storeName, reason, true);
+    if (!StoreGuardAllows(storeName))
         return FALSE;
-    }
     if ((m_profile.storesOnlyChanges && !m_bModified) || m_keepStored) {
         CGreyDialog::OnOK();
         return TRUE;

@@ -34,6 +34,8 @@ struct ConfigDialogProfile {
     UINT verb = 2106;
     // The activity asked of the device's guard; kNotRunning: no sequence may run.
     int activity = kNotRunning;
+    // Whether OK asks the guard again (else only the opening does).
+    bool guardAtStore = true;
     // The busy text of the fetch; 0: the default "Processing Operation.".
     UINT loadingText = 0;
     // The busy text of the store.
@@ -118,6 +120,8 @@ protected:
                      CObject* payloadIn, CObject* payloadOut);
     void ShowFailure(UINT formatId, UINT nameId, CString reason, bool separate) const;
     BOOL GuardAllows(CString& reason, BOOL showMessage) const;
+    // The guard asked again at OK, telling a refusal.
+    BOOL StoreGuardAllows(UINT storeName) const;
     const ConfigDialogProfile& Profile() const { return m_profile; }
 
     BOOL m_bModified = FALSE;

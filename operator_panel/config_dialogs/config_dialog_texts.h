@@ -71,4 +71,20 @@ inline constexpr UINT kChamber2OffsetPrompt = 57379;
 inline constexpr UINT kPocReactorOffsetPrompt = 57460;
 inline constexpr UINT kPwmPrompt = 57666;
 
+// The POC module.
+inline constexpr UINT kLoadingConfiguration = 1972;
+inline constexpr UINT kPocModuleName = 1996;
+inline constexpr UINT kPocTrapStandbyPrompt = 1997;
+inline constexpr UINT kPocTrapDesorbPrompt = 1998;
+inline constexpr UINT kPocTrapBakePrompt = 1999;
+inline constexpr UINT kPocReactorStandbyPrompt = 2000;
+inline constexpr UINT kPocReactorTempPrompt = 2001;
+inline constexpr UINT kPocTcOffsetPrompt = 2002;
+inline constexpr UINT kPocNotice = 2426;
+
+// The RW/RB settings.
+inline constexpr UINT kRwrbName = 57709;
+inline constexpr UINT kWeightingFactorPrompt = 57710;
+inline constexpr UINT kBlankVolumeFormat = 57711;
+
 } // namespace config_text

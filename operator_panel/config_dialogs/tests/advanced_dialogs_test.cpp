@@ -4,7 +4,9 @@
 #include "operator_panel/config_dialogs/drain_settings_dlg.h"
 #include "operator_panel/config_dialogs/epc_efc_module_dlg.h"
 #include "operator_panel/config_dialogs/heated_zones_dlg.h"
+#include "operator_panel/config_dialogs/rwrb_settings_dlg.h"
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
+#include "operator_panel/shell/display_units.h"
 #include "shared_types/records/enums.h"
 
 namespace {
@@ -127,6 +129,32 @@ TEST_F(AdvancedDialogsTest, HeatedZonesStoreTheFurnaceOffsetAsFetchedInWetChemis
                      });
     ASSERT_EQ(device.Sent().size(), 2u);
     EXPECT_EQ(device.Sent()[1].m_sOffsetTempTCFurnace, 250);
+}
+
+TEST_F(AdvancedDialogsTest, TheBlankVolumeIsShownInMillilitresAndStoredInMicrolitres) {
+    config_testing::RecordDevice<CTOCCnfgRWRBSettings> device(Device(), _T("GetRWRBSettings"),
+                                                              _T("SetRWRBSettings"), 68);
+    device.QueueStoreReplies({Reply::Result(-1, _T("busy"))});
+    using Dialog = CCnfgAdvRWRBSettingsDlg;
+    // The shipped preferences show millilitres.
+    const INT_PTR result = Open<Dialog>([&](PanelDriver& panel, Dialog& dialog) {
+        EXPECT_EQ(TextOf(panel, dialog, Dialog::kVolumeLabelId),
+                  CString(_T("Reagent Blank Fixed Volume (mL)")));
+        EXPECT_EQ(GetVolumeUnitMode(), 0);
+        EXPECT_EQ(TextOf(panel, dialog, Dialog::kVolumeId), CString(_T("5")));
+        panel.Type(&dialog, Dialog::kVolumeId, _T("15.1"));
+        Press(panel, dialog, IDOK);
+        EXPECT_TRUE(panel.Exists(&dialog)) << "above 15 mL";
+        panel.Type(&dialog, Dialog::kVolumeId, _T("7.5"));
+        Press(panel, dialog, IDOK);
+        // The store failed: the field keeps the shown value.
+        EXPECT_EQ(TextOf(panel, dialog, Dialog::kVolumeId), CString(_T("7.5")));
+        Press(panel, dialog, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    ASSERT_EQ(device.Sent().size(), 2u);
+    EXPECT_DOUBLE_EQ(device.Sent()[0].dReagentBlankFixedVolume, 7500);
+    EXPECT_DOUBLE_EQ(device.Sent()[1].dReagentBlankFixedVolume, 7500);
 }
 
 } // namespace

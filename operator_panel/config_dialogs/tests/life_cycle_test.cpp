@@ -7,6 +7,8 @@
 #include "operator_panel/config_dialogs/drain_settings_dlg.h"
 #include "operator_panel/config_dialogs/epc_efc_module_dlg.h"
 #include "operator_panel/config_dialogs/heated_zones_dlg.h"
+#include "operator_panel/config_dialogs/poc_module_dlg.h"
+#include "operator_panel/config_dialogs/rwrb_settings_dlg.h"
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/shell/audit_comment.h"
 #include "operator_panel/shell/display_units.h"
@@ -75,6 +77,7 @@ struct DialogRow {
     bool closesOnStore = true;    // else it stays open to store again, and Close ends it
     bool storesDefaults = true;   // OK after a fetch of a page never stored stores the defaults
     int activity = -1;            // the guard's activity; -1: no sequence may run
+    bool guardAtStore = true;     // else only the opening asks the guard
     bool keepsModified = true;
     CString notice; // empty: none
     int printCode;  // 0: no print
@@ -290,6 +293,69 @@ std::vector<DialogRow> Rows() {
             [] { return CCnfgAdvHeatedZonesDlg(CCnfgAdvHeatedZonesDlg::kWetChemistryTemplate).DoModal(); });
         rows.push_back(row);
     }
+    {
+        DialogRow row;
+        row.name = "PocModule";
+        row.service = _T("CORE");
+        row.fetch = _T("GetPOCModule");
+        row.store = _T("SetPOCModule");
+        row.fetchType = row.storeType = 46;
+        row.displayName = _T("POC Module Configuration");
+        row.verb = _T("modify config-advanced settings");
+        row.storeButton = IDOK;
+        row.fetchFailure = DefaultsShown(row.displayName);
+        row.storeFailure = NotUpdated(row.displayName, true);
+        row.storesDefaults = false;
+        row.guardAtStore = false;
+        row.notice =
+            _T("[N.02.0305] Changing POC Reactor settings may affect POC performance.\n\rConsult the ")
+            _T("Operator's Manual for details.");
+        row.printCode = 0;
+        row.blocked.operationalMode = 1;
+        row.editId = 1193;
+        row.editText = _T("950");
+        row.badId = 1193;
+        row.badText = _T("951");
+        row.badReasons =
+            _T("\n\rPOC Reactor Settings - React Temp should be a numeric value between 0 and 950.");
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            return std::make_unique<RecordProbe<CTOCCnfgPOCModule>>(
+                device, _T("GetPOCModule"), _T("SetPOCModule"), 46, CTOCCnfgPOCModule(),
+                [](const CTOCCnfgPOCModule& sent) { return sent.wPOCReactorReactTemp == 950; });
+        };
+        row.run = Runs<CCnfgAdvPOCModuleDlg>();
+        rows.push_back(row);
+    }
+    {
+        DialogRow row;
+        row.name = "RwrbSettings";
+        row.service = _T("LOCALDB");
+        row.fetch = _T("GetRWRBSettings");
+        row.store = _T("SetRWRBSettings");
+        row.fetchType = row.storeType = 68;
+        row.displayName = _T("RW/RB Settings Config");
+        row.verb = _T("modify config-advanced settings");
+        row.storeButton = IDOK;
+        row.fetchFailure = DefaultsShown(row.displayName);
+        row.storeFailure = NotUpdated(row.displayName, true);
+        row.guardAtStore = false;
+        row.printCode = 0;
+        row.activity = 56;
+        row.blocked.activities = 1ull << 56;
+        row.editId = 1098;
+        row.editText = _T("2.5");
+        row.badId = 1098;
+        row.badText = _T("0.5");
+        row.badReasons =
+            _T("\n\rReagent Water Weighting Factor should be a numeric value between 1 and 100.");
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            return std::make_unique<RecordProbe<CTOCCnfgRWRBSettings>>(
+                device, _T("GetRWRBSettings"), _T("SetRWRBSettings"), 68, CTOCCnfgRWRBSettings(),
+                [](const CTOCCnfgRWRBSettings& sent) { return sent.fReagentWaterWeightingFactor == 2.5f; });
+        };
+        row.run = Runs<CCnfgAdvRWRBSettingsDlg>();
+        rows.push_back(row);
+    }
     return rows;
 }
 
@@ -441,10 +507,16 @@ TEST_P(LifeCycleTest, TheGuardDisablesStoringAtOpeningAndRefusesAtOk) {
             Type(panel, dialog, row.editId, row.editText);
             config_testing::ApplyState(Device(), panel, row.blocked);
             panel.OnGui([&] { CanPerformActivity(row.activity, reason); });
-            StoreNow(panel, dialog);
-            EXPECT_TRUE(panel.Exists(&dialog));
-            Press(panel, dialog, IDCANCEL);
+            StoreAndClose(panel, dialog);
+            if (panel.Exists(&dialog))
+                Press(panel, dialog, IDCANCEL);
         });
+        if (!row.guardAtStore) {
+            // Only the opening asks this dialog's guard.
+            EXPECT_EQ(probe->SentCount(), 1u);
+            EXPECT_TRUE(BoxTexts().empty());
+            return;
+        }
         EXPECT_EQ(probe->SentCount(), 0u);
         const CString expected = row.blockedText.IsEmpty() ? row.storeFailure(reason) : row.blockedText;
         EXPECT_EQ(BoxTexts(), std::vector<CString>{expected});
