@@ -1,5 +1,6 @@
 #include "operator_panel/config_dialogs/co2_detector_dlg.h"
 
+#include "operator_panel/config_dialogs/coefficient_fields.h"
 #include "operator_panel/config_dialogs/config_dialog_texts.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
@@ -11,7 +12,7 @@ namespace {
 constexpr int kActivity = 14;
 constexpr int kPrintCode = 30;
 
-ConfigDialogProfile Profile() {
+ConfigDialogProfile CO2DetectorProfile() {
     ConfigDialogProfile profile;
     profile.fetchCommand = _T("GetCO2Detector");
     profile.storeCommand = _T("SetCO2Detector");
@@ -65,7 +66,6 @@ constexpr struct {
               {config_text::kDetectorTemp, 100},
               {config_text::kGasTemp, 100}};
 
-constexpr DWORD kMantissaFlags = 0x3F0, kFieldFlags = 0xF0;
 // The solid-state detector's own coefficients and thresholds.
 constexpr UINT kSolidStateOnly[] = {1193, 1194, 1195, 1196};
 
@@ -75,7 +75,8 @@ BEGIN_MESSAGE_MAP(CCnfgAdvCO2DetectorDlg, CConfigDialog)
 ON_BN_CLICKED(CCnfgAdvCO2DetectorDlg::kResetDefaultsId, OnResetDefaults)
 END_MESSAGE_MAP()
 
-CCnfgAdvCO2DetectorDlg::CCnfgAdvCO2DetectorDlg(CWnd* parent) : CConfigDialog(IDD, parent, ::Profile()) {}
+CCnfgAdvCO2DetectorDlg::CCnfgAdvCO2DetectorDlg(CWnd* parent)
+    : CConfigDialog(IDD, parent, CO2DetectorProfile()) {}
 
 void CCnfgAdvCO2DetectorDlg::DoDataExchange(CDataExchange* dx) {
     CConfigDialog::DoDataExchange(dx);
@@ -96,22 +97,9 @@ void CCnfgAdvCO2DetectorDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 void CCnfgAdvCO2DetectorDlg::SetUpFields() {
-    for (int i = 0; i < 6; ++i) {
-        CString prompt;
-        prompt.Format(Text(config_text::kMantissaPrompt), i);
-        m_mantissas[i].SetKeypadPrompt(prompt);
-        m_mantissas[i].SetRange(-9.9999999, 9.9999999);
-        m_mantissas[i].SetMaxWholeDigits(1);
-        m_mantissas[i].SetMaxDecimalPlaces(7);
-        m_mantissas[i].ModifyFlags(kMantissaFlags, 0);
-        prompt.Format(Text(config_text::kExponentPrompt), i);
-        m_exponents[i].SetKeypadPrompt(prompt);
-        m_exponents[i].SetRange(-50, 50);
-        m_exponents[i].ModifyFlags(kFieldFlags, 0);
-    }
-    m_breakpoint.SetKeypadPrompt(Text(config_text::kBreakpointPrompt));
-    m_breakpoint.SetRange(0, 30000);
-    m_breakpoint.ModifyFlags(kFieldFlags, 0);
+    for (int i = 0; i < 6; ++i)
+        SetUpCoefficientRow(m_mantissas[i], m_exponents[i], i);
+    SetUpBreakpoint(m_breakpoint);
     for (int i = 0; i < 16; ++i) {
         m_thresholds[i].SetKeypadPrompt(Text(kColumns[i % 4]) + Text(config_text::kFor) +
                                         Text(kRows[i / 4].name));
@@ -155,11 +143,6 @@ void CCnfgAdvCO2DetectorDlg::EnableFields() {
 
 UINT CCnfgAdvCO2DetectorDlg::NoticeId() const {
     return m_bDetectorChanged ? config_text::kDetectorChanged : config_text::kDetectorNotice;
-}
-
-bool CCnfgAdvCO2DetectorDlg::Editable(UINT id) {
-    const CWnd* field = GetDlgItem(id);
-    return field != nullptr && field->IsWindowVisible() && field->IsWindowEnabled();
 }
 
 void CCnfgAdvCO2DetectorDlg::CheckFields(CString& reasons) {

@@ -43,8 +43,6 @@ protected:
 
 private:
     bool SolidStatePresent() const;
-    // Whether the field can be corrected here: shown and enabled.
-    bool Editable(UINT id);
     float* Thresholds();
 
     CTOCCnfgCO2Detector m_record;

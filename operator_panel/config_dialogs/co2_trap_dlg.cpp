@@ -8,9 +8,7 @@ using panel_text::Text;
 
 namespace {
 
-constexpr DWORD kFieldFlags = 0xF0;
-
-ConfigDialogProfile Profile() {
+ConfigDialogProfile CO2TrapProfile() {
     ConfigDialogProfile profile;
     profile.service = _T("LOCALDB");
     profile.fetchCommand = _T("GetCO2Trap");
@@ -26,7 +24,7 @@ ConfigDialogProfile Profile() {
 
 } // namespace
 
-CCnfgAdvCO2TrapDlg::CCnfgAdvCO2TrapDlg(CWnd* parent) : CConfigDialog(IDD, parent, ::Profile()) {}
+CCnfgAdvCO2TrapDlg::CCnfgAdvCO2TrapDlg(CWnd* parent) : CConfigDialog(IDD, parent, CO2TrapProfile()) {}
 
 void CCnfgAdvCO2TrapDlg::DoDataExchange(CDataExchange* dx) {
     CConfigDialog::DoDataExchange(dx);

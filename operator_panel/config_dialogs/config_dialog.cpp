@@ -41,6 +41,11 @@ void CConfigDialog::OnEditChange(UINT id) {
         MarkChanged();
 }
 
+bool CConfigDialog::Editable(UINT id) const {
+    const CWnd* field = GetDlgItem(id);
+    return field != nullptr && field->IsWindowVisible() && field->IsWindowEnabled();
+}
+
 void CConfigDialog::MarkChanged() {
     m_bModified = TRUE;
     m_keepStored = false;

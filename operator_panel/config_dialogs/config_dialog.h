@@ -65,6 +65,10 @@ struct ConfigDialogProfile {
     static constexpr int kNotRunning = -1;
 };
 
+// The focus-loss options of most fields: the range message and the focus
+// back when the value is invalid or empty.
+inline constexpr DWORD kFieldFlags = 0xF0;
+
 class CConfigDialog : public CGreyDialog {
 public:
     // The device's answer to a fetch of a page that was never stored.
@@ -109,6 +113,8 @@ protected:
     // own, after the indent.
     static void CheckEdit(const CNumberBehavior& edit, CString& reasons, const CString& indent = CString());
     static void CheckEdit(const CDurationBehavior& edit, CString& reasons, const CString& indent = CString());
+    // Whether the operator can correct the field here: shown and enabled.
+    bool Editable(UINT id) const;
     // A change of the operator's: the modified flag, and stores allowed again.
     void MarkChanged();
     // The store of S1 to S12; TRUE when the record was stored or nothing was to be.

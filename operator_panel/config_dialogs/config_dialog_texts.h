@@ -87,4 +87,8 @@ inline constexpr UINT kRwrbName = 57709;
 inline constexpr UINT kWeightingFactorPrompt = 57710;
 inline constexpr UINT kBlankVolumeFormat = 57711;
 
+// The TNb module.
+inline constexpr UINT kTnbName = 2456;
+inline constexpr UINT kNoxTempPrompt = 57719;
+
 } // namespace config_text

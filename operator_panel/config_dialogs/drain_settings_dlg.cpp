@@ -7,9 +7,7 @@ using panel_text::Text;
 
 namespace {
 
-constexpr DWORD kFieldFlags = 0xF0;
-
-ConfigDialogProfile Profile() {
+ConfigDialogProfile DrainProfile() {
     ConfigDialogProfile profile;
     profile.service = _T("LOCALDB");
     profile.fetchCommand = _T("GetDrainSettings");
@@ -30,7 +28,8 @@ ON_BN_CLICKED(CCnfgAdvDrainSettingsDlg::kStoreId, OnStoreButton)
 ON_BN_CLICKED(CCnfgAdvDrainSettingsDlg::kCancelId, OnCancelButton)
 END_MESSAGE_MAP()
 
-CCnfgAdvDrainSettingsDlg::CCnfgAdvDrainSettingsDlg(CWnd* parent) : CConfigDialog(IDD, parent, ::Profile()) {}
+CCnfgAdvDrainSettingsDlg::CCnfgAdvDrainSettingsDlg(CWnd* parent)
+    : CConfigDialog(IDD, parent, DrainProfile()) {}
 
 void CCnfgAdvDrainSettingsDlg::DoDataExchange(CDataExchange* dx) {
     CConfigDialog::DoDataExchange(dx);

@@ -7,7 +7,7 @@ using panel_text::Text;
 
 namespace {
 
-ConfigDialogProfile Profile() {
+ConfigDialogProfile EpcProfile() {
     ConfigDialogProfile profile;
     profile.fetchCommand = _T("GetEPCSettings");
     profile.storeCommand = _T("SetEPCSettings");
@@ -29,7 +29,7 @@ BEGIN_MESSAGE_MAP(CCnfgAdvEPCEFCModuleDlg, CConfigDialog)
 ON_BN_CLICKED(CCnfgAdvEPCEFCModuleDlg::kSetId, OnStoreButton)
 END_MESSAGE_MAP()
 
-CCnfgAdvEPCEFCModuleDlg::CCnfgAdvEPCEFCModuleDlg(CWnd* parent) : CConfigDialog(IDD, parent, ::Profile()) {}
+CCnfgAdvEPCEFCModuleDlg::CCnfgAdvEPCEFCModuleDlg(CWnd* parent) : CConfigDialog(IDD, parent, EpcProfile()) {}
 
 void CCnfgAdvEPCEFCModuleDlg::DoDataExchange(CDataExchange* dx) {
     CConfigDialog::DoDataExchange(dx);
@@ -41,7 +41,7 @@ void CCnfgAdvEPCEFCModuleDlg::DoDataExchange(CDataExchange* dx) {
 void CCnfgAdvEPCEFCModuleDlg::SetUpFields() {
     m_pressure.SetKeypadPrompt(Text(config_text::kSystemPressurePrompt));
     m_pressure.SetRange(0, 35);
-    m_pressure.ModifyFlags(0xF0, 0);
+    m_pressure.ModifyFlags(kFieldFlags, 0);
 }
 
 UINT CCnfgAdvEPCEFCModuleDlg::NoticeId() const {

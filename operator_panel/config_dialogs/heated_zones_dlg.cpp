@@ -9,9 +9,7 @@ using panel_text::Text;
 
 namespace {
 
-constexpr DWORD kFieldFlags = 0xF0;
-
-ConfigDialogProfile Profile() {
+ConfigDialogProfile HeatedZonesProfile() {
     ConfigDialogProfile profile;
     profile.service = _T("LOCALDB");
     profile.fetchCommand = _T("GetHeatedZones");
@@ -38,7 +36,7 @@ void SetUp(CIntegerEdit& edit, UINT prompt, double minimum, double maximum) {
 } // namespace
 
 CCnfgAdvHeatedZonesDlg::CCnfgAdvHeatedZonesDlg(UINT templateId, CWnd* parent)
-    : CConfigDialog(templateId, parent, ::Profile()) {}
+    : CConfigDialog(templateId, parent, HeatedZonesProfile()) {}
 
 bool CCnfgAdvHeatedZonesDlg::Combustion() const {
     return GetDeviceOxidationMode() == OXIDATION_MODE_COMBUSTION;

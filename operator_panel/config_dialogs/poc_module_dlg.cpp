@@ -7,7 +7,7 @@ using panel_text::Text;
 
 namespace {
 
-ConfigDialogProfile Profile() {
+ConfigDialogProfile PocModuleProfile() {
     ConfigDialogProfile profile;
     profile.fetchCommand = _T("GetPOCModule");
     profile.storeCommand = _T("SetPOCModule");
@@ -24,7 +24,7 @@ constexpr struct {
     UINT id;
     UINT prompt;
     double maximum;
-} kFields[6] = {
+} kPocFields[6] = {
     {CCnfgAdvPOCModuleDlg::kTrapStandbyId, config_text::kPocTrapStandbyPrompt, 250},
     {CCnfgAdvPOCModuleDlg::kTrapDesorbId, config_text::kPocTrapDesorbPrompt, 250},
     {CCnfgAdvPOCModuleDlg::kTrapBakeId, config_text::kPocTrapBakePrompt, 250},
@@ -35,12 +35,12 @@ constexpr struct {
 
 } // namespace
 
-CCnfgAdvPOCModuleDlg::CCnfgAdvPOCModuleDlg(CWnd* parent) : CConfigDialog(IDD, parent, ::Profile()) {}
+CCnfgAdvPOCModuleDlg::CCnfgAdvPOCModuleDlg(CWnd* parent) : CConfigDialog(IDD, parent, PocModuleProfile()) {}
 
 void CCnfgAdvPOCModuleDlg::DoDataExchange(CDataExchange* dx) {
     CConfigDialog::DoDataExchange(dx);
     for (int i = 0; i < 6; ++i)
-        BindEdit(dx, kFields[i].id, m_fields[i]);
+        BindEdit(dx, kPocFields[i].id, m_fields[i]);
     DDX_Word(dx, kTrapBakeId, m_record.wPOCTrapBakeTemp);
     DDX_Word(dx, kTrapDesorbId, m_record.wPOCTrapDesorbTemp);
     DDX_Word(dx, kReactorTempId, m_record.wPOCReactorReactTemp);
@@ -51,9 +51,9 @@ void CCnfgAdvPOCModuleDlg::DoDataExchange(CDataExchange* dx) {
 
 void CCnfgAdvPOCModuleDlg::SetUpFields() {
     for (int i = 0; i < 6; ++i) {
-        m_fields[i].SetKeypadPrompt(Text(kFields[i].prompt));
-        m_fields[i].SetRange(0, kFields[i].maximum);
-        m_fields[i].ModifyFlags(0xF0, 0);
+        m_fields[i].SetKeypadPrompt(Text(kPocFields[i].prompt));
+        m_fields[i].SetRange(0, kPocFields[i].maximum);
+        m_fields[i].ModifyFlags(kFieldFlags, 0);
     }
 }
 

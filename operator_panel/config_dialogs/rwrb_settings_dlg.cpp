@@ -8,9 +8,7 @@ using panel_text::Text;
 
 namespace {
 
-constexpr DWORD kFieldFlags = 0xF0;
-
-ConfigDialogProfile Profile() {
+ConfigDialogProfile RwrbProfile() {
     ConfigDialogProfile profile;
     profile.service = _T("LOCALDB");
     profile.fetchCommand = _T("GetRWRBSettings");
@@ -27,7 +25,7 @@ ConfigDialogProfile Profile() {
 
 } // namespace
 
-CCnfgAdvRWRBSettingsDlg::CCnfgAdvRWRBSettingsDlg(CWnd* parent) : CConfigDialog(IDD, parent, ::Profile()) {}
+CCnfgAdvRWRBSettingsDlg::CCnfgAdvRWRBSettingsDlg(CWnd* parent) : CConfigDialog(IDD, parent, RwrbProfile()) {}
 
 void CCnfgAdvRWRBSettingsDlg::DoDataExchange(CDataExchange* dx) {
     CConfigDialog::DoDataExchange(dx);

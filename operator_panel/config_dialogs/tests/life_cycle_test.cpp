@@ -10,6 +10,7 @@
 #include "operator_panel/config_dialogs/poc_module_dlg.h"
 #include "operator_panel/config_dialogs/rwrb_settings_dlg.h"
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
+#include "operator_panel/config_dialogs/tnb_module_dlg.h"
 #include "operator_panel/shell/audit_comment.h"
 #include "operator_panel/shell/display_units.h"
 #include "platform/ui/testing/gui_program.h"
@@ -354,6 +355,35 @@ std::vector<DialogRow> Rows() {
                 [](const CTOCCnfgRWRBSettings& sent) { return sent.fReagentWaterWeightingFactor == 2.5f; });
         };
         row.run = Runs<CCnfgAdvRWRBSettingsDlg>();
+        rows.push_back(row);
+    }
+    {
+        DialogRow row;
+        row.name = "TnbModule";
+        row.service = _T("LOCALDB");
+        row.fetch = _T("GetTNbDetector");
+        row.store = _T("SetTNbDetector");
+        row.fetchType = row.storeType = 54;
+        row.displayName = _T("TNb Detector configuration");
+        row.verb = _T("modify config-advanced settings");
+        row.storeButton = IDOK;
+        row.fetchFailure = DefaultsShown(row.displayName);
+        row.storeFailure = NotUpdated(row.displayName, true);
+        row.storesUnchanged = true;
+        row.printCode = 54;
+        row.activity = 15;
+        row.blocked.activities = 1ull << 15;
+        row.editId = 1123;
+        row.editText = _T("250");
+        row.badId = 1201;
+        row.badText = _T("51");
+        row.badReasons = _T("\n\rExponent of Coef #0 should be a numeric value between -50 and 50.");
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            return std::make_unique<RecordProbe<CTOCCnfgTNbModule>>(
+                device, _T("GetTNbDetector"), _T("SetTNbDetector"), 54, CTOCCnfgTNbModule(),
+                [](const CTOCCnfgTNbModule& sent) { return sent.m_wNOxTempValue == 250; });
+        };
+        row.run = Runs<CCnfgAdvTnbModuleDlg>();
         rows.push_back(row);
     }
     return rows;
