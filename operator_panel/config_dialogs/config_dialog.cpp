@@ -168,11 +168,16 @@ void CConfigDialog::OnStoreButton() {
 BOOL CConfigDialog::Store() {
     const UINT storeName =
         m_profile.storeFailureName != 0 ? m_profile.storeFailureName : m_profile.displayName;
+    const bool nothingToStore = (m_profile.storesOnlyChanges && !m_bModified) || m_keepStored;
+    if (nothingToStore && m_profile.unchangedCancelsFirst) {
+        OnCancel();
+        return TRUE;
+    }
     if (!CheckUserRight(m_profile.right, TRUE, m_profile.verb))
         return FALSE;
     if (!StoreGuardAllows(storeName))
         return FALSE;
-    if ((m_profile.storesOnlyChanges && !m_bModified) || m_keepStored) {
+    if (nothingToStore) {
         CGreyDialog::OnOK();
         return TRUE;
     }

@@ -59,6 +59,8 @@ struct ConfigDialogProfile {
     bool closesOnStore = true;
     // Whether OK without a change closes without a request (else every OK stores).
     bool storesOnlyChanges = true;
+    // Whether OK without a change closes as Cancel does, before the right is asked.
+    bool unchangedCancelsFirst = false;
     // The modified flag after a fetch that failed: TRUE stores the defaults.
     bool modifiedAfterFailedFetch = true;
 

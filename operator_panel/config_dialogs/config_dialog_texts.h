@@ -17,6 +17,9 @@ inline constexpr UINT kPrintFailed = 2465;
 inline constexpr UINT kIndent = 1707;
 inline constexpr UINT kVerbAdvanced = 2106;
 inline constexpr UINT kVerbSampleIntro = 2105;
+// The right of the sample-introduction settings.
+inline constexpr DWORD kSampleIntroRight = 0x80000;
+inline constexpr UINT kLoadingSettings = 1832;
 
 // The CO2 detector.
 inline constexpr UINT kCO2DetectorName = 1984;
@@ -90,5 +93,9 @@ inline constexpr UINT kBlankVolumeFormat = 57711;
 // The TNb module.
 inline constexpr UINT kTnbName = 2456;
 inline constexpr UINT kNoxTempPrompt = 57719;
+
+// The manual syringe.
+inline constexpr UINT kManualSyringeName = 1836;
+inline constexpr UINT kPromptNotice = 2399;
 
 } // namespace config_text

@@ -7,6 +7,7 @@
 #include "operator_panel/config_dialogs/drain_settings_dlg.h"
 #include "operator_panel/config_dialogs/epc_efc_module_dlg.h"
 #include "operator_panel/config_dialogs/heated_zones_dlg.h"
+#include "operator_panel/config_dialogs/manual_syringe_dlg.h"
 #include "operator_panel/config_dialogs/poc_module_dlg.h"
 #include "operator_panel/config_dialogs/rwrb_settings_dlg.h"
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
@@ -25,7 +26,6 @@ using config_testing::Press;
 using config_testing::Reply;
 
 constexpr UINT kStop = MB_ICONSTOP | MB_TOPMOST, kNotice = MB_ICONINFORMATION | MB_TOPMOST;
-constexpr DWORD kAdvancedRight = 0x100000;
 const CString kUnexpected = _T("[E.02.0007] An unexpected error has occured.\nThe system will not be able ")
                             _T("to process the operation requested.");
 
@@ -34,8 +34,9 @@ class Probe {
 public:
     virtual ~Probe() = default;
     virtual std::size_t SentCount() const = 0;
-    // Whether the last record sent holds the row's edit.
+    // Whether the last record sent (or the first) holds the row's edit.
     virtual bool LastSentHasEdit() const = 0;
+    virtual bool FirstSentHasEdit() const = 0;
     virtual void FailFetch(Reply reply) = 0;
     virtual void QueueStoreReplies(std::vector<Reply> replies) = 0;
 };
@@ -48,6 +49,10 @@ public:
         m_device.SetStored(stored);
     }
     std::size_t SentCount() const override { return m_device.Sent().size(); }
+    bool FirstSentHasEdit() const override {
+        const auto sent = m_device.Sent();
+        return !sent.empty() && m_hasEdit(sent.front());
+    }
     bool LastSentHasEdit() const override {
         const auto sent = m_device.Sent();
         return !sent.empty() && m_hasEdit(sent.back());
@@ -84,9 +89,11 @@ struct DialogRow {
     int printCode;  // 0: no print
     DeviceState blocked;
     CString blockedText; // the refusal at OK; empty: the guard's own text
-    UINT editId;
+    UINT editId;         // a field the operator changes (typing the text, or a click without one)
     CString editText;
-    UINT badId;
+    DWORD right = 0x100000;
+    INT_PTR unchangedResult = IDOK; // OK without a change
+    UINT badId = 0;                 // 0: the dialog checks no field
     CString badText, badReasons;
     std::function<std::unique_ptr<Probe>(panel_testing::FakeDeviceHost&)> install;
     std::function<INT_PTR(const PanelDriver&, const Script&)> run;
@@ -386,6 +393,33 @@ std::vector<DialogRow> Rows() {
         row.run = Runs<CCnfgAdvTnbModuleDlg>();
         rows.push_back(row);
     }
+    {
+        DialogRow row;
+        row.name = "ManualSyringe";
+        row.service = _T("CORE");
+        row.fetch = _T("GetMnlSyringeCnfg");
+        row.store = _T("SetMnlSyringeCnfg");
+        row.fetchType = 0;
+        row.storeType = 37;
+        row.displayName = _T("Manual Syringe configuration");
+        row.verb = _T("modify sample-intro device configuartion");
+        row.right = 0x80000;
+        row.storeButton = IDOK;
+        row.unchangedResult = IDCANCEL;
+        row.fetchFailure = DefaultsShown(row.displayName);
+        row.storeFailure = NotUpdated(row.displayName, true);
+        row.printCode = 37;
+        row.activity = 12;
+        row.blocked.activities = 1ull << 12;
+        row.editId = 1154; // "Prompt" unchecked
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            return std::make_unique<RecordProbe<CTOCCnfgMnlSyringe>>(
+                device, _T("GetMnlSyringeCnfg"), _T("SetMnlSyringeCnfg"), 37, CTOCCnfgMnlSyringe(),
+                [](const CTOCCnfgMnlSyringe& sent) { return sent.bPromptStartSmpl == 0; });
+        };
+        row.run = Runs<CCnfgSIManualSyringeDlg>();
+        rows.push_back(row);
+    }
     return rows;
 }
 
@@ -415,6 +449,18 @@ protected:
         });
     }
     std::unique_ptr<Probe> Install() { return GetParam().install(Device()); }
+    void Change(PanelDriver& panel, CConfigDialog& dialog) {
+        const DialogRow& row = GetParam();
+        if (row.editText.IsEmpty()) {
+            // A tap on a check box turns it over, then tells the dialog.
+            panel.OnGui([&] {
+                auto* box = static_cast<CButton*>(dialog.GetDlgItem(row.editId));
+                box->SetCheck(box->GetCheck() == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+            });
+            Press(panel, dialog, row.editId);
+        } else
+            Type(panel, dialog, row.editId, row.editText);
+    }
     void Type(PanelDriver& panel, CConfigDialog& dialog, UINT id, const CString& text) {
         panel.Type(&dialog, id, text);
         ASSERT_TRUE(panel.WaitUntil([&] { return dialog.GetDlgItem(id) != nullptr; }));
@@ -454,7 +500,7 @@ TEST_P(LifeCycleTest, AFetchedRecordIsShownAndOkWithoutAChangeSendsNothing) {
         StoreNow(panel, dialog);
     });
     EXPECT_EQ(probe->SentCount(), row.storesUnchanged ? 1u : 0u);
-    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(result, row.storesUnchanged ? IDOK : row.unchangedResult);
     const auto fetches = Device().RequestsOf(row.fetch);
     ASSERT_EQ(fetches.size(), 1u);
     EXPECT_EQ(fetches[0].m_strService, row.service);
@@ -489,14 +535,14 @@ TEST_P(LifeCycleTest, AfterATransientFetchFailureOkStoresOnlyOnceTheOperatorChan
         probe->FailFetch(Reply::Result(-4, CString()));
         const INT_PTR unchanged =
             Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) { StoreNow(panel, dialog); });
-        EXPECT_EQ(unchanged, IDOK);
+        EXPECT_EQ(unchanged, row.unchangedResult);
         EXPECT_EQ(probe->SentCount(), 0u)
             << "one OK after an error never puts defaults over the stored settings";
         ASSERT_EQ(BoxTexts().size(), 1u);
         EXPECT_EQ(BoxTexts()[0], row.fetchFailure(CString()));
 
         const INT_PTR changed = Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
-            Type(panel, dialog, row.editId, row.editText);
+            Change(panel, dialog);
             StoreAndClose(panel, dialog);
         });
         EXPECT_EQ(changed, Stored());
@@ -509,8 +555,8 @@ TEST_P(LifeCycleTest, WithoutTheRightOkTellsTheOperatorAndStaysOpen) {
     const DialogRow& row = GetParam();
     auto probe = Install();
     Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
-        Type(panel, dialog, row.editId, row.editText);
-        panel.OnGui([] { SetCurrentUserRights(~kAdvancedRight); });
+        Change(panel, dialog);
+        panel.OnGui([&] { SetCurrentUserRights(~row.right); });
         StoreNow(panel, dialog);
         EXPECT_TRUE(panel.Exists(&dialog));
         EXPECT_TRUE(Modified(panel, dialog));
@@ -534,7 +580,7 @@ TEST_P(LifeCycleTest, TheGuardDisablesStoringAtOpeningAndRefusesAtOk) {
 
         CString reason;
         Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
-            Type(panel, dialog, row.editId, row.editText);
+            Change(panel, dialog);
             config_testing::ApplyState(Device(), panel, row.blocked);
             panel.OnGui([&] { CanPerformActivity(row.activity, reason); });
             StoreAndClose(panel, dialog);
@@ -562,7 +608,7 @@ TEST_P(LifeCycleTest, TheNoticeComesBeforeTheStoreWhenTheOperatorWantsNotices) {
             DeviceState state;
             state.notices = notices;
             const INT_PTR result = Open(state, [&](PanelDriver& panel, CConfigDialog& dialog) {
-                Type(panel, dialog, row.editId, row.editText);
+                Change(panel, dialog);
                 StoreAndClose(panel, dialog);
             });
             EXPECT_EQ(result, Stored());
@@ -579,6 +625,8 @@ TEST_P(LifeCycleTest, TheNoticeComesBeforeTheStoreWhenTheOperatorWantsNotices) {
 
 TEST_P(LifeCycleTest, AFieldOutOfItsRangeIsReportedAndNothingIsSent) {
     const DialogRow& row = GetParam();
+    if (row.badId == 0)
+        GTEST_SKIP() << "no field to check";
     auto probe = Install();
     Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
         Type(panel, dialog, row.badId, row.badText);
@@ -599,9 +647,9 @@ TEST_P(LifeCycleTest, TheAuditCommentTravelsAsTheFifthArgumentAndCancellingItSen
     InOneSession([&] {
         DeviceState audited;
         audited.auditLevel = 3;
-        audited.auditMask = kAdvancedRight;
+        audited.auditMask = row.right;
         Open(audited, [&](PanelDriver& panel, CConfigDialog& dialog) {
-            Type(panel, dialog, row.editId, row.editText);
+            Change(panel, dialog);
             panel.Click(&dialog, row.storeButton);
             auto* comment = panel.WaitForWindow<CAuditLogCommentDlg>();
             ASSERT_NE(comment, nullptr);
@@ -621,7 +669,7 @@ TEST_P(LifeCycleTest, TheAuditCommentTravelsAsTheFifthArgumentAndCancellingItSen
         });
         // Not asked at level 2: the comment is empty.
         Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
-            Type(panel, dialog, row.editId, row.editText);
+            Change(panel, dialog);
             StoreAndClose(panel, dialog);
         });
         const auto stores = Device().RequestsOf(row.store);
@@ -634,7 +682,7 @@ TEST_P(LifeCycleTest, TheAuditCommentTravelsAsTheFifthArgumentAndCancellingItSen
                 EXPECT_TRUE(argument.IsEmpty());
         EXPECT_EQ(stores[0].m_strArg5, CString(_T("New lamp")));
         EXPECT_TRUE(stores[1].m_strArg5.IsEmpty());
-        EXPECT_TRUE(probe->LastSentHasEdit());
+        EXPECT_TRUE(probe->FirstSentHasEdit());
     });
 }
 
@@ -643,13 +691,15 @@ TEST_P(LifeCycleTest, AFailedStoreKeepsTheOperatorsValuesAndTheNextOkTriesAgain)
     auto probe = Install();
     probe->QueueStoreReplies({Reply::Result(-1, _T("Flash store full.")), Reply::Result(-1, CString())});
     const INT_PTR result = Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
-        Type(panel, dialog, row.editId, row.editText);
+        Change(panel, dialog);
         StoreNow(panel, dialog);
         EXPECT_TRUE(panel.Exists(&dialog));
         if (row.keepsModified) {
             EXPECT_TRUE(Modified(panel, dialog));
         }
-        EXPECT_EQ(config_testing::TextOf(panel, dialog, row.editId), row.editText);
+        if (!row.editText.IsEmpty()) {
+            EXPECT_EQ(config_testing::TextOf(panel, dialog, row.editId), row.editText);
+        }
         StoreNow(panel, dialog);
         StoreAndClose(panel, dialog);
     });
@@ -664,7 +714,7 @@ TEST_P(LifeCycleTest, PrintAsksTheDeviceForItsStoredPageAndCancelSendsNothing) {
     const DialogRow& row = GetParam();
     auto probe = Install();
     const INT_PTR result = Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
-        Type(panel, dialog, row.editId, row.editText);
+        Change(panel, dialog);
         Press(panel, dialog, 1185, STN_CLICKED);
         Press(panel, dialog, IDCANCEL);
     });
