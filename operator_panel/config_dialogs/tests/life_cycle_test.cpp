@@ -14,7 +14,11 @@
 #include "operator_panel/config_dialogs/tnb_module_dlg.h"
 #include "operator_panel/shell/audit_comment.h"
 #include "operator_panel/shell/display_units.h"
+#include "platform/ui/render.h"
+#include "platform/ui/testing/goldens.h"
 #include "platform/ui/testing/gui_program.h"
+
+#include <QImage>
 
 #include <string>
 
@@ -738,6 +742,21 @@ TEST_P(LifeCycleTest, PrintAsksTheDeviceForItsStoredPageAndCancelSendsNothing) {
     EXPECT_EQ(prints[0].m_strArg4, concentration);
     EXPECT_TRUE(prints[0].m_strArg5.IsEmpty());
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_P(LifeCycleTest, LooksAsItsGoldenAfterAFetch) {
+    const DialogRow& row = GetParam();
+    auto probe = Install();
+    Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
+        QImage picture;
+        // The focus on the storing button: no caret blinks in the picture.
+        panel.OnGui([&] {
+            dialog.GetDlgItem(row.storeButton)->SetFocus();
+            picture = GrabWindow(dialog);
+        });
+        ui_testing::GoldenFolder(CONFIG_DIALOGS_GOLDEN_DIR).ExpectPng(row.name + ".png", picture);
+        Press(panel, dialog, IDCANCEL);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, LifeCycleTest, ::testing::ValuesIn(Rows()),
