@@ -8,6 +8,8 @@
 #include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "operator_panel/widgets/keypad/keypad_keys.h"
 
+#include <limits>
+
 namespace {
 
 using config_testing::DeviceState;
@@ -221,6 +223,27 @@ TEST_F(CO2DetectorTest, AMantissaTypedOnTheKeypadIsStoredWithTheAuditComment) {
     EXPECT_EQ(stores[0].m_strArg5, CString(_T("Recalibrated")));
     ASSERT_EQ(m_device->Sent().size(), 1u);
     EXPECT_DOUBLE_EQ(m_device->Sent()[0].m_dMantissaCoeff1, 5.0);
+}
+
+TEST_F(CO2DetectorTest, ARecordOutOfRangeIsShownAndNeverSentUncorrected) {
+    CTOCCnfgCO2Detector stored;
+    stored.m_dMantissaCoeff0 = std::numeric_limits<double>::quiet_NaN();
+    stored.m_nExponentCoeff1 = 400;
+    stored.m_fGasTempAlarmHigh = std::numeric_limits<float>::infinity();
+    stored.sDetectorType = 7; // no detector of this system
+    m_device->SetStored(stored);
+    Open(false, {}, [&](PanelDriver& panel, Dialog& dialog) {
+        EXPECT_TRUE(dialog.IsDetectorChanged() == FALSE) << "an unknown type is no detector change";
+        EXPECT_EQ(TextOf(panel, dialog, Dialog::kExponentIds[1]), CString(_T("400")));
+        panel.Type(&dialog, Dialog::kExponentIds[2], _T("-10"));
+        Press(panel, dialog, kOk);
+        EXPECT_TRUE(panel.Exists(&dialog));
+        Press(panel, dialog, IDCANCEL);
+    });
+    EXPECT_TRUE(m_device->Sent().empty());
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts()[0].Left(54), CString(_T("[E.02.0019] Unable to save CO2 Detector Configuration.")));
+    EXPECT_GE(BoxTexts()[0].Find(_T("Exponent of Coef #1 should be a numeric value between -50 and 50.")), 0);
 }
 
 } // namespace
