@@ -125,16 +125,16 @@ BOOL CConfigDialog::StoreGuardAllows(UINT storeName) const {
     CString reason;
     if (GuardAllows(reason, TRUE))
         return TRUE;
-    ShowFailure(config_text::kUpdateFailed, storeName, reason, true);
+    ShowFailure(config_text::kUpdateFailed, storeName, reason, true, m_profile.refusalType);
     return FALSE;
 }
 
-void CConfigDialog::ShowFailure(UINT formatId, UINT nameId, CString reason, bool separate) const {
+void CConfigDialog::ShowFailure(UINT formatId, UINT nameId, CString reason, bool separate, UINT type) const {
     if (separate)
         reason = Text(panel_text::kSeparator) + reason;
     CString text;
     text.Format(Text(formatId), Text(nameId), reason);
-    AfxMessageBox(text, MB_ICONSTOP | MB_TOPMOST);
+    AfxMessageBox(text, type);
 }
 
 namespace {
@@ -186,23 +186,26 @@ BOOL CConfigDialog::Store() {
     CString reasons;
     CheckFields(reasons);
     if (!reasons.IsEmpty()) {
-        ShowFailure(config_text::kSaveFailed, m_profile.displayName, reasons, false);
+        ShowFailure(m_profile.checksFailedFormat, m_profile.displayName, reasons, false);
         return FALSE;
     }
+    CString comment;
+    if (m_profile.commentFirst && PromptAuditComment(m_profile.right, comment) == 2)
+        return FALSE;
     if (!UpdateData(TRUE))
         return FALSE;
     CheckRecord(reasons);
     if (!reasons.IsEmpty()) {
-        ShowFailure(config_text::kSaveFailed, m_profile.displayName, reasons, false);
+        ShowFailure(m_profile.checksFailedFormat, m_profile.displayName, reasons, false);
         return FALSE;
     }
-    CString comment;
-    if (PromptAuditComment(m_profile.right, comment) == 2)
+    if (!m_profile.commentFirst && PromptAuditComment(m_profile.right, comment) == 2)
         return FALSE;
     const int sent = SendWithBusy(m_profile.updatingText, m_profile.storeCommand, m_profile.payloadType,
                                   comment, RecordToSend(), nullptr);
     if (sent != 0 || m_nResult != 0) {
-        ShowFailure(config_text::kUpdateFailed, storeName, m_strError, m_profile.separateStoreError);
+        ShowFailure(config_text::kUpdateFailed, storeName, m_strError, m_profile.separateStoreError,
+                    m_profile.refusalType);
         return FALSE;
     }
     if (m_profile.closesOnStore)

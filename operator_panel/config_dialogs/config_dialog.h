@@ -16,6 +16,7 @@
 #include "operator_panel/shell/grey_dialog.h"
 #include "platform/core/object.h"
 #include "platform/ui/data_exchange.h"
+#include "platform/ui/message_box.h"
 
 class CNumberBehavior;
 class CDurationBehavior;
@@ -61,6 +62,12 @@ struct ConfigDialogProfile {
     bool storesOnlyChanges = true;
     // Whether OK without a change closes as Cancel does, before the right is asked.
     bool unchangedCancelsFirst = false;
+    // The message of failed field checks (1640, or 1614).
+    UINT checksFailedFormat = 1640;
+    // The box of a refusal at OK and of a failed store (some are not topmost).
+    UINT refusalType = MB_ICONSTOP | MB_TOPMOST;
+    // Whether the audit comment is asked before the fields are read (else after).
+    bool commentFirst = false;
     // The modified flag after a fetch that failed: TRUE stores the defaults.
     bool modifiedAfterFailedFetch = true;
 
@@ -126,7 +133,8 @@ protected:
     // Runs one request of this dialog's service behind the busy window.
     int SendWithBusy(UINT busyText, const TCHAR* command, int payloadType, const CString& comment,
                      CObject* payloadIn, CObject* payloadOut);
-    void ShowFailure(UINT formatId, UINT nameId, CString reason, bool separate) const;
+    void ShowFailure(UINT formatId, UINT nameId, CString reason, bool separate,
+                     UINT type = MB_ICONSTOP | MB_TOPMOST) const;
     BOOL GuardAllows(CString& reason, BOOL showMessage) const;
     // The guard asked again at OK, telling a refusal.
     BOOL StoreGuardAllows(UINT storeName) const;

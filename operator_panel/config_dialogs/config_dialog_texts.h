@@ -98,4 +98,9 @@ inline constexpr UINT kNoxTempPrompt = 57719;
 inline constexpr UINT kManualSyringeName = 1836;
 inline constexpr UINT kPromptNotice = 2399;
 
+// The at-line autosampler.
+inline constexpr UINT kAtLineName = 2334;
+inline constexpr UINT kDelayPriorPrompt = 2328;
+inline constexpr UINT kPrimeVolumeFormat = 1814;
+
 } // namespace config_text

@@ -2,6 +2,7 @@
 // from a table: what is fetched, what OK sends and when, the boxes on the
 // way (texts and flags), the modified flag and the enabled store button.
 // A row holds the dialog's profile, so its deviations show as its cells.
+#include "operator_panel/config_dialogs/atline_as_dlg.h"
 #include "operator_panel/config_dialogs/co2_detector_dlg.h"
 #include "operator_panel/config_dialogs/co2_trap_dlg.h"
 #include "operator_panel/config_dialogs/drain_settings_dlg.h"
@@ -96,6 +97,9 @@ struct DialogRow {
     UINT editId;         // a field the operator changes (typing the text, or a click without one)
     CString editText;
     DWORD right = 0x100000;
+    UINT refusalType = MB_ICONSTOP | MB_TOPMOST; // the box of a refusal at OK
+    // The message of failed field checks; empty: "Unable to save".
+    std::function<CString(const CString&)> checksFailure;
     INT_PTR unchangedResult = IDOK; // OK without a change
     UINT badId = 0;                 // 0: the dialog checks no field
     CString badText, badReasons;
@@ -424,6 +428,41 @@ std::vector<DialogRow> Rows() {
         row.run = Runs<CCnfgSIManualSyringeDlg>();
         rows.push_back(row);
     }
+    {
+        DialogRow row;
+        row.name = "AtLineAS";
+        row.service = _T("CORE");
+        row.fetch = _T("GetCnfgAtLineAS");
+        row.store = _T("SetCnfgAtLineAS");
+        row.fetchType = row.storeType = 36;
+        row.displayName = _T("At-Line Autosampler configuration");
+        row.verb = _T("modify sample-intro device configuartion");
+        row.right = 0x80000;
+        row.storeButton = IDOK;
+        row.unchangedResult = IDCANCEL;
+        row.fetchFailure = DefaultsShown(row.displayName);
+        row.storeFailure = NotUpdated(row.displayName, true);
+        row.checksFailure = NotUpdated(row.displayName, false);
+        row.refusalType = MB_ICONSTOP;
+        row.printCode = 36;
+        row.activity = 10;
+        row.blocked.activities = 1ull << 10;
+        row.editId = 1157;
+        row.editText = _T("01:30");
+        row.badId = 1157;
+        row.badText = _T("05:01");
+        row.badReasons =
+            _T("\n\r[E.02.0206] Delay Prior to Sampling should be a time between 00:00 and 05:00.");
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            return std::make_unique<RecordProbe<CTOCCnfgAtLineAS>>(
+                device, _T("GetCnfgAtLineAS"), _T("SetCnfgAtLineAS"), 36, CTOCCnfgAtLineAS(),
+                [](const CTOCCnfgAtLineAS& sent) {
+                    return sent.ctspDelayPriorSampling.GetTotalSeconds() == 90;
+                });
+        };
+        row.run = Runs<CCnfgSIAtLineASDlg>();
+        rows.push_back(row);
+    }
     return rows;
 }
 
@@ -600,7 +639,7 @@ TEST_P(LifeCycleTest, TheGuardDisablesStoringAtOpeningAndRefusesAtOk) {
         EXPECT_EQ(probe->SentCount(), 0u);
         const CString expected = row.blockedText.IsEmpty() ? row.storeFailure(reason) : row.blockedText;
         EXPECT_EQ(BoxTexts(), std::vector<CString>{expected});
-        EXPECT_EQ(BoxTypes(), std::vector<UINT>{kStop});
+        EXPECT_EQ(BoxTypes(), std::vector<UINT>{row.blockedText.IsEmpty() ? row.refusalType : kStop});
     });
 }
 
@@ -641,8 +680,9 @@ TEST_P(LifeCycleTest, AFieldOutOfItsRangeIsReportedAndNothingIsSent) {
     EXPECT_EQ(probe->SentCount(), 0u);
     // (Leaving the field afterwards may bring its own range message.)
     ASSERT_FALSE(BoxTexts().empty());
-    EXPECT_EQ(BoxTexts()[0],
-              _T("[E.02.0019] Unable to save ") + row.displayName + _T(".\r\nReason(s):") + row.badReasons);
+    EXPECT_EQ(BoxTexts()[0], row.checksFailure ? row.checksFailure(row.badReasons)
+                                               : _T("[E.02.0019] Unable to save ") + row.displayName +
+                                                     _T(".\r\nReason(s):") + row.badReasons);
 }
 
 TEST_P(LifeCycleTest, TheAuditCommentTravelsAsTheFifthArgumentAndCancellingItSendsNothing) {
