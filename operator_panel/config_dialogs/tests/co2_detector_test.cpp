@@ -21,7 +21,7 @@ using Dialog = CCnfgAdvCO2DetectorDlg;
 
 constexpr UINT kOk = IDOK;
 
-class CO2DetectorTest : public panel_testing::PanelFixture {
+class CO2DetectorTest : public config_testing::DialogFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
@@ -39,21 +39,9 @@ protected:
             result = config_testing::RunDialog<Dialog>(
                 panel, [] { return Dialog().DoModal(); }, [&](Dialog& dialog) { script(panel, dialog); });
         };
-        if (m_session != nullptr)
-            open(*m_session);
-        else
-            RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) { open(panel); });
+        InPanel(open);
         return result;
     }
-    // Runs the body with one panel for all the dialogs it opens.
-    void InOneSession(const std::function<void()>& body) {
-        RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-            m_session = &panel;
-            body();
-            m_session = nullptr;
-        });
-    }
-    PanelDriver* m_session = nullptr;
     // Mantissa and exponent texts of the six coefficients.
     static std::vector<CString> Coefficients(PanelDriver& panel, Dialog& dialog) {
         std::vector<CString> texts;

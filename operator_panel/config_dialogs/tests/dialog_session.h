@@ -3,6 +3,7 @@
 // How the configuration dialogs' tests open a dialog as a page does: on the
 // stack, without a parent, run modally on the GUI thread, while the test's
 // script drives it from its own thread against the fake device.
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -47,6 +48,28 @@ inline void ApplyState(panel_testing::FakeDeviceHost& device, const PanelDriver&
     }));
 }
 
+// A fixture whose dialogs open in a panel of their own each, or all in one
+// panel while InOneSession runs.
+class DialogFixture : public panel_testing::PanelFixture {
+protected:
+    void InPanel(const std::function<void(PanelDriver&)>& open) {
+        if (m_session != nullptr)
+            open(*m_session);
+        else
+            RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) { open(panel); });
+    }
+    void InOneSession(const std::function<void()>& body) {
+        RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
+            m_session = &panel;
+            body();
+            m_session = nullptr;
+        });
+    }
+
+private:
+    PanelDriver* m_session = nullptr;
+};
+
 // Runs `open` (which constructs a dialog and runs it modally) on the GUI
 // thread from a thread of its own and the script on the dialog once it
 // shows; the dialog's result. A script ends the dialog; one that failed
@@ -81,6 +104,12 @@ INT_PTR RunDialog(const PanelDriver& panel, const std::function<INT_PTR()>& open
 // (message boxes are answered by the box script meanwhile).
 inline void Press(const PanelDriver& panel, CWnd& dialog, UINT id, UINT code = BN_CLICKED) {
     panel.OnGui([&] {
+        // A dialog that has ended (and may be gone) takes no more clicks.
+        const auto live = ui_testing::LiveWindows();
+        if (std::find(live.begin(), live.end(), &dialog) == live.end()) {
+            ADD_FAILURE() << "a click on a closed dialog";
+            return;
+        }
         CWnd* control = dialog.GetDlgItem(id);
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, code),
                            reinterpret_cast<LPARAM>(control != nullptr ? control->GetSafeHwnd() : nullptr));

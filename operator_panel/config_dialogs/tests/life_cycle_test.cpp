@@ -466,7 +466,7 @@ std::vector<DialogRow> Rows() {
     return rows;
 }
 
-class LifeCycleTest : public panel_testing::PanelFixture, public ::testing::WithParamInterface<DialogRow> {
+class LifeCycleTest : public config_testing::DialogFixture, public ::testing::WithParamInterface<DialogRow> {
 protected:
     // The panel logged in, the device in `state`, the dialog opened; the
     // script then drives it. The dialog's result.
@@ -477,19 +477,8 @@ protected:
             platform::ui::ClearMessageBoxLog();
             result = GetParam().run(panel, [&](CConfigDialog& dialog) { script(panel, dialog); });
         };
-        if (m_session != nullptr)
-            open(*m_session);
-        else
-            RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) { open(panel); });
+        InPanel(open);
         return result;
-    }
-    // Runs the body with one panel for all the dialogs it opens.
-    void InOneSession(const std::function<void()>& body) {
-        RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-            m_session = &panel;
-            body();
-            m_session = nullptr;
-        });
     }
     std::unique_ptr<Probe> Install() { return GetParam().install(Device()); }
     void Change(PanelDriver& panel, CConfigDialog& dialog) {
@@ -525,7 +514,6 @@ protected:
         panel.OnGui([&] { modified = dialog.IsModified(); });
         return modified;
     }
-    PanelDriver* m_session = nullptr;
     static std::vector<UINT> BoxTypes() {
         std::vector<UINT> types;
         for (const auto& box : platform::ui::MessageBoxLog())
@@ -626,8 +614,10 @@ TEST_P(LifeCycleTest, TheGuardDisablesStoringAtOpeningAndRefusesAtOk) {
             Change(panel, dialog);
             config_testing::ApplyState(Device(), panel, row.blocked);
             panel.OnGui([&] { CanPerformActivity(row.activity, reason); });
-            StoreAndClose(panel, dialog);
-            if (panel.Exists(&dialog))
+            StoreNow(panel, dialog);
+            // Refused, it stays open; stored (when only the opening asks
+            // the guard), it may have closed.
+            if (row.guardAtStore || !row.closesOnStore)
                 Press(panel, dialog, IDCANCEL);
         });
         if (!row.guardAtStore) {
