@@ -1,7 +1,7 @@
 #include "operator_panel/config_dialogs/config_dialog.h"
 
 #include "operator_panel/config_dialogs/config_dialog_texts.h"
-#include "operator_panel/config_dialogs/context_print.h"
+#include "operator_panel/monitor/print_request.h"
 #include "operator_panel/shell/audit_comment.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/panel_texts.h"
@@ -222,7 +222,7 @@ void CConfigDialog::OnHelp() {
 
 void CConfigDialog::OnPrint() {
     if (m_profile.printCode != 0)
-        PrintStoredPage(this, m_profile.printCode);
+        PrintPage(this, m_profile.printCode, CString());
 }
 
 void DDX_Word(CDataExchange* dx, int id, WORD& value) {

@@ -8,12 +8,10 @@ namespace config_text {
 // The life cycle.
 inline constexpr UINT kLoading = 1986;
 inline constexpr UINT kUpdating = 1927;
-inline constexpr UINT kPrinting = 2477;
 inline constexpr UINT kRetrieveFailedDefaults = 1618;
 inline constexpr UINT kRetrieveFailed = 1588;
 inline constexpr UINT kSaveFailed = 1640;
 inline constexpr UINT kUpdateFailed = 1614;
-inline constexpr UINT kPrintFailed = 2465;
 inline constexpr UINT kIndent = 1707;
 inline constexpr UINT kVerbAdvanced = 2106;
 inline constexpr UINT kVerbSampleIntro = 2105;

@@ -39,7 +39,7 @@ BOOL SendPrintRequest(CWnd* page, int printType, const CString& variant) {
                                                    Decimal(GetConcUnitMode()), CString(), nullptr, nullptr,
                                                    result, error, out1, out2, out3, out4, out5);
     HideBusyDialog();
-    if (page != nullptr)
+    if (page != nullptr && page->GetSafeHwnd() != nullptr)
         page->SetForegroundWindow();
     if (sent == 0 && result == 0)
         return TRUE;
