@@ -555,8 +555,8 @@ void CMaintFVHDlg::SetRunning(bool drain, bool on, int duration, int chamber) {
     platform::ui::RunOnGui([&] {
         if (GetSafeHwnd() == nullptr)
             return;
-        for (const UINT id : drain ? std::initializer_list<UINT>{kDrainC1, kDrainC2}
-                                   : std::initializer_list<UINT>{kRinseC1, kRinseC2})
+        const UINT drainButtons[] = {kDrainC1, kDrainC2}, rinseButtons[] = {kRinseC1, kRinseC2};
+        for (const UINT id : drain ? drainButtons : rinseButtons)
             if (CWnd* button = GetDlgItem(id); button != nullptr)
                 button->EnableWindow(on ? FALSE : TRUE);
         // Close and the valves wait for both operations.
