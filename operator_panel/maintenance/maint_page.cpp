@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "operator_panel/maintenance/diagnostics/maint_diag_tests_dlg.h"
 #include "operator_panel/maintenance/fvh/maint_fvh_dlg.h"
 #include "operator_panel/maintenance/maint_common.h"
 #include "operator_panel/shell/session_state.h"
@@ -146,6 +147,12 @@ void CMaintPage::OpenScreen(int screen) {
     case MaintScreen::heatersValvesFans:
         if (m_pFVHDlg != nullptr)
             m_pFVHDlg->DoModal();
+        return;
+    case MaintScreen::diagnosticTests:
+        // Oxidation mode 3 ends at the login: its menu is not built.
+        if (GetDeviceOxidationMode() == OXIDATION_MODE_WET_CHEMISTRY ||
+            GetDeviceOxidationMode() == OXIDATION_MODE_COMBUSTION)
+            CMaintDiagTestsDlg(CMaintDiagTestsDlg::kTemplate).DoModal();
         return;
     case MaintScreen::pocModule:
         CGreyDialog(kPocModuleTemplate).DoModal();
