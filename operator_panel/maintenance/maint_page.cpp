@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "operator_panel/maintenance/diagnostics/maint_diag_tests_dlg.h"
+#include "operator_panel/maintenance/external_io/maint_at_line_dlg.h"
 #include "operator_panel/maintenance/fvh/maint_fvh_dlg.h"
 #include "operator_panel/maintenance/maint_common.h"
 #include "operator_panel/shell/session_state.h"
@@ -153,6 +154,9 @@ void CMaintPage::OpenScreen(int screen) {
         if (GetDeviceOxidationMode() == OXIDATION_MODE_WET_CHEMISTRY ||
             GetDeviceOxidationMode() == OXIDATION_MODE_COMBUSTION)
             CMaintDiagTestsDlg(CMaintDiagTestsDlg::kTemplate).DoModal();
+        return;
+    case MaintScreen::atLine:
+        CMaintAtLineDlg().DoModal();
         return;
     case MaintScreen::pocModule:
         CGreyDialog(kPocModuleTemplate).DoModal();

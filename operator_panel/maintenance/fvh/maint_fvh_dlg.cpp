@@ -436,6 +436,8 @@ void CMaintFVHDlg::StartRinse(int chamber) {
 }
 
 void CMaintFVHDlg::JoinWorkers() {
+    if (!m_drainThread.joinable() && !m_rinseThread.joinable())
+        return;
     // The workers' window work is served meanwhile.
     platform::ui::RunBlocking([this] {
         for (std::thread* worker : {&m_drainThread, &m_rinseThread})
