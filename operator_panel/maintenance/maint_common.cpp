@@ -13,9 +13,9 @@ BOOL CheckMaintenanceRight() {
 }
 
 MaintAnswer SendMaintRequest(LPCTSTR command, const std::array<CString, 5>& arguments, int payloadType,
-                             CObject* payloadIn, CObject* payloadOut) {
+                             CObject* payloadIn, CObject* payloadOut, LPCTSTR service) {
     MaintAnswer answer;
-    answer.sent = CUICommunication::SendRequest(_T("CORE"), command, payloadType, arguments[0], arguments[1],
+    answer.sent = CUICommunication::SendRequest(service, command, payloadType, arguments[0], arguments[1],
                                                 arguments[2], arguments[3], arguments[4], payloadIn,
                                                 payloadOut, answer.result, answer.error, answer.out[0],
                                                 answer.out[1], answer.out[2], answer.out[3], answer.out[4]);

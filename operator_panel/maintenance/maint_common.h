@@ -26,10 +26,11 @@ struct MaintAnswer {
     bool Failed() const { return sent != 0 || result != 0; }
 };
 
-// One "CORE" request: the type and payload in (type 0 sends none), the
-// answer's payload read into `payloadOut` when given.
+// One request ("CORE" unless named): the type and payload in (type 0 sends
+// none), the answer's payload read into `payloadOut` when given.
 MaintAnswer SendMaintRequest(LPCTSTR command, const std::array<CString, 5>& arguments, int payloadType = 0,
-                             CObject* payloadIn = nullptr, CObject* payloadOut = nullptr);
+                             CObject* payloadIn = nullptr, CObject* payloadOut = nullptr,
+                             LPCTSTR service = _T("CORE"));
 
 // The busy window with a text, and its end with the screen brought to the
 // front again.

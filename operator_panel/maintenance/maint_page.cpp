@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "operator_panel/maintenance/calibration/maint_efc_calib_dlg.h"
+#include "operator_panel/maintenance/calibration/maint_epc_calib_dlg.h"
 #include "operator_panel/maintenance/diagnostics/maint_diag_tests_dlg.h"
 #include "operator_panel/maintenance/external_io/maint_at_line_dlg.h"
 #include "operator_panel/maintenance/fvh/maint_fvh_dlg.h"
@@ -157,6 +159,12 @@ void CMaintPage::OpenScreen(int screen) {
         return;
     case MaintScreen::atLine:
         CMaintAtLineDlg().DoModal();
+        return;
+    case MaintScreen::epcCalibration:
+        CMaintEPCCalibDlg().DoModal();
+        return;
+    case MaintScreen::efcCalibration:
+        CMaintEFCCalibDlg().DoModal();
         return;
     case MaintScreen::pocModule:
         CGreyDialog(kPocModuleTemplate).DoModal();
