@@ -9,6 +9,7 @@
 #include "operator_panel/maintenance/external_io/maint_at_line_dlg.h"
 #include "operator_panel/maintenance/fvh/maint_fvh_dlg.h"
 #include "operator_panel/maintenance/maint_common.h"
+#include "operator_panel/maintenance/ndir/maint_ndir_dlg.h"
 #include "operator_panel/shell/session_state.h"
 #include "shared_types/records/enums.h"
 
@@ -166,6 +167,11 @@ void CMaintPage::OpenScreen(int screen) {
     case MaintScreen::efcCalibration:
         CMaintEFCCalibDlg().DoModal();
         return;
+    case MaintScreen::ndir: {
+        CMaintNDIRDlg screen;
+        RunInSlot(screen, &screen, m_pNDIRDlg);
+        return;
+    }
     case MaintScreen::pocModule:
         CGreyDialog(kPocModuleTemplate).DoModal();
         return;

@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         panel_testing::PanelFixture::SetUp();
         for (const TCHAR* command : {_T("EFC_CALIBRATION_EXECUTE_STEP"), _T("EFC_CALIBRATION_RESET_DEFAULT"),
-                                      _T("SetEFCCarrierGasMode")})
+                                     _T("SetEFCCarrierGasMode")})
             Device().On(command, [this, command](const CTOCRequestPacket& request) {
                 const std::lock_guard<std::mutex> lock(m_lock);
                 const auto* mode = dynamic_cast<const CEFCCarrierGasMode*>(request.GetData());
