@@ -1,6 +1,7 @@
 #include "operator_panel/maintenance/diagnostics/maint_diag_tests_dlg.h"
 
 #include "operator_panel/maintenance/diagnostics/maint_leak_test_dlg.h"
+#include "operator_panel/maintenance/diagnostics/maint_self_test_dlg.h"
 
 BEGIN_MESSAGE_MAP(CMaintDiagTestsDlg, CGreyDialog)
 ON_BN_CLICKED(1093, OnLeakTest)
@@ -12,5 +13,7 @@ void CMaintDiagTestsDlg::OnLeakTest() {
 }
 
 void CMaintDiagTestsDlg::OnSelfTest() {
-    // The self test page is still to come.
+    CMaintSelfTestDlg page;
+    const CMaintSlotGuard slot(CMaintPage::ms_pSelfTestDlg, &page);
+    page.DoModal();
 }
