@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "operator_panel/maintenance/autosamplers/maint_xyz_as_dlg.h"
 #include "operator_panel/maintenance/calibration/maint_efc_calib_dlg.h"
 #include "operator_panel/maintenance/calibration/maint_epc_calib_dlg.h"
 #include "operator_panel/maintenance/diagnostics/maint_diag_tests_dlg.h"
@@ -172,6 +173,9 @@ void CMaintPage::OpenScreen(int screen) {
         RunInSlot(screen, &screen, m_pNDIRDlg);
         return;
     }
+    case MaintScreen::xyz:
+        CMaintXYZASDlg().DoModal();
+        return;
     case MaintScreen::pocModule:
         CGreyDialog(kPocModuleTemplate).DoModal();
         return;
