@@ -11,6 +11,7 @@
 #include "operator_panel/maintenance/fvh/maint_fvh_dlg.h"
 #include "operator_panel/maintenance/maint_common.h"
 #include "operator_panel/maintenance/ndir/maint_ndir_dlg.h"
+#include "operator_panel/maintenance/syringe/maint_syringe_pump_dlg.h"
 #include "operator_panel/shell/session_state.h"
 #include "shared_types/records/enums.h"
 
@@ -175,6 +176,9 @@ void CMaintPage::OpenScreen(int screen) {
     }
     case MaintScreen::xyz:
         CMaintXYZASDlg().DoModal();
+        return;
+    case MaintScreen::syringePump:
+        CMaintSyringePumpDlg().DoModal();
         return;
     case MaintScreen::pocModule:
         CGreyDialog(kPocModuleTemplate).DoModal();

@@ -1,0 +1,111 @@
+// The syringe pump page against the fake device: the port letters it shows,
+// valve, position and prime requests with their read-backs, and values
+// checked before they are sent.
+#include "operator_panel/maintenance/syringe/maint_syringe_pump_dlg.h"
+#include "operator_panel/maintenance/tests/maint_test_support.h"
+#include "platform/ui/message_box.h"
+#include "shared_types/records/enums.h"
+
+#include <vector>
+
+namespace {
+
+using maint_testing::Tap;
+using maint_testing::TextOf;
+using panel_testing::Reply;
+
+Reply Out(const CString& first) {
+    Reply reply;
+    reply.out[0] = first;
+    return reply;
+}
+
+class SyringePumpTest : public panel_testing::PanelFixture {
+protected:
+    CMaintSyringePumpDlg* Open(panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
+        panel.Click(&main, 1010);
+        panel.WaitUntil(
+            [] { return maint_testing::Page() != nullptr && maint_testing::Page()->IsWindowVisible(); });
+        Tap(panel, maint_testing::Page(), 1021);
+        return panel.WaitForWindow<CMaintSyringePumpDlg>();
+    }
+    std::vector<CString> Sent(const CString& command) {
+        std::vector<CString> sent;
+        for (const auto& r : Device().RequestsOf(command))
+            sent.push_back(r.m_strArg1 + _T("|") + r.m_strArg2 + _T("|") + r.m_strArg3 + _T("|") +
+                           r.m_strArg4);
+        return sent;
+    }
+};
+
+TEST_F(SyringePumpTest, ShowsThePortLetterOrDashes) {
+    const std::vector<std::pair<CString, CString>> answers = {{_T("3"), _T("C")},
+                                                              {_T("8"), _T("H")},
+                                                              {_T("0"), _T("--")},
+                                                              {_T("9"), _T("--")},
+                                                              {_T("x"), _T("--")}};
+    std::atomic<std::size_t> next{0};
+    Device().On(_T("GetSyringeValveState"), [&](const CTOCRequestPacket&) {
+        return std::optional<Reply>(Out(answers[std::min(next++, answers.size() - 1)].first));
+    });
+    Device().Answer(_T("GetSyringePumpCurPosition"), Out(_T("24000")));
+    RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
+        auto* dialog = Open(panel, main);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(TextOf(panel, dialog, 1067), CString(_T("24000")));
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            if (i > 0) {
+                Tap(panel, dialog, 1059);
+                ASSERT_TRUE(Device().WaitForRequests(_T("GetSyringeValveState"), i + 1));
+            }
+            EXPECT_TRUE(panel.WaitUntil([&] { return TextOf(panel, dialog, 1131) == answers[i].second; }))
+                << answers[i].first.ToUtf8();
+        }
+    });
+}
+
+TEST_F(SyringePumpTest, ValvePositionAndPrimeRequests) {
+    Device().Answer(_T("GetSyringeValveState"), Out(_T("1")));
+    Device().Answer(_T("GetSyringePumpCurPosition"), Out(_T("0")));
+    RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
+        auto* dialog = Open(panel, main);
+        ASSERT_NE(dialog, nullptr);
+        int items = 0;
+        panel.OnGui([&] { items = static_cast<CComboBox*>(dialog->GetDlgItem(1070))->GetCount(); });
+        EXPECT_EQ(items, 5) << "wet chemistry primes persulfate too";
+
+        panel.OnGui([&] { dialog->CheckRadioButton(1107, 1108, 1108); });
+        Tap(panel, dialog, 1063);
+        ASSERT_TRUE(Device().WaitForRequests(_T("SetSyringeValveState")));
+        EXPECT_EQ(Sent(_T("SetSyringeValveState")), std::vector<CString>{_T("3|1||35")});
+
+        platform::ui::ClearMessageBoxLog();
+        panel.Type(dialog, 1068, _T("48001"));
+        Tap(panel, dialog, 1069);
+        ASSERT_TRUE(panel.WaitUntil([&] { return !BoxTexts().empty(); }));
+        EXPECT_EQ(BoxTexts()[0],
+                  CString(_T("[E.02.0065] Unable to change Syringe Position.\n\rReason(s):\n\rSyringe ")
+                          _T("Pump Position should be a numeric value between 0 and 48000.")));
+        panel.Type(dialog, 1068, _T("48000"));
+        Tap(panel, dialog, 1069);
+        ASSERT_TRUE(Device().WaitForRequests(_T("SetSyringePumpPosition")));
+        EXPECT_EQ(Sent(_T("SetSyringePumpPosition")), std::vector<CString>{_T("48000|||35")});
+
+        Tap(panel, dialog, 1071);
+        ASSERT_TRUE(Device().WaitForRequests(_T("ManualPrime")));
+        EXPECT_EQ(Sent(_T("ManualPrime")), std::vector<CString>{_T("5|||37")}) << "Prime All first";
+    });
+}
+
+TEST_F(SyringePumpTest, InCombustionThereIsNoPersulfatePrime) {
+    Device().SetOxidationMode(OXIDATION_MODE_COMBUSTION);
+    RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
+        auto* dialog = Open(panel, main);
+        ASSERT_NE(dialog, nullptr);
+        int items = 0;
+        panel.OnGui([&] { items = static_cast<CComboBox*>(dialog->GetDlgItem(1070))->GetCount(); });
+        EXPECT_EQ(items, 4);
+    });
+}
+
+} // namespace
