@@ -1,6 +1,7 @@
 #include "operator_panel/maintenance/syringe/maint_syringe_pump_dlg.h"
 
 #include "operator_panel/maintenance/maint_common.h"
+#include "operator_panel/maintenance/syringe/maint_syringe_change_dlg.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 #include "shared_types/records/enums.h"
@@ -19,6 +20,7 @@ enum : UINT {
     kPrimeCombo = 1070,
     kPrime = 1071,
     kHelp = 1186,
+    kChangeSyringe = 1226,
 };
 // The buttons of ports 1 to 8 ("A" to "H").
 constexpr UINT kPortButtons[] = {1059, 1060, 1063, 1064, 1065, 1062, 1061, 1066};
@@ -38,9 +40,13 @@ enum : UINT {
     kPositionFailed = 1783,
     kPositionReadFailed = 1787,
     kPrimeFailed = 1796,
+    kChangeStartFailed = 57433,
+    kChangeEndFailed = 57434,
+    kBusyChangeStart = 57435,
+    kBusyChangeEnd = 57436,
 };
 
-constexpr int kSyringeActivity = 35, kPrimeActivity = 37, kGasSaverActivity = 58;
+constexpr int kSyringeActivity = 35, kPrimeActivity = 37, kChangeActivity = 36, kGasSaverActivity = 58;
 constexpr int kMaxPosition = 48000;
 
 struct PrimeItem {
@@ -56,6 +62,7 @@ BEGIN_MESSAGE_MAP(CMaintSyringePumpDlg, CGreyDialog)
 ON_CONTROL_RANGE(BN_CLICKED, 1059, 1066, OnValve)
 ON_BN_CLICKED(kGo, OnGo)
 ON_BN_CLICKED(kPrime, OnPrime)
+ON_BN_CLICKED(kChangeSyringe, OnChangeSyringe)
 ON_STN_CLICKED(kHelp, OnHelp)
 END_MESSAGE_MAP()
 
@@ -223,4 +230,32 @@ void CMaintSyringePumpDlg::OnHelp() {
     CString caption;
     GetWindowText(caption);
     ShowHelp(_T("Maint-SyringePump.html"), caption);
+}
+
+int CMaintSyringePumpDlg::SendChangeSyringe(bool start) {
+    ShowMaintBusy(Text(start ? kBusyChangeStart : kBusyChangeEnd));
+    const MaintAnswer answer =
+        SendMaintRequest(_T("ChangeSyringe"), {start ? _T("1") : _T("0"), {}, {}, {}, {}});
+    HideMaintBusy(this);
+    if (!answer.Failed())
+        return 0;
+    ShowFailure(start ? kChangeStartFailed : kChangeEndFailed, MaintReason(answer.error));
+    return -1;
+}
+
+void CMaintSyringePumpDlg::OnChangeSyringe() {
+    CString refusal;
+    if (CanPerformActivity(kChangeActivity, refusal) != 0) {
+        CString text;
+        text.Format(Text(kChangeStartFailed), refusal.GetString());
+        ShowMaintError(text);
+        return;
+    }
+    // Only a change the device started is ended: an end after a refused
+    // start could end another client's change.
+    if (SendChangeSyringe(true) != 0)
+        return;
+    CMaintSyringePumpChangeDlg().DoModal();
+    SendChangeSyringe(false);
+    LoadStatus();
 }

@@ -16,6 +16,8 @@ public:
     int LoadValveState(CString& error);
     int LoadPlungerPosition(CString& error);
     void SetValvePort(int port);
+    // "ChangeSyringe" start (true) or end: 0, or -1 after its message.
+    int SendChangeSyringe(bool start);
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -23,6 +25,7 @@ protected:
     void OnValve(UINT id);
     void OnGo();
     void OnPrime();
+    void OnChangeSyringe();
     void OnHelp();
     DECLARE_MESSAGE_MAP()
 

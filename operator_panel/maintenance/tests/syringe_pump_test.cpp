@@ -1,6 +1,7 @@
 // The syringe pump page against the fake device: the port letters it shows,
 // valve, position and prime requests with their read-backs, and values
 // checked before they are sent.
+#include "operator_panel/maintenance/syringe/maint_syringe_change_dlg.h"
 #include "operator_panel/maintenance/syringe/maint_syringe_pump_dlg.h"
 #include "operator_panel/maintenance/tests/maint_test_support.h"
 #include "platform/ui/message_box.h"
@@ -106,6 +107,71 @@ TEST_F(SyringePumpTest, InCombustionThereIsNoPersulfatePrime) {
         panel.OnGui([&] { items = static_cast<CComboBox*>(dialog->GetDlgItem(1070))->GetCount(); });
         EXPECT_EQ(items, 4);
     });
+}
+
+TEST_F(SyringePumpTest, ASyringeChangeRunsItsStepsAroundTheReplacement) {
+    struct Case {
+        const char* name;
+        bool next; // at the replacement prompt
+        std::vector<CString> labels;
+        std::size_t steps;
+    };
+    const CString done = _T("Completed");
+    const std::vector<Case> cases = {
+        {"aborted at the prompt", false, {done, done, _T("Aborted"), CString(), CString(), CString()}, 2},
+        {"completed", true, {done, done, done, done, done, done}, 2 + 6},
+    };
+    RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
+        auto* page = Open(panel, main);
+        ASSERT_NE(page, nullptr);
+        Tap(panel, page, 1226);
+        auto* wizard = panel.WaitForWindow<CMaintSyringePumpChangeDlg>();
+        ASSERT_NE(wizard, nullptr);
+        EXPECT_EQ(Sent(_T("ChangeSyringe")), std::vector<CString>{_T("1|||")});
+        for (const Case& test : cases) {
+            SCOPED_TRACE(test.name);
+            platform::ui::ClearMessageBoxLog();
+            Tap(panel, wizard, 1224);
+            auto* prompt = panel.WaitForWindow<CMaintSyringeReplacePrompt>();
+            ASSERT_NE(prompt, nullptr);
+            bool startEnabled = true;
+            panel.OnGui([&] { startEnabled = wizard->GetDlgItem(1224)->IsWindowEnabled() != FALSE; });
+            EXPECT_FALSE(startEnabled) << "no abort past the second step";
+            panel.Click(prompt, test.next ? IDOK : IDCANCEL);
+            ASSERT_TRUE(panel.WaitUntil([&] { return TextOf(panel, wizard, 1224) == _T("Start"); }));
+            std::vector<CString> labels;
+            for (UINT id = 1218; id <= 1223; ++id)
+                labels.push_back(TextOf(panel, wizard, id));
+            EXPECT_EQ(labels, test.labels);
+        }
+        EXPECT_EQ(Sent(_T("SetSyringeValveState")),
+                  (std::vector<CString>{_T("8|||36"), _T("8|||36"), _T("7|||36")}));
+        EXPECT_EQ(Sent(_T("SetSyringePumpPosition")),
+                  (std::vector<CString>{_T("10000|||36"), _T("10000|||36"), _T("0|||36")}));
+        EXPECT_EQ(Sent(_T("ManualPrime")), std::vector<CString>{_T("3|||36")});
+        EXPECT_EQ(BoxTexts().size(), 1u) << "the completion message";
+        panel.Click(wizard, IDCANCEL);
+        ASSERT_TRUE(Device().WaitForRequests(_T("ChangeSyringe"), 2));
+    });
+    EXPECT_EQ(Sent(_T("ChangeSyringe")), (std::vector<CString>{_T("1|||"), _T("0|||")}));
+}
+
+TEST_F(SyringePumpTest, ARefusedChangeIsNotEnded) {
+    Device().Answer(_T("ChangeSyringe"), Reply::Result(-1, _T("Low carrier gas pressure")));
+    RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
+        auto* page = Open(panel, main);
+        ASSERT_NE(page, nullptr);
+        platform::ui::ClearMessageBoxLog();
+        Tap(panel, page, 1226);
+        ASSERT_TRUE(panel.WaitUntil([&] { return !BoxTexts().empty(); }));
+        EXPECT_EQ(
+            BoxTexts()[0],
+            CString(
+                _T("[E.02.0404] Unable to Start Change Syringe.\nReason(s):\n\rLow carrier gas pressure")));
+        panel.WaitUntil([] { return false; }, 300);
+        EXPECT_EQ(ui_testing::FindWindowOf<CMaintSyringePumpChangeDlg>(), nullptr);
+    });
+    EXPECT_EQ(Sent(_T("ChangeSyringe")), std::vector<CString>{_T("1|||")});
 }
 
 } // namespace
