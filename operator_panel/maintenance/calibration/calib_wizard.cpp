@@ -9,12 +9,12 @@ namespace {
 
 using panel_text::Text;
 
-constexpr UINT kEntry = 1200, kBack = 1208;
 constexpr UINT kStepFailed = 57383, kBusyError = 57446, kStepCounter = 57566;
 
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMaintCalibWizard, CGreyDialog)
+ON_BN_CLICKED(kBack, OnBack)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -108,6 +108,29 @@ void CMaintCalibWizard::ShowDeviceError() {
         text.Format(Text(m_kind.errorUnknown), MaintReason(answer.error).GetString());
     m_failure = text;
     ShowMaintError(text);
+}
+
+CString CMaintCalibWizard::TextOf(UINT textId) {
+    return Text(textId);
+}
+
+void CMaintCalibWizard::OnBack() {
+    if (m_mirror.nCalibStep == m_kind.validationStep)
+        ExecuteStep(m_kind.validationStep, 1);
+    else
+        CancelWizard();
+}
+
+void CMaintCalibWizard::CancelWizard() {
+    const int step = m_mirror.nCalibStep;
+    if (step == m_kind.completedStep) {
+        EndWith(m_kind.completedStep);
+    } else if (step <= m_kind.lastQuietStep) {
+        EndWith(0);
+    } else if (Ask(m_kind.askEnd)) {
+        BeforeCancel();
+        EndWith(m_kind.cancelStep);
+    }
 }
 
 bool CMaintCalibWizard::Ask(UINT textId) {

@@ -23,10 +23,20 @@ struct CalibWizardKind {
     UINT errorUnknown;   // the error text could not be fetched
     UINT nextButton;
     UINT progress;
+    int validationStep; // Back goes back from it
+    int completedStep;  // closing from it ends the calibration
+    int lastQuietStep;  // up to it closing leaves without a question
+    int cancelStep;     // the cancel that restores the defaults
+    UINT askEnd;        // the question before it
 };
 
 class CMaintCalibWizard : public CGreyDialog, public CMaintUpdatable {
 public:
+    // The controls and texts both wizards have.
+    static constexpr UINT kInstruction = 1198, kDetail1 = 1328, kDetail2 = 1329, kCounter = 1204,
+                          kEntry = 1200, kReset = 1175, kBack = 1208;
+    static constexpr UINT kStart = 57391, kCancel = 57392, kNextText = 2556, kBackText = 2572, kExit = 2554,
+                          kClickExit = 2553, kResetFailed = 57660;
     LRESULT OnLifeLineUpdate() override;
     // One step: the request's result code, -1 for an invalid entry (after
     // the failure message in both cases).
@@ -47,7 +57,13 @@ protected:
     // Enter and Escape cancel as the cancel button does.
     void OnOK() override { CancelWizard(); }
     void OnCancel() override { CancelWizard(); }
-    virtual void CancelWizard() = 0;
+    // Back: a step back from the validation, else the cancel.
+    void OnBack();
+    // Exit from the completed page, leave from the start page, else the
+    // question and the cancel.
+    void CancelWizard();
+    // What the operator is told before the cancel is sent.
+    virtual void BeforeCancel() {}
     virtual void UpdateStepDisplay() = 0;
     virtual bool StepTakesEntry(int step) const = 0;
     // Whether updates are no longer drawn.
@@ -59,6 +75,19 @@ protected:
     }
     // A Yes/No question, on top.
     static bool Ask(UINT textId);
+    // A text of the table with one value put in.
+    template <class T> static CString Formatted(UINT textId, T value) {
+        CString text;
+        text.Format(TextOf(textId), value);
+        return text;
+    }
+    static CString TextOf(UINT textId);
+    // Sends the closing step and ends the wizard, whatever the step gave.
+    void EndWith(int step) {
+        ExecuteStep(step, 0);
+        Close();
+    }
+
     DECLARE_MESSAGE_MAP()
 
     // Page helpers: a line shown with its text, a control hidden, a button

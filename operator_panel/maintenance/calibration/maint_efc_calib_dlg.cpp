@@ -11,18 +11,11 @@ namespace {
 using panel_text::Text;
 
 enum : UINT {
-    kInstruction = 1198,
-    kDetail1 = 1328,
-    kDetail2 = 1329,
     kEntryLabel = 1199,
-    kEntry = 1200,
     kUnit = 1201,
-    kCounter = 1204,
     kProgress = 1378,
     kGas = 1152,
-    kReset = 1175,
     kNext = 1171,
-    kBack = 1208,
 };
 
 enum : UINT {
@@ -30,8 +23,6 @@ enum : UINT {
     kN2O2 = 57804,
     kHe = 57805,
     kStarting = 57564,
-    kStart = 57391,
-    kCancel = 57392,
     kEntryPrompt = 57389,
     kSettingFlow = 2541,
     kEquilibrate = 2543,
@@ -43,15 +34,10 @@ enum : UINT {
     kValidation = 2549,
     kFlowReading = 2550,
     kValidationSetpoint = 2551,
-    kNextText = 2556,
-    kBackText = 2572,
     kCompleted = 2552,
-    kClickExit = 2553,
-    kExit = 2554,
     kBusy = 57444,
     kAskEnd = 57747,
     kAskReset = 57659,
-    kResetFailed = 57660,
     kLoading = 1986,
     kCannotRetrieve = 1618,
     kGasModeName = 57807,
@@ -72,13 +58,17 @@ const CalibWizardKind kEfcKind = {
     kErrorUnknown,
     kNext,
     kProgress,
+    kValidationStep,
+    kCompletedStep,
+    kReady,
+    kCancelStep,
+    kAskEnd,
 };
 
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMaintEFCCalibDlg, CMaintCalibWizard)
 ON_BN_CLICKED(kNext, OnNext)
-ON_BN_CLICKED(kBack, OnBack)
 ON_BN_CLICKED(kReset, OnResetDefaults)
 ON_CBN_SELCHANGE(kGas, OnCarrierGasSelected)
 END_MESSAGE_MAP()
@@ -101,7 +91,7 @@ BOOL CMaintEFCCalibDlg::OnInitDialog() {
     m_mirror.nCalibStep = kReady;
     // The first update always draws.
     m_mirror.nUpdateCounter = -10000;
-    for (const UINT id : {kNext, kBack, kReset})
+    for (const UINT id : std::initializer_list<UINT>{kNext, kBack, kReset})
         Hide(id);
     ComboAddItemById(m_gasCombo, kN2O2, CARRIER_GAS_N2_O2);
     ComboAddItemById(m_gasCombo, kHe, CARRIER_GAS_HE);
@@ -130,7 +120,7 @@ void CMaintEFCCalibDlg::UpdateStepDisplay() {
         Hide(kCounter);
         ShowLine(kInstruction, Text(kStarting));
         ShowLine(kDetail1, CString());
-        for (const UINT id : {kDetail2, kEntryLabel, kEntry, kUnit})
+        for (const UINT id : std::initializer_list<UINT>{kDetail2, kEntryLabel, kEntry, kUnit})
             Hide(id);
         m_progressBar.ShowWindow(SW_HIDE);
         m_progressBar.SetPos(0);
@@ -144,11 +134,6 @@ void CMaintEFCCalibDlg::UpdateStepDisplay() {
     if (step >= 201 && step <= 212) {
         Hide(kReset);
         m_firstStart = false;
-        const auto format = [](UINT id, auto value) {
-            CString text;
-            text.Format(Text(id), value);
-            return text;
-        };
         const double value1 = m_mirror.fStepValue1, value2 = m_mirror.fStepValue2;
         const int adc = m_mirror.nLastReading, samples = m_mirror.byReadingCount;
         bool entry = false;
@@ -156,21 +141,21 @@ void CMaintEFCCalibDlg::UpdateStepDisplay() {
         UINT next = 0, back = 0;
         switch ((step - 201) % 3 + (step >= 210 ? 10 : 0)) {
         case 0: // settling: 201, 204, 207
-            ShowLine(kInstruction, format(kSettingFlow, value1));
+            ShowLine(kInstruction, Formatted(kSettingFlow, value1));
             ShowLine(kDetail1, Text(kEquilibrate));
             Hide(kDetail2);
             progress = 10;
             break;
         case 1: // averaging: 202, 205, 208
-            ShowLine(kInstruction, format(kFlowSetpoint, value1));
-            ShowLine(kDetail1, format(kFlowAdc, adc));
+            ShowLine(kInstruction, Formatted(kFlowSetpoint, value1));
+            ShowLine(kDetail1, Formatted(kFlowAdc, adc));
             Hide(kDetail2);
             progress = 32;
             break;
         case 2: // measuring: 203, 206, 209
             ShowLine(kInstruction, Text(kMeasure));
             Hide(kDetail1);
-            ShowLine(kDetail2, format(kAverageAdc, adc));
+            ShowLine(kDetail2, Formatted(kAverageAdc, adc));
             entry = true;
             next = kNextText;
             back = kCancel;
@@ -185,8 +170,8 @@ void CMaintEFCCalibDlg::UpdateStepDisplay() {
                 back = kCancel;
             } else if (step == kValidationStep) {
                 ShowLine(kInstruction, Text(kValidation));
-                ShowLine(kDetail1, format(kFlowReading, value1));
-                ShowLine(kDetail2, format(kValidationSetpoint, value2));
+                ShowLine(kDetail1, Formatted(kFlowReading, value1));
+                ShowLine(kDetail2, Formatted(kValidationSetpoint, value2));
                 next = kNextText;
                 back = kBackText;
             } else {
@@ -214,7 +199,7 @@ void CMaintEFCCalibDlg::UpdateStepDisplay() {
             GetDlgItem(kUnit)->ShowWindow(SW_SHOW);
             m_entry.SetFocus();
         } else {
-            for (const UINT id : {kEntryLabel, kEntry, kUnit})
+            for (const UINT id : std::initializer_list<UINT>{kEntryLabel, kEntry, kUnit})
                 Hide(id);
         }
         if (progress > 0) {
@@ -260,30 +245,6 @@ void CMaintEFCCalibDlg::OnNext() {
     } else if (step != kLeaveStep && ExecuteStep(step, 0) == 0 && StepTakesEntry(step)) {
         m_entry.SetWindowText(_T(""));
     }
-}
-
-void CMaintEFCCalibDlg::OnBack() {
-    const int step = m_mirror.nCalibStep;
-    if (step == kValidationStep)
-        ExecuteStep(kValidationStep, 1);
-    else
-        CancelWizard();
-}
-
-void CMaintEFCCalibDlg::CancelWizard() {
-    const int step = m_mirror.nCalibStep;
-    if (step == kCompletedStep) {
-        EndWith(kCompletedStep);
-    } else if (step <= kReady) {
-        EndWith(kLeaveStep);
-    } else if (Ask(kAskEnd)) {
-        EndWith(kCancelStep);
-    }
-}
-
-void CMaintEFCCalibDlg::EndWith(int step) {
-    ExecuteStep(step, 0);
-    Close();
 }
 
 void CMaintEFCCalibDlg::OnCarrierGasSelected() {

@@ -16,10 +16,8 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     void OnNext();
-    void OnBack();
     void OnResetDefaults();
     void OnCarrierGasSelected();
-    void CancelWizard() override;
     void UpdateStepDisplay() override;
     bool StepTakesEntry(int step) const override;
     bool Finished() const override { return m_completed; }
@@ -33,8 +31,6 @@ private:
     void SaveCarrierGasMode();
     void LoadCarrierGasMode();
     void ShowGasModeFailure(const CString& error);
-    // Sends the closing step and ends the wizard.
-    void EndWith(int step);
 
     CDataComboBox m_gasCombo;
     CEFCCarrierGasMode m_storedMode;

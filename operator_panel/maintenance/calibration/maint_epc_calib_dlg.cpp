@@ -11,17 +11,10 @@ namespace {
 using panel_text::Text;
 
 enum : UINT {
-    kInstruction = 1198,
-    kDetail1 = 1328,
-    kDetail2 = 1329,
-    kCounter = 1204,
-    kEntry = 1200,
     kUnit = 1209,
     kAdcLine = 1210,
     kProgress = 1377,
-    kReset = 1175,
     kNext = 1207,
-    kBack = 1208,
 };
 
 enum : UINT {
@@ -29,17 +22,10 @@ enum : UINT {
     kGaugePrompt = 57384,
     kValidationPrompt = 57385,
     kAdc = 57382,
-    kStart = 57391,
-    kCancel = 57392,
-    kNextText = 2556,
-    kBackText = 2572,
-    kExit = 2554,
-    kClickExit = 2553,
     kBusy = 57445,
     kAskEnd = 57748,
     kReconnect = 57749,
     kAskReset = 57658,
-    kResetFailed = 57660,
     kContinueFailed = 57387,
     kErrorUnknown = 57386,
 };
@@ -57,6 +43,11 @@ const CalibWizardKind kEpcKind = {
     kErrorUnknown,
     kNext,
     kProgress,
+    kValidationStep,
+    kCompletedStep,
+    kFirstPage,
+    kCancelStep,
+    kAskEnd,
 };
 
 // A page: instruction, details, buttons. Texts with one number take `value`
@@ -73,26 +64,25 @@ struct EpcPage {
 
 // Pages 104, 105, 107, 108 (no buttons) and the plain ones.
 constexpr EpcPage kPages[] = {
-    {101, 2555, 0, 0, 0, kStart, kCancel},
-    {102, 2557, 0, 2558, 0, kNextText, kCancel},
-    {103, 2561, 0, 2562, 0, kNextText, kCancel},
+    {101, 2555, 0, 0, 0, CMaintCalibWizard::kStart, CMaintCalibWizard::kCancel},
+    {102, 2557, 0, 2558, 0, CMaintCalibWizard::kNextText, CMaintCalibWizard::kCancel},
+    {103, 2561, 0, 2562, 0, CMaintCalibWizard::kNextText, CMaintCalibWizard::kCancel},
     {104, 2563, 0, 2564, 20, 0, 0},
     {105, 2565, 0, 2564, 30, 0, 0},
-    {106, 2567, 0, 2568, 0, kNextText, kCancel},
+    {106, 2567, 0, 2568, 0, CMaintCalibWizard::kNextText, CMaintCalibWizard::kCancel},
     {107, 2563, 25, 2564, 20, 0, 0},
     {108, 2565, 25, 2564, 30, 0, 0},
-    {109, 2570, 0, 0, 0, kNextText, kCancel},
-    {110, 2571, 0, 0, 0, kNextText, kCancel},
-    {111, 2573, 0, 2574, 0, kNextText, kBackText},
-    {112, 2576, 0, 2558, 0, kNextText, kCancel},
-    {113, 2577, 0, kClickExit, 0, kExit, 0},
+    {109, 2570, 0, 0, 0, CMaintCalibWizard::kNextText, CMaintCalibWizard::kCancel},
+    {110, 2571, 0, 0, 0, CMaintCalibWizard::kNextText, CMaintCalibWizard::kCancel},
+    {111, 2573, 0, 2574, 0, CMaintCalibWizard::kNextText, CMaintCalibWizard::kBackText},
+    {112, 2576, 0, 2558, 0, CMaintCalibWizard::kNextText, CMaintCalibWizard::kCancel},
+    {113, 2577, 0, CMaintCalibWizard::kClickExit, 0, CMaintCalibWizard::kExit, 0},
 };
 
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMaintEPCCalibDlg, CMaintCalibWizard)
 ON_BN_CLICKED(kNext, OnNext)
-ON_BN_CLICKED(kBack, OnBack)
 ON_BN_CLICKED(kReset, OnResetDefaults)
 END_MESSAGE_MAP()
 
@@ -123,22 +113,17 @@ void CMaintEPCCalibDlg::UpdateStepDisplay() {
     const auto* page = std::find_if(std::begin(kPages), std::end(kPages),
                                     [step](const EpcPage& candidate) { return candidate.step == step; });
     if (page != std::end(kPages)) {
-        const auto format = [](UINT id, auto value) {
-            CString text;
-            text.Format(Text(id), value);
-            return text;
-        };
         const CString failure = m_failure;
         ShowLine(kInstruction, step == kCompletedStep && !failure.IsEmpty()
                                    ? failure
-                                   : format(page->instruction, page->instructionValue));
+                                   : Formatted(page->instruction, page->instructionValue));
         const int adc = m_mirror.nLastReading, samples = m_mirror.byReadingCount;
         if (step == 106)
-            ShowLine(kDetail1, format(page->detail1, adc));
+            ShowLine(kDetail1, Formatted(page->detail1, adc));
         else if (step == kValidationStep)
-            ShowLine(kDetail1, format(page->detail1, static_cast<double>(m_mirror.fStepValue1)));
+            ShowLine(kDetail1, Formatted(page->detail1, static_cast<double>(m_mirror.fStepValue1)));
         else if (page->detail1 != 0)
-            ShowLine(kDetail1, format(page->detail1, page->detail1Value));
+            ShowLine(kDetail1, Formatted(page->detail1, page->detail1Value));
         else if (step >= 109 && step <= 110)
             Hide(kDetail1);
         if (step == 105 || step == 108) {
@@ -148,7 +133,7 @@ void CMaintEPCCalibDlg::UpdateStepDisplay() {
         } else if (step == 106) {
             ShowLine(kDetail2, Text(2569));
         } else if (step == kValidationStep) {
-            ShowLine(kDetail2, format(2575, static_cast<double>(m_mirror.fStepValue2)));
+            ShowLine(kDetail2, Formatted(2575, static_cast<double>(m_mirror.fStepValue2)));
         } else if (step == 107 || (step >= 109 && step <= 110) || step == 112) {
             Hide(kDetail2);
         }
@@ -166,7 +151,7 @@ void CMaintEPCCalibDlg::UpdateStepDisplay() {
 
 void CMaintEPCCalibDlg::ShowEntry(int step) {
     if (StepTakesEntry(step)) {
-        for (const UINT id : {kEntry, kUnit})
+        for (const UINT id : std::initializer_list<UINT>{kEntry, kUnit})
             GetDlgItem(id)->ShowWindow(SW_SHOW);
         m_entry.SetWindowText(_T("0"));
         m_entry.SetRange(0, 30);
@@ -181,7 +166,7 @@ void CMaintEPCCalibDlg::ShowEntry(int step) {
         }
         m_entry.SetFocus();
     } else if (step == kValidationStep || step == kCompletedStep) {
-        for (const UINT id : {kEntry, kUnit, kAdcLine})
+        for (const UINT id : std::initializer_list<UINT>{kEntry, kUnit, kAdcLine})
             Hide(id);
         SetDlgItemText(kAdcLine, _T(""));
     }
@@ -215,28 +200,8 @@ void CMaintEPCCalibDlg::OnNext() {
         Close();
 }
 
-void CMaintEPCCalibDlg::OnBack() {
-    if (m_mirror.nCalibStep == kValidationStep)
-        ExecuteStep(kValidationStep, 1);
-    else
-        CancelWizard();
-}
-
-void CMaintEPCCalibDlg::CancelWizard() {
-    const int step = m_mirror.nCalibStep;
-    if (step == kCompletedStep) {
-        EndWith(kCompletedStep);
-    } else if (step <= kFirstPage) {
-        EndWith(kLeaveStep);
-    } else if (Ask(kAskEnd)) {
-        AfxMessageBox(Text(kReconnect), MB_OK | MB_ICONINFORMATION);
-        EndWith(kCancelStep);
-    }
-}
-
-void CMaintEPCCalibDlg::EndWith(int step) {
-    ExecuteStep(step, 0);
-    Close();
+void CMaintEPCCalibDlg::BeforeCancel() {
+    AfxMessageBox(Text(kReconnect), MB_OK | MB_ICONINFORMATION);
 }
 
 void CMaintEPCCalibDlg::OnResetDefaults() {

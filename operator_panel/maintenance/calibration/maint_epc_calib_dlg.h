@@ -15,9 +15,8 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     void OnNext();
-    void OnBack();
     void OnResetDefaults();
-    void CancelWizard() override;
+    void BeforeCancel() override;
     void UpdateStepDisplay() override;
     bool StepTakesEntry(int step) const override { return step == 109 || step == 110; }
     DECLARE_MESSAGE_MAP()
@@ -25,7 +24,6 @@ protected:
 private:
     void ShowEntry(int step);
     void ShowProgress(int step);
-    void EndWith(int step);
 
     CBlinkLabel m_instruction;
     CBlinkLabel m_detail1;

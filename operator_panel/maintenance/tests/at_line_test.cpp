@@ -36,11 +36,7 @@ protected:
         });
     }
     CMaintAtLineDlg* Open(panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
-        panel.Click(&main, 1010);
-        panel.WaitUntil(
-            [] { return maint_testing::Page() != nullptr && maint_testing::Page()->IsWindowVisible(); });
-        Tap(panel, maint_testing::Page(), 1167);
-        return panel.WaitForWindow<CMaintAtLineDlg>();
+        return maint_testing::OpenScreen<CMaintAtLineDlg>(panel, main, 1167);
     }
     // The valve radios checked, by id.
     static std::vector<UINT> CheckedValves(panel_testing::PanelDriver& panel, CWnd* dialog) {

@@ -45,11 +45,7 @@ protected:
     }
     template <class Wizard>
     Wizard* Open(panel_testing::PanelDriver& panel, COperatorPanelDlg& main, UINT caption) {
-        panel.Click(&main, 1010);
-        panel.WaitUntil(
-            [] { return maint_testing::Page() != nullptr && maint_testing::Page()->IsWindowVisible(); });
-        Tap(panel, maint_testing::Page(), caption);
-        return panel.WaitForWindow<Wizard>();
+        return maint_testing::OpenScreen<Wizard>(panel, main, caption);
     }
     void Publish(panel_testing::PanelDriver& panel, const Calib& c) {
         const int counter = ++m_counter;

@@ -83,11 +83,7 @@ private:
 class FvhDlgTest : public panel_testing::PanelFixture {
 protected:
     CMaintFVHDlg* Open(panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
-        panel.Click(&main, 1010);
-        panel.WaitUntil(
-            [] { return maint_testing::Page() != nullptr && maint_testing::Page()->IsWindowVisible(); });
-        Tap(panel, maint_testing::Page(), 1027);
-        return panel.WaitForWindow<CMaintFVHDlg>();
+        return maint_testing::OpenScreen<CMaintFVHDlg>(panel, main, 1027);
     }
     // The platform tick of each request of the command, in turn.
     void RecordTicks(const CString& command, const Reply& reply) {

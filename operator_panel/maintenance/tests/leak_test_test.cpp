@@ -26,11 +26,7 @@ struct LeakRecord {
 class LeakTestTest : public panel_testing::PanelFixture {
 protected:
     CMaintLeakTestDlg* Open(panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
-        panel.Click(&main, 1010);
-        panel.WaitUntil(
-            [] { return maint_testing::Page() != nullptr && maint_testing::Page()->IsWindowVisible(); });
-        Tap(panel, maint_testing::Page(), 1033);
-        m_menu = panel.WaitForWindow<CMaintDiagTestsDlg>();
+        m_menu = maint_testing::OpenScreen<CMaintDiagTestsDlg>(panel, main, 1033);
         if (m_menu == nullptr)
             return nullptr;
         // The menu's button is hidden: its command comes as a tap would.

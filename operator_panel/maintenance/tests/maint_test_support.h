@@ -27,6 +27,17 @@ inline void Tap(panel_testing::PanelDriver& panel, CWnd* window, UINT id) {
     });
 }
 
+// The maintenance tab selected and the screen of a pair's caption opened:
+// the screen once shown, else null.
+template <class Screen>
+Screen* OpenScreen(panel_testing::PanelDriver& panel, COperatorPanelDlg& main, UINT caption,
+                   DWORD ms = 30000) {
+    panel.Click(&main, 1010);
+    panel.WaitUntil([] { return Page() != nullptr && Page()->IsWindowVisible(); });
+    Tap(panel, Page(), caption);
+    return panel.WaitForWindow<Screen>(ms);
+}
+
 // A radio touched: it checks itself, then notifies.
 inline void TapRadio(panel_testing::PanelDriver& panel, CWnd* window, UINT id) {
     panel.OnGui([&] { window->CheckDlgButton(static_cast<int>(id), BST_CHECKED); });

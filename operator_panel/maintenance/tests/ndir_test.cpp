@@ -16,11 +16,7 @@ using panel_testing::Reply;
 class NdirTest : public panel_testing::PanelFixture {
 protected:
     CMaintNDIRDlg* Open(panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
-        panel.Click(&main, 1010);
-        panel.WaitUntil(
-            [] { return maint_testing::Page() != nullptr && maint_testing::Page()->IsWindowVisible(); });
-        Tap(panel, maint_testing::Page(), 1258);
-        return panel.WaitForWindow<CMaintNDIRDlg>();
+        return maint_testing::OpenScreen<CMaintNDIRDlg>(panel, main, 1258);
     }
 };
 

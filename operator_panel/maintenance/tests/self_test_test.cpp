@@ -30,11 +30,7 @@ Reply Results(std::initializer_list<int> statuses, const CString& firstText = CS
 class SelfTestTest : public panel_testing::PanelFixture {
 protected:
     CMaintSelfTestDlg* Open(panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
-        panel.Click(&main, 1010);
-        panel.WaitUntil(
-            [] { return maint_testing::Page() != nullptr && maint_testing::Page()->IsWindowVisible(); });
-        Tap(panel, maint_testing::Page(), 1033);
-        auto* menu = panel.WaitForWindow<CMaintDiagTestsDlg>();
+        auto* menu = maint_testing::OpenScreen<CMaintDiagTestsDlg>(panel, main, 1033);
         if (menu == nullptr)
             return nullptr;
         Tap(panel, menu, 1094);

@@ -24,11 +24,7 @@ Reply Out(const CString& first) {
 class SyringePumpTest : public panel_testing::PanelFixture {
 protected:
     CMaintSyringePumpDlg* Open(panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
-        panel.Click(&main, 1010);
-        panel.WaitUntil(
-            [] { return maint_testing::Page() != nullptr && maint_testing::Page()->IsWindowVisible(); });
-        Tap(panel, maint_testing::Page(), 1021);
-        return panel.WaitForWindow<CMaintSyringePumpDlg>();
+        return maint_testing::OpenScreen<CMaintSyringePumpDlg>(panel, main, 1021);
     }
     std::vector<CString> Sent(const CString& command) {
         std::vector<CString> sent;

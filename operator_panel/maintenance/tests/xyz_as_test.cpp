@@ -50,11 +50,7 @@ TEST_F(XyzAsTest, EachOperationSendsItsRequestOrSaysWhyNot) {
                                             : std::nullopt;
     });
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
-        panel.Click(&main, 1010);
-        panel.WaitUntil(
-            [] { return maint_testing::Page() != nullptr && maint_testing::Page()->IsWindowVisible(); });
-        Tap(panel, maint_testing::Page(), 1015);
-        auto* dialog = panel.WaitForWindow<CMaintXYZASDlg>();
+        auto* dialog = maint_testing::OpenScreen<CMaintXYZASDlg>(panel, main, 1015);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(TextOf(panel, dialog, 1228), CString(_T("XYZ 3.2")));
         EXPECT_EQ(TextOf(panel, dialog, 1057), CString(_T("10")));
