@@ -123,6 +123,8 @@ TEST_F(CalibWizardTest, EfcRunsFromStartToExit) {
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
         auto* wizard = Open<CMaintEFCCalibDlg>(panel, main, 1211);
         ASSERT_NE(wizard, nullptr);
+        // The device is ready, as it publishes after the first step.
+        Publish(panel, {1});
         EXPECT_EQ(Sent(), std::vector<CString>{_T("EFC_CALIBRATION_EXECUTE_STEP 1|0| mode 1")});
         EXPECT_EQ(Device().RequestsOf(_T("GetEFCCarrierGasMode"))[0].m_strService, CString(_T("LOCALDB")));
         EXPECT_EQ(TextOf(panel, wizard, 1171), CString(_T("Start")));
@@ -189,6 +191,8 @@ TEST_F(CalibWizardTest, EfcStartWithAnotherGasResetsAndSavesFirst) {
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
         auto* wizard = Open<CMaintEFCCalibDlg>(panel, main, 1211);
         ASSERT_NE(wizard, nullptr);
+        // The device is ready, as it publishes after the first step.
+        Publish(panel, {1});
         panel.OnGui([&] {
             auto* combo = static_cast<CComboBox*>(wizard->GetDlgItem(1152));
             ComboSelectByData(*combo, CARRIER_GAS_HE);
@@ -211,6 +215,8 @@ TEST_F(CalibWizardTest, EfcWaitsForTheGasModeAfterAFailedLoad) {
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
         auto* wizard = Open<CMaintEFCCalibDlg>(panel, main, 1211);
         ASSERT_NE(wizard, nullptr);
+        // The device is ready, as it publishes after the first step.
+        Publish(panel, {1});
         ASSERT_TRUE(panel.WaitUntil([&] { return !BoxTexts().empty(); }));
         EXPECT_EQ(BoxTexts()[0],
                   CString(_T("[W.02.0017] Unable to retrieve EFC Carrier Gas Mode.\nReason(s):\n\r")
@@ -234,6 +240,8 @@ TEST_F(CalibWizardTest, EfcEndsOnAFailurePageAfterADeviceError) {
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
         auto* wizard = Open<CMaintEFCCalibDlg>(panel, main, 1211);
         ASSERT_NE(wizard, nullptr);
+        // The device is ready, as it publishes after the first step.
+        Publish(panel, {1});
         Publish(panel, {205, 0, 0, 0, 300.0F, 0, 1});
         ASSERT_TRUE(panel.WaitUntil([&] { return !BoxTexts().empty(); }));
         EXPECT_EQ(
