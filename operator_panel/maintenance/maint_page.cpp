@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "operator_panel/maintenance/autosamplers/maint_rotary_as_dlg.h"
 #include "operator_panel/maintenance/autosamplers/maint_xyz_as_dlg.h"
 #include "operator_panel/maintenance/calibration/maint_efc_calib_dlg.h"
 #include "operator_panel/maintenance/calibration/maint_epc_calib_dlg.h"
@@ -172,6 +173,11 @@ void CMaintPage::OpenScreen(int screen) {
     case MaintScreen::ndir: {
         CMaintNDIRDlg screen;
         RunInSlot(screen, &screen, m_pNDIRDlg);
+        return;
+    }
+    case MaintScreen::rotary: {
+        CMaintRotaryASDlg screen;
+        RunInSlot(screen, &screen, m_pRotaryASDlg);
         return;
     }
     case MaintScreen::xyz:
