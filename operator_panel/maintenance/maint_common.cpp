@@ -4,6 +4,8 @@
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
+#include "operator_panel/widgets/edits/edits.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/wnd.h"
@@ -65,4 +67,22 @@ bool ParseAnswerNumber(const CString& text, long long low, long long high, int& 
         return false;
     value = static_cast<int>(number);
     return true;
+}
+
+bool RefuseOpening(CDialog& screen, int activity, UINT format) {
+    CString refusal;
+    if (CanPerformActivity(activity, refusal) == 0)
+        return false;
+    CString text;
+    text.Format(panel_text::Text(format), refusal.GetString());
+    ShowMaintError(text);
+    screen.EndDialog(IDCANCEL);
+    return true;
+}
+
+void SetUpIntegerEdit(CIntegerEdit& edit, UINT prompt, int minimum, int maximum, int initial, DWORD flags) {
+    edit.SetKeypadPrompt(panel_text::Text(prompt));
+    edit.SetRange(minimum, maximum);
+    edit.SetInt(initial);
+    edit.ModifyFlags(flags, 0);
 }

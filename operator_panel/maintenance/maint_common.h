@@ -8,6 +8,8 @@
 #include "platform/core/cstring.h"
 #include "platform/core/object.h"
 
+class CDialog;
+class CIntegerEdit;
 class CWnd;
 
 inline constexpr DWORD kMaintenanceRight = 0x400000;
@@ -46,3 +48,11 @@ void ShowMaintError(const CString& text);
 // An answer's number read whole (optional sign, digits only, blanks around
 // allowed) and within its range; false otherwise, `value` untouched.
 bool ParseAnswerNumber(const CString& text, long long low, long long high, int& value);
+
+// On opening: when the activity is refused, the screen's message with the
+// reason at its "%s", and the screen ended; true then.
+bool RefuseOpening(CDialog& screen, int activity, UINT format);
+
+// A whole-number field: its keypad prompt, range, first value and
+// focus-loss checks.
+void SetUpIntegerEdit(CIntegerEdit& edit, UINT prompt, int minimum, int maximum, int initial, DWORD flags);

@@ -96,20 +96,11 @@ void CMaintRotaryASDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CMaintRotaryASDlg::OnInitDialog() {
     CGreyDialog::OnInitDialog();
-    CString refusal;
-    if (CanPerformActivity(kRotaryActivity, refusal) != 0) {
-        CString text;
-        text.Format(Text(kCannotStart), refusal.GetString());
-        ShowMaintError(text);
-        EndDialog(IDCANCEL);
+    if (RefuseOpening(*this, kRotaryActivity, kCannotStart))
         return FALSE;
-    }
-    for (std::size_t i = 0; i < m_edits.size(); ++i) {
-        m_edits[i].SetKeypadPrompt(Text(kEdits[i].prompt));
-        m_edits[i].SetRange(kEdits[i].minimum, kEdits[i].maximum);
-        m_edits[i].SetInt(kEdits[i].initial);
-        m_edits[i].ModifyFlags(0xF0, 0);
-    }
+    for (std::size_t i = 0; i < m_edits.size(); ++i)
+        SetUpIntegerEdit(m_edits[i], kEdits[i].prompt, kEdits[i].minimum, kEdits[i].maximum,
+                         kEdits[i].initial, 0xF0);
     static_cast<CEdit*>(GetDlgItem(kFirmware))->SetReadOnly(TRUE);
     if (LoadFirmwareVersion() != 0) {
         EndDialog(IDCANCEL);

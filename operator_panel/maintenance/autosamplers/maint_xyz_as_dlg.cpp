@@ -61,20 +61,11 @@ void CMaintXYZASDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CMaintXYZASDlg::OnInitDialog() {
     CGreyDialog::OnInitDialog();
-    CString refusal;
-    if (CanPerformActivity(kXyzActivity, refusal) != 0) {
-        CString text;
-        text.Format(Text(kCannotStart), refusal.GetString());
-        ShowMaintError(text);
-        EndDialog(IDCANCEL);
+    if (RefuseOpening(*this, kXyzActivity, kCannotStart))
         return FALSE;
-    }
-    for (std::size_t i = 0; i < m_edits.size(); ++i) {
-        m_edits[i].SetKeypadPrompt(Text(kMoves[i].prompt));
-        m_edits[i].SetRange(kMoves[i].minimum, kMoves[i].maximum);
-        m_edits[i].SetInt(kMoves[i].initial);
-        m_edits[i].ModifyFlags(0x50, 0);
-    }
+    for (std::size_t i = 0; i < m_edits.size(); ++i)
+        SetUpIntegerEdit(m_edits[i], kMoves[i].prompt, kMoves[i].minimum, kMoves[i].maximum,
+                         kMoves[i].initial, 0x50);
     LoadFirmwareVersion();
     return TRUE;
 }

@@ -25,14 +25,8 @@ void CMaintCalibWizard::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CMaintCalibWizard::OpenWizard() {
-    CString refusal;
-    if (CanPerformActivity(m_kind.activity, refusal) != 0) {
-        CString text;
-        text.Format(Text(m_kind.cannotStart), refusal.GetString());
-        ShowMaintError(text);
-        EndDialog(IDCANCEL);
+    if (RefuseOpening(*this, m_kind.activity, m_kind.cannotStart))
         return FALSE;
-    }
     // A failed first step is reported; the wizard opens all the same.
     ExecuteStep(1, 0);
     return TRUE;

@@ -84,14 +84,8 @@ void CMaintLeakTestDlg::DoDataExchange(CDataExchange* dx) {
 BOOL CMaintLeakTestDlg::OnInitDialog() {
     CGreyDialog::OnInitDialog();
     SetDefID(kStepButton);
-    CString refusal;
-    if (CanPerformActivity(kLeakTestActivity, refusal) != 0) {
-        CString text;
-        text.Format(Text(kCannotStart), refusal.GetString());
-        ShowMaintError(text);
-        EndDialog(IDCANCEL);
+    if (RefuseOpening(*this, kLeakTestActivity, kCannotStart))
         return FALSE;
-    }
     if (SendStep(0, -1, 0, 1) != 0) {
         EndDialog(IDCANCEL);
         return FALSE;

@@ -79,14 +79,8 @@ void CMaintSelfTestDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CMaintSelfTestDlg::OnInitDialog() {
     CGreyDialog::OnInitDialog();
-    CString refusal;
-    if (CanPerformActivity(kSelfTestActivity, refusal) != 0) {
-        CString text;
-        text.Format(Text(kCannotStart), refusal.GetString());
-        ShowMaintError(text);
-        EndDialog(IDCANCEL);
+    if (RefuseOpening(*this, kSelfTestActivity, kCannotStart))
         return FALSE;
-    }
     if (GetDeviceOxidationMode() == OXIDATION_MODE_WET_CHEMISTRY)
         SetDlgItemText(kRow5Label, Text(kChamber2Row));
     else if (GetDeviceOxidationMode() == OXIDATION_MODE_COMBUSTION)

@@ -65,14 +65,8 @@ void CMaintAtLineDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CMaintAtLineDlg::OnInitDialog() {
     CGreyDialog::OnInitDialog();
-    CString refusal;
-    if (CanPerformActivity(kAtLineActivity, refusal) != 0) {
-        CString text;
-        text.Format(Text(kCannotStart), refusal.GetString());
-        ShowMaintError(text);
-        EndDialog(IDCANCEL);
+    if (RefuseOpening(*this, kAtLineActivity, kCannotStart))
         return FALSE;
-    }
     for (std::size_t i = 0; i < m_analogEdits.size(); ++i) {
         CString prompt;
         prompt.Format(Text(kAnalogPrompt), static_cast<int>(i + 1));
