@@ -104,8 +104,6 @@ PICTURES = {
     242: lambda: Picture(64, 48, GREY).box(10, 8, 54, 40, BLUE).box(14, 12, 50, 32, WHITE),
     260: lambda: Picture(48, 48, (0xE6, 0xE6, 0xE6)).triangle(12, 4, 20, ORANGE).box(10, 4, 38, 8, DARK).box(10, 40, 38, 44, DARK)
         .disc(24, 32, 8, ORANGE),
-    # The print picture of the maintenance screens.
-    225: lambda: Picture(24, 24, GREY).box(6, 3, 18, 9, WHITE).box(3, 9, 21, 17, DARK).box(6, 15, 18, 22, WHITE),
     # The maintenance page's screens.
     144: lambda: button(DARK, lambda p: p.box(20, 10, 44, 38, WHITE).box(24, 16, 40, 18, BLACK).box(24, 22, 40, 24, BLACK)),
     147: lambda: button(GREEN, lambda p: p.disc(28, 22, 10, WHITE).disc(28, 22, 6, GREEN).box(34, 28, 46, 34, WHITE)),

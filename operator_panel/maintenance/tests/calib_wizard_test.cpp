@@ -161,7 +161,8 @@ TEST_F(CalibWizardTest, EfcRunsFromStartToExit) {
         Tap(panel, wizard, 1171);
         ASSERT_TRUE(panel.WaitUntil([&] { return !Sent().empty(); }));
         EXPECT_EQ(Sent(), std::vector<CString>{_T("EFC_CALIBRATION_EXECUTE_STEP 203|0|2000.00 mode 1")});
-        EXPECT_EQ(TextOf(panel, wizard, 1200), CString()) << "a sent entry is emptied";
+        EXPECT_TRUE(panel.WaitUntil([&] { return TextOf(panel, wizard, 1200).IsEmpty(); }))
+            << "a sent entry is emptied";
 
         Publish(panel, {211, 0, 0, 0, 98.5F, 100.0F});
         EXPECT_EQ(TextOf(panel, wizard, 1208), CString(_T("<Back")));
