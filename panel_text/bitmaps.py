@@ -104,6 +104,22 @@ PICTURES = {
     242: lambda: Picture(64, 48, GREY).box(10, 8, 54, 40, BLUE).box(14, 12, 50, 32, WHITE),
     260: lambda: Picture(48, 48, (0xE6, 0xE6, 0xE6)).triangle(12, 4, 20, ORANGE).box(10, 4, 38, 8, DARK).box(10, 40, 38, 44, DARK)
         .disc(24, 32, 8, ORANGE),
+    # The maintenance page's screens.
+    144: lambda: button(DARK, lambda p: p.box(20, 10, 44, 38, WHITE).box(24, 16, 40, 18, BLACK).box(24, 22, 40, 24, BLACK)),
+    147: lambda: button(GREEN, lambda p: p.disc(28, 22, 10, WHITE).disc(28, 22, 6, GREEN).box(34, 28, 46, 34, WHITE)),
+    148: lambda: button(RED, lambda p: p.box(16, 12, 22, 36, WHITE).box(29, 12, 35, 36, WHITE).box(42, 12, 48, 36, WHITE)),
+    151: lambda: button(BLUE, lambda p: p.disc(32, 24, 14, WHITE).disc(32, 24, 9, BLUE).disc(32, 11, 3, WHITE)),
+    153: lambda: button(DARK, lambda p: p.box(14, 18, 50, 30, WHITE).box(24, 18, 26, 30, BLACK).box(38, 18, 40, 30, BLACK)),
+    154: lambda: button(BLUE, lambda p: p.box(30, 10, 34, 14, WHITE).box(30, 18, 34, 38, WHITE)),
+    155: lambda: button(ORANGE, lambda p: p.box(18, 12, 46, 16, WHITE).box(30, 12, 34, 38, WHITE)),
+    157: lambda: button(DARK, lambda p: p.box(12, 20, 52, 28, WHITE).disc(32, 24, 3, RED)),
+    222: lambda: button(GREEN, lambda p: p.box(12, 22, 52, 26, WHITE).triangle(44, 16, 16, WHITE)),
+    230: lambda: button(BLUE, lambda p: p.disc(32, 24, 12, WHITE).box(31, 14, 33, 25, RED)),
+    231: lambda: button(GREEN, lambda p: p.disc(32, 24, 12, WHITE).box(31, 14, 33, 25, BLUE)),
+    233: lambda: button(ORANGE, lambda p: p.box(18, 26, 46, 36, WHITE).disc(32, 20, 6, WHITE)),
+    238: lambda: button(RED, lambda p: p.box(14, 20, 50, 28, WHITE).box(20, 22, 44, 26, RED)),
+    261: lambda: button(BLUE, lambda p: p.box(14, 12, 50, 16, WHITE).box(30, 16, 34, 36, WHITE).box(24, 36, 40, 38, WHITE)),
+    264: lambda: button(DARK, lambda p: p.box(16, 20, 44, 28, WHITE).box(44, 23, 52, 25, WHITE).box(10, 18, 16, 30, WHITE)),
 }
 
 
