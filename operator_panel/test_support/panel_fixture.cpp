@@ -1,7 +1,10 @@
 #include "operator_panel/test_support/panel_fixture.h"
 
+#include <map>
 #include <thread>
 
+#include "local_records/credentials/password_hash.h"
+#include "local_records/credentials/service_codes.h"
 #include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/display_units.h"
@@ -31,6 +34,18 @@ void RegisterSocketModule() {
     platform::RegisterServer(platform::testing::BuildBin() + "/libsocket_bridge.so");
 }
 
+// Hashed once per process: a hash takes its time by design.
+void StoreServiceCode(service_codes::Code code, LPCTSTR plain) {
+    static std::map<service_codes::Code, CString> hashes;
+    if (!hashes.contains(code)) {
+        ASSERT_TRUE(password_hash::Hash(plain, hashes[code]));
+    }
+    platform::RegistryKey key;
+    ASSERT_EQ(platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine, service_codes::kKey, key),
+              0);
+    ASSERT_EQ(key.SetString(service_codes::ValueName(code), hashes[code].ToUtf8()), 0);
+}
+
 } // namespace
 
 void ResetPanelState() {
@@ -39,6 +54,7 @@ void ResetPanelState() {
     stand_in::ClearCalls();
     CActivityController::GetInstance()->SetActivityMask(0);
     COperatorPanelApp::SetUserValidationFlag(0);
+    service_codes::ResetTriesForTesting();
 }
 
 bool PanelDriver::WaitUntil(const std::function<bool()>& condition, DWORD ms) const {
@@ -135,6 +151,8 @@ void PanelFixture::SetUp() {
     ASSERT_TRUE(m_root->Ok());
     RegisterSocketModule();
     ResetPanelState();
+    StoreServiceCode(service_codes::Code::AdminAccess, kAdminCode);
+    StoreServiceCode(service_codes::Code::ServicePassword, kServicePassword);
     CString error;
     ASSERT_TRUE(COperatorPanelApp({}).LoadResourceLibrary(error));
     platform::ui::SetMessageBoxScript([](const platform::ui::MessageBoxRecord& box) {

@@ -87,6 +87,9 @@ protected:
     static constexpr const TCHAR* kUser = _T("admin");
     static constexpr const TCHAR* kPassword = _T("Panel-Test-1");
     static constexpr DWORD kAllRights = 0xFFFFFFFF;
+    // The service codes stored (as hashes) in every test's registry.
+    static constexpr const TCHAR* kAdminCode = _T("Access-Test-7");
+    static constexpr const TCHAR* kServicePassword = _T("Service-Test-7");
 
     void SetUp() override;
     void TearDown() override;
