@@ -5,7 +5,9 @@
 #include <fstream>
 
 #include "local_records/credentials/builtin_ids.h"
+#include "operator_panel/config_system/local_users.h"
 #include "operator_panel/config_system/login_dialogs.h"
+#include "operator_panel/config_system/security_audit_page.h"
 #include "operator_panel/config_system/tests/security_fixture.h"
 #include "operator_panel/shell/session_state.h"
 #include "platform/os/host_path.h"
@@ -305,6 +307,35 @@ TEST_F(SwitchUserTest, ADoneSwitchReplacesUserTypeAndRightsWhole) {
     EXPECT_EQ(switches[0].m_strArg2, CString(_T("1")));
     // After the switch the requests carry the new user.
     EXPECT_EQ(switches[1].m_strUserID, CString(_T("operator")));
+}
+
+// The security page opens the user list from its picture and its label,
+// only for a user holding the right.
+TEST_F(SwitchUserTest, TheSecurityPageOpensTheUserListBehindItsRight) {
+    constexpr UINT kSecurityButton = 1013;
+    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        panel.Click(&main, kSecurityButton);
+        CWnd* page = nullptr;
+        ASSERT_TRUE(panel.WaitUntil([&] {
+            page = ui_testing::FindWindowOf<CSecurityAuditPage>();
+            return page != nullptr && page->IsWindowVisible();
+        }));
+        for (const UINT control : {1008u, 1011u}) {
+            panel.Click(page, control);
+            auto* users = panel.WaitForWindow<CSALocalUserDlg>();
+            ASSERT_NE(users, nullptr);
+            panel.WaitUntil([] { return !IsBusyDialogShown(); });
+            panel.Click(users, IDOK);
+            ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(users); }));
+        }
+        panel.OnGui([] { SetCurrentUserRights(0x7F); });
+        panel.Click(page, 1011);
+        ASSERT_TRUE(WaitForBoxes(panel, 1));
+        EXPECT_EQ(ui_testing::FindWindowOf<CSALocalUserDlg>(), nullptr);
+    });
+    EXPECT_EQ(BoxTexts().back(),
+              CString(_T("[E.02.0180] You are not authorized to modify local user settings. ")));
+    EXPECT_EQ(Device().RequestsOf(_T("FindAllLocalUsers")).size(), 2u);
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+#include "operator_panel/config_system/security_audit_page.h"
+
+#include "operator_panel/config_system/local_users.h"
+#include "operator_panel/shell/session_state.h"
+#include "shared_types/records/users.h"
+
+namespace {
+
+constexpr UINT kUsersPicture = 1008;
+constexpr UINT kUsersLabel = 1011;
+constexpr UINT kModifyLocalUsers = 2110;
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CSecurityAuditPage, CGreyDialog)
+ON_STN_CLICKED(kUsersPicture, OnLocalUserSettings)
+ON_STN_CLICKED(kUsersLabel, OnLocalUserSettings)
+END_MESSAGE_MAP()
+
+void CSecurityAuditPage::OnLocalUserSettings() {
+    if (!CheckUserRight(TOCQ750_AUDIT_SEC_AND_ADT_LOCAL_USER_SETTINGS, TRUE, kModifyLocalUsers)) {
+        return;
+    }
+    CSALocalUserDlg dialog(this);
+    dialog.DoModal();
+}
