@@ -38,8 +38,6 @@ constexpr int kUserMaintenance = 49;
 constexpr int kContextPrinting = 6;
 constexpr LPCTSTR kUsersReport = _T("11");
 constexpr int kUserType = 10;
-constexpr int kUsersType = 11;
-constexpr int kGroupsType = 12;
 
 CString WindowText(const CWnd& window) {
     CString text;

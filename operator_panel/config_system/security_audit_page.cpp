@@ -1,5 +1,6 @@
 #include "operator_panel/config_system/security_audit_page.h"
 
+#include "operator_panel/config_system/local_audit.h"
 #include "operator_panel/config_system/local_users.h"
 #include "operator_panel/shell/session_state.h"
 #include "shared_types/records/users.h"
@@ -8,13 +9,18 @@ namespace {
 
 constexpr UINT kUsersPicture = 1008;
 constexpr UINT kUsersLabel = 1011;
+constexpr UINT kAuditPicture = 1009;
+constexpr UINT kAuditLabel = 1012;
 constexpr UINT kModifyLocalUsers = 2110;
+constexpr UINT kModifyLocalAudit = 2109;
 
 } // namespace
 
 BEGIN_MESSAGE_MAP(CSecurityAuditPage, CGreyDialog)
 ON_STN_CLICKED(kUsersPicture, OnLocalUserSettings)
 ON_STN_CLICKED(kUsersLabel, OnLocalUserSettings)
+ON_STN_CLICKED(kAuditPicture, OnLocalAuditSettings)
+ON_STN_CLICKED(kAuditLabel, OnLocalAuditSettings)
 END_MESSAGE_MAP()
 
 void CSecurityAuditPage::OnLocalUserSettings() {
@@ -22,5 +28,13 @@ void CSecurityAuditPage::OnLocalUserSettings() {
         return;
     }
     CSALocalUserDlg dialog(this);
+    dialog.DoModal();
+}
+
+void CSecurityAuditPage::OnLocalAuditSettings() {
+    if (!CheckUserRight(TOCQ750_AUDIT_SEC_AND_ADT_LOCAL_AUDIT_SETTINGS, TRUE, kModifyLocalAudit)) {
+        return;
+    }
+    CSALocalAuditDlg dialog(this);
     dialog.DoModal();
 }

@@ -16,5 +16,6 @@ protected:
     void OnOK() override {}
     void OnCancel() override {}
     void OnLocalUserSettings();
+    void OnLocalAuditSettings();
     DECLARE_MESSAGE_MAP()
 };
