@@ -1,7 +1,6 @@
 #include "operator_panel/config_system/local_audit.h"
 
 #include "operator_panel/config_system/security_requests.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 
@@ -15,9 +14,6 @@ constexpr UINT kSettingActive = 2173;
 constexpr UINT kLoadingActive = 2174;
 constexpr UINT kRetrieveFailed = 1618;
 constexpr UINT kModifyLocalAudit = 2109;
-constexpr UINT kPrinting = 2477;
-constexpr UINT kPrintFailed = 2465;
-constexpr int kContextPrinting = 6;
 constexpr LPCTSTR kPoliciesReport = _T("14");
 
 CString PoliciesFailure(const CString& error) {
@@ -123,22 +119,7 @@ void CSALocalAuditDlg::SetActivePolicy(const CString& name) {
 }
 
 void CSALocalAuditDlg::OnPrint() {
-    CString refusal;
-    if (CanPerformActivity(kContextPrinting, refusal) != 0) {
-        ShowStop(FormatText(kPrintFailed, ReasonLine(refusal)));
-        return;
-    }
-    DeviceRequest request;
-    request.command = _T("PerformContextPrinting");
-    request.args[0] = kPoliciesReport;
-    request.args[1] = m_strActivePolicy;
-    request.args[2].Format(_T("%d"), GetVolumeUnitMode());
-    request.args[3].Format(_T("%d"), GetConcUnitMode());
-    const DeviceAnswer answer = SendBehindBusy(kPrinting, request);
-    SetForegroundWindow();
-    if (!answer.Succeeded()) {
-        ShowStop(FormatText(kPrintFailed, ReasonLine(answer.error)));
-    }
+    PrintContextReport(*this, kPoliciesReport, m_strActivePolicy);
 }
 
 void CSALocalAuditDlg::OnHelp() {

@@ -1,7 +1,6 @@
 #include "operator_panel/config_system/local_users.h"
 
 #include "operator_panel/config_system/security_requests.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/widgets/combo/data_combo.h"
@@ -30,12 +29,9 @@ constexpr UINT kAdminName = 122;
 constexpr UINT kAdminUndeletable = 123;
 constexpr UINT kCannotModify = 57432;
 constexpr UINT kModifyLocalUsers = 2110;
-constexpr UINT kPrinting = 2477;
-constexpr UINT kPrintFailed = 2465;
 constexpr UINT kRetrieveFailed = 1618;
 constexpr UINT kUpdateFailed = 1614;
 constexpr int kUserMaintenance = 49;
-constexpr int kContextPrinting = 6;
 constexpr LPCTSTR kUsersReport = _T("11");
 constexpr int kUserType = 10;
 
@@ -297,21 +293,7 @@ void CSALocalUserDlg::DeleteUser(const CString& userId) {
 }
 
 void CSALocalUserDlg::OnPrint() {
-    CString refusal;
-    if (CanPerformActivity(kContextPrinting, refusal) != 0) {
-        ShowStop(FormatText(kPrintFailed, ReasonLine(refusal)));
-        return;
-    }
-    DeviceRequest request;
-    request.command = _T("PerformContextPrinting");
-    request.args[0] = kUsersReport;
-    request.args[2].Format(_T("%d"), GetVolumeUnitMode());
-    request.args[3].Format(_T("%d"), GetConcUnitMode());
-    const DeviceAnswer answer = SendBehindBusy(kPrinting, request);
-    SetForegroundWindow();
-    if (!answer.Succeeded()) {
-        ShowStop(FormatText(kPrintFailed, ReasonLine(answer.error)));
-    }
+    PrintContextReport(*this, kUsersReport, CString());
 }
 
 void CSALocalUserDlg::OnHelp() {

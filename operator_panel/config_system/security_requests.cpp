@@ -1,9 +1,12 @@
 #include "operator_panel/config_system/security_requests.h"
 
 #include "operator_panel/shell/busy_dialog.h"
+#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
+#include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/wnd.h"
 
 DeviceAnswer SendBehindBusy(UINT busyText, const DeviceRequest& request) {
     DeviceAnswer answer;
@@ -40,4 +43,26 @@ void ShowStop(const CString& text) {
 
 void ShowNotice(const CString& text) {
     AfxMessageBox(text, MB_ICONINFORMATION | MB_TOPMOST);
+}
+
+void PrintContextReport(CWnd& dialog, LPCTSTR report, const CString& name) {
+    constexpr int kContextPrinting = 6;
+    constexpr UINT kPrinting = 2477;
+    constexpr UINT kPrintFailed = 2465;
+    CString refusal;
+    if (CanPerformActivity(kContextPrinting, refusal) != 0) {
+        ShowStop(FormatText(kPrintFailed, ReasonLine(refusal)));
+        return;
+    }
+    DeviceRequest request;
+    request.command = _T("PerformContextPrinting");
+    request.args[0] = report;
+    request.args[1] = name;
+    request.args[2].Format(_T("%d"), GetVolumeUnitMode());
+    request.args[3].Format(_T("%d"), GetConcUnitMode());
+    const DeviceAnswer answer = SendBehindBusy(kPrinting, request);
+    dialog.SetForegroundWindow();
+    if (!answer.Succeeded()) {
+        ShowStop(FormatText(kPrintFailed, ReasonLine(answer.error)));
+    }
 }

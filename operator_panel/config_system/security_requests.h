@@ -8,6 +8,8 @@
 #include "platform/core/cstring.h"
 #include "platform/core/object.h"
 
+class CWnd;
+
 struct DeviceAnswer {
     bool sent = false;
     int result = 0;
@@ -34,4 +36,8 @@ CString ReasonLine(const CString& error);
 CString FormatText(UINT formatId, const CString& first);
 CString FormatText(UINT formatId, const CString& first, const CString& second);
 void ShowStop(const CString& text);
+// Prints a report of the records the device holds (the activity asked
+// first), then brings the dialog back to the front; a refusal or failure is
+// shown.
+void PrintContextReport(CWnd& dialog, LPCTSTR report, const CString& name);
 void ShowNotice(const CString& text);

@@ -266,6 +266,22 @@ TEST_F(LocalUsersTest, EditKeepsThePasswordUnlessANewOneIsTypedAndTheListChanges
     EXPECT_EQ(Device().RequestsOf(_T("FindAllLocalUsers")).size(), 1u) << "an edit lists from memory";
 }
 
+TEST_F(LocalUsersTest, PrintAsksForTheUsersReportInTheDisplayedUnits) {
+    List dialog;
+    Run(dialog, [&](PanelDriver& panel) {
+        panel.Click(&dialog, List::kPrint);
+        ASSERT_TRUE(Device().WaitForRequests(_T("PerformContextPrinting")));
+        Idle(panel);
+        panel.Click(&dialog, IDOK);
+    });
+    const auto printed = Device().RequestsOf(_T("PerformContextPrinting"));
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].m_strArg1, CString(_T("11")));
+    EXPECT_EQ(printed[0].m_strArg2, CString());
+    EXPECT_FALSE(printed[0].m_strArg3.IsEmpty());
+    EXPECT_FALSE(printed[0].m_strArg4.IsEmpty());
+}
+
 TEST_F(LocalUsersTest, TheRightAndTheActivityGuardEveryChange) {
     List dialog;
     Run(dialog, [&](PanelDriver& panel) {
