@@ -17,5 +17,6 @@ protected:
     void OnCancel() override {}
     void OnLocalUserSettings();
     void OnLocalAuditSettings();
+    void OnLocalAuditLog();
     DECLARE_MESSAGE_MAP()
 };
