@@ -11,6 +11,7 @@
 #include "operator_panel/shell/help_window.h"
 #include "operator_panel/shell/operator_panel_app.h"
 #include "operator_panel/shell/session_state.h"
+#include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/widgets/stand_in_calls.h"
 #include "platform/com/registration.h"
 #include "platform/os/host_path.h"
@@ -175,6 +176,21 @@ std::vector<CString> PanelFixture::BoxTexts() {
         texts.push_back(box.text);
     }
     return texts;
+}
+
+void PanelFixture::ConnectLink() {
+    SetBusyStartupFlag(FALSE);
+    CString message;
+    ASSERT_EQ(CUICommunication::Connect(_T("OperatorPanel"), TRUE, _T("127.0.0.1"), m_device->CommandPort(),
+                                        m_device->LifeLinePort(), message),
+              0)
+        << message.ToUtf8();
+}
+
+void PanelFixture::DisconnectLink() {
+    EndBusyDialog();
+    CUICommunication::Disconnect();
+    CUICommunication::StopCOMThread();
 }
 
 void PanelFixture::UseRoot(const std::string& root) {

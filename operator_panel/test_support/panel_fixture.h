@@ -109,6 +109,11 @@ protected:
     // Whether the last run's start-up routine reached the main window.
     bool RanMainWindow() const { return m_ranMainWindow; }
 
+    // A screen's dialog run on its own: the panel's link connected straight
+    // to the fake (busy windows shown at once), and let go again.
+    void ConnectLink();
+    static void DisconnectLink();
+
     // Another flash-store root from now on (a DeviceRun's below Root()), so
     // that the panel shares the device's registry and clock.
     void UseRoot(const std::string& root);

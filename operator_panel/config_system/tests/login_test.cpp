@@ -10,6 +10,7 @@
 #include "operator_panel/config_system/security_audit_page.h"
 #include "operator_panel/config_system/tests/security_fixture.h"
 #include "operator_panel/shell/session_state.h"
+#include "operator_panel/shell/ui_communication.h"
 #include "platform/os/host_path.h"
 #include "shared_types/status/activity_controller.h"
 

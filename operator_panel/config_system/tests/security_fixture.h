@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "operator_panel/shell/busy_dialog.h"
-#include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/test_support/panel_fixture.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testing/pump.h"
@@ -21,17 +20,10 @@ class SecurityFixture : public panel_testing::PanelFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
-        SetBusyStartupFlag(FALSE);
-        CString message;
-        ASSERT_EQ(CUICommunication::Connect(_T("OperatorPanel"), TRUE, _T("127.0.0.1"),
-                                            Device().CommandPort(), Device().LifeLinePort(), message),
-                  0)
-            << message.ToUtf8();
+        ConnectLink();
     }
     void TearDown() override {
-        EndBusyDialog();
-        CUICommunication::Disconnect();
-        CUICommunication::StopCOMThread();
+        DisconnectLink();
         PanelFixture::TearDown();
     }
 
