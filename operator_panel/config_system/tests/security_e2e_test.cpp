@@ -9,9 +9,7 @@
 
 #include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/shell/session_state.h"
-#include "operator_panel/test_support/panel_fixture.h"
-#include "platform/os/tests/build_bin.h"
-#include "sim/pc_client/device_run.h"
+#include "operator_panel/test_support/device_fixture.h"
 
 namespace {
 
@@ -20,36 +18,17 @@ using panel_testing::PanelDriver;
 constexpr const char* kDevicePassword = "Security-E2e-1";
 constexpr const char* kAccessCode = "Code-E2e-4711";
 constexpr const char* kServiceCode = "Service-E2e-4711";
-constexpr double kTimeScale = 20;
-constexpr int kReadySeconds = 180;
 
-class SecurityEndToEndTest : public panel_testing::PanelFixture {
+class SecurityEndToEndTest : public panel_testing::DeviceFixture {
 protected:
     void SetUp() override {
-        PanelFixture::SetUp();
+        DeviceFixture::SetUp();
         setenv("QXCTOC_ADMIN_ACCESS_CODE", kAccessCode, 1);
         setenv("QXCTOC_SERVICE_PASSWORD", kServiceCode, 1);
-        m_run = std::make_unique<pc_client::DeviceRun>(platform::testing::BuildBin(),
-                                                       (Root() / "device").string(), QXCTOC_INI_FILE);
-        std::filesystem::create_directories(Root() / "device");
-        m_run->SetTimeScale(kTimeScale);
-        ASSERT_TRUE(m_run->Prepare(kDevicePassword));
+        StartDevice(kDevicePassword);
         unsetenv("QXCTOC_ADMIN_ACCESS_CODE");
         unsetenv("QXCTOC_SERVICE_PASSWORD");
-        ASSERT_GT(m_run->StartHost(), 0);
-        UseRoot(m_run->Root());
-        const std::string wait = "printf 'WAIT-READY " + std::to_string(kReadySeconds) + "\\n' | '" +
-                                 platform::testing::BuildBin() + "/pc_client' --port " +
-                                 std::to_string(m_run->CommandPort()) + " >/dev/null";
-        ASSERT_EQ(std::system(wait.c_str()), 0);
-    }
-    void TearDown() override {
-        m_run.reset();
-        PanelFixture::TearDown();
-    }
-    std::vector<std::string> Arguments() const {
-        return {"h:Device", "-S", "-PC" + std::to_string(m_run->PanelCommandPort()),
-                "-PL" + std::to_string(m_run->PanelLifeLinePort())};
+        ASSERT_TRUE(WaitUntilReady());
     }
     // No file below the root holds the text, as UTF-8 or UTF-16.
     void ExpectNowhere(const std::string& secret) const {
@@ -65,11 +44,10 @@ protected:
             EXPECT_EQ(bytes.find(utf16), std::string::npos) << entry.path();
         }
     }
-    std::unique_ptr<pc_client::DeviceRun> m_run;
 };
 
 TEST_F(SecurityEndToEndTest, CancelWithTheAccessCodeEndsTheDevice) {
-    RunPanel(Arguments(), [&](PanelDriver& panel) {
+    RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
         auto* login = panel.WaitForWindow<CUserLoginDlg>(kReadySeconds * 1000);
         ASSERT_NE(login, nullptr);
         panel.Click(login, IDCANCEL);
@@ -86,7 +64,7 @@ TEST_F(SecurityEndToEndTest, CancelWithTheAccessCodeEndsTheDevice) {
 }
 
 TEST_F(SecurityEndToEndTest, WrongPasswordsAreBrakedOnTheLiveLinkAndTheRightOneLogsInAfterTheDelay) {
-    RunPanel(Arguments(), [&](PanelDriver& panel) {
+    RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
         std::size_t boxes = 0;
         // Five free attempts, then the device's lock-out text.
         for (int attempt = 0; attempt < 6; ++attempt) {
