@@ -3,12 +3,12 @@
 #include <sodium.h>
 
 #include "analyzer_engine/core_interface/core_interface.h"
-#include "shared_types/protocol/archive_bytes.h"
 #include "device_host/catalogue.h"
 #include "device_host/serving_gate.h"
 #include "device_host/texts.h"
 #include "device_host/user_end_controller.h"
 #include "platform/core/number_parse.h"
+#include "shared_types/protocol/archive_bytes.h"
 #include "shared_types/protocol/envelopes.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -136,6 +136,12 @@ int CCommandResponseHandler::HandleUnregistered(CTOCRequestPacket& request, CTOC
     const CString& command = request.m_strCommand;
     if (Is(command, _T("RegisterUser"))) {
         return RegisterUser(request, response);
+    }
+    // The panel's login may end the device before anyone logged in, once its
+    // operator gave the administrative access code there; a PC never may.
+    if (!m_bPcPort && Is(command, _T("ShutDown"))) {
+        CCoreInterface::AddLog(TOCGenUtil::LoadStringW(device_text::kShutDownAtLogin), RUNLOG_INFO, 0);
+        return CUserEndController::GetInstance()->ProcessSerializedRequest(request, response);
     }
     if (!IsPreLogin(command)) {
         Refuse(response, device_text::kNotRegistered, command);

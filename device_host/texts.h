@@ -58,6 +58,7 @@ inline constexpr UINT kPortNotOpened = 2790;
 
 // Sessions and the dispatcher.
 inline constexpr UINT kNotRegistered = 2249;
+inline constexpr UINT kShutDownAtLogin = 9160;
 inline constexpr UINT kBlankUser = 2280;
 inline constexpr UINT kInvalidSession = 2308;
 inline constexpr UINT kInvalidRegistration = 2825;

@@ -86,6 +86,12 @@ PICTURES = {
     137: lambda: button(RED, lambda p: p.box(20, 12, 44, 36, WHITE).box(24, 16, 40, 32, RED)),
     138: lambda: button(BLUE, lambda p: figure(figure(p, 24, WHITE), 40, YELLOW)),
     139: lambda: button(DARK, lambda p: p.disc(32, 24, 12, WHITE).disc(32, 24, 8, DARK).box(30, 16, 34, 32, WHITE)),
+    # The security page: local users, audit settings, audit log; the print button.
+    142: lambda: button(BLUE, lambda p: figure(p, 32, WHITE)),
+    143: lambda: button(GREEN, lambda p: p.box(18, 10, 46, 38, WHITE).box(22, 20, 28, 26, GREEN).box(32, 20, 42, 26, GREEN)),
+    144: lambda: button(ORANGE, lambda p: p.box(18, 10, 46, 38, WHITE).box(22, 16, 42, 18, BLACK).box(22, 24, 42, 26, BLACK)
+        .box(22, 32, 36, 34, BLACK)),
+    225: lambda: Picture(24, 24, GREY).box(5, 9, 19, 17, DARK).box(7, 4, 17, 9, WHITE).box(7, 15, 17, 21, WHITE),
     203: lambda: Picture(40, 26, GREY).box(4, 4, 36, 22, GREEN).frame(BLACK),
     204: lambda: Picture(40, 26, GREY).box(4, 4, 36, 22, (0x90, 0x90, 0x90)).frame(BLACK),
     205: lambda: Picture(40, 26, GREY).box(4, 4, 36, 22, YELLOW).frame(BLACK),

@@ -7,8 +7,8 @@
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/run_context/sample_results_handler.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
+#include "local_records/credentials/builtin_ids.h"
 #include "local_records/records/counter_service.h"
-#include "local_records/settings/builtin_ids.h"
 #include "shared_types/status/activity_controller.h"
 #include "shared_types/status/status_struct.h"
 #include "shared_types/util/toc_gen_util.h"
@@ -48,7 +48,8 @@ int CCoreInterface::IncrementCounter(int counter, CString error) {
     }
     int result = -1;
     if (CTOCCounterService* service = CTOCCounterService::GetInstance(); service != nullptr) {
-        result = service->IncrementCounter(builtin_ids::UserId(), static_cast<TOCCounterTypes>(counter), error);
+        result =
+            service->IncrementCounter(builtin_ids::UserId(), static_cast<TOCCounterTypes>(counter), error);
         if (result >= 0) {
             return result;
         }

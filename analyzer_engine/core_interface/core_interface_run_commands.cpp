@@ -10,7 +10,7 @@
 #include "analyzer_engine/peripherals/syringe.h"
 #include "analyzer_engine/run_context/life_line_data_handler.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
-#include "local_records/settings/builtin_ids.h"
+#include "local_records/credentials/builtin_ids.h"
 #include "shared_types/status/status_struct.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -110,7 +110,8 @@ RunTerminationStatus CCoreInterface::LastRunTerminationStatus() {
 int CCoreInterface::ResetAlarms(CString user, CString& error) {
     CSystemErrorHandler::ClearAllSystemErrors();
     const int result = COutputRelaysHandler::GetInstance()->ResetAllOutputRelay(user, error);
-    AuditCommand(result == 0 ? 0 : -1, TOCQ750_AUDIT_MONITOR_RESET_ALARMS, TOCGenUtil::LoadStringW(kResetAlarmText));
+    AuditCommand(result == 0 ? 0 : -1, TOCQ750_AUDIT_MONITOR_RESET_ALARMS,
+                 TOCGenUtil::LoadStringW(kResetAlarmText));
     CHardware* board = CHardware::GetInstance();
     CString boardError;
     board->ClearEPCEFCError(boardError);

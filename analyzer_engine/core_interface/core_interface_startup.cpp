@@ -19,7 +19,7 @@
 #include "analyzer_engine/signal/toc_raw_tnb_signal_data_handler.h"
 #include "analyzer_engine/state_machine/state1.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
-#include "local_records/settings/builtin_ids.h"
+#include "local_records/credentials/builtin_ids.h"
 #include "report_printer/printer_service.h"
 #include "report_printer/serial_printer.h"
 #include "shared_types/records/detection_settings.h"

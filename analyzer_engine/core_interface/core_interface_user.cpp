@@ -2,7 +2,7 @@
 #include <mutex>
 
 #include "analyzer_engine/core_interface/core_interface.h"
-#include "local_records/settings/builtin_ids.h"
+#include "local_records/credentials/builtin_ids.h"
 
 namespace {
 

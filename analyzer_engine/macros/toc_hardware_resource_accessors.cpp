@@ -4,7 +4,7 @@
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "analyzer_engine/run_context/active_seq_handler.h"
 #include "analyzer_engine/run_context/unnamed_active_config_handler.h"
-#include "local_records/settings/builtin_ids.h"
+#include "local_records/credentials/builtin_ids.h"
 #include "shared_types/records/named_config.h"
 
 const TOCConfigStruct* CTOCHardwareResource::GetActiveConfig() {

@@ -12,7 +12,7 @@
 #include "analyzer_engine/maintenance/toc_self_test_handler.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "analyzer_engine/run_context/core_util.h"
-#include "local_records/settings/builtin_ids.h"
+#include "local_records/credentials/builtin_ids.h"
 #include "local_records/settings/device_ini_configs.h"
 #include "platform/os/clock.h"
 #include "shared_types/records/named_config.h"

@@ -7,7 +7,7 @@
 #include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/active_seq_handler.h"
 #include "analyzer_engine/run_context/active_seq_support.h"
-#include "local_records/settings/builtin_ids.h"
+#include "local_records/credentials/builtin_ids.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
 
 using active_seq::AddOnce;

@@ -8,7 +8,7 @@
 #include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/run_context/active_seq_support.h"
 #include "analyzer_engine/run_context/core_util.h"
-#include "local_records/settings/builtin_ids.h"
+#include "local_records/credentials/builtin_ids.h"
 #include "local_records/settings/device_ini_configs.h"
 #include "local_records/settings/maintenance_services.h"
 #include "local_records/settings/resource_validator.h"
@@ -106,8 +106,8 @@ int CCoreUtil::CheckLastSelfTest(CString& error) {
     }
     SelfTestStatus status = SELF_TEST_PASSED;
     CString ignored;
-    if (const int read =
-            service->GetLastTestFinalResult(CTOCHardwareResource::GetCoreUserID().GetString(), status, ignored);
+    if (const int read = service->GetLastTestFinalResult(CTOCHardwareResource::GetCoreUserID().GetString(),
+                                                         status, ignored);
         read != 0) {
         return read;
     }
@@ -141,7 +141,8 @@ int CCoreUtil::CheckFreeDiskSpace(CString& error) {
     return 0;
 }
 
-int CCoreUtil::CheckForCO2DetectorType(CString& error, int /*reserved1*/, int /*reserved2*/, int /*reserved3*/) {
+int CCoreUtil::CheckForCO2DetectorType(CString& error, int /*reserved1*/, int /*reserved2*/,
+                                       int /*reserved3*/) {
     CTOCCnfgCO2Detector block;
     CString ignored;
     // Without the detector block there is nothing to compare with.

@@ -6,7 +6,7 @@
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/run_context/active_config_handler.h"
 #include "analyzer_engine/run_context/life_line_data_handler.h"
-#include "local_records/settings/builtin_ids.h"
+#include "local_records/credentials/builtin_ids.h"
 #include "local_records/settings/device_wide_services.h"
 #include "local_records/settings/sample_intro_services.h"
 #include "local_records/settings/unnamed_config_services.h"
@@ -60,36 +60,66 @@ template <class Record> PageKind Kind() {
 // The record class of each type; a null make for a type without a block.
 PageKind KindOf(int type) {
     switch (type) {
-    case UCT_CnfgAtLineAS: return Kind<CTOCCnfgAtLineAS>();
-    case UCT_CnfgMnlSyringe: return Kind<CTOCCnfgMnlSyringe>();
-    case UCT_CnfgSyringePump: return Kind<CTOCCnfgSyringePump>();
-    case UCT_CnfgCO2Detector: return Kind<CTOCCnfgCO2Detector>();
-    case UCT_CnfgTNbModule: return Kind<CTOCCnfgTNbModule>();
-    case UCT_CnfgPOCModule: return Kind<CTOCCnfgPOCModule>();
-    case UCT_CnfgCO2Trap: return Kind<CTOCCnfgCO2Trap>();
-    case UCT_CnfgHeatedZones: return Kind<CTOCCnfgHeatedZones>();
-    case UCT_CnfgAutoStartup: return Kind<CTOCCnfgAutoStartup>();
-    case UCT_CnfgPreferences: return Kind<CTOCCnfgPreferences>();
-    case UCT_CnfgReminders: return Kind<CTOCCnfgReminders>();
-    case UCT_CnfgLIMSSettings: return Kind<CTOCCnfgLIMSSettings>();
-    case UCT_CnfgSipper: return Kind<CTOCCnfgSipper>();
-    case UCT_CnfgXyzAS: return Kind<CTOCCnfgXyzAS>();
-    case UCT_CnfgRotaryAS: return Kind<CTOCCnfgRotaryAS>();
-    case UCT_CnfgEpcModules: return Kind<CTOCCnfgEpcModules>();
-    case UCT_CnfgEfcModules: return Kind<CTOCCnfgEfcModules>();
-    case UCT_CnfgSyringePumpHeader: return Kind<CTOCCnfgSyringePumpHeader>();
-    case UCT_CnfgGeneralOption: return Kind<CTOCCnfgGeneralOption>();
-    case UCT_CnfgDTSSettings: return Kind<CTOCCnfgDTSSettings>();
-    case UCT_CnfgSolids: return Kind<CTOCCnfgSolids>();
-    case UCT_CnfgDrainSettings: return Kind<CTOCCnfgDrainSettings>();
-    case UCT_CnfgEPCEFCSettings: return Kind<CTOCCnfgEPCEFCSettings>();
-    case UCT_CnfgPeakSettings: return Kind<CTOCCnfgPeakSettings>();
-    case UCT_CnfgPrinterSettings: return Kind<CTOCCnfgPrinterSettings>();
-    case UCT_CnfgRWRBSettings: return Kind<CTOCCnfgRWRBSettings>();
-    case UCT_DeviceConfigOtherSettings: return Kind<CDeviceConfigOtherSettings>();
-    case UCT_CnfgCSVSettings: return Kind<CTOCCnfgCSVSettings>();
-    case UCT_CnfgSolidsRingdown: return Kind<CTOCCnfgSolidsRingdown>();
-    default: return {nullptr, nullptr, nullptr};
+    case UCT_CnfgAtLineAS:
+        return Kind<CTOCCnfgAtLineAS>();
+    case UCT_CnfgMnlSyringe:
+        return Kind<CTOCCnfgMnlSyringe>();
+    case UCT_CnfgSyringePump:
+        return Kind<CTOCCnfgSyringePump>();
+    case UCT_CnfgCO2Detector:
+        return Kind<CTOCCnfgCO2Detector>();
+    case UCT_CnfgTNbModule:
+        return Kind<CTOCCnfgTNbModule>();
+    case UCT_CnfgPOCModule:
+        return Kind<CTOCCnfgPOCModule>();
+    case UCT_CnfgCO2Trap:
+        return Kind<CTOCCnfgCO2Trap>();
+    case UCT_CnfgHeatedZones:
+        return Kind<CTOCCnfgHeatedZones>();
+    case UCT_CnfgAutoStartup:
+        return Kind<CTOCCnfgAutoStartup>();
+    case UCT_CnfgPreferences:
+        return Kind<CTOCCnfgPreferences>();
+    case UCT_CnfgReminders:
+        return Kind<CTOCCnfgReminders>();
+    case UCT_CnfgLIMSSettings:
+        return Kind<CTOCCnfgLIMSSettings>();
+    case UCT_CnfgSipper:
+        return Kind<CTOCCnfgSipper>();
+    case UCT_CnfgXyzAS:
+        return Kind<CTOCCnfgXyzAS>();
+    case UCT_CnfgRotaryAS:
+        return Kind<CTOCCnfgRotaryAS>();
+    case UCT_CnfgEpcModules:
+        return Kind<CTOCCnfgEpcModules>();
+    case UCT_CnfgEfcModules:
+        return Kind<CTOCCnfgEfcModules>();
+    case UCT_CnfgSyringePumpHeader:
+        return Kind<CTOCCnfgSyringePumpHeader>();
+    case UCT_CnfgGeneralOption:
+        return Kind<CTOCCnfgGeneralOption>();
+    case UCT_CnfgDTSSettings:
+        return Kind<CTOCCnfgDTSSettings>();
+    case UCT_CnfgSolids:
+        return Kind<CTOCCnfgSolids>();
+    case UCT_CnfgDrainSettings:
+        return Kind<CTOCCnfgDrainSettings>();
+    case UCT_CnfgEPCEFCSettings:
+        return Kind<CTOCCnfgEPCEFCSettings>();
+    case UCT_CnfgPeakSettings:
+        return Kind<CTOCCnfgPeakSettings>();
+    case UCT_CnfgPrinterSettings:
+        return Kind<CTOCCnfgPrinterSettings>();
+    case UCT_CnfgRWRBSettings:
+        return Kind<CTOCCnfgRWRBSettings>();
+    case UCT_DeviceConfigOtherSettings:
+        return Kind<CDeviceConfigOtherSettings>();
+    case UCT_CnfgCSVSettings:
+        return Kind<CTOCCnfgCSVSettings>();
+    case UCT_CnfgSolidsRingdown:
+        return Kind<CTOCCnfgSolidsRingdown>();
+    default:
+        return {nullptr, nullptr, nullptr};
     }
 }
 
@@ -139,27 +169,47 @@ struct PageLogEntry {
 
 PageLogEntry LogEntryOf(UnnamedConfigType type) {
     switch (type) {
-    case UCT_CnfgAtLineAS: return {kSampleIntroModifiedText, 206};
-    case UCT_CnfgMnlSyringe: return {kSampleIntroModifiedText, 65};
-    case UCT_CnfgCO2Detector: return {kAdvancedModifiedText, 67};
-    case UCT_CnfgTNbModule: return {kAdvancedModifiedText, 68};
-    case UCT_CnfgPOCModule: return {kAdvancedModifiedText, 69};
-    case UCT_CnfgCO2Trap: return {kAdvancedModifiedText, 70};
-    case UCT_CnfgHeatedZones: return {kAdvancedModifiedText, 2943};
-    case UCT_CnfgAutoStartup: return {kSystemModifiedText, 2099};
-    case UCT_CnfgPreferences: return {kSystemModifiedText, 2577};
-    case UCT_CnfgReminders: return {kSystemModifiedText, 2540};
-    case UCT_CnfgLIMSSettings: return {kSystemModifiedText, 2717};
-    case UCT_CnfgGeneralOption: return {kSystemModifiedText, 2946};
-    case UCT_CnfgSipper: return {kSampleIntroModifiedText, 76};
-    case UCT_CnfgXyzAS: return {kSampleIntroModifiedText, 203};
-    case UCT_CnfgRotaryAS: return {kSampleIntroModifiedText, 202};
-    case UCT_CnfgEpcModules: return {2744, 2746};
-    case UCT_CnfgEfcModules: return {2468, 2470};
+    case UCT_CnfgAtLineAS:
+        return {kSampleIntroModifiedText, 206};
+    case UCT_CnfgMnlSyringe:
+        return {kSampleIntroModifiedText, 65};
+    case UCT_CnfgCO2Detector:
+        return {kAdvancedModifiedText, 67};
+    case UCT_CnfgTNbModule:
+        return {kAdvancedModifiedText, 68};
+    case UCT_CnfgPOCModule:
+        return {kAdvancedModifiedText, 69};
+    case UCT_CnfgCO2Trap:
+        return {kAdvancedModifiedText, 70};
+    case UCT_CnfgHeatedZones:
+        return {kAdvancedModifiedText, 2943};
+    case UCT_CnfgAutoStartup:
+        return {kSystemModifiedText, 2099};
+    case UCT_CnfgPreferences:
+        return {kSystemModifiedText, 2577};
+    case UCT_CnfgReminders:
+        return {kSystemModifiedText, 2540};
+    case UCT_CnfgLIMSSettings:
+        return {kSystemModifiedText, 2717};
+    case UCT_CnfgGeneralOption:
+        return {kSystemModifiedText, 2946};
+    case UCT_CnfgSipper:
+        return {kSampleIntroModifiedText, 76};
+    case UCT_CnfgXyzAS:
+        return {kSampleIntroModifiedText, 203};
+    case UCT_CnfgRotaryAS:
+        return {kSampleIntroModifiedText, 202};
+    case UCT_CnfgEpcModules:
+        return {2744, 2746};
+    case UCT_CnfgEfcModules:
+        return {2468, 2470};
     // The header's entry names no page.
-    case UCT_CnfgSyringePumpHeader: return {kSyringeHeaderModifiedText, 0};
-    case UCT_CnfgSolids: return {kSampleIntroModifiedText, 4080};
-    default: return {};
+    case UCT_CnfgSyringePumpHeader:
+        return {kSyringeHeaderModifiedText, 0};
+    case UCT_CnfgSolids:
+        return {kSampleIntroModifiedText, 4080};
+    default:
+        return {};
     }
 }
 
@@ -247,7 +297,8 @@ int CUnnamedActiveConfigHandler::ReloadSyringe(CString& error) {
                 return kNoService;
             }
             CString user = builtin_ids::SenderUserId();
-            return service->FindSyringePumpBySize(user, size, static_cast<CTOCCnfgSyringePump*>(&record), message);
+            return service->FindSyringePumpBySize(user, size, static_cast<CTOCCnfgSyringePump*>(&record),
+                                                  message);
         },
         error);
 }
@@ -258,7 +309,8 @@ int CUnnamedActiveConfigHandler::ReloadSyringeList(CString& error) {
 }
 
 void CUnnamedActiveConfigHandler::ApplyPreferences() {
-    const auto& preferences = static_cast<const CTOCCnfgPreferences&>(*m_blocks[UCT_CnfgPreferences].current.load());
+    const auto& preferences =
+        static_cast<const CTOCCnfgPreferences&>(*m_blocks[UCT_CnfgPreferences].current.load());
     CTOCStatusStruct* status = CLifeLineDataHandler::GetInstance()->GetStatusStruct();
     status->SetPrefSeqRepl(preferences.wNumberOfReps);
     status->SetPrefCalibRepl(preferences.wNumberOfCalibReps);
@@ -267,7 +319,8 @@ void CUnnamedActiveConfigHandler::ApplyPreferences() {
 // The detect delay of the settings file is replaced by the device's and
 // written back, so that the page shows what the detection uses.
 void CUnnamedActiveConfigHandler::ApplyPeakDelay(CString& error) {
-    const auto& held = static_cast<const CTOCCnfgPeakSettings&>(*m_blocks[UCT_CnfgPeakSettings].current.load());
+    const auto& held =
+        static_cast<const CTOCCnfgPeakSettings&>(*m_blocks[UCT_CnfgPeakSettings].current.load());
     const DWORD delay = static_cast<DWORD>(CTOCQ750IniConfig::GetInstance()->DetectDelayInMilliseconds);
     if (held.dwReserved == delay) {
         return;
@@ -307,7 +360,8 @@ int CUnnamedActiveConfigHandler::LoadAllConfigs(CString& error) {
     if (Reload(UCT_CnfgPreferences, Reader(&CCnfgPreferencesService::GetCnfgPreferences, user), error) == 0) {
         ApplyPreferences();
     }
-    if (Reload(UCT_CnfgPeakSettings, Reader(&CCnfgPeakSettingService::GetCnfgPeakSettings, user), error) == 0) {
+    if (Reload(UCT_CnfgPeakSettings, Reader(&CCnfgPeakSettingService::GetCnfgPeakSettings, user), error) ==
+        0) {
         ApplyPeakDelay(error);
     }
     if (Reload(UCT_CnfgPrinterSettings, Reader(&CCnfgPrinterSettingService::GetCnfgPrinterSettings, user),

@@ -14,7 +14,7 @@
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state1.h"
 #include "analyzer_engine/state_machine/state_machine1.h"
-#include "local_records/settings/builtin_ids.h"
+#include "local_records/credentials/builtin_ids.h"
 #include "shared_types/records/active_sequence.h"
 #include "shared_types/status/status_struct.h"
 

@@ -11,7 +11,7 @@
 #include "analyzer_engine/state_machine/controller_support.h"
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/state_machine/state_machine1.h"
-#include "local_records/settings/builtin_ids.h"
+#include "local_records/credentials/builtin_ids.h"
 #include "local_records/settings/device_ini_configs.h"
 #include "local_records/settings/unnamed_config_services.h"
 #include "shared_types/records/active_sequence.h"

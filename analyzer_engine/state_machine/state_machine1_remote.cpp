@@ -6,7 +6,7 @@
 #include "analyzer_engine/state_machine/state1.h"
 #include "analyzer_engine/state_machine/state_machine1.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
-#include "local_records/settings/builtin_ids.h"
+#include "local_records/credentials/builtin_ids.h"
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
 #include "shared_types/records/enums.h"
@@ -44,7 +44,9 @@ private:
 
 int CStateMachine1::WaitForRemoteStart(bool inputEnabled, int inputFrequency, int point, int inputPurpose,
                                        int relay) {
-    LogRelay(u"CStateMachine1::WaitForRemoteStart - Checking whether waiting is necessary for Relay %d ... \n", relay);
+    LogRelay(
+        u"CStateMachine1::WaitForRemoteStart - Checking whether waiting is necessary for Relay %d ... \n",
+        relay);
     if (!inputEnabled || inputPurpose != RELAY_REMOTE_START || inputFrequency != point) {
         LogRelay(u"CStateMachine1::WaitForRemoteStart - Do NOT wait for Relay %d\n", relay);
         return 1;
@@ -54,8 +56,9 @@ int CStateMachine1::WaitForRemoteStart(bool inputEnabled, int inputFrequency, in
         return -1;
     }
     m_nRemoteStartInput.store(relay == 1 ? kRelay1InputBit : kRelay2InputBit);
-    platform::Thread checker("CStateMachine1::CheckForRemoteStartProc", [this] { return CheckForRemoteStartProc(); },
-                             platform::ThreadStart::Suspended);
+    platform::Thread checker(
+        "CStateMachine1::CheckForRemoteStartProc", [this] { return CheckForRemoteStartProc(); },
+        platform::ThreadStart::Suspended);
     if (!checker.IsValid()) {
         // Without the checker nobody would watch the input: the run does not
         // go on as if the start had come.
@@ -63,7 +66,9 @@ int CStateMachine1::WaitForRemoteStart(bool inputEnabled, int inputFrequency, in
         CCoreInterface::AddLog(TOCGenUtil::LoadStringW(kRemoteStartFailedText), RUNLOG_ERROR, 0);
         return -1;
     }
-    LogRelay(u"CStateMachine1::WaitForRemoteStart - Thread successfully scheduled. Waiting for Relay %d ...\n", relay);
+    LogRelay(
+        u"CStateMachine1::WaitForRemoteStart - Thread successfully scheduled. Waiting for Relay %d ...\n",
+        relay);
     m_remoteStartEvent.Reset();
     checker.Resume();
     const bool signalled = m_remoteStartEvent.Wait(INFINITE);
@@ -85,7 +90,8 @@ DWORD CStateMachine1::CheckForRemoteStartProc() {
         const CString savedMessage = state->GetStateMessage();
         const CString savedDetail = state->GetDetailedStateMessage();
         CStateMachineController1* controller = CStateMachineController1::GetInstance();
-        if (controller->InternalPause(m_nStateMachineID, CString(), CString(), MSG_TYPE_FLASH_WARNING, false) < 0) {
+        if (controller->InternalPause(m_nStateMachineID, CString(), CString(), MSG_TYPE_FLASH_WARNING,
+                                      false) < 0) {
             CCoreInterface::AddLog(TOCGenUtil::LoadStringW(kRemoteStartFailedText), RUNLOG_ERROR, 0);
             return 1;
         }
@@ -99,15 +105,17 @@ DWORD CStateMachine1::CheckForRemoteStartProc() {
         for (;;) {
             const int status = GetRunStatus();
             if (status == SM_RUNNING || status == SM_ABORTING || status == SM_IDLE) {
-                LogRelay(u"CStateMachine1::CheckForRemoteStartProc - Wait ends for Relay %d; Cause: User Intervention "
+                LogRelay(u"CStateMachine1::CheckForRemoteStartProc - Wait ends for Relay %d; Cause: User "
+                         u"Intervention "
                          u"(RUN/ABORT)\n",
                          relay);
                 break;
             }
             if (!input) {
-                LogRelay(u"CStateMachine1::CheckForRemoteStartProc - Wait ends for Relay %d; Cause: Relay got "
-                         u"triggered....\n",
-                         relay);
+                LogRelay(
+                    u"CStateMachine1::CheckForRemoteStartProc - Wait ends for Relay %d; Cause: Relay got "
+                    u"triggered....\n",
+                    relay);
                 CString error;
                 controller->ResumeStateMachine(builtin_ids::EngineId(), error, CString());
                 break;

@@ -18,6 +18,10 @@
 // the command line, where other users of the host could read it); without
 // it a password is generated and printed once, on the line
 // "administrator admin password ...".
+// The panel's administrative access code and service password come from
+// $QXCTOC_ADMIN_ACCESS_CODE and $QXCTOC_SERVICE_PASSWORD; without them they
+// are generated and printed once ("service code AdminAccessCode ..."). Only
+// their hashes are stored, and stored ones are kept.
 #include <sodium.h>
 
 #include <cstdio>
@@ -28,6 +32,7 @@
 #include <string_view>
 
 #include "device_host/program/factory_records.h"
+#include "local_records/credentials/service_codes.h"
 #include "local_records/records/local_user_service.h"
 #include "local_records/settings/device_ini_configs.h"
 #include "local_records/settings/record_file_frame.h"
@@ -66,6 +71,28 @@ std::string GeneratedPassword() {
         password += kAlphabet[randombytes_uniform(sizeof kAlphabet - 1)];
     }
     return password;
+}
+
+// False when a code cannot be stored.
+bool LayOutServiceCodes() {
+    for (const auto& [code, variable] :
+         {std::pair{service_codes::Code::AdminAccess, "QXCTOC_ADMIN_ACCESS_CODE"},
+          std::pair{service_codes::Code::ServicePassword, "QXCTOC_SERVICE_PASSWORD"}}) {
+        const char* given = std::getenv(variable);
+        const std::string plain = given != nullptr && *given != '\0' ? given : GeneratedPassword();
+        switch (service_codes::StoreIfMissing(code, CString(plain))) {
+        case service_codes::Stored::Failed:
+            return false;
+        case service_codes::Stored::Made:
+            if (given == nullptr || *given == '\0') {
+                std::printf("service code %s %s\n", service_codes::ValueName(code), plain.c_str());
+            }
+            break;
+        case service_codes::Stored::Kept:
+            break;
+        }
+    }
+    return true;
 }
 
 bool StoreGroups(const CString& path) {
@@ -143,6 +170,10 @@ int main(int argc, char** argv) {
     CTOCDeviceIniConfigs::GetInstance()->ReadPortSettingsFromRegistry();
     if (!InstallUpdateKey()) {
         std::fprintf(stderr, "flash_layout: QXCTOC_UPDATE_PUBLIC_KEY holds no public key (64 hex digits)\n");
+        return 1;
+    }
+    if (!LayOutServiceCodes()) {
+        std::fprintf(stderr, "flash_layout: the service codes cannot be stored\n");
         return 1;
     }
     // A missing settings file leaves the limits at their defaults.

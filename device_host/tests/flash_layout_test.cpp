@@ -4,6 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "local_records/credentials/password_hash.h"
+#include "local_records/credentials/service_codes.h"
+#include "platform/os/registry.h"
 
 #include "local_records/settings/device_host_config_general_service.h"
 #include "local_records/settings/record_file_frame.h"
@@ -109,6 +116,44 @@ TEST_F(FlashLayoutTest, ALaterLayoutReplacesNothing) {
     EXPECT_EQ(SI_XYZ_AS, Read<TOCConfigStruct>(configPath).siActvIntroDevice);
     EXPECT_EQ(AM_ALT_NPOC, Read<TOCMethodStruct>(sstPath).amActive);
     EXPECT_TRUE(Exists(cleanUpPath)) << "what is missing is laid out again";
+}
+
+TEST_F(FlashLayoutTest, ServiceCodesAreMadeOnceAndKeptOnlyAsHashes) {
+    ASSERT_TRUE(m_root.Ok());
+    ASSERT_TRUE(m_run.LayOut("Layout-Pass-1"));
+    const std::filesystem::path out = m_root.Path() / "flash_layout.out";
+    std::map<std::string, std::string> printed;
+    {
+        std::ifstream lines(out);
+        std::string word, name, code;
+        while (lines >> word) {
+            if (word == "service" && lines >> word >> name >> code) {
+                printed[name] = code;
+            }
+        }
+    }
+    ASSERT_EQ(printed.size(), 2u);
+    const auto stored = [](service_codes::Code code) {
+        platform::RegistryKey key;
+        std::string value;
+        platform::Registry::OpenKey(platform::RegistryRoot::LocalMachine, service_codes::kKey, key);
+        key.QueryString(service_codes::ValueName(code), value);
+        return value;
+    };
+    for (const auto code : {service_codes::Code::AdminAccess, service_codes::Code::ServicePassword}) {
+        const std::string& plain = printed[service_codes::ValueName(code)];
+        EXPECT_GE(plain.size(), 16u);
+        EXPECT_TRUE(password_hash::IsHash(CString(stored(code))));
+        EXPECT_EQ(stored(code).find(plain), std::string::npos);
+        EXPECT_TRUE(service_codes::Check(code, CString(plain)).accepted);
+    }
+    // A second layout keeps the codes and prints none.
+    const std::string first = stored(service_codes::Code::AdminAccess);
+    ASSERT_TRUE(m_run.LayOut("Layout-Pass-1"));
+    EXPECT_EQ(stored(service_codes::Code::AdminAccess), first);
+    std::ifstream again(out);
+    const std::string text((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("service code"), std::string::npos) << text;
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "device_host/port_guard.h"
 #include "device_host/texts.h"
 #include "device_host_test_support.h"
-#include "local_records/records/login_throttle.h"
+#include "local_records/credentials/login_throttle.h"
 #include "platform/os/clock.h"
 
 namespace {

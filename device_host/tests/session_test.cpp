@@ -261,4 +261,32 @@ TEST_F(SessionTest, ThePasswordStaysOnTheDevice) {
     }
 }
 
+// The panel's login may shut the device down before anyone registered (its
+// operator gave the access code there); a PC's connection may not.
+TEST_F(SessionTest, OnlyThePanelsConnectionMayShutDownBeforeRegistration) {
+    std::vector<std::string> logged;
+    std::mutex logLock;
+    CCoreInterface::SetRunLogService([&](const CString& text, RunLogType) {
+        std::lock_guard held(logLock);
+        logged.push_back(text.ToUtf8());
+    });
+    Session pc;
+    ConnectPc(pc);
+    CTOCResponsePacket refused;
+    ASSERT_TRUE(pc.Core(_T("ShutDown"), {}, refused));
+    EXPECT_EQ(-1, refused.m_nResultCode);
+    EXPECT_EQ(Text(device_text::kNotRegistered, "ShutDown"), refused.m_strErrorText.ToUtf8());
+    {
+        std::lock_guard held(logLock);
+        EXPECT_TRUE(logged.empty());
+    }
+    Session panel;
+    ConnectHost(panel);
+    CTOCResponsePacket taken;
+    panel.Core(_T("shutdown"), {}, taken);
+    EXPECT_NE(Text(device_text::kNotRegistered, "shutdown"), taken.m_strErrorText.ToUtf8());
+    std::lock_guard held(logLock);
+    EXPECT_EQ(logged, std::vector<std::string>{Text(device_text::kShutDownAtLogin)});
+}
+
 } // namespace

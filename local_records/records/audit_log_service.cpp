@@ -1,10 +1,10 @@
 #include "local_records/records/audit_log_service.h"
 
+#include "local_records/credentials/builtin_ids.h"
 #include "local_records/records/counter_service.h"
 #include "local_records/records/log_list.h"
 #include "local_records/records/log_text_ids.h"
 #include "local_records/records/run_log_service.h"
-#include "local_records/settings/builtin_ids.h"
 #include "local_records/settings/device_ini_configs.h"
 #include "local_records/settings/record_file_frame.h"
 #include "platform/os/directory.h"

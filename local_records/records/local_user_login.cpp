@@ -1,8 +1,8 @@
 // The logins of CLocalUserService: local users against the users file and
 // their groups, global users through the RSX PC.
+#include "local_records/credentials/password_hash.h"
 #include "local_records/records/audit_log_service.h"
 #include "local_records/records/local_user_service.h"
-#include "local_records/records/password_hash.h"
 #include "local_records/records/rsx_query.h"
 #include "local_records/records/user_text_ids.h"
 #include "local_records/settings/record_file_frame.h"

@@ -1,8 +1,8 @@
 #include "local_records/records/local_user_service.h"
 
+#include "local_records/credentials/password_hash.h"
 #include "local_records/records/folder_check.h"
 #include "local_records/records/log_text_ids.h"
-#include "local_records/records/password_hash.h"
 #include "local_records/records/record_name.h"
 #include "local_records/records/run_log_service.h"
 #include "local_records/records/user_text_ids.h"

@@ -12,7 +12,7 @@
 // Failed logins are audited, and after LoginThrottle::kFreeAttempts failures
 // a user is locked out for a growing delay. The last enabled user whose group
 // may administer users cannot be deleted, disabled or moved out of it.
-#include "local_records/records/login_throttle.h"
+#include "local_records/credentials/login_throttle.h"
 #include "local_records/settings/service_singleton.h"
 #include "platform/core/cstring.h"
 #include "platform/os/critical_section.h"

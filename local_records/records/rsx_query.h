@@ -3,7 +3,7 @@
 // One question to the RSX PC over the command channel: connect, send one
 // "COMMAND" request without payload, read the answer, disconnect. Shared by
 // the global login and the global audit policy.
-#include "local_records/settings/builtin_ids.h"
+#include "local_records/credentials/builtin_ids.h"
 #include "platform/core/cstring.h"
 
 #include <array>
@@ -24,7 +24,7 @@ enum class Outcome {
 };
 
 // The user id the device connects the command channel under: the built-in
-// user, a setting (local_records/settings/builtin_ids.h).
+// user, a setting (local_records/credentials/builtin_ids.h).
 inline CString ChannelUserId() {
     return builtin_ids::UserId();
 }

@@ -1,5 +1,5 @@
+#include "local_records/credentials/builtin_ids.h"
 #include "local_records/records/rsx_query.h"
-#include "local_records/settings/builtin_ids.h"
 #include "settings_test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Local users and groups, and logins: local ones against the users file,
 // global ones through the simulated RSX PC.
-#include "local_records/records/login_throttle.h"
-#include "local_records/records/password_hash.h"
+#include "local_records/credentials/login_throttle.h"
+#include "local_records/credentials/password_hash.h"
 #include "platform/os/clock.h"
 #include "user_services_test_support.h"
 

@@ -1,6 +1,6 @@
 // The stored form of a password: Argon2id within the device's memory budget,
 // with the parameters in the text, so that older hashes still verify.
-#include "local_records/records/password_hash.h"
+#include "local_records/credentials/password_hash.h"
 
 #include <gtest/gtest.h>
 

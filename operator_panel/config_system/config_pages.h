@@ -4,6 +4,7 @@
 // Config tabs General (156), Sample Intro (157), Advanced (305, 307 or 306
 // for oxidation mode 1, 2 or 3) and System (267), and the Security and audit
 // page (291).
+#include "operator_panel/config_system/security_audit_page.h"
 #include "operator_panel/widgets/stand_in_page.h"
 
 class CConfigGeneralPage : public CStandInPage {
@@ -24,9 +25,4 @@ public:
 class CConfigSystemPage : public CStandInPage {
 public:
     CConfigSystemPage() : CStandInPage("CConfigSystemPage", 267) {}
-};
-
-class CSecurityAuditPage : public CStandInPage {
-public:
-    CSecurityAuditPage() : CStandInPage("CSecurityAuditPage", 291) {}
 };

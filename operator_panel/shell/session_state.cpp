@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/help_window.h"
@@ -216,10 +217,18 @@ int ValidateUser(int userType, CString userId, CString password, int& rights, in
         }
         return -1;
     }
+    // The mask is an unsigned decimal within 32 bits: anything else is a
+    // fault of the answer, never a set of rights.
+    const std::string text = out1.ToUtf8();
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoull(text) > 0xFFFFFFFFull) {
+        error = Text(panel_text::kUnexpectedError);
+        return -1;
+    }
     if (!error.IsEmpty()) {
         AfxMessageBox(error, MB_ICONINFORMATION);
     }
-    rights = _wtoi(out1);
+    rights = static_cast<int>(static_cast<DWORD>(std::stoull(text)));
     flagA = 0;
     flagB = 0;
     return 0;

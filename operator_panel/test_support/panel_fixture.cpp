@@ -1,13 +1,17 @@
 #include "operator_panel/test_support/panel_fixture.h"
 
+#include <map>
 #include <thread>
 
+#include "local_records/credentials/password_hash.h"
+#include "local_records/credentials/service_codes.h"
 #include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/help_window.h"
 #include "operator_panel/shell/operator_panel_app.h"
 #include "operator_panel/shell/session_state.h"
+#include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/widgets/stand_in_calls.h"
 #include "platform/com/registration.h"
 #include "platform/os/host_path.h"
@@ -34,6 +38,18 @@ void RegisterSocketModule() {
     platform::RegisterServer(platform::testing::BuildBin() + "/libgrid.so");
 }
 
+// Hashed once per process: a hash takes its time by design.
+void StoreServiceCode(service_codes::Code code, LPCTSTR plain) {
+    static std::map<service_codes::Code, CString> hashes;
+    if (!hashes.contains(code)) {
+        ASSERT_TRUE(password_hash::Hash(plain, hashes[code]));
+    }
+    platform::RegistryKey key;
+    ASSERT_EQ(platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine, service_codes::kKey, key),
+              0);
+    ASSERT_EQ(key.SetString(service_codes::ValueName(code), hashes[code].ToUtf8()), 0);
+}
+
 } // namespace
 
 void ResetPanelState() {
@@ -42,6 +58,7 @@ void ResetPanelState() {
     stand_in::ClearCalls();
     CActivityController::GetInstance()->SetActivityMask(0);
     COperatorPanelApp::SetUserValidationFlag(0);
+    service_codes::ResetTriesForTesting();
 }
 
 bool PanelDriver::WaitUntil(const std::function<bool()>& condition, DWORD ms) const {
@@ -137,6 +154,8 @@ void PanelFixture::SetUp() {
     m_root = std::make_unique<platform::testing::ScopedTempRoot>("qxctoc-panel");
     ASSERT_TRUE(m_root->Ok());
     RegisterSocketModule();
+    StoreServiceCode(service_codes::Code::AdminAccess, kAdminCode);
+    StoreServiceCode(service_codes::Code::ServicePassword, kServicePassword);
     // The texts first: the process-wide activity rules read their names when
     // they are first made, as in the program, which loads its texts first.
     CString error;
@@ -162,6 +181,21 @@ std::vector<CString> PanelFixture::BoxTexts() {
         texts.push_back(box.text);
     }
     return texts;
+}
+
+void PanelFixture::ConnectLink() {
+    SetBusyStartupFlag(FALSE);
+    CString message;
+    ASSERT_EQ(CUICommunication::Connect(_T("OperatorPanel"), TRUE, _T("127.0.0.1"), m_device->CommandPort(),
+                                        m_device->LifeLinePort(), message),
+              0)
+        << message.ToUtf8();
+}
+
+void PanelFixture::DisconnectLink() {
+    EndBusyDialog();
+    CUICommunication::Disconnect();
+    CUICommunication::StopCOMThread();
 }
 
 void PanelFixture::UseRoot(const std::string& root) {

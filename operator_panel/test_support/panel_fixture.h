@@ -87,6 +87,9 @@ protected:
     static constexpr const TCHAR* kUser = _T("admin");
     static constexpr const TCHAR* kPassword = _T("Panel-Test-1");
     static constexpr DWORD kAllRights = 0xFFFFFFFF;
+    // The service codes stored (as hashes) in every test's registry.
+    static constexpr const TCHAR* kAdminCode = _T("Access-Test-7");
+    static constexpr const TCHAR* kServicePassword = _T("Service-Test-7");
 
     void SetUp() override;
     void TearDown() override;
@@ -105,6 +108,11 @@ protected:
     static std::vector<CString> BoxTexts();
     // Whether the last run's start-up routine reached the main window.
     bool RanMainWindow() const { return m_ranMainWindow; }
+
+    // A screen's dialog run on its own: the panel's link connected straight
+    // to the fake (busy windows shown at once), and let go again.
+    void ConnectLink();
+    static void DisconnectLink();
 
     // Another flash-store root from now on (a DeviceRun's below Root()), so
     // that the panel shares the device's registry and clock.

@@ -276,7 +276,7 @@ TEST_F(ShellDialogsTest, ExitRestartsOrPowersOffAfterTheDeviceShutDownOrLeavesTo
         panel.Click(exit, CExitDlg::kToDesktop);
         auto* access = panel.WaitForWindow<CCnfgSysQXAdminLoginDlg>();
         ASSERT_NE(access, nullptr);
-        panel.Type(access, kAccessCode, _T("1234"));
+        panel.Type(access, kAccessCode, kAdminCode);
         panel.Click(access, IDOK);
         EXPECT_TRUE(panel.WaitUntil([&] { return panel.Ended(); }));
     });

@@ -52,12 +52,7 @@ class SampleIdListTest : public panel_testing::PanelFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
-        SetBusyStartupFlag(FALSE);
-        CString message;
-        ASSERT_EQ(CUICommunication::Connect(_T("OperatorPanel"), TRUE, _T("127.0.0.1"),
-                                            Device().CommandPort(), Device().LifeLinePort(), message),
-                  0)
-            << message.ToUtf8();
+        ConnectLink();
     }
     // The device's answers to "GetSampleID" from now on.
     void AnswerWith(const Reply& reply) {
@@ -72,9 +67,7 @@ protected:
         m_answer = reply;
     }
     void TearDown() override {
-        EndBusyDialog();
-        CUICommunication::Disconnect();
-        CUICommunication::StopCOMThread();
+        DisconnectLink();
         PanelFixture::TearDown();
     }
 

@@ -1,6 +1,9 @@
-#include "local_records/settings/builtin_ids.h"
+#include "local_records/credentials/builtin_ids.h"
 
-#include "local_records/settings/registry_services.h"
+#include <string>
+
+#include "platform/os/registry.h"
+#include "platform/os/win_error.h"
 
 namespace builtin_ids {
 
@@ -8,12 +11,14 @@ namespace {
 
 // Read each time: a change in the registry takes effect without a restart.
 CString Setting(LPCTSTR name, LPCTSTR fallback) {
-    CString value;
-    if (CRegistryServices::QueryFromRegistry(HKEY_LOCAL_MACHINE, kRegistryKey, name, value) != 0 ||
-        value.IsEmpty()) {
+    platform::RegistryKey key;
+    std::string value;
+    if (platform::Registry::OpenKey(platform::RegistryRoot::LocalMachine, CString(kRegistryKey).ToUtf8(),
+                                    key) != platform::ERROR_SUCCESS ||
+        key.QueryString(CString(name).ToUtf8(), value) != platform::ERROR_SUCCESS || value.empty()) {
         return CString(fallback);
     }
-    return value;
+    return CString(value);
 }
 
 } // namespace

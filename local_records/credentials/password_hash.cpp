@@ -1,4 +1,4 @@
-#include "local_records/records/password_hash.h"
+#include "local_records/credentials/password_hash.h"
 
 #include <sodium.h>
 

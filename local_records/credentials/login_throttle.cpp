@@ -1,4 +1,4 @@
-#include "local_records/records/login_throttle.h"
+#include "local_records/credentials/login_throttle.h"
 
 #include "platform/os/clock.h"
 

@@ -1,0 +1,123 @@
+// The local audit log: numbered rows of the last 300 entries, texts shown as
+// data, and a clear that reloads what the device then holds.
+#include <atomic>
+#include <memory>
+
+#include "operator_panel/config_system/local_audit_log.h"
+#include "operator_panel/config_system/tests/security_fixture.h"
+#include "platform/com/registration.h"
+#include "platform/os/tests/build_bin.h"
+#include "shared_types/records/audit_log.h"
+
+namespace {
+
+using panel_testing::Reply;
+using security_testing::PanelDriver;
+using Dlg = CSALocalAuditLogDlg;
+
+class LocalAuditLogTest : public security_testing::SecurityFixture {
+protected:
+    void SetUp() override {
+        SecurityFixture::SetUp();
+        ASSERT_EQ(platform::RegisterServer(platform::testing::BuildBin() + "/libgrid.so"), S_OK);
+        Device().On(_T("GetAuditLogData"), [this](const CTOCRequestPacket&) {
+            if (m_unreadable) {
+                return std::optional<Reply>(Reply::Result(-1, _T("Log file is damaged.")));
+            }
+            auto log = std::make_shared<CTOCAuditLogHeader>();
+            for (int index = 1; index <= m_entries; ++index) {
+                auto* entry = new CTOCAuditLog();
+                entry->m_strUserID =
+                    index == 1 && m_entries == 1 ? CString(_T("boss")) : CString(_T("op\t%s\n"));
+                entry->m_strDescription.Format(_T("entry %d"), index);
+                log->m_listAuditLog.AddTail(entry);
+            }
+            Reply reply;
+            reply.payload = log;
+            reply.payloadType = 67;
+            return std::optional<Reply>(reply);
+        });
+        Device().On(_T("ClearAuditLog"), [this](const CTOCRequestPacket&) {
+            if (m_refuseClear) {
+                return std::optional<Reply>(Reply::Result(-1, CString()));
+            }
+            m_entries = 1;
+            return std::optional<Reply>(Reply::Result(0));
+        });
+    }
+    static CString Cell(const PanelDriver& panel, Dlg& dialog, short row, short column) {
+        CString text;
+        panel.OnGui([&] { text = dialog.Grid().GetItemTextEx(row, column); });
+        return text;
+    }
+    static int Rows(const PanelDriver& panel, Dlg& dialog) {
+        int rows = 0;
+        panel.OnGui([&] { rows = dialog.Grid().GetRowCount(); });
+        return rows;
+    }
+    std::atomic<int> m_entries{301};
+    std::atomic<bool> m_unreadable{false};
+    std::atomic<bool> m_refuseClear{false};
+};
+
+TEST_F(LocalAuditLogTest, TheLast300EntriesAreNumberedAndTextsShownAsData) {
+    Dlg dialog;
+    Run(dialog, [&](PanelDriver& panel) {
+        ASSERT_EQ(Rows(panel, dialog), 301);
+        EXPECT_EQ(Cell(panel, dialog, 0, 3), CString(_T("Description")));
+        EXPECT_EQ(Cell(panel, dialog, 1, 0), CString(_T("1")));
+        EXPECT_EQ(Cell(panel, dialog, 1, 3), CString(_T("entry 2")));
+        EXPECT_EQ(Cell(panel, dialog, 300, 0), CString(_T("300")));
+        EXPECT_EQ(Cell(panel, dialog, 300, 3), CString(_T("entry 301")));
+        EXPECT_EQ(Cell(panel, dialog, 300, 2), CString(_T("op\t%s\n")));
+        panel.Click(&dialog, IDCANCEL);
+    });
+    EXPECT_EQ(Device().RequestsOf(_T("GetAuditLogData"))[0].m_strArg1, CString(_T("0")));
+}
+
+TEST_F(LocalAuditLogTest, AClearReloadsTheLogWithTheEntryNamingWhoClearedIt) {
+    Dlg dialog;
+    Run(dialog, [&](PanelDriver& panel) {
+        Press(panel, &dialog, Dlg::kClearLog, 1);
+        ASSERT_TRUE(Device().WaitForRequests(_T("GetAuditLogData"), 2));
+        ASSERT_TRUE(panel.WaitUntil([&] { return Rows(panel, dialog) == 2; }));
+        EXPECT_EQ(Cell(panel, dialog, 1, 2), CString(_T("boss")));
+        // A refused clear shows the reason and what the device still holds.
+        m_refuseClear = true;
+        m_entries = 5;
+        Press(panel, &dialog, Dlg::kClearLog, 3);
+        ASSERT_TRUE(Device().WaitForRequests(_T("GetAuditLogData"), 3));
+        EXPECT_TRUE(panel.WaitUntil([&] { return Rows(panel, dialog) == 6; }));
+        panel.Click(&dialog, IDCANCEL);
+    });
+    const auto boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0], CString(_T("Are you sure you want to clear the Local Audit Log?")));
+    EXPECT_EQ(boxes[2],
+              CString(_T("[E.02.0221] Failed to clear Audit Log.\n\rReason(s):\n\r  [E.02.0007] An "
+                         "unexpected error has occured.\nThe system will not be able to process the "
+                         "operation requested.")));
+    EXPECT_EQ(Device().RequestsOf(_T("ClearAuditLog")).size(), 2u);
+}
+
+TEST_F(LocalAuditLogTest, AnUnreadableLogIsReportedAndAnEmptyOneShowsTheHeadingOnly) {
+    for (const bool unreadable : {true, false}) {
+        platform::ui::ClearMessageBoxLog();
+        m_unreadable = unreadable;
+        m_entries = 0;
+        Dlg dialog;
+        Run(dialog, [&](PanelDriver& panel) {
+            EXPECT_EQ(Rows(panel, dialog), 1);
+            panel.Click(&dialog, IDCANCEL);
+        });
+        if (unreadable) {
+            EXPECT_EQ(BoxTexts(),
+                      std::vector<CString>{CString(_T("[E.02.0008] Unable to retrieve Audit Log.\nReason(s):"
+                                                      "\n\rLog file is damaged."))});
+        } else {
+            EXPECT_TRUE(BoxTexts().empty());
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,307 @@
+// The local user list and its edit dialog against a fake device that keeps
+// users and groups: list order, the guards before a change, add and edit
+// with kept and new passwords, and the device's refusals.
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "operator_panel/config_system/local_users.h"
+#include "operator_panel/config_system/security_audit_page.h"
+#include "operator_panel/config_system/tests/security_fixture.h"
+#include "operator_panel/shell/session_state.h"
+#include "shared_types/status/activity_controller.h"
+
+namespace {
+
+using panel_testing::Reply;
+using security_testing::PanelDriver;
+using List = CSALocalUserDlg;
+using Edit = CSALocalUserEditDlg;
+
+struct StoredUser {
+    CString id;
+    CString password;
+    CString group;
+    BOOL enabled;
+};
+
+class LocalUsersTest : public security_testing::SecurityFixture {
+protected:
+    void SetUp() override {
+        SecurityFixture::SetUp();
+        SetCurrentUserId(_T("boss"));
+        SetCurrentUserRights(0xFFFFFFFF);
+        m_users = {{_T("Anna"), _T("pw-a"), _T("Operators"), TRUE},
+                   {_T("boss"), _T("pw-b"), _T("Administrators"), TRUE},
+                   {_T("Carl"), _T("pw-c"), _T("Gone"), FALSE},
+                   {_T("ADMIN"), _T("pw-d"), _T("Administrators"), TRUE}};
+        Device().On(_T("FindAllLocalUsers"), [this](const CTOCRequestPacket&) {
+            std::lock_guard held(m_lock);
+            auto list = std::make_shared<CTOCLocalUsersHeader>();
+            for (const StoredUser& stored : m_users) {
+                auto* user = new CTOCLocalUser();
+                user->m_strUserID = stored.id;
+                user->m_strGroupID = stored.group;
+                user->m_bEnabled = stored.enabled;
+                list->m_list.AddTail(user);
+            }
+            Reply reply;
+            reply.payload = list;
+            reply.payloadType = 11;
+            return std::optional<Reply>(reply);
+        });
+        Device().On(_T("FindAllLocalUserGrp"), [](const CTOCRequestPacket&) {
+            auto groups = std::make_shared<CTOCLocalGroupHeader>();
+            for (LPCTSTR name : {_T("Operators"), _T("Administrators")}) {
+                auto* group = new CTOCLocalGroup();
+                group->m_strGroupID = name;
+                groups->m_list.AddTail(group);
+            }
+            Reply reply;
+            reply.payload = groups;
+            reply.payloadType = 12;
+            return std::optional<Reply>(reply);
+        });
+        const auto store = [this](const CTOCRequestPacket& request) {
+            std::lock_guard held(m_lock);
+            if (!m_refusal.IsEmpty()) {
+                return std::optional<Reply>(Reply::Result(-1, m_refusal));
+            }
+            const auto* user = dynamic_cast<CTOCLocalUser*>(request.GetData());
+            if (user == nullptr) {
+                return std::optional<Reply>(Reply::Result(-1, _T("No record.")));
+            }
+            m_sent.push_back({user->m_strUserID, user->m_strPassword, user->m_strGroupID, user->m_bEnabled});
+            return std::optional<Reply>(Reply::Result(0));
+        };
+        Device().On(_T("CreateLocalUser"), store);
+        Device().On(_T("UpdateLocalUser"), store);
+    }
+
+    // Selects the row showing the user (its text begins with the id).
+    static void SelectRow(const PanelDriver& panel, List& dialog, const CString& id) {
+        panel.OnGui([&] {
+            auto* list = dynamic_cast<CListBox*>(dialog.GetDlgItem(List::kUsers));
+            for (int row = 0; row < list->GetCount(); ++row) {
+                CString text;
+                list->GetText(row, text);
+                if (text.Left(id.GetLength() + 1) == id + _T(" ")) {
+                    list->SetCurSel(row);
+                }
+            }
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(List::kUsers, LBN_SELCHANGE),
+                               reinterpret_cast<LPARAM>(list->GetSafeHwnd()));
+        });
+    }
+    static std::vector<CString> Rows(const PanelDriver& panel, List& dialog) {
+        std::vector<CString> rows;
+        panel.OnGui([&] {
+            auto* list = dynamic_cast<CListBox*>(dialog.GetDlgItem(List::kUsers));
+            for (int row = 0; row < list->GetCount(); ++row) {
+                CString text;
+                list->GetText(row, text);
+                rows.push_back(text);
+            }
+        });
+        return rows;
+    }
+    // The edit dialog once it is up and idle.
+    static Edit* EditDialog(const PanelDriver& panel) {
+        auto* edit = panel.WaitForWindow<Edit>();
+        Idle(panel);
+        return edit;
+    }
+    static void ChooseGroup(const PanelDriver& panel, Edit* edit, LPCTSTR group) {
+        panel.OnGui([&] {
+            auto* combo = dynamic_cast<CComboBox*>(edit->GetDlgItem(Edit::kGroup));
+            combo->SelectString(-1, group);
+            edit->SendMessage(WM_COMMAND, MAKEWPARAM(Edit::kGroup, CBN_SELCHANGE),
+                              reinterpret_cast<LPARAM>(combo->GetSafeHwnd()));
+        });
+    }
+    std::vector<StoredUser> Sent() {
+        std::lock_guard held(m_lock);
+        return m_sent;
+    }
+    void RefuseStores(const CString& text) {
+        std::lock_guard held(m_lock);
+        m_refusal = text;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<StoredUser> m_users;
+    std::vector<StoredUser> m_sent;
+    CString m_refusal;
+};
+
+TEST_F(LocalUsersTest, TheListShowsTheLastStoredFirstAndNeedsASelectionForEditAndDelete) {
+    List dialog;
+    Run(dialog, [&](PanelDriver& panel) {
+        const auto rows = Rows(panel, dialog);
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[0].Left(6), CString(_T("ADMIN ")));
+        EXPECT_EQ(rows[1].Left(5), CString(_T("Carl ")));
+        EXPECT_EQ(rows[2].Left(5), CString(_T("boss ")));
+        EXPECT_EQ(rows[3].Left(5), CString(_T("Anna ")));
+        EXPECT_FALSE(Enabled(panel, &dialog, List::kEditUser));
+        EXPECT_FALSE(Enabled(panel, &dialog, List::kDeleteUser));
+        SelectRow(panel, dialog, _T("Anna"));
+        EXPECT_TRUE(Enabled(panel, &dialog, List::kEditUser));
+        EXPECT_TRUE(Enabled(panel, &dialog, List::kDeleteUser));
+        panel.Click(&dialog, IDOK);
+    });
+    EXPECT_EQ(Device().RequestsOf(_T("FindAllLocalUsers")).size(), 1u);
+}
+
+TEST_F(LocalUsersTest, TheActiveUserAndTheAdministratorAreNeverDeleted) {
+    SetCurrentUserId(_T("BOSS"));
+    List dialog;
+    Run(dialog, [&](PanelDriver& panel) {
+        SelectRow(panel, dialog, _T("boss"));
+        Press(panel, &dialog, List::kDeleteUser, 1);
+        SelectRow(panel, dialog, _T("ADMIN"));
+        Press(panel, &dialog, List::kDeleteUser, 2);
+        SelectRow(panel, dialog, _T("Anna"));
+        Press(panel, &dialog, List::kDeleteUser, 4);
+        panel.Click(&dialog, IDOK);
+    });
+    const auto boxes = BoxTexts();
+    ASSERT_GE(boxes.size(), 4u);
+    EXPECT_EQ(boxes[0], CString(_T("Cannot delete Active User")));
+    EXPECT_EQ(boxes[1], CString(_T("Admin user cannot be deleted.")));
+    EXPECT_EQ(boxes[2], CString(_T("[N.02.0035] Are you sure to delete Anna ?")));
+    EXPECT_EQ(boxes[3], CString(_T("[N.02.0203] User Succesfully deleted.")));
+    const auto deleted = Device().RequestsOf(_T("DeleteLocalUser"));
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0].m_strArg1, CString(_T("Anna")));
+    // Listed again after the delete.
+    EXPECT_EQ(Device().RequestsOf(_T("FindAllLocalUsers")).size(), 2u);
+}
+
+TEST_F(LocalUsersTest, AddSendsTheNewUserWithItsPasswordAndADisabledDefault) {
+    List dialog;
+    Run(dialog, [&](PanelDriver& panel) {
+        panel.Click(&dialog, List::kAddUser);
+        Edit* edit = EditDialog(panel);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(TextOf(panel, edit), CString(_T("Add New User")));
+        panel.Type(edit, Edit::kUserId, _T("Dora"));
+        ChooseGroup(panel, edit, _T("Operators"));
+        EXPECT_FALSE(Enabled(panel, edit, IDOK)) << "a new user needs a password";
+        panel.Type(edit, Edit::kPassword, _T("Dora-Pw-1"));
+        panel.Type(edit, Edit::kConfirm, _T("dora-Pw-1"));
+        EXPECT_TRUE(Enabled(panel, edit, IDOK));
+        Press(panel, edit, IDOK, 1);
+        EXPECT_EQ(LastBox(),
+                  CString(_T("[E.02.0145] The passwords you typed do not match.\n\rPlease retype the "
+                             "new password in both the boxes.")));
+        EXPECT_TRUE(TextOf(panel, edit, Edit::kPassword).IsEmpty());
+        EXPECT_TRUE(TextOf(panel, edit, Edit::kConfirm).IsEmpty());
+        panel.Type(edit, Edit::kPassword, _T("Dora-Pw-1"));
+        panel.Type(edit, Edit::kConfirm, _T("Dora-Pw-1"));
+        panel.Click(edit, IDOK);
+        ASSERT_TRUE(panel.WaitUntil([] { return !ui_testing::FindWindowOf<Edit>(); }));
+        Idle(panel);
+        panel.Click(&dialog, IDOK);
+    });
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, CString(_T("Dora")));
+    EXPECT_EQ(sent[0].password, CString(_T("Dora-Pw-1")));
+    EXPECT_EQ(sent[0].group, CString(_T("Operators")));
+    EXPECT_FALSE(sent[0].enabled);
+    EXPECT_EQ(Device().RequestsOf(_T("CreateLocalUser"))[0].m_strArg1, CString());
+    EXPECT_EQ(Device().RequestsOf(_T("FindAllLocalUsers")).size(), 2u);
+}
+
+TEST_F(LocalUsersTest, EditKeepsThePasswordUnlessANewOneIsTypedAndTheListChangesOnlyWhenStored) {
+    List dialog;
+    Run(dialog, [&](PanelDriver& panel) {
+        // A user whose group is gone opens without a group and OK disabled.
+        SelectRow(panel, dialog, _T("Carl"));
+        panel.Click(&dialog, List::kEditUser);
+        Edit* edit = EditDialog(panel);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(TextOf(panel, edit), CString(_T("Update User")));
+        EXPECT_FALSE(Enabled(panel, edit, IDOK));
+        EXPECT_FALSE(Enabled(panel, edit, Edit::kUserId));
+        EXPECT_TRUE(TextOf(panel, edit, Edit::kPassword).IsEmpty());
+        ChooseGroup(panel, edit, _T("Administrators"));
+        EXPECT_TRUE(Enabled(panel, edit, IDOK));
+        // Refused by the device: the dialog stays, the list is unchanged.
+        RefuseStores(_T("User does not exist."));
+        Press(panel, edit, IDOK, 1);
+        EXPECT_EQ(LastBox(),
+                  CString(_T("[E.02.0013] Unable to update user.\n\rReason(s):\n\rUser does not exist.")));
+        EXPECT_EQ(Rows(panel, dialog)[1], CString(_T("Carl  (Gone)")));
+        RefuseStores(CString());
+        ChooseGroup(panel, edit, _T("Administrators"));
+        panel.Click(edit, IDOK);
+        ASSERT_TRUE(panel.WaitUntil([] { return !ui_testing::FindWindowOf<Edit>(); }));
+        Idle(panel);
+        EXPECT_EQ(Rows(panel, dialog)[1], CString(_T("Carl  (Administrators)")));
+        // A new password, typed twice.
+        SelectRow(panel, dialog, _T("Anna"));
+        panel.Click(&dialog, List::kEditUser);
+        edit = EditDialog(panel);
+        ASSERT_NE(edit, nullptr);
+        panel.Type(edit, Edit::kPassword, _T("New-Pw-9"));
+        panel.Type(edit, Edit::kConfirm, _T("New-Pw-9"));
+        panel.Click(edit, IDOK);
+        ASSERT_TRUE(panel.WaitUntil([] { return !ui_testing::FindWindowOf<Edit>(); }));
+        Idle(panel);
+        panel.Click(&dialog, IDOK);
+    });
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].id, CString(_T("Carl")));
+    EXPECT_EQ(sent[0].password, CString()) << "kept";
+    EXPECT_EQ(sent[0].group, CString(_T("Administrators")));
+    EXPECT_FALSE(sent[0].enabled);
+    EXPECT_EQ(sent[1].password, CString(_T("New-Pw-9")));
+    const auto updates = Device().RequestsOf(_T("UpdateLocalUser"));
+    ASSERT_EQ(updates.size(), 3u);
+    EXPECT_EQ(updates[0].m_strArg1, CString(_T("Carl")));
+    EXPECT_EQ(Device().RequestsOf(_T("FindAllLocalUsers")).size(), 1u) << "an edit lists from memory";
+}
+
+TEST_F(LocalUsersTest, PrintAsksForTheUsersReportInTheDisplayedUnits) {
+    List dialog;
+    Run(dialog, [&](PanelDriver& panel) {
+        panel.Click(&dialog, List::kPrint);
+        ASSERT_TRUE(Device().WaitForRequests(_T("PerformContextPrinting")));
+        Idle(panel);
+        panel.Click(&dialog, IDOK);
+    });
+    const auto printed = Device().RequestsOf(_T("PerformContextPrinting"));
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].m_strArg1, CString(_T("11")));
+    EXPECT_EQ(printed[0].m_strArg2, CString());
+    EXPECT_FALSE(printed[0].m_strArg3.IsEmpty());
+    EXPECT_FALSE(printed[0].m_strArg4.IsEmpty());
+}
+
+TEST_F(LocalUsersTest, TheRightAndTheActivityGuardEveryChange) {
+    List dialog;
+    Run(dialog, [&](PanelDriver& panel) {
+        SetCurrentUserRights(0x7F);
+        Press(panel, &dialog, List::kAddUser, 1);
+        SetCurrentUserRights(0xFFFFFFFF);
+        panel.OnGui([] {
+            CActivityController::GetInstance()->SetActivityMask(1ull
+                                                                << CActivityController::RUNNING_SEQUENCE);
+        });
+        Press(panel, &dialog, List::kAddUser, 2);
+        panel.OnGui([] { CActivityController::GetInstance()->SetActivityMask(0); });
+        panel.Click(&dialog, IDOK);
+    });
+    const auto boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], CString(_T("[E.02.0180] You are not authorized to modify local user settings. ")));
+    EXPECT_EQ(boxes[1].Left(60),
+              CString(_T("[E.02.0403] Unable to modify local user settings.\n\rReason : ")));
+    EXPECT_TRUE(Device().RequestsOf(_T("FindAllLocalUserGrp")).empty());
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#pragma once
+
+// The security screens' tests: the panel's link connected to the fake
+// DeviceHost, a dialog run modally on the GUI thread while a script drives
+// it from a thread of its own, and what the script reads off the screen.
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "operator_panel/shell/busy_dialog.h"
+#include "operator_panel/test_support/panel_fixture.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/testing/pump.h"
+
+namespace security_testing {
+
+using panel_testing::PanelDriver;
+
+class SecurityFixture : public panel_testing::PanelFixture {
+protected:
+    void SetUp() override {
+        PanelFixture::SetUp();
+        ConnectLink();
+    }
+    void TearDown() override {
+        DisconnectLink();
+        PanelFixture::TearDown();
+    }
+
+    // Runs the dialog modally while `script` drives it once it is shown and
+    // no busy window is up; a dialog the script left open is cancelled (and
+    // fails the test).
+    template <class Dialog> INT_PTR Run(Dialog& dialog, const std::function<void(PanelDriver&)>& script) {
+        PanelDriver driver;
+        std::atomic<bool> done{false};
+        std::thread thread([&] {
+            if (driver.WaitForWindow<Dialog>() == nullptr || !Idle(driver)) {
+                ADD_FAILURE() << "the dialog was not shown";
+            } else {
+                script(driver);
+            }
+            if (!driver.WaitUntil([&] { return ui_testing::FindWindowOf<Dialog>() == nullptr; }, 10000)) {
+                ADD_FAILURE() << "the dialog stayed open";
+                driver.OnGui([&] { dialog.EndDialog(-1); });
+            }
+            done = true;
+        });
+        const INT_PTR result = dialog.DoModal();
+        ui_testing::PumpUntil([&] { return done.load(); });
+        thread.join();
+        return result;
+    }
+
+    // Waits until no busy window is up.
+    static bool Idle(const PanelDriver& panel) {
+        return panel.WaitUntil([] { return !IsBusyDialogShown(); });
+    }
+    // Presses a button and waits until what it started is over (its busy
+    // window gone and its message boxes, if any, answered).
+    static void Press(const PanelDriver& panel, CWnd* dialog, UINT id, std::size_t boxesAfter = 0) {
+        panel.Click(dialog, id);
+        panel.WaitUntil([&] { return platform::ui::MessageBoxLog().size() >= boxesAfter; }, 10000);
+        Idle(panel);
+        // The click's own handler has run once a later task comes through.
+        panel.OnGui([] {});
+    }
+    static bool Enabled(const PanelDriver& panel, CWnd* dialog, UINT id) {
+        bool enabled = false;
+        panel.OnGui([&] { enabled = dialog->GetDlgItem(static_cast<int>(id))->IsWindowEnabled() != FALSE; });
+        return enabled;
+    }
+    static CString TextOf(const PanelDriver& panel, CWnd* window, int id = -1) {
+        CString text;
+        panel.OnGui([&] {
+            if (id < 0) {
+                window->GetWindowText(text);
+            } else {
+                window->GetDlgItemText(id, text);
+            }
+        });
+        return text;
+    }
+    static CString LastBox() {
+        const auto boxes = platform::ui::MessageBoxLog();
+        return boxes.empty() ? CString() : boxes.back().text;
+    }
+};
+
+} // namespace security_testing
