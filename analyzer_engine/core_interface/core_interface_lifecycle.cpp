@@ -4,6 +4,7 @@
 #include "analyzer_engine/bus/hardware.h"
 #include "analyzer_engine/bus/local_modbus.h"
 #include "analyzer_engine/core_interface/core_interface.h"
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/peripherals/rotary_sampler.h"
 #include "analyzer_engine/peripherals/solids_module.h"
 #include "analyzer_engine/peripherals/xy_sampler.h"
@@ -159,6 +160,8 @@ int CCoreInterface::CoreCleanup() {
     CStateMachineController1::StopRotaryCoverHandler();
     CStateMachineController1::StopSolidDoorHandler();
     CStateMachineController1::WaitForWatchersToEnd(kWatcherEndMs);
+    // So do the drain threads and the closers of drains left open.
+    CTOCHardwareResource::WaitForDrainThreadsToEnd(kWatcherEndMs);
     CTOCAuditLogService::Release();
     CTOCCnfgGeneralOptionService::Release();
     CHardware::Release();

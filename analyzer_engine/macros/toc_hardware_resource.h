@@ -443,6 +443,10 @@ public:
     // out or chamber 0, -4 the drain failed or threw (chamber 3 waits on
     // chamber 1's event).
     static int WaitTillChamberDrained(int chamber, DWORD timeoutMs);
+    // Waits up to `hostMs` of host time for every drain thread and closer of
+    // a drain left open to end (closers still waiting end at once): they use
+    // the hardware, which the core's clean-up frees next. TRUE when none runs.
+    static bool WaitForDrainThreadsToEnd(DWORD hostMs);
     // The chamber's valves to their idle states after a manual drain: 0
     // (also when aborted, and above 3), -1 for chamber 0 or a valve failure.
     static int StopChamberDrain(int chamber);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 
@@ -31,6 +33,29 @@ thread_local int t_drainResult = 0;
 // Whether the drain that last signalled each event (chamber 1, chamber 2)
 // failed; written before the event is set, read by the waiter it releases.
 std::array<std::atomic<bool>, 2> g_drainFailed{};
+
+// Drain and closer threads started and not yet ended: counted before a
+// thread is made, so that a wait for their end never misses one starting.
+std::mutex g_runningLock;
+std::condition_variable g_runningEnded;
+int g_running = 0;
+
+void CountStarting() {
+    const std::lock_guard lock(g_runningLock);
+    ++g_running;
+}
+
+void CountEnded() {
+    const std::lock_guard lock(g_runningLock);
+    if (--g_running == 0) {
+        g_runningEnded.notify_all();
+    }
+}
+
+// Ends the count of the thread it is made on when the thread's body ends.
+struct EndsCount {
+    ~EndsCount() { CountEnded(); }
+};
 
 int EventSlot(int chamber) {
     return chamber == 2 ? 1 : 0;
@@ -104,7 +129,9 @@ std::optional<int> OpenAndArmAutoClose(int chamber, DWORD afterMs, const std::fu
         }
         arming = g_autoCloseArming[static_cast<std::size_t>(chamber)].fetch_add(1) + 1;
     }
+    CountStarting();
     const platform::Thread closer("ChamberDrainAutoClose", [chamber, arming, afterMs]() -> DWORD {
+        const EndsCount ends;
         CTOCHardwareResource::RunGuarded(kDrainProcName, kDrainFileBase, [&] {
             const DWORD start = platform::Clock::GetTickCount();
             for (DWORD elapsed = 0; elapsed < afterMs; elapsed = platform::Clock::GetTickCount() - start) {
@@ -122,6 +149,7 @@ std::optional<int> OpenAndArmAutoClose(int chamber, DWORD afterMs, const std::fu
         return 0;
     });
     if (!closer.IsValid()) {
+        CountEnded();
         Log(_T("[ERROR] Failed to start the closing of an open drain\n"));
     }
     return std::nullopt;
@@ -146,10 +174,16 @@ int CTOCHardwareResource::ScheduleChamberDrain(int chamber, bool chase, UINT ext
     CString line;
     line.Format(_T("Requesting to Start %s Drain ...\n"), ChamberWords(chamber));
     WriteDebugLine(line);
+    CountStarting();
     platform::Thread thread(
-        "ChamberDrainThreadProc", [request]() -> DWORD { return ChamberDrainThreadProc(request); },
+        "ChamberDrainThreadProc",
+        [request]() -> DWORD {
+            const EndsCount ends;
+            return ChamberDrainThreadProc(request);
+        },
         platform::ThreadStart::Suspended, kDrainThreadPriority);
     if (!thread.IsValid()) {
+        CountEnded();
         delete request;
         line.Format(_T("[ERROR] Failed to Start %s Drain Thread ...\n"), ChamberWords(chamber));
         WriteDebugLine(line);
@@ -194,6 +228,14 @@ int CTOCHardwareResource::CallDrainThreadProc(ChamberDrainRequest* request) {
 
 void CTOCHardwareResource::LogChamberDrainThreadException() {
     CCoreInterface::LogExceptionFileGenerate(CString(kDrainProcName), CString(kDrainFileBase), 0, 0, 0);
+}
+
+bool CTOCHardwareResource::WaitForDrainThreadsToEnd(DWORD hostMs) {
+    for (int chamber = 1; chamber <= kBothChambers; ++chamber) {
+        Bump(chamber);
+    }
+    std::unique_lock lock(g_runningLock);
+    return g_runningEnded.wait_for(lock, std::chrono::milliseconds(hostMs), [] { return g_running == 0; });
 }
 
 int CTOCHardwareResource::WaitTillChamberDrained(int chamber, DWORD timeoutMs) {

@@ -65,7 +65,7 @@ protected:
     }
 
     void TearDown() override {
-        CHardware::Release();
+        ReleaseHardware();
         CCoreInterface::SetRunLogService(nullptr);
         CTOCHardwareResource::SetOxidationMode(0);
         CTOCHardwareResource::SetFirmwareRevisions(0, CString());

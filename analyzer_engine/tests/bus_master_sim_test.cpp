@@ -82,7 +82,7 @@ TEST_F(BusTest, FailedOperationsRetryAndReportTheirCode) {
         m_sim->ClearFaults();
         c.fault(*m_sim);
         m_sim->ClearTranscript();
-        Traces().clear();
+        engine_test::ClearTraces();
         CWordArray words;
         words.Add(0xAAAA);
         words.Add(0xBBBB);
@@ -142,7 +142,7 @@ TEST_F(BusTest, FailuresAreNamedInTheTrace) {
     // A reply is traced before its LRC is checked.
     m_sim->ClearFaults();
     m_sim->WrongChecksum(kMainBoard);
-    Traces().clear();
+    engine_test::ClearTraces();
     EXPECT_EQ(3, Bus().ReadSingleRegister(kMainBoard, 0x0010, value));
     const std::string lrc = Joined(Traces());
     EXPECT_EQ(5u,
@@ -152,7 +152,7 @@ TEST_F(BusTest, FailuresAreNamedInTheTrace) {
 
     // Without the logging switch only the LRC lines of the copy taken at start remain.
     Settings().EnableModbusErrorLogging = false;
-    Traces().clear();
+    engine_test::ClearTraces();
     EXPECT_EQ(3, Bus().ReadSingleRegister(kMainBoard, 0x0010, value));
     const std::string quiet = Joined(Traces());
     EXPECT_EQ(0u, Count(quiet, "REQUEST  =>"));
@@ -199,7 +199,7 @@ TEST_F(BusTest, TextCommandsShareTheLine) {
 
     m_sim->Silence(sim::kSyringeDevice);
     m_sim->ClearTranscript();
-    Traces().clear();
+    engine_test::ClearTraces();
     EXPECT_EQ(0, Bus().SendCommand(_T("/1TR\r"), reply));
     EXPECT_EQ(2u, RequestsAfterWaitingFor(2));
     const std::string traces = Joined(Traces());

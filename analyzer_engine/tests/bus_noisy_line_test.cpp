@@ -45,7 +45,7 @@ int RunOperations(sim::testing::SimulatedInstrument& simulator, const std::funct
         const bool write = i % 2 == 0;
         const WORD written = static_cast<WORD>(random());
         simulator.ClearTranscript();
-        Traces().clear();
+        engine_test::ClearTraces();
         WORD read = 0;
         CLocalModbus& bus = *CLocalModbus::GetInstance();
         const ModbusErrorCode result = write ? bus.WriteSingleRegister(kMainBoard, reg, written)

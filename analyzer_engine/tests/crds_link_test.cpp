@@ -122,7 +122,7 @@ TEST_F(CrdsLinkTest, PortLife) {
     EXPECT_EQ(0, Link().Disconnect());
 
     // Closed, the line refuses to send.
-    Traces().clear();
+    engine_test::ClearTraces();
     CString reply;
     CString error;
     RingdownErrorCode code = RINGDOWN_ERR_UNKNOWN;
@@ -262,7 +262,7 @@ TEST_F(CrdsLinkTest, BusyAndUnrecognisedRepliesAreTriedThreeTimes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
         Faults(c.faults);
-        Traces().clear();
+        engine_test::ClearTraces();
         const std::size_t before = CommandCount();
         CString reply;
         CString error = _T("untouched");

@@ -14,15 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "analyzer_engine/bus/hardware.h"
 #include "analyzer_engine/bus/local_modbus.h"
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/run_context/unnamed_active_config_handler.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "local_records/records/file_cleanup_service.h"
 #include "local_records/settings/device_ini_configs.h"
-#include "report_printer/printer_service.h"
 #include "platform/os/host_path.h"
 #include "platform/os/registry.h"
 #include "platform/os/tests/scoped_temp_root.h"
+#include "report_printer/printer_service.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -58,13 +60,23 @@ inline std::vector<std::string>& Traces() {
     return traces;
 }
 
+inline std::mutex& TracesLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 // Threads of the core trace at once; the lines are read once they are done.
 inline int CaptureTrace(CString text) {
-    static std::mutex lock;
     const std::string line = text.ToUtf8();
-    const std::lock_guard<std::mutex> guard(lock);
+    const std::lock_guard<std::mutex> guard(TracesLock());
     Traces().push_back(line);
     return 0;
+}
+
+// Emptied under the lock of the threads that add to it.
+inline void ClearTraces() {
+    const std::lock_guard<std::mutex> guard(TracesLock());
+    Traces().clear();
 }
 
 class EngineTest : public ::testing::Test {
@@ -75,7 +87,7 @@ protected:
         m_root = m_scope->Path();
         ASSERT_EQ(0, TOCGenUtil::SetResourceModule("device_host_text"));
         std::filesystem::create_directories(Host(kApplicationFolder));
-        Traces().clear();
+        ClearTraces();
         TOCGenUtil::SetWriteToDebugFileFuntionPtr(&CaptureTrace);
     }
 
@@ -94,6 +106,12 @@ protected:
     }
 
     static CTOCQ750IniConfig& Settings() { return *CTOCQ750IniConfig::GetInstance(); }
+
+    // The hardware, once the drain threads that use it have ended.
+    static void ReleaseHardware() {
+        EXPECT_TRUE(CTOCHardwareResource::WaitForDrainThreadsToEnd(60000));
+        CHardware::Release();
+    }
 
     std::filesystem::path Host(const std::string& relative) const { return m_root / relative; }
     std::filesystem::path CommandsFile() const { return Host(std::string(kApplicationFolder) + "/Commands"); }

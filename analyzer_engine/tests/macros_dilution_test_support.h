@@ -80,7 +80,7 @@ protected:
 
     void Clear() {
         m_sim->ClearTimeline();
-        Traces().clear();
+        engine_test::ClearTraces();
         m_xyzFrom = CommandCount(sim::kXyzDevice);
     }
 

@@ -39,7 +39,7 @@ protected:
         ASSERT_EQ(0, Board().SetValveAStates(0, 0, 0, 0, 0, 0, 0, 0, text));
         ASSERT_EQ(0, Board().SetValveBStates(0, 0, 0, 0, 0, 0, 0, 0, text));
         m_sim->ClearTimeline();
-        Traces().clear();
+        engine_test::ClearTraces();
     }
 
     // The sample-introduction device of the active configuration (6 solids).

@@ -252,7 +252,7 @@ TEST_F(MacroFrameTest, AnAbortedMacroSendsNothingAndWritesNoEndsLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_sim->ClearTimeline();
-        Traces().clear();
+        engine_test::ClearTraces();
         CString error;
         EXPECT_EQ(0, c.run(error));
         EXPECT_TRUE(SyringeCommands().empty()) << Table();

@@ -28,7 +28,7 @@ protected:
         bool aborted = false;
         ASSERT_EQ(0, HR::SendAndWait(command, HR::kSendFailedStatusText, false, aborted));
         m_sim->ClearTimeline();
-        engine_test::Traces().clear();
+        engine_test::ClearTraces();
     }
 
     // Bank A's C1-Flow and C2-Flow, bank B's sample sparge and carrier gases.

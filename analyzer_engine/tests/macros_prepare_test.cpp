@@ -265,7 +265,7 @@ TEST_F(PrepareSampleTest, ASipperReleasesTheSyringeForEachPromptAndTakesItBack) 
     sipper.bFlushWithWtr = FALSE;
     sipper.bPromptStartOfSmpl = TRUE;
     m_row.nSeqRowID = 1;
-    Traces().clear();
+    engine_test::ClearTraces();
     ASSERT_EQ(0, Prepare(error));
     EXPECT_TRUE(TracesWith("Sipper Pause necessary").empty());
     m_row.nSeqRowID = 2;
@@ -306,7 +306,7 @@ TEST_F(PrepareSampleTest, ARotarySampleIsStirredForTheLeastTimeBeforeItsPrime) {
 
     // A sample stirred long enough already is primed at once.
     Settings().StirringDelayBeforePrimingSec = 0;
-    Traces().clear();
+    engine_test::ClearTraces();
     ASSERT_EQ(0, Prepare(error));
     EXPECT_TRUE(TracesWith("Stirring time was inadequate. System will wait").empty());
     EXPECT_FALSE(TracesWith("Checking if Stirring time was inadequate...").empty());
@@ -426,7 +426,7 @@ TEST_F(PrepareSampleTest, AnAdditionalDilutionFactorInTheRowTextSkipsThePreDilut
     };
     for (const Case& c : {Case{_T("ADIL=5"), false}, Case{_T("ADIL=1"), true}}) {
         m_row.strComments = c.text;
-        Traces().clear();
+        engine_test::ClearTraces();
         ResetPump();
         CString error;
         EXPECT_EQ(0, Prepare(error)) << error.ToUtf8();

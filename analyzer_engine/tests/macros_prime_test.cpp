@@ -227,7 +227,7 @@ TEST_F(PrimeMacroTest, ManualPrimeRunsThePrimeOfItsType) {
     for (const Case& c : {Case{0, "AcidPrimeSyringe"}, Case{1, "PersulfatePrimeSyringe"}, Case{2, nullptr},
                           Case{3, "SyringePrime"}, Case{4, "SamplePrimeSyringe"}, Case{5, nullptr}}) {
         SCOPED_TRACE(c.type);
-        engine_test::Traces().clear();
+        engine_test::ClearTraces();
         CString error;
         EXPECT_EQ(c.macro == nullptr ? -1 : 0, HR::PerformManualPrime(c.type, error));
         if (c.macro == nullptr) {

@@ -37,7 +37,7 @@ protected:
         bool aborted = false;
         ASSERT_EQ(0, HR::SendAndWait(command, HR::kSendFailedStatusText, false, aborted));
         m_sim->ClearTimeline();
-        Traces().clear();
+        engine_test::ClearTraces();
     }
 
     static std::vector<std::string>& Traces() { return engine_test::Traces(); }
@@ -96,7 +96,7 @@ TEST_F(SyringeMacroTest, RinseReadyAndBubblesAsSent) {
 
     // A rinse of nothing is only a warning.
     m_sim->ClearTimeline();
-    Traces().clear();
+    engine_test::ClearTraces();
     EXPECT_EQ(0, HR::AspirateRinse(0, error));
     EXPECT_TRUE(SyringeCommands().empty());
     EXPECT_EQ(1u, TracesWith("[WARNING] - System is trying to aspirate 0 ml rinse water (ignored).\n").size());
@@ -131,7 +131,7 @@ TEST_F(SyringeMacroTest, AcidAndPersulfateGoToTheChamberAndTheRestToWaste) {
 
     // Refusals move nothing.
     m_sim->ClearTimeline();
-    Traces().clear();
+    engine_test::ClearTraces();
     EXPECT_EQ(0, HR::InjectAcid(4, 100, error));
     EXPECT_EQ(0, HR::InjectAcid(3, 0, error));
     error.Empty();
@@ -172,7 +172,7 @@ TEST_F(SyringeMacroTest, AdditionalVolumesDrawnAndDispensedIntoTheChamber) {
     EXPECT_EQ(1u, TracesWith("[ADIL feature]").size());
     // Without rinse, from the loop port (counterclockwise from chamber 2).
     m_sim->ClearTimeline();
-    Traces().clear();
+    engine_test::ClearTraces();
     ASSERT_EQ(0, HR::AspirateInjectAddlSmplVol(100, 1, 2, error, 0));
     EXPECT_EQ((std::vector<std::string>{"/1o-8V8000P1920M2000R", "/1o2V10000D1920R"}), SyringeCommands());
     EXPECT_TRUE(TracesWith("[ADIL feature]").empty());
@@ -299,7 +299,7 @@ TEST_F(SyringeMacroTest, TheParallelReadyEmptiesTheSyringeUnlessAborted) {
     RunFlags::systemAbort.store(false);
 
     FillSyringe(4800);
-    Traces().clear();
+    engine_test::ClearTraces();
     EXPECT_EQ(0, HR::ReadySyringeThreadProc(nullptr));
     EXPECT_EQ(std::vector<std::string>{"/1V4000A0M2000R"}, SyringeCommands());
     EXPECT_EQ(0, Pump().Position());

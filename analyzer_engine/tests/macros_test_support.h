@@ -80,7 +80,7 @@ protected:
         Pump().SetConfigValues(10, 6);
         Syringe();
         m_sim->ClearTimeline();
-        Traces().clear();
+        engine_test::ClearTraces();
         RunLogClear();
     }
 

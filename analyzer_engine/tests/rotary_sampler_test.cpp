@@ -156,7 +156,7 @@ TEST_F(RotaryTest, ErrorBitsEndTheReadyWaitAtOnceAndEveryAttemptFails) {
     EXPECT_EQ(trayAndTheta, error.ToUtf8());
     EXPECT_EQ(1U, PollsOf(CRotarySampler::kStatusRegister));
 
-    Traces().clear();
+    engine_test::ClearTraces();
     EXPECT_EQ(-1, Sampler().GoToVialPos(12, error));
     EXPECT_EQ(trayAndTheta, error.ToUtf8());
     EXPECT_TRUE(WritesTo(CRotarySampler::kGoToVialRegister).empty());

@@ -124,7 +124,7 @@ TEST_F(PollCycleTest, AnEPCReadingMoreThanTwentyPercentOffIsTraced) {
         ASSERT_EQ(0, board.SetEPCSetpoint(reading, error)) << error.ToUtf8();
         m_sim->Step(30.0);
         ASSERT_EQ(0, board.SetEPCSetpoint(2.0F, error)) << error.ToUtf8();
-        Traces().clear();
+        engine_test::ClearTraces();
         Cycles(3);
         EXPECT_FLOAT_EQ(reading, Status().GetEPC());
         EXPECT_EQ(traced, TraceHas("[CLifeLineDataHandler - Live EPC monitoring] EPC variance more than 20 "
@@ -146,7 +146,7 @@ TEST_F(PollCycleTest, MaintenanceRequestsCountUpAndDownAndTheFirstRefreshesAtOnc
     CCoreInterface::StartStopMaintDataPolling(0, error);
     EXPECT_EQ(1, LifeLine().GetMaintDataPollingRequestCount());
     CCoreInterface::StartStopMaintDataPolling(0, error);
-    Traces().clear();
+    engine_test::ClearTraces();
     CCoreInterface::StartStopMaintDataPolling(7, error);
     EXPECT_EQ(0, LifeLine().GetMaintDataPollingRequestCount());
     EXPECT_TRUE(TraceHas("\nRequested to  MaintDataPolling [Current Request Count = 0]\n"));

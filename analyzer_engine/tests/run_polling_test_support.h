@@ -72,7 +72,7 @@ protected:
         CSolidsModule::Release();
         CExtIOModule::Release();
         CSignalDataHandler::Release();
-        CHardware::Release();
+        ReleaseHardware();
         for (CLocalModbus* (*unbind)(CLocalModbus*) :
              {&CHardware::SetLocalModbus, &CExtIOModule::SetLocalModbus, &CSolidsModule::SetLocalModbus,
               &CRingdownDevice::SetLocalModbus, &CRotarySampler::SetLocalModbus,

@@ -92,7 +92,7 @@ protected:
         CSolidsModule::SetLocalModbus(nullptr);
         CRingdownDevice::Release();
         CRingdownDevice::SetLocalModbus(nullptr);
-        CHardware::Release();
+        ReleaseHardware();
         CHardware::SetLocalModbus(nullptr);
         CLocalModbus::Release();
         m_sim.reset();

@@ -214,7 +214,7 @@ TEST_F(SolidsGasControllerTest, WithoutABusEveryOperationFailsUntraced) {
         [&](CRingdownDevice& d, CString& e) { return d.GetFirmwareVersion(version, e, FALSE); },
         [&](CRingdownDevice& d, CString& e) { return d.GetUIStatus(status, e); },
     };
-    Traces().clear();
+    engine_test::ClearTraces();
     for (const Operation& operation : operations) {
         CString error;
         EXPECT_EQ(-100, operation(Device(), error));

@@ -311,7 +311,7 @@ TEST_F(SolidsModuleTest, EveryOperationGivesItsCodeAndTheBusText) {
     EXPECT_EQ(1234, info.wAuxTemp) << "a failed refresh leaves the snapshot alone";
 
     CSolidsModule::SetLocalModbus(nullptr);
-    Traces().clear();
+    engine_test::ClearTraces();
     for (const Case& c : cases) {
         error.Empty();
         EXPECT_EQ(-100, c.operation(module, error)) << c.name;

@@ -102,7 +102,7 @@ protected:
         COutputRelaysHandler::Release();
         CTOCCSVExportService::Release();
         CTOCLIMSExportService::Release();
-        CHardware::Release();
+        ReleaseHardware();
         CLocalModbus::Release();
         m_sim.reset();
         sim::testing::SimulatedInstrument::ScaleClock(1);
