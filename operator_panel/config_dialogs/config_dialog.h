@@ -1,0 +1,131 @@
+#pragma once
+
+// The life cycle shared by the configuration dialogs: each shows one
+// settings record that it fetches from the device when it opens, lets the
+// operator change it, checks it, asks for the audit comment the policy
+// demands and sends the whole record back. A dialog gives its profile
+// (commands, texts, guard, what stores) and overrides the hooks of its own
+// set-up and checks.
+//
+// A page opens a dialog as a local object with no parent and runs it
+// modally; DoModal returns IDOK after a store or when nothing was to be
+// stored, IDCANCEL after Cancel.
+#include <initializer_list>
+#include <set>
+
+#include "operator_panel/shell/grey_dialog.h"
+#include "platform/core/object.h"
+#include "platform/ui/data_exchange.h"
+
+class CNumberBehavior;
+
+struct ConfigDialogProfile {
+    const TCHAR* service = _T("CORE");
+    const TCHAR* fetchCommand = nullptr;
+    const TCHAR* storeCommand = nullptr;
+    int payloadType = 0;
+    // The type code the fetch names (most send 0).
+    int fetchPayloadType = 0;
+    UINT displayName = 0;
+    // The name in the message of a failed store; 0: the display name.
+    UINT storeFailureName = 0;
+    DWORD right = 0x100000;
+    UINT verb = 2106;
+    // The activity asked of the device's guard; kNotRunning: no sequence may run.
+    int activity = kNotRunning;
+    // The busy text of the fetch; 0: the default "Processing Operation.".
+    UINT loadingText = 0;
+    // 1618 (defaults will be shown) or 1588.
+    UINT fetchFailureFormat = 1618;
+    // Whether the sender's own failure fails the fetch (else only the result code).
+    bool senderFailsFetch = true;
+    // Whether the device's error text is put on a line of its own in the
+    // messages of a failed fetch and a failed store.
+    bool separateFetchError = true;
+    bool separateStoreError = true;
+    // Null: no help; 0: no print.
+    const TCHAR* helpPage = nullptr;
+    int printCode = 0;
+    // IDOK, or the dialog's own storing button.
+    UINT storeButton = IDOK;
+    // Whether a successful store ends the dialog (else it stays open to store again).
+    bool closesOnStore = true;
+    // Whether OK without a change closes without a request (else every OK stores).
+    bool storesOnlyChanges = true;
+    // The modified flag after a fetch that failed: TRUE stores the defaults.
+    bool modifiedAfterFailedFetch = true;
+
+    static constexpr int kNotRunning = -1;
+};
+
+class CConfigDialog : public CGreyDialog {
+public:
+    // The device's answer to a fetch of a page that was never stored.
+    static constexpr int kNothingStored = -15;
+
+    BOOL IsModified() const { return m_bModified; }
+
+protected:
+    CConfigDialog(UINT templateId, CWnd* parent, const ConfigDialogProfile& profile);
+
+    // The record the dialog shows, and the record sent (a converted copy
+    // where units differ); the fetch fills Record().
+    virtual CObject& Record() = 0;
+    virtual CObject* RecordToSend() { return &Record(); }
+    // Opening: the fields' prompts, ranges and flags; the record after a
+    // failed fetch; the record after any fetch (before the controls are
+    // filled); the dialog's checks of the fetched record; its enabling.
+    virtual void SetUpFields() {}
+    virtual void ResetRecord() {}
+    virtual void AfterFetch(bool /*fetched*/) {}
+    virtual void CheckFetched() {}
+    virtual void EnableFields() {}
+    // Storing: the notice (0 none); the checks of the fields before the
+    // exchange and of the record after it, each appending its reasons.
+    virtual UINT NoticeId() const { return 0; }
+    virtual void CheckFields(CString& /*reasons*/) {}
+    virtual void CheckRecord(CString& /*reasons*/) {}
+    // After a store that succeeded without closing the dialog.
+    virtual void AfterStore() {}
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnEditChange(UINT id);
+    void OnStoreButton();
+    void OnHelp();
+    void OnPrint();
+    DECLARE_MESSAGE_MAP()
+
+    // Binds an edit to its control; its changes set the modified flag.
+    void BindEdit(CDataExchange* dx, int id, CWnd& edit);
+    // The edit's own check; a failure appends its message.
+    static void CheckEdit(const CNumberBehavior& edit, CString& reasons, const CString& indent = CString());
+    // A change of the operator's: the modified flag, and stores allowed again.
+    void MarkChanged();
+    // The store of S1 to S12; TRUE when the record was stored or nothing was to be.
+    BOOL Store();
+    // The fetch of O3; TRUE when it succeeded.
+    BOOL Fetch();
+    // Runs one request of this dialog's service behind the busy window.
+    int SendWithBusy(UINT busyText, const TCHAR* command, int payloadType, const CString& comment,
+                     CObject* payloadIn, CObject* payloadOut);
+    void ShowFailure(UINT formatId, UINT nameId, CString reason, bool separate) const;
+    BOOL GuardAllows(CString& reason, BOOL showMessage) const;
+    const ConfigDialogProfile& Profile() const { return m_profile; }
+
+    BOOL m_bModified = FALSE;
+    BOOL m_bAllowed = FALSE;
+    int m_nResult = 0;
+    CString m_strError;
+
+private:
+    ConfigDialogProfile m_profile;
+    std::set<UINT> m_boundEdits;
+    // Set after a fetch that failed without the device saying nothing was
+    // stored: a mere OK must not put defaults over the stored settings.
+    bool m_keepStored = false;
+    bool m_opening = false;
+};
+
+// A coefficient's mantissa: shown with seven decimals, read back as a double.
+void DDX_Mantissa(CDataExchange* dx, int id, double& value);

@@ -1,0 +1,157 @@
+#pragma once
+
+// How the configuration dialogs' tests open a dialog as a page does: on the
+// stack, without a parent, run modally on the GUI thread, while the test's
+// script drives it from its own thread against the fake device.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "operator_panel/shell/session_state.h"
+#include "operator_panel/test_support/panel_fixture.h"
+#include "platform/ui/message_box.h"
+#include "shared_types/status/activity_controller.h"
+
+namespace config_testing {
+
+using panel_testing::PanelDriver;
+using panel_testing::Reply;
+
+// The device's state that the dialogs read from the life line.
+struct DeviceState {
+    int auditLevel = 2;
+    DWORD auditMask = 0;
+    BOOL notices = FALSE;
+    ULONGLONG activities = 0;
+    int operationalMode = 0;
+};
+
+inline void ApplyState(panel_testing::FakeDeviceHost& device, const PanelDriver& panel,
+                       const DeviceState& state) {
+    device.ChangeStatus([&](CTOCStatusStruct& status) {
+        status.SetActvAuditLevel(static_cast<AuditLevel>(state.auditLevel));
+        status.SetActvAuditBitMask(state.auditMask);
+        status.SetUserNoticeEnabled(state.notices);
+        status.SetOngoingActivityMask(state.activities);
+        status.SetOperationalMode(state.operationalMode);
+    });
+    ASSERT_TRUE(panel.WaitUntil([&] {
+        return GetAuditLevel() == state.auditLevel && GetAuditOperationMask() == state.auditMask &&
+               IsUserNoticeEnabled() == state.notices &&
+               CActivityController::GetInstance()->GetActivityMask() == state.activities &&
+               GetGlobalStatus().GetOperationalMode() == state.operationalMode;
+    }));
+}
+
+// Runs `open` (which constructs a dialog and runs it modally) on the GUI
+// thread from a thread of its own and the script on the dialog once it
+// shows; the dialog's result. A script ends the dialog; one that failed
+// half-way has it cancelled.
+template <class Dialog>
+INT_PTR RunDialog(const PanelDriver& panel, const std::function<INT_PTR()>& open,
+                  const std::function<void(Dialog&)>& script) {
+    std::atomic<INT_PTR> result{-2};
+    std::atomic<bool> done{false};
+    std::thread opener([&] {
+        panel.OnGui([&] { result = open(); });
+        done = true;
+    });
+    Dialog* dialog = panel.WaitForWindow<Dialog>();
+    EXPECT_NE(dialog, nullptr);
+    if (dialog != nullptr) {
+        script(*dialog);
+        if (!panel.WaitUntil([&] { return done.load(); }, 5000)) {
+            ADD_FAILURE() << "the dialog is still open";
+            panel.OnGui([&] {
+                for (CWnd* live : ui_testing::LiveWindows())
+                    if (live == dialog)
+                        dialog->EndDialog(IDCANCEL);
+            });
+        }
+    }
+    opener.join();
+    return result;
+}
+
+// A command click sent on the GUI thread: it returns once the handler has
+// (message boxes are answered by the box script meanwhile).
+inline void Press(const PanelDriver& panel, CWnd& dialog, UINT id, UINT code = BN_CLICKED) {
+    panel.OnGui([&] {
+        CWnd* control = dialog.GetDlgItem(id);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, code),
+                           reinterpret_cast<LPARAM>(control != nullptr ? control->GetSafeHwnd() : nullptr));
+    });
+}
+
+inline bool Enabled(const PanelDriver& panel, CWnd& dialog, UINT id) {
+    bool enabled = false;
+    panel.OnGui([&] { enabled = dialog.GetDlgItem(id)->IsWindowEnabled() != FALSE; });
+    return enabled;
+}
+
+inline CString TextOf(const PanelDriver& panel, CWnd& dialog, UINT id) {
+    CString text;
+    panel.OnGui([&] { dialog.GetDlgItemText(id, text); });
+    return text;
+}
+
+// Answers the command with the record (the device's copy), and keeps every
+// record the command sends.
+template <class Record> class RecordDevice {
+public:
+    RecordDevice(panel_testing::FakeDeviceHost& device, const CString& fetch, const CString& store, int type)
+        : m_type(type) {
+        device.On(fetch, [this](const CTOCRequestPacket&) -> std::optional<Reply> {
+            std::lock_guard held(m_lock);
+            if (m_fetchReply)
+                return *m_fetchReply;
+            Reply reply;
+            reply.payload = std::make_shared<Record>(m_stored);
+            reply.payloadType = m_type;
+            return reply;
+        });
+        device.On(store, [this](const CTOCRequestPacket& request) -> std::optional<Reply> {
+            std::lock_guard held(m_lock);
+            if (const auto* record = dynamic_cast<const Record*>(request.GetData()))
+                m_sent.push_back(*record);
+            Reply reply = m_storeReplies.empty() ? Reply() : m_storeReplies.front();
+            if (!m_storeReplies.empty())
+                m_storeReplies.erase(m_storeReplies.begin());
+            if (reply.result == 0 && !m_sent.empty())
+                m_stored = m_sent.back();
+            return reply;
+        });
+    }
+    void SetStored(const Record& record) {
+        std::lock_guard held(m_lock);
+        m_stored = record;
+    }
+    std::vector<Record> Sent() const {
+        std::lock_guard held(m_lock);
+        return m_sent;
+    }
+    // The fetch answers this instead of the stored record.
+    void FailFetch(Reply reply) {
+        std::lock_guard held(m_lock);
+        m_fetchReply = reply;
+    }
+    // The next stores answer these, in turn.
+    void QueueStoreReplies(std::vector<Reply> replies) {
+        std::lock_guard held(m_lock);
+        m_storeReplies = std::move(replies);
+    }
+
+private:
+    mutable std::mutex m_lock;
+    int m_type;
+    Record m_stored;
+    std::vector<Record> m_sent;
+    std::optional<Reply> m_fetchReply;
+    std::vector<Reply> m_storeReplies;
+};
+
+} // namespace config_testing
