@@ -31,7 +31,8 @@ struct ConfigDialogProfile {
     UINT storeFailureName = 0;
     DWORD right = 0x100000;
     UINT verb = 2106;
-    // The activity asked of the device's guard; kNotRunning: no sequence may run.
+    // The activity asked of the device's guard; kNotRunning: no sequence may
+    // run; kNoActivity: no guard.
     int activity = kNotRunning;
     // The busy text of the fetch; 0: the default "Processing Operation.".
     UINT loadingText = 0;
@@ -56,6 +57,7 @@ struct ConfigDialogProfile {
     bool modifiedAfterFailedFetch = true;
 
     static constexpr int kNotRunning = -1;
+    static constexpr int kNoActivity = -2;
 };
 
 class CConfigDialog : public CGreyDialog {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "operator_panel/config_system/dialogs/next_boot_option_dlg.h"
 #include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/config_system/pages/config_dialog_openers.h"
 #include "operator_panel/shell/reminders.h"
@@ -159,7 +160,7 @@ void CConfigSystemPage::OnPreferences() {
     StandIn("CCnfgSysPreferencesDlg", 154);
 }
 void CConfigSystemPage::OnNextBootOption() {
-    StandIn("CCnfgSysGeneralOptionDlg", 251);
+    RunModal<CCnfgSysGeneralOptionDlg>();
 }
 void CConfigSystemPage::OnNetworkSettings() {
     StandIn("CCnfgSysNetworkSettingsDlg", 149);

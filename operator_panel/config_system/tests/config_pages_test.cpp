@@ -55,7 +55,6 @@ const std::vector<Button> kSystemButtons{
     {1039, 1045, "CCnfgSysRemindersDlg::DoModal 324"},
     {1041, 1047, "CCnfgSysLIMSSettingsDlg::DoModal 153"},
     {1043, 1049, "CCnfgSysPreferencesDlg::DoModal 154"},
-    {1055, 1056, "CCnfgSysGeneralOptionDlg::DoModal 251"},
     {1044, 1050, "CCnfgSysNetworkSettingsDlg::DoModal 149"},
     {1042, 1048, "CCnfgSysDateTimeDlg::DoModal 249"},
     {1057, 1058, "CCnfgSysDtsSettingsDlg::DoModal 6000"},
