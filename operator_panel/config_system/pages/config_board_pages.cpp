@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "operator_panel/config_system/dialogs/epc_efc_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/next_boot_option_dlg.h"
 #include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/config_system/pages/config_dialog_openers.h"
@@ -175,7 +176,7 @@ void CConfigSystemPage::OnPrinterSettings() {
     StandIn("CCnfgSysPrinterSettingsDlg", 170);
 }
 void CConfigSystemPage::OnEPCEFCSettings() {
-    StandIn("CCnfgSysEPCEFCSettingsDlg", 172);
+    RunModal<CCnfgSysEPCEFCSettingsDlg>();
 }
 void CConfigSystemPage::OnCSVSettings() {
     StandIn("CCnfgSysCSVSettingsDlg", 222);

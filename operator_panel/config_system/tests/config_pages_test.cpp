@@ -59,7 +59,6 @@ const std::vector<Button> kSystemButtons{
     {1042, 1048, "CCnfgSysDateTimeDlg::DoModal 249"},
     {1057, 1058, "CCnfgSysDtsSettingsDlg::DoModal 6000"},
     {1101, 1100, "CCnfgSysPrinterSettingsDlg::DoModal 170"},
-    {1102, 1099, "CCnfgSysEPCEFCSettingsDlg::DoModal 172"},
     {1061, 1062, "CCnfgSysCSVSettingsDlg::DoModal 222"},
 };
 
