@@ -4,6 +4,7 @@
 
 #include "operator_panel/config_system/dialogs/epc_efc_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/next_boot_option_dlg.h"
+#include "operator_panel/config_system/dialogs/printer_settings_dlg.h"
 #include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/config_system/pages/config_dialog_openers.h"
 #include "operator_panel/shell/reminders.h"
@@ -173,7 +174,7 @@ void CConfigSystemPage::OnDTSSettings() {
     StandIn("CCnfgSysDtsSettingsDlg", 6000);
 }
 void CConfigSystemPage::OnPrinterSettings() {
-    StandIn("CCnfgSysPrinterSettingsDlg", 170);
+    RunModal<CCnfgSysPrinterSettingsDlg>();
 }
 void CConfigSystemPage::OnEPCEFCSettings() {
     RunModal<CCnfgSysEPCEFCSettingsDlg>();

@@ -58,7 +58,6 @@ const std::vector<Button> kSystemButtons{
     {1044, 1050, "CCnfgSysNetworkSettingsDlg::DoModal 149"},
     {1042, 1048, "CCnfgSysDateTimeDlg::DoModal 249"},
     {1057, 1058, "CCnfgSysDtsSettingsDlg::DoModal 6000"},
-    {1101, 1100, "CCnfgSysPrinterSettingsDlg::DoModal 170"},
     {1061, 1062, "CCnfgSysCSVSettingsDlg::DoModal 222"},
 };
 
