@@ -5,6 +5,7 @@
 #include "operator_panel/config_system/dialogs/epc_efc_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/next_boot_option_dlg.h"
 #include "operator_panel/config_system/dialogs/printer_settings_dlg.h"
+#include "operator_panel/config_system/dialogs/reminders_dlg.h"
 #include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/config_system/pages/config_dialog_openers.h"
 #include "operator_panel/shell/reminders.h"
@@ -153,7 +154,7 @@ void CConfigSystemPage::OnAutoStartupShutdown() {
     StandIn("CCnfgSysAutoStartupShutdownDlg", 323);
 }
 void CConfigSystemPage::OnReminders() {
-    StandIn("CCnfgSysRemindersDlg", 324);
+    RunModal<CCnfgSysRemindersDlg>(324u);
 }
 void CConfigSystemPage::OnLIMSSettings() {
     StandIn("CCnfgSysLIMSSettingsDlg", 153);

@@ -52,7 +52,6 @@ const std::vector<Button> kAdvancedWetButtons{
 };
 const std::vector<Button> kSystemButtons{
     {1040, 1046, "CCnfgSysAutoStartupShutdownDlg::DoModal 323"},
-    {1039, 1045, "CCnfgSysRemindersDlg::DoModal 324"},
     {1041, 1047, "CCnfgSysLIMSSettingsDlg::DoModal 153"},
     {1043, 1049, "CCnfgSysPreferencesDlg::DoModal 154"},
     {1044, 1050, "CCnfgSysNetworkSettingsDlg::DoModal 149"},
@@ -154,8 +153,8 @@ TEST_F(ConfigPagesTest, InCombustionTheAdvancedPageOpensTheCombustionTemplates) 
             EXPECT_EQ(Opened(), std::vector<std::string>{opens});
         }
         stand_in::ClearCalls();
-        ClickAndSettle(panel, ui_testing::FindWindowOf<CConfigSystemPage>(), 1045);
-        EXPECT_EQ(Opened(), std::vector<std::string>{"CCnfgSysRemindersDlg::DoModal 324"});
+        ClickAndSettle(panel, ui_testing::FindWindowOf<CConfigSystemPage>(), 1046);
+        EXPECT_EQ(Opened(), std::vector<std::string>{"CCnfgSysAutoStartupShutdownDlg::DoModal 323"});
     });
 }
 
