@@ -115,6 +115,8 @@ protected:
         });
         return shown;
     }
+    // The Solids button and label, shown only with the module.
+    void ExpectSolidsButton(bool installed);
     void ExpectGolden(PanelDriver& panel, COperatorPanelDlg& main, CDialog* page, int tab, const char* name) {
         panel.Click(&main, 1009);
         panel.OnGui([&] { main.GetConfigTabs().SelectPage(tab); });
@@ -158,17 +160,23 @@ TEST_F(ConfigPagesTest, InCombustionTheAdvancedPageOpensTheCombustionTemplates) 
     });
 }
 
-TEST_F(ConfigPagesTest, TheSolidsButtonShowsOnlyWithASolidsModule) {
-    for (const bool installed : {false, true}) {
-        Device().SetSolidsModule(installed);
-        RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-            auto* page = ui_testing::FindWindowOf<CConfigSampleIntroPage>();
-            EXPECT_EQ(Shown(panel, page, 1046), installed);
-            EXPECT_EQ(Shown(panel, page, 1050), installed);
-            EXPECT_TRUE(Shown(panel, page, 1047)) << "Solids/CRDS always";
-            EXPECT_TRUE(Shown(panel, page, 1051));
-        });
-    }
+void ConfigPagesTest::ExpectSolidsButton(bool installed) {
+    Device().SetSolidsModule(installed);
+    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
+        auto* page = ui_testing::FindWindowOf<CConfigSampleIntroPage>();
+        EXPECT_EQ(Shown(panel, page, 1046), installed);
+        EXPECT_EQ(Shown(panel, page, 1050), installed);
+        EXPECT_TRUE(Shown(panel, page, 1047)) << "Solids/CRDS always";
+        EXPECT_TRUE(Shown(panel, page, 1051));
+    });
+}
+
+TEST_F(ConfigPagesTest, WithoutASolidsModuleTheSolidsButtonIsHidden) {
+    ExpectSolidsButton(false);
+}
+
+TEST_F(ConfigPagesTest, WithASolidsModuleTheSolidsButtonShows) {
+    ExpectSolidsButton(true);
 }
 
 TEST_F(ConfigPagesTest, TheAdministrativeSettingsOpenOnlyAfterTheAccessCode) {

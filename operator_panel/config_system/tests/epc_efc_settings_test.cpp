@@ -42,6 +42,7 @@ protected:
         return config_testing::RunDialog<Dialog>(
             panel, [] { return Dialog().DoModal(); }, script);
     }
+    void ExpectFailedFetch(int failure, std::size_t stores);
     std::unique_ptr<config_testing::RecordDevice<CTOCCnfgEPCEFCSettings>> m_record;
 };
 
@@ -123,22 +124,32 @@ TEST_F(EpcEfcSettingsTest, WhileTheActivityIsBlockedSaveIsDisabledFromTheStart) 
     });
 }
 
-TEST_F(EpcEfcSettingsTest, AFailedFetchShowsTheDefaultsWhichOnlyAPageNeverStoredSavesUnchanged) {
-    for (const int failure : {-1, -15}) {
-        m_record->FailFetch(Reply::Result(failure, _T("no page")));
-        platform::ui::ClearMessageBoxLog();
-        RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-            Run(panel, [&](Dialog& dialog) {
-                EXPECT_EQ(TextOf(panel, dialog, Dialog::kAcceptanceId), CString(_T("50")));
-                EXPECT_EQ(TextOf(panel, dialog, Dialog::kDelayId), CString(_T("30")));
-                Press(panel, dialog, Dialog::kSaveId);
-            });
+// A failed fetch shows the defaults; only a page the device never stored
+// (-15) saves them unchanged, a transient failure never does.
+void EpcEfcSettingsTest::ExpectFailedFetch(int failure, std::size_t stores) {
+    m_record->FailFetch(Reply::Result(failure, _T("no page")));
+    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
+        Run(panel, [&](Dialog& dialog) {
+            EXPECT_EQ(TextOf(panel, dialog, Dialog::kAcceptanceId), CString(_T("50")));
+            EXPECT_EQ(TextOf(panel, dialog, Dialog::kDelayId), CString(_T("30")));
+            Press(panel, dialog, Dialog::kSaveId);
         });
-        EXPECT_EQ(BoxTexts().front(), CString(_T("[E.02.0008] Unable to retrieve EPC-EFC Settings ")
-                                              _T("Configuration.\nReason(s):\n\rno page")));
-        EXPECT_EQ(m_record->Sent().size(), failure == -1 ? 0u : 1u) << failure;
+    });
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts().front(), CString(_T("[E.02.0008] Unable to retrieve EPC-EFC Settings ")
+                                          _T("Configuration.\nReason(s):\n\rno page")));
+    ASSERT_EQ(m_record->Sent().size(), stores);
+    if (stores != 0) {
+        EXPECT_EQ(m_record->Sent()[0].EPCEFCAcceptanceCriteriaInPct, 50);
     }
-    EXPECT_EQ(m_record->Sent().back().EPCEFCAcceptanceCriteriaInPct, 50);
+}
+
+TEST_F(EpcEfcSettingsTest, AfterATransientFetchFailureTheDefaultsAreNotSavedUnchanged) {
+    ExpectFailedFetch(-1, 0);
+}
+
+TEST_F(EpcEfcSettingsTest, AfterTheFetchOfAPageNeverStoredTheDefaultsAreSaved) {
+    ExpectFailedFetch(-15, 1);
 }
 
 TEST_F(EpcEfcSettingsTest, LooksAsItsGolden) {
