@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "operator_panel/config_system/dialogs/ddx_code.h"
 #include "operator_panel/shell/panel_texts.h"
 
 using panel_text::Text;
@@ -32,26 +33,6 @@ ConfigDialogProfile Profile() {
     // Enter closes nothing: only the save button stores.
     profile.storeButton = CCnfgSysPrinterSettingsDlg::kSaveId;
     return profile;
-}
-
-// Selects the entry of the code; a code no entry carries gets an entry of
-// its own (its number), so that it is shown and stored unchanged.
-void SelectCode(CComboBox& combo, int code) {
-    const DWORD data = static_cast<DWORD>(code);
-    if (ComboSelectByData(combo, data) >= 0)
-        return;
-    CString text;
-    text.Format(_T("%d"), code);
-    ComboAddItem(combo, text, data);
-    ComboSelectByData(combo, data);
-}
-
-// Loading selects the field's entry; saving takes the selection's code.
-template <class Field> void DDX_Code(CDataExchange* dx, CComboBox& combo, Field& field) {
-    if (dx->m_bSaveAndValidate)
-        field = static_cast<Field>(static_cast<int>(ComboGetSelectedData(combo)));
-    else
-        SelectCode(combo, static_cast<int>(field));
 }
 
 } // namespace

@@ -2,8 +2,7 @@
 
 // The report printer's serial line: sleep value, baud rate, data bits,
 // parity, stop bits, flow control and buffer sizes, stored in the local
-// database with the Config-Advanced right. A stored code that no list entry
-// carries shows as an entry of its own, so that it goes back unchanged.
+// database with the Config-Advanced right.
 #include "operator_panel/config_dialogs/config_dialog.h"
 #include "operator_panel/widgets/combo/data_combo.h"
 #include "operator_panel/widgets/edits/edits.h"

@@ -1,5 +1,6 @@
 #include "operator_panel/config_system/dialogs/reminders_dlg.h"
 
+#include "operator_panel/config_system/dialogs/ddx_code.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 #include "platform/ui/message_box.h"
@@ -35,13 +36,6 @@ ConfigDialogProfile Profile() {
     return profile;
 }
 
-void DDX_Interval(CDataExchange* dx, CComboBox& combo, ReminderFrequency& interval) {
-    if (dx->m_bSaveAndValidate)
-        interval = static_cast<ReminderFrequency>(static_cast<int>(ComboGetSelectedData(combo)));
-    else
-        ComboSelectByData(combo, static_cast<DWORD>(interval));
-}
-
 void DDX_Switch(CDataExchange* dx, int id, BOOL& on) {
     int check = on ? BST_CHECKED : BST_UNCHECKED;
     DDX_Check(dx, id, check);
@@ -71,9 +65,9 @@ void CCnfgSysRemindersDlg::DoDataExchange(CDataExchange* dx) {
                                    renewal.GetMinute(), renewal.GetSecond());
     DDX_Text(dx, kLastRenewalId, m_strLastRenewal);
     DDX_Switch(dx, kRecalibId, m_cnfgReminders.bRecalibrationReminder);
-    DDX_Interval(dx, m_cbRecalibInterval, m_cnfgReminders.recalibrationFrequency);
+    DDX_Code(dx, m_cbRecalibInterval, m_cnfgReminders.recalibrationFrequency);
     DDX_Switch(dx, kReagentsId, m_cnfgReminders.bFreshReagentReminder);
-    DDX_Interval(dx, m_cbReagentInterval, m_cnfgReminders.reagentFrequency);
+    DDX_Code(dx, m_cbReagentInterval, m_cnfgReminders.reagentFrequency);
 }
 
 void CCnfgSysRemindersDlg::SetUpFields() {
