@@ -70,6 +70,47 @@ def figure(picture, x, colour):
     return picture.disc(x, 8, 4, colour).box(x - 5, 13, x + 6, 22, colour)
 
 
+def tile(colour, mark):
+    """A Config page button: a framed coloured face with a white mark on the page's white."""
+    picture = Picture(40, 40, WHITE).box(3, 3, 37, 37, colour).frame(BLACK)
+    return mark(picture)
+
+
+def bars(count):
+    def mark(p):
+        for i in range(count):
+            p.box(10, 9 + 7 * i, 30, 13 + 7 * i, WHITE)
+        return p
+    return mark
+
+
+def ring(p):
+    return p.disc(20, 20, 10, WHITE).disc(20, 20, 6, p.rows[20][5])
+
+
+def play(p):
+    return p.triangle(14, 10, 21, WHITE)
+
+
+def cross(p):
+    return p.box(18, 9, 22, 31, WHITE).box(9, 18, 31, 22, WHITE)
+
+
+def dot(p):
+    return p.disc(20, 20, 7, WHITE)
+
+
+# The Config pages' buttons: sample introduction, advanced and system settings.
+CONFIG_TILES = {
+    151: (BLUE, ring), 261: (BLUE, cross), 262: (BLUE, bars(1)), 264: (BLUE, play), 222: (BLUE, bars(2)),
+    233: (DARK, dot), 238: (DARK, ring),
+    152: (GREEN, bars(3)), 157: (GREEN, dot), 155: (GREEN, cross), 189: (RED, bars(3)), 174: (GREEN, play),
+    177: (BLUE, bars(2)), 196: (BLUE, ring), 146: (DARK, bars(1)), 150: (ORANGE, dot), 208: (ORANGE, cross),
+    158: (DARK, play), 159: (YELLOW, dot), 168: (BLUE, bars(3)), 169: (GREEN, cross), 232: (ORANGE, play),
+    171: (BLUE, cross), 172: (GREEN, dot), 170: (DARK, ring), 201: (DARK, bars(1)), 131: (BLUE, dot),
+    166: (RED, ring), 179: (DARK, bars(2)), 181: (ORANGE, bars(2)), 223: (GREEN, bars(2)),
+}
+
 PICTURES = {
     # The monitor's run buttons: start, pause, abort, signal graph, reset alarms.
     129: lambda: Picture(44, 40, GREY).triangle(14, 6, 29, GREEN).frame(BLACK),
@@ -127,6 +168,9 @@ PICTURES = {
     261: lambda: button(BLUE, lambda p: p.box(14, 12, 50, 16, WHITE).box(30, 16, 34, 36, WHITE).box(24, 36, 40, 38, WHITE)),
     264: lambda: button(DARK, lambda p: p.box(16, 20, 44, 28, WHITE).box(44, 23, 52, 25, WHITE).box(10, 18, 16, 30, WHITE)),
 }
+
+
+PICTURES.update({number: (lambda c=colour, m=mark: tile(c, m)) for number, (colour, mark) in CONFIG_TILES.items()})
 
 
 def main():

@@ -2,9 +2,9 @@
 // factory leaves a device: the database folders of both oxidation modes with
 // the local groups and the factory records (syringe pumps, the active
 // configuration "DefaultConfig", the default SST and clean-up methods), the
-// PC ports, the instrument identifier and an administrator. What exists
-// already is left as it is; the administrator is made only when there is no
-// users file yet.
+// PC ports, the instrument identifier and an administrator in each mode's
+// database. What exists already is left as it is; the administrator is made
+// only in a database without a users file yet.
 //
 //   flash_layout --root DIR [--crsl PORT --llsl PORT] [--instrument-id ID]
 //
@@ -204,33 +204,39 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "flash_layout: %s\n", problem.c_str());
         return 1;
     }
-    // The administrator of the mode DeviceHost starts in (wet chemistry
-    // unless the general options say otherwise).
-    const auto users = platform::HostPath::Resolve(
-        (CTOCDeviceIniConfigs::GetInstance()->GetDBPath() + _T("\\LocalUsers\\LocalUsers.usr")).ToUtf8());
-    if (users && std::filesystem::exists(*users)) {
-        return 0;
-    }
+    // The administrator of both modes, so that someone can log in whichever
+    // mode the next start chooses; a mode with a users file keeps its own.
     const bool generated = password.empty();
     if (generated) {
         password = GeneratedPassword();
     }
-    CLocalUserService::SetOxidationMode(OXIDATION_MODE_WET_CHEMISTRY);
-    CTOCLocalUser admin;
-    admin.m_strUserID = _T("admin");
-    admin.m_strPassword = CString(password.c_str());
-    admin.m_strGroupID = _T("Administrators");
-    admin.m_bEnabled = TRUE;
-    CString error;
-    if (CLocalUserService::GetInstance()->CreateUser(_T("flash_layout"), &admin, error) != 0) {
-        std::fprintf(stderr, "flash_layout: the administrator cannot be made: %s\n", error.ToUtf8().c_str());
-        return 1;
+    bool made = false;
+    for (const TOCOxidationMode mode : {OXIDATION_MODE_WET_CHEMISTRY, OXIDATION_MODE_COMBUSTION}) {
+        CTOCDeviceIniConfigs::GetInstance()->SetOxidationMode(mode);
+        const auto users = platform::HostPath::Resolve(
+            (CTOCDeviceIniConfigs::GetInstance()->GetDBPath() + _T("\\LocalUsers\\LocalUsers.usr")).ToUtf8());
+        if (users && std::filesystem::exists(*users)) {
+            continue;
+        }
+        CLocalUserService::SetOxidationMode(mode);
+        CTOCLocalUser admin;
+        admin.m_strUserID = _T("admin");
+        admin.m_strPassword = CString(password.c_str());
+        admin.m_strGroupID = _T("Administrators");
+        admin.m_bEnabled = TRUE;
+        CString error;
+        if (CLocalUserService::GetInstance()->CreateUser(_T("flash_layout"), &admin, error) != 0) {
+            std::fprintf(stderr, "flash_layout: the administrator cannot be made: %s\n",
+                         error.ToUtf8().c_str());
+            return 1;
+        }
+        CLocalUserService::Release();
+        made = true;
     }
-    if (generated) {
+    if (made && generated) {
         std::printf("administrator admin password %s\n", password.c_str());
-    } else {
+    } else if (made) {
         std::printf("administrator admin made\n");
     }
-    CLocalUserService::Release();
     return 0;
 }

@@ -83,6 +83,7 @@ TEST_F(FlashLayoutTest, EachModeGetsTheFactoryRecordsAndTheDeviceItsIdentifier) 
         EXPECT_EQ("DefaultCleanUpMethod", cleanUp.strName.ToUtf8());
         EXPECT_TRUE(Exists(database + _T("\\UnNamedConfig\\CnfgAutoStartup.cnf")));
         EXPECT_TRUE(Exists(database + _T("\\UnNamedConfig\\CnfgPreferences.cnf")));
+        EXPECT_TRUE(Exists(database + _T("\\LocalUsers\\LocalUsers.usr"))) << "an administrator in each mode";
     }
     CString identifier;
     CString error;

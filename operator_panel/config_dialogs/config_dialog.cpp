@@ -112,6 +112,8 @@ int CConfigDialog::SendWithBusy(UINT busyText, const TCHAR* command, int payload
 }
 
 BOOL CConfigDialog::GuardAllows(CString& reason, BOOL showMessage) const {
+    if (m_profile.activity == ConfigDialogProfile::kNoActivity)
+        return TRUE;
     if (m_profile.activity == ConfigDialogProfile::kNotRunning)
         return CheckNotRunning(0, showMessage);
     return CanPerformActivity(m_profile.activity, reason) == 0 ? TRUE : FALSE;

@@ -33,7 +33,8 @@ struct ConfigDialogProfile {
     UINT storeFailureName = 0;
     DWORD right = 0x100000;
     UINT verb = 2106;
-    // The activity asked of the device's guard; kNotRunning: no sequence may run.
+    // The activity asked of the device's guard; kNotRunning: no sequence may
+    // run; kNoActivity: no guard.
     int activity = kNotRunning;
     // Whether OK asks the guard again (else only the opening does).
     bool guardAtStore = true;
@@ -72,6 +73,7 @@ struct ConfigDialogProfile {
     bool modifiedAfterFailedFetch = true;
 
     static constexpr int kNotRunning = -1;
+    static constexpr int kNoActivity = -2;
 };
 
 // The focus-loss options of most fields: the range message and the focus

@@ -66,6 +66,15 @@ constexpr int kLedBlinkMs = 400;
 // How long the window's end waits for a system-error box still open.
 constexpr DWORD kErrorThreadWaitMs = 5000;
 
+// A tab's page, modeless on the tab control from its own template.
+void CreateTabPage(CWnd* page, CWnd* tabs) {
+    if (auto* board = dynamic_cast<CConfigBoardPage*>(page); board != nullptr) {
+        board->CreatePage(tabs);
+    } else {
+        static_cast<CStandInPage*>(page)->CreatePage(tabs);
+    }
+}
+
 bool IsOneOf(UINT id, const UINT* ids, std::size_t count) {
     return std::find(ids, ids + count, id) != ids + count;
 }
@@ -183,7 +192,7 @@ void COperatorPanelDlg::CreatePages() {
                                        std::tuple{&m_configTabs, &m_configPages, &m_configList}}) {
         list->clear();
         for (TabPageInfo& entry : *entries) {
-            static_cast<CStandInPage*>(entry.page)->CreatePage(tabs);
+            CreateTabPage(entry.page, tabs);
             list->push_back(&entry);
         }
         tabs->SetPages(list, kTabBackground, kTabSelected, kTabOther);

@@ -167,7 +167,7 @@ std::optional<Reply> FakeDeviceHost::StandardDevice(const CTOCRequestPacket& req
         reply.out[0].Format(_T("%d"), m_mode.load());
         reply.out[1] = m_instrumentId;
         reply.out[2] = m_versionMatches && request.m_strArg3 == kInterfaceVersion ? _T("1") : _T("0");
-        reply.out[3] = _T("0");
+        reply.out[3] = m_solidsModule ? _T("1") : _T("0");
         reply.out[4] = _T("0");
     } else if (SameCommand(command, _T("ValidateLocalUser")) ||
                SameCommand(command, _T("ValidateGlobalUser"))) {

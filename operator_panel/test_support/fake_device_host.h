@@ -84,6 +84,7 @@ public:
     void SetOxidationMode(int mode) { m_mode = mode; }
     void SetInstrumentId(const CString& id);
     void SetInterfaceMatches(bool matches) { m_versionMatches = matches; }
+    void SetSolidsModule(bool installed) { m_solidsModule = installed; }
     void AddUser(const CString& user, const CString& password, DWORD rights);
     void SetPreferences(const CTOCCnfgPreferences& preferences);
 
@@ -138,6 +139,7 @@ private:
     std::vector<BYTE> m_lastLifeLineRequest;
     std::atomic<int> m_mode{1};
     std::atomic<bool> m_versionMatches{true};
+    std::atomic<bool> m_solidsModule{false};
     std::atomic<DWORD> m_lifeLineDelayMs{0};
     std::atomic<int> m_sessions{0};
 };
