@@ -13,7 +13,6 @@ constexpr int kActivity = 30;
 constexpr UINT kDisplayName = 57688;
 constexpr UINT kAcceptancePrompt = 57689, kDelayPrompt = 57690, kHighLimitPrompt = 57732;
 constexpr UINT kRetrieveFailed = 1588;
-constexpr DWORD kFieldFlags = 0xF0;
 
 ConfigDialogProfile Profile() {
     ConfigDialogProfile profile;

@@ -13,7 +13,6 @@ constexpr int kPayloadType = 66;
 constexpr int kActivity = 28;
 constexpr UINT kDisplayName = 57691;
 constexpr UINT kRetrieveFailed = 1588;
-constexpr DWORD kFieldFlags = 0xF0;
 constexpr int kBaudRates[] = {110,   300,   1200,   2400,   4800,   9600,  19200,
                               38400, 57600, 115200, 230400, 460800, 921600};
 // Texts and codes of the parity and flow-control lists, in their order.
