@@ -11,7 +11,6 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
-#include "platform/ui/testing/gui_program.h"
 #include "shared_types/records/enums.h"
 
 #include <QImage>
@@ -192,7 +191,7 @@ TEST_F(ConfigPagesTest, TheAdministrativeSettingsOpenOnlyAfterTheAccessCode) {
         panel.Click(system, 1060);
         access = panel.WaitForWindow<CCnfgSysQXAdminLoginDlg>();
         ASSERT_NE(access, nullptr);
-        panel.Type(access, 6019, _T("code"));
+        panel.Type(access, 6019, kAdminCode);
         panel.Click(access, IDOK);
         ASSERT_TRUE(panel.WaitUntil([] { return !stand_in::CallsOf("CCnfgSysQXAdminSettingsDlg").empty(); }));
         EXPECT_EQ(Opened(), std::vector<std::string>{"CCnfgSysQXAdminSettingsDlg::DoModal 6002"});
