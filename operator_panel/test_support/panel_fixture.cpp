@@ -237,6 +237,10 @@ void PanelFixture::RunLoggedIn(const std::function<void(PanelDriver&, COperatorP
         ASSERT_TRUE(panel.LogIn(kUser, kPassword));
         COperatorPanelDlg* main = panel.WaitForMainWindow();
         ASSERT_NE(main, nullptr);
+        // The first packets' updates (the monitor fetching what it shows)
+        // are done: a window the script opens from inside one of their
+        // requests would hold the life line until it closes.
+        ASSERT_TRUE(Device().WaitForLifeLineRequests(2));
         script(panel, *main);
     });
 }

@@ -3,11 +3,10 @@
 // The security screens' tests: the panel's link connected to the fake
 // DeviceHost, a dialog run modally on the GUI thread while a script drives
 // it from a thread of its own, and what the script reads off the screen.
-#include <atomic>
 #include <functional>
-#include <thread>
 
 #include "operator_panel/shell/busy_dialog.h"
+#include "operator_panel/test_support/modal_run.h"
 #include "operator_panel/test_support/panel_fixture.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testing/pump.h"
@@ -31,24 +30,13 @@ protected:
     // no busy window is up; a dialog the script left open is cancelled (and
     // fails the test).
     template <class Dialog> INT_PTR Run(Dialog& dialog, const std::function<void(PanelDriver&)>& script) {
-        PanelDriver driver;
-        std::atomic<bool> done{false};
-        std::thread thread([&] {
-            if (driver.WaitForWindow<Dialog>() == nullptr || !Idle(driver)) {
+        return panel_testing::RunModal<Dialog>(dialog, [&](PanelDriver& driver, Dialog&) {
+            if (!Idle(driver)) {
                 ADD_FAILURE() << "the dialog was not shown";
-            } else {
-                script(driver);
+                return;
             }
-            if (!driver.WaitUntil([&] { return ui_testing::FindWindowOf<Dialog>() == nullptr; }, 10000)) {
-                ADD_FAILURE() << "the dialog stayed open";
-                driver.OnGui([&] { dialog.EndDialog(-1); });
-            }
-            done = true;
+            script(driver);
         });
-        const INT_PTR result = dialog.DoModal();
-        ui_testing::PumpUntil([&] { return done.load(); });
-        thread.join();
-        return result;
     }
 
     // Waits until no busy window is up.
