@@ -9,7 +9,6 @@
 #include "operator_panel/test_support/modal_run.h"
 #include "operator_panel/test_support/panel_fixture.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/testing/pump.h"
 
 namespace security_testing {
 

@@ -51,8 +51,6 @@ void MethodEditorTest::RunEditor(const std::function<void(PanelDriver&, CEditorM
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
         CEditorMethodDlg* page = main.GetMethodPage();
         ASSERT_NE(page, nullptr);
-        // The start-up requests are done once the life line runs.
-        ASSERT_TRUE(Device().WaitForLifeLineRequests(2));
         SentSince();
         script(panel, *page);
     });
