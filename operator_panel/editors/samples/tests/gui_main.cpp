@@ -1,0 +1,2 @@
+// The sample dialogs' test program runs Qt.
+#include "platform/ui/testing/gui_program.h"
