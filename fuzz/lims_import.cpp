@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the LIMS import parser as the content of an
 // import file: it either yields rows or refuses the file whole, never more
-// rows than lines, and every field it keeps fits the line it came from.
+// rows than lines, every field it keeps fits the line it came from, and a
+// sample mass is either none or a finite number of grams.
 #include "local_records/export/lims_import_parser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -19,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (POSITION p = rows.GetHeadPosition(); p != nullptr;) {
         const CTOCSequenceRow* row = rows.GetNext(p);
-        if (row->strSmplID.GetLength() > lims_import::kMaxLineLength || row->usReps > 15) {
+        const bool massValid =
+            row->dSampleMass == -1.0 || (std::isfinite(row->dSampleMass) && row->dSampleMass >= 0);
+        if (row->strSmplID.GetLength() > lims_import::kMaxLineLength || row->usReps > 15 || !massValid) {
             std::abort();
         }
     }

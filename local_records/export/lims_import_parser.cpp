@@ -1,6 +1,7 @@
 #include "local_records/export/lims_import_parser.h"
 
 #include "local_records/records/record_name.h"
+#include "platform/core/number_parse.h"
 #include "shared_types/records/method_enums.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -20,7 +21,10 @@ constexpr UINT kBadSampleType = 9418;
 constexpr UINT kBadPriority = 9419;
 constexpr UINT kBadMethodName = 9420;
 constexpr UINT kOpenQuote = 9421;
-constexpr int kFieldCount = 9;
+constexpr UINT kBadMass = 9425;
+constexpr int kFieldCount = 10;
+// Milligrams of a sample mass; the row holds grams.
+constexpr double kMilligramsPerGram = 1000.0;
 
 bool IsUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
@@ -95,6 +99,28 @@ std::optional<int> Number(const CString& field, int low, int high) {
     return value;
 }
 
+// A plain decimal number of milligrams (blanks around allowed, no sign, no
+// exponent), so that no text becomes an infinite or negative mass.
+std::optional<double> Milligrams(const CString& field) {
+    CString text = field;
+    text.Trim();
+    bool digits = false;
+    bool point = false;
+    for (const char16_t ch : text.Utf16()) {
+        if (ch >= u'0' && ch <= u'9') {
+            digits = true;
+        } else if (ch == u'.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits || text.GetLength() > 16) {
+        return std::nullopt;
+    }
+    return _wtof(text);
+}
+
 bool IsStoredRowType(int type) {
     return type != SMPL_TYPE_STANDARD && type != SMPL_TYPE_RW_STANDARD &&
            !(type >= SMPL_TYPE_SST_RW && type <= SMPL_TYPE_EMPTY);
@@ -146,9 +172,21 @@ UINT FillRow(const std::vector<std::u16string>& fields, CTOCSequenceRow& row) {
             row.nSmplPriority = static_cast<SmplPriority>(*priority);
             break;
         }
-        default:
+        case 8:
             row.strComments = field;
             break;
+        default: {
+            // An empty mass keeps the row's "none"; a blank one is empty too.
+            if (CString(field).Trim().IsEmpty()) {
+                break;
+            }
+            const auto mass = Milligrams(field);
+            if (!mass) {
+                return kBadMass;
+            }
+            row.dSampleMass = *mass / kMilligramsPerGram;
+            break;
+        }
         }
     }
     return 0;

@@ -1,9 +1,9 @@
 #pragma once
 
 // The sample list of one LIMS import file: one sequence row per line of up
-// to nine comma-separated fields (sample id, replicates, primary method, two
-// alternate methods, sample type, customer id, priority, comment), in
-// RFC 4180 quoting. Fields keep their places: an empty one keeps the row's
+// to ten comma-separated fields (sample id, replicates, primary method, two
+// alternate methods, sample type, customer id, priority, comment, sample
+// mass in milligrams), in RFC 4180 quoting. Fields keep their places: an empty one keeps the row's
 // default. A file that cannot be taken whole is refused with its name, the
 // line and the reason, and yields no row.
 #include "platform/core/cstring.h"

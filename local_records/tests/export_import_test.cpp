@@ -20,7 +20,7 @@ using namespace export_test;
 struct Parsed {
     int result;
     std::vector<std::vector<std::string>>
-        rows; // id, reps, method, alt1, alt2, type, customer, priority, comment
+        rows; // id, reps, method, alt1, alt2, type, customer, priority, comment, mass in grams
     std::string error;
 };
 
@@ -30,10 +30,11 @@ Parsed Parse(const std::string& bytes) {
     Parsed parsed{lims_import::ParseFile(bytes, _T("List.imp"), rows, error), {}, error.ToUtf8()};
     for (POSITION p = rows.GetHeadPosition(); p != nullptr;) {
         const CTOCSequenceRow* row = rows.GetNext(p);
-        parsed.rows.push_back(
-            {row->strSmplID.ToUtf8(), std::to_string(row->usReps), row->strPrimaryMthNm.ToUtf8(),
-             row->strAltMthNm1.ToUtf8(), row->strAltMthNm2.ToUtf8(), std::to_string(row->smplType),
-             row->strCustID.ToUtf8(), std::to_string(row->nSmplPriority), row->strComments.ToUtf8()});
+        parsed.rows.push_back({row->strSmplID.ToUtf8(), std::to_string(row->usReps),
+                               row->strPrimaryMthNm.ToUtf8(), row->strAltMthNm1.ToUtf8(),
+                               row->strAltMthNm2.ToUtf8(), std::to_string(row->smplType),
+                               row->strCustID.ToUtf8(), std::to_string(row->nSmplPriority),
+                               row->strComments.ToUtf8(), std::to_string(row->dSampleMass)});
     }
     owned_list::DeleteAll(rows);
     return parsed;
@@ -49,27 +50,42 @@ TEST_F(LimsImportParser, Lines) {
     const std::string reps = std::to_string(defaults.usReps);
     const std::string type = std::to_string(defaults.smplType);
     const std::string priority = std::to_string(defaults.nSmplPriority);
+    const std::string none = std::to_string(defaults.dSampleMass);
     struct Case {
         const char* what;
         std::string bytes;
         std::vector<std::vector<std::string>> rows;
     };
     const Case cases[] = {
-        {"all nine, a tenth ignored",
-         "S1,2,M1,A1,A2,5,C1,0,X,extra\n",
-         {{"S1", "2", "M1", "A1", "A2", "5", "C1", "0", "X"}}},
+        {"all nine, an eleventh ignored",
+         "S1,2,M1,A1,A2,5,C1,0,X,,extra\n",
+         {{"S1", "2", "M1", "A1", "A2", "5", "C1", "0", "X", none}}},
+        {"a mass in milligrams",
+         "S1,2,M1,,,0,,1,, 12.5 \n",
+         {{"S1", "2", "M1", "", "", "0", "", "1", "", "0.012500"}}},
+        {"a whole mass",
+         "S1,2,M1,,,0,,1,X,250\n",
+         {{"S1", "2", "M1", "", "", "0", "", "1", "X", "0.250000"}}},
+        {"an empty or blank mass is none",
+         "S1,2,M1,,,0,,1,X,\nS2,2,M1,,,0,,1,X,  \n",
+         {{"S1", "2", "M1", "", "", "0", "", "1", "X", none},
+          {"S2", "2", "M1", "", "", "0", "", "1", "X", none}}},
         {"empty fields keep their place",
          "S1,,M1,,,2,C1\r\n",
-         {{"S1", reps, "M1", "", "", "2", "C1", priority, ""}}},
-        {"quotes", "\"A,\"\"B\"\"\",3,\"M 1\"\n", {{"A,\"B\"", "3", "M 1", "", "", type, "", priority, ""}}},
-        {"blank lines skipped", "\n\r\n  \nS1\n\n", {{"S1", reps, "", "", "", type, "", priority, ""}}},
-        {"no line end at the end", "S1,1", {{"S1", "1", "", "", "", type, "", priority, ""}}},
-        {"empty first field gives no row", ",2,M1\nS2\n", {{"S2", reps, "", "", "", type, "", priority, ""}}},
-        {"UTF-8", "Caf\xC3\xA9,1\n", {{"Caf\xC3\xA9", "1", "", "", "", type, "", priority, ""}}},
+         {{"S1", reps, "M1", "", "", "2", "C1", priority, "", none}}},
+        {"quotes",
+         "\"A,\"\"B\"\"\",3,\"M 1\"\n",
+         {{"A,\"B\"", "3", "M 1", "", "", type, "", priority, "", none}}},
+        {"blank lines skipped", "\n\r\n  \nS1\n\n", {{"S1", reps, "", "", "", type, "", priority, "", none}}},
+        {"no line end at the end", "S1,1", {{"S1", "1", "", "", "", type, "", priority, "", none}}},
+        {"empty first field gives no row",
+         ",2,M1\nS2\n",
+         {{"S2", reps, "", "", "", type, "", priority, "", none}}},
+        {"UTF-8", "Caf\xC3\xA9,1\n", {{"Caf\xC3\xA9", "1", "", "", "", type, "", priority, "", none}}},
         {"Windows-1252",
          "Caf\xE9 \x80,1\n",
-         {{"Caf\xC3\xA9 \xE2\x82\xAC", "1", "", "", "", type, "", priority, ""}}},
-        {"byte-order mark", "\xEF\xBB\xBFS1\n", {{"S1", reps, "", "", "", type, "", priority, ""}}},
+         {{"Caf\xC3\xA9 \xE2\x82\xAC", "1", "", "", "", type, "", priority, "", none}}},
+        {"byte-order mark", "\xEF\xBB\xBFS1\n", {{"S1", reps, "", "", "", type, "", priority, "", none}}},
         {"empty file", "", {}},
     };
     for (const Case& c : cases) {
@@ -96,6 +112,10 @@ TEST_F(LimsImportParser, RefusalsNameTheFileAndLine) {
         {good + "S1,1,..\\x\n", "line 2: a method name holds characters"},
         {good + "S1,1,M1,a/b\n", "line 2: a method name holds characters"},
         {good + "\"S1,1\n", "line 2: a quote is not closed"},
+        {good + "S1,1,M1,,,0,,1,X,heavy\n", "line 2: the sample mass must be a number of milligrams"},
+        {good + "S1,1,M1,,,0,,1,X,-5\n", "line 2: the sample mass must be a number of milligrams"},
+        {good + "S1,1,M1,,,0,,1,X,1e400\n", "line 2: the sample mass must be a number of milligrams"},
+        {good + "S1,1,M1,,,0,,1,X,1.2.3\n", "line 2: the sample mass must be a number of milligrams"},
     };
     for (const Case& c : cases) {
         const Parsed parsed = Parse(c.bytes);

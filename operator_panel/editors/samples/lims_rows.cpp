@@ -2,12 +2,16 @@
 
 #include "shared_types/util/toc_gen_util.h"
 
+#include <cmath>
+
 namespace lims_rows {
 namespace {
 
 constexpr UINT kInvalidDataFormat = 1770;
 constexpr UINT kSolidsMixedText = 57860;
 constexpr int kSuffixLength = 28;
+constexpr unsigned short kMinReplicates = 1;
+constexpr unsigned short kMaxReplicates = 15;
 // The analysis mode of a name that is not in the method list.
 constexpr auto kUnknownMode = static_cast<AnalysisMode>(34);
 
@@ -223,13 +227,13 @@ int NormalizeRow(CTOCSequenceRow& row, const MethodList& methods, CString& error
     if (row.strSmplID.IsEmpty()) {
         return FailLine(error, CString());
     }
-    if (row.usReps == 0) {
-        row.usReps = 1;
+    if (row.usReps < kMinReplicates || row.usReps > kMaxReplicates) {
+        row.usReps = kMinReplicates;
     }
     row.strComments = row.strComments.Left(kCommentLength);
     if (!IsSolids(primary)) {
         row.dSampleMass = -1.0;
-    } else if (row.dSampleMass < 0.0) {
+    } else if (!std::isfinite(row.dSampleMass) || row.dSampleMass < 0.0) {
         row.dSampleMass = kDefaultSolidsMass;
     }
     return kOk;

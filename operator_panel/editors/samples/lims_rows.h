@@ -56,11 +56,12 @@ private:
     std::unordered_map<std::u16string, std::size_t> m_byRoot;
 };
 
-// Tidies one row read from a file: values trimmed, an empty replicate count
-// made 1, the method roots resolved to full names, the comment cut to its
-// first 32 characters, the mass kept only for a solids primary method (1.0
-// mg when the file gave none). kOk, or kBadLine with the reason, followed by
-// "Invalid Data Format", added to `error`.
+// Tidies one row read from a file: values trimmed, a replicate count that
+// is none or outside 1 to 15 made 1, the method roots resolved to full
+// names, the comment cut to its first 32 characters, the mass kept only for
+// a solids primary method (1.0 mg when the file gave none or no finite
+// mass). kOk, or kBadLine with the reason, followed by "Invalid Data
+// Format", added to `error`.
 int NormalizeRow(CTOCSequenceRow& row, const MethodList& methods, CString& error);
 
 // The sequence rules over the whole list, row by row: the clean-up method

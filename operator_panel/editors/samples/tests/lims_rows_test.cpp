@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using lims_rows::MethodList;
@@ -65,12 +67,17 @@ TEST_F(LimsRowsTest, RowsAreTidiedAndTheirRootsResolved) {
 }
 
 TEST_F(LimsRowsTest, ASolidsRowKeepsItsMassOrGetsOneMilligram) {
-    std::vector<CTOCSequenceRow> rows{Row(_T("A"), _T("soil")), Row(_T("B"), _T("Soil"))};
+    std::vector<CTOCSequenceRow> rows{Row(_T("A"), _T("soil")), Row(_T("B"), _T("Soil")),
+                                      Row(_T("C"), _T("Soil"))};
     rows[0].dSampleMass = 0.0125;
+    rows[2].dSampleMass = std::nan("");
+    rows[2].usReps = 16;
     CString error;
     ASSERT_EQ(0, lims_rows::ResolveAndCheck(rows, Methods(), error)) << error.ToUtf8();
     EXPECT_DOUBLE_EQ(rows[0].dSampleMass, 0.0125);
     EXPECT_DOUBLE_EQ(rows[1].dSampleMass, 0.001);
+    EXPECT_DOUBLE_EQ(rows[2].dSampleMass, 0.001);
+    EXPECT_EQ(rows[2].usReps, 1);
 }
 
 struct Case {
