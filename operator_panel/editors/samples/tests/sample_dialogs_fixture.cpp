@@ -23,12 +23,14 @@ void SampleDialogsTest::SetUp() {
     PanelFixture::SetUp();
     m_store = std::make_unique<panel_testing::FakeMethodStore>(Device());
     ConnectLink();
+    SetDeviceOxidationMode(OXIDATION_MODE_WET_CHEMISTRY);
+    SetCurrentUserRights(kAllRights);
 }
 
 void SampleDialogsTest::TearDown() {
     DisconnectLink();
-    PanelFixture::TearDown();
     m_store.reset();
+    PanelFixture::TearDown();
 }
 
 void SampleDialogsTest::StoreMethod(const CString& root, AnalysisMode mode, bool calibrated) {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "operator_panel/shell/busy_dialog.h"
+#include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/fake_method_store.h"
 #include "operator_panel/test_support/modal_run.h"
 #include "operator_panel/test_support/panel_fixture.h"
