@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "operator_panel/editors/samples/sample_dialogs.h"
 #include "operator_panel/shell/operator_panel_app.h"
 #include "platform/com/registration.h"
 #include "platform/os/display.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
         std::_Exit(0);
     });
     platform::ui::EnsureApplication();
+    RegisterSampleDialogs();
     COperatorPanelApp app(std::vector<std::string>(argv + 1, argv + argc));
     app.InitInstance();
     const int result = app.ExitInstance();

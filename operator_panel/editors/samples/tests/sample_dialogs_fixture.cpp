@@ -62,4 +62,53 @@ CString SampleDialogsTest::TextOf(PanelDriver& panel, CWnd& dialog, UINT id) {
     return text;
 }
 
+std::vector<CString> SampleDialogsTest::Entries(PanelDriver& panel, CWnd& dialog, UINT id) {
+    std::vector<CString> entries;
+    panel.OnGui([&] {
+        auto* list = dynamic_cast<CComboBox*>(dialog.GetDlgItem(id));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->GetCount(); ++i) {
+            CString text;
+            list->GetLBText(i, text);
+            entries.push_back(text);
+        }
+    });
+    return entries;
+}
+
+CString SampleDialogsTest::SelectedEntry(PanelDriver& panel, CWnd& dialog, UINT id) {
+    CString text;
+    panel.OnGui([&] {
+        auto* list = dynamic_cast<CComboBox*>(dialog.GetDlgItem(id));
+        ASSERT_NE(list, nullptr);
+        if (list->GetCurSel() >= 0) {
+            list->GetLBText(list->GetCurSel(), text);
+        }
+    });
+    return text;
+}
+
+void SampleDialogsTest::Choose(PanelDriver& panel, CWnd& dialog, UINT id, const CString& entry) {
+    panel.OnGui([&] {
+        auto* list = dynamic_cast<CComboBox*>(dialog.GetDlgItem(id));
+        ASSERT_NE(list, nullptr);
+        const int index = list->FindStringExact(-1, entry);
+        ASSERT_GE(index, 0) << entry.ToUtf8();
+        list->SetCurSel(index);
+        const auto handle = reinterpret_cast<LPARAM>(list->GetSafeHwnd());
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), handle);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), handle);
+    });
+}
+
+void SampleDialogsTest::Check(PanelDriver& panel, CWnd& dialog, UINT id, bool checked) {
+    panel.OnGui([&] {
+        auto* button = dynamic_cast<CButton*>(dialog.GetDlgItem(id));
+        ASSERT_NE(button, nullptr);
+        button->SetCheck(checked ? BST_CHECKED : BST_UNCHECKED);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
+    });
+}
+
 } // namespace sample_testing
