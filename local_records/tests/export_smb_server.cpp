@@ -13,12 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// The SMB client library keeps a few allocations of its own for the life of
-// the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libtalloc.so\n";
-}
-
 namespace export_test {
 
 namespace {

@@ -1,0 +1,152 @@
+// A LIMS import against DeviceHost as a process and a private SMB share: the
+// device lists the share's import files and reads the chosen one with its
+// stored credentials, and the panel resolves the rows' method roots against
+// the methods a PC stored.
+#include "local_records/tests/export_smb_server.h"
+#include "operator_panel/editors/samples/import_samples_dlg.h"
+#include "operator_panel/editors/samples/tests/sample_dialogs_fixture.h"
+#include "operator_panel/shell/ui_communication.h"
+#include "operator_panel/test_support/device_fixture.h"
+#include "platform/os/hosting_settings.h"
+#include "platform/os/registry.h"
+#include "platform/os/tests/build_bin.h"
+#include "shared_types/records/system_settings.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+using panel_testing::PanelDriver;
+
+constexpr const char* kDevicePassword = "Lims-E2e-1";
+
+class LimsImportEndToEndTest : public panel_testing::DeviceFixture {
+protected:
+    void SetUp() override {
+        DeviceFixture::SetUp();
+        const char* ci = std::getenv("CI");
+        if (!export_test::SmbServer::Installed() && (ci == nullptr || std::string(ci) != "true")) {
+            GTEST_SKIP() << "smbd is not installed";
+        }
+        std::string reason;
+        ASSERT_TRUE(m_server.Start(reason)) << reason;
+        const auto folder = m_server.ShareFolder() / "in";
+        std::filesystem::create_directories(folder);
+        // Two rows with a mass in milligrams, one without.
+        std::ofstream(folder / "Solids.imp") << "G1,2,Soil,,,0,,1,first,12.5\r\n"
+                                                "G2,1,\"soil\",,,0,,1,second,250\r\n"
+                                                "G3,3,Clay,,,0,,1,third\r\n";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_server.ShareFolder())) {
+            std::filesystem::permissions(
+                entry.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                  std::filesystem::perms::others_read | std::filesystem::perms::group_exec |
+                                  std::filesystem::perms::others_exec);
+        }
+        // The device reads its share port from the store it starts on.
+        m_run = std::make_unique<pc_client::DeviceRun>(platform::testing::BuildBin(),
+                                                       (Root() / "device").string(), QXCTOC_INI_FILE);
+        std::filesystem::create_directories(Root() / "device");
+        m_run->SetTimeScale(kTimeScale);
+        ASSERT_TRUE(m_run->Prepare(kDevicePassword));
+        UseRoot(m_run->Root());
+        platform::RegistryKey hosting;
+        ASSERT_EQ(0, platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine,
+                                                   platform::kHostingSettingsKey, hosting));
+        ASSERT_EQ(0, hosting.SetDword("SmbPort", static_cast<DWORD>(m_server.Port())));
+        ASSERT_GT(m_run->StartHost(), 0);
+    }
+
+    // Stores the methods as a PC stores them.
+    void StoreMethods() {
+        const auto folder = Root() / "pc";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "soil.json")
+            << R"({"record": "TOCMethodStruct", "strName": "Soil", "amActive": 27})";
+        std::ofstream(folder / "clay.json")
+            << R"({"record": "TOCMethodStruct", "strName": "Clay", "amActive": 28})";
+        std::ofstream(folder / "script")
+            << "LOGIN admin " << kDevicePassword << "\nSTORE " << (folder / "soil.json").string()
+            << "\nSTORE " << (folder / "clay.json").string() << "\n";
+        const std::string command = "'" + platform::testing::BuildBin() + "/pc_client' --port " +
+                                    std::to_string(m_run->CommandPort()) + " --script '" +
+                                    (folder / "script").string() + "' >'" + (folder / "out").string() +
+                                    "' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << std::ifstream(folder / "out").rdbuf();
+    }
+
+    // The import settings as the configuration screen stores them.
+    static void SetImportSettings(PanelDriver& panel) {
+        CTOCCnfgLIMSSettings settings;
+        CTOCCnfgLIMSSettings::Initialize(settings);
+        settings.bEnableLIMSImport = 1;
+        settings.strLIMSImportDir = _T("\\\\127.0.0.1\\lims\\in");
+        settings.strLIMSUserName = CString(export_test::SmbServer::kUser);
+        settings.strLIMSPassword = CString(export_test::SmbServer::kPassword);
+        int result = -1;
+        int sent = -1;
+        CString error;
+        panel.OnGui([&] {
+            CString out1, out2, out3, out4, out5;
+            sent = CUICommunication::SendRequest(_T("CORE"), _T("SetLIMSSettingsCnfg"),
+                                                 TOC_DT_CNFG_LIMS_SETTINGS, CString(), CString(), CString(),
+                                                 CString(), CString(), &settings, nullptr, result, error,
+                                                 out1, out2, out3, out4, out5);
+        });
+        ASSERT_EQ(sent, 0);
+        ASSERT_EQ(result, 0) << error.ToUtf8();
+    }
+
+    export_test::SmbServer m_server;
+};
+
+TEST_F(LimsImportEndToEndTest, TheDeviceReadsTheShareAndThePanelResolvesTheRows) {
+    ASSERT_TRUE(WaitUntilReady());
+    StoreMethods();
+    RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
+        ASSERT_TRUE(panel.LogIn(_T("admin"), CString(kDevicePassword)));
+        ASSERT_NE(panel.WaitForMainWindow(kReadySeconds * 1000), nullptr);
+        SetImportSettings(panel);
+        // The dialog as the sequence editor runs it, then its import.
+        CImportSamplesDlg dialog;
+        std::atomic<bool> done{false};
+        INT_PTR closed = 0;
+        int imported = -100;
+        std::vector<CTOCSequenceRow> rows;
+        CString error;
+        panel.OnGui([&] {
+            QTimer::singleShot(0, QCoreApplication::instance(), [&] {
+                closed = dialog.DoModal();
+                if (closed == IDOK) {
+                    imported = dialog.ImportSamples(dialog.GetFileName(), rows, error);
+                }
+                done = true;
+            });
+        });
+        ASSERT_NE(panel.WaitForWindow<CImportSamplesDlg>(), nullptr);
+        ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }));
+        panel.OnGui([&] { static_cast<CListBox*>(dialog.GetDlgItem(1046))->SetCurSel(0); });
+        panel.Click(&dialog, IDOK);
+        ASSERT_TRUE(panel.WaitUntil([&] { return done.load(); }, kReadySeconds * 1000));
+        EXPECT_EQ(closed, IDOK);
+        EXPECT_EQ(dialog.GetFileName(), _T("Solids"));
+        ASSERT_EQ(imported, 0) << error.ToUtf8();
+        ASSERT_EQ(rows.size(), 3u);
+        const double masses[] = {0.0125, 0.25, 0.001};
+        const char* roots[] = {"Soil - ", "Soil - ", "Clay - "};
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].strPrimaryMthNm.Find(CString(roots[i])), 0) << rows[i].strPrimaryMthNm.ToUtf8();
+            EXPECT_DOUBLE_EQ(rows[i].dSampleMass, masses[i]) << i;
+            EXPECT_EQ(rows[i].smplType, SMPL_TYPE_SAMPLE);
+        }
+        EXPECT_EQ(rows[2].usReps, 3);
+        EXPECT_EQ(rows[1].strComments, _T("second"));
+    });
+}
+
+} // namespace
