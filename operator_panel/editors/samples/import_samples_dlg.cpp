@@ -31,21 +31,21 @@ constexpr int kRowsType = 19;
 // The device's code for an import file that is not there.
 constexpr int kMissingFile = -15;
 
-struct Answer {
-    int sent = 0;
+// A "CORE" request's outcome; its answer texts are not used here.
+struct CoreResult {
+    bool failed = false;
     int result = 0;
     CString error;
-    CString out[5];
-    bool Failed() const { return sent != 0 || result != 0; }
 };
 
-Answer AskCore(LPCTSTR command, int type, const CString& key1, CObject* payload) {
-    Answer answer;
-    answer.sent =
-        CUICommunication::SendRequest(_T("CORE"), command, type, key1, CString(), CString(), CString(),
-                                      CString(), nullptr, payload, answer.result, answer.error, answer.out[0],
-                                      answer.out[1], answer.out[2], answer.out[3], answer.out[4]);
-    return answer;
+CoreResult AskCore(LPCTSTR command, int type, const CString& key1, CObject* payload) {
+    CoreResult outcome;
+    CString out1, out2, out3, out4, out5;
+    const int sent = CUICommunication::SendRequest(_T("CORE"), command, type, key1, CString(), CString(),
+                                                   CString(), CString(), nullptr, payload, outcome.result,
+                                                   outcome.error, out1, out2, out3, out4, out5);
+    outcome.failed = sent != 0 || outcome.result != 0;
+    return outcome;
 }
 
 } // namespace
@@ -83,9 +83,9 @@ BOOL CImportSamplesDlg::OnInitDialog() {
 
 int CImportSamplesDlg::LoadLIMSSettings(CString& error) {
     CTOCCnfgLIMSSettings settings;
-    const Answer answer = AskCore(_T("GetLIMSSettingsCnfg"), 0, CString(), &settings);
+    const CoreResult answer = AskCore(_T("GetLIMSSettingsCnfg"), 0, CString(), &settings);
     error = answer.error;
-    return answer.Failed() ? -1 : 0;
+    return answer.failed ? -1 : 0;
 }
 
 int CImportSamplesDlg::LoadFileList() {
@@ -102,9 +102,10 @@ int CImportSamplesDlg::LoadFileList() {
         return -1;
     }
     m_fileNames.RemoveAll();
-    const Answer answer = AskCore(_T("GetAllLIMSImportFileNames"), kFileNamesType, CString(), &m_fileNames);
+    const CoreResult answer =
+        AskCore(_T("GetAllLIMSImportFileNames"), kFileNamesType, CString(), &m_fileNames);
     HideBusyDialog();
-    if (answer.Failed()) {
+    if (answer.failed) {
         sample_dialogs::ShowRetrieveFailure(kLimsName, answer.error);
         return -1;
     }
@@ -136,9 +137,9 @@ int CImportSamplesDlg::ImportSamples(const CString& fileName, std::vector<CTOCSe
     rows.clear();
     CTOCSequenceRowList read;
     ShowBusyDialog(kLoadingSamples, FALSE);
-    const Answer answer = AskCore(_T("GetSeqenceRowFromLIMSFile"), kRowsType, fileName, &read);
+    const CoreResult answer = AskCore(_T("GetSeqenceRowFromLIMSFile"), kRowsType, fileName, &read);
     HideBusyDialog();
-    if (answer.Failed()) {
+    if (answer.failed) {
         error = answer.result == kMissingFile ? Text(kFileNotFound) : answer.error;
         return answer.result < 0 ? answer.result : -1;
     }
