@@ -42,6 +42,12 @@ protected:
         std::ofstream(folder / "Solids.imp") << "G1,2,Soil,,,0,,1,first,12.5\r\n"
                                                 "G2,1,\"soil\",,,0,,1,second,250\r\n"
                                                 "G3,3,Clay,,,0,,1,third\r\n";
+        // Files the import refuses, each for its own reason.
+        std::ofstream(folder / "BadMass.imp") << "G1,2,Soil,,,0,,1,first,heavy\n";
+        std::ofstream(folder / "Mixed.imp") << "G1,2,Soil,,,0,,1,first,12.5\nW1,2,River,,,0,,1,water\n";
+        std::ofstream(folder / "Big.imp") << std::string(1024 * 1024 + 1, 'x');
+        const char garbage[] = "\0\xff\xfe,,,\"\n\x80\x81";
+        std::ofstream(folder / "Garbage.imp", std::ios::binary) << std::string(garbage, sizeof garbage - 1);
         for (const auto& entry : std::filesystem::recursive_directory_iterator(m_server.ShareFolder())) {
             std::filesystem::permissions(
                 entry.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
@@ -70,9 +76,12 @@ protected:
             << R"({"record": "TOCMethodStruct", "strName": "Soil", "amActive": 27})";
         std::ofstream(folder / "clay.json")
             << R"({"record": "TOCMethodStruct", "strName": "Clay", "amActive": 28})";
+        std::ofstream(folder / "river.json")
+            << R"({"record": "TOCMethodStruct", "strName": "River", "amActive": 23})";
         std::ofstream(folder / "script")
             << "LOGIN admin " << kDevicePassword << "\nSTORE " << (folder / "soil.json").string()
-            << "\nSTORE " << (folder / "clay.json").string() << "\n";
+            << "\nSTORE " << (folder / "clay.json").string() << "\nSTORE " << (folder / "river.json").string()
+            << "\n";
         const std::string command = "'" + platform::testing::BuildBin() + "/pc_client' --port " +
                                     std::to_string(m_run->CommandPort()) + " --script '" +
                                     (folder / "script").string() + "' >'" + (folder / "out").string() +
@@ -118,6 +127,7 @@ TEST_F(LimsImportEndToEndTest, TheDeviceReadsTheShareAndThePanelResolvesTheRows)
         INT_PTR closed = 0;
         int imported = -100;
         std::vector<CTOCSequenceRow> rows;
+        std::vector<CString> listed;
         CString error;
         panel.OnGui([&] {
             QTimer::singleShot(0, QCoreApplication::instance(), [&] {
@@ -130,7 +140,17 @@ TEST_F(LimsImportEndToEndTest, TheDeviceReadsTheShareAndThePanelResolvesTheRows)
         });
         ASSERT_NE(panel.WaitForWindow<CImportSamplesDlg>(), nullptr);
         ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }));
-        panel.OnGui([&] { static_cast<CListBox*>(dialog.GetDlgItem(1046))->SetCurSel(0); });
+        panel.OnGui([&] {
+            auto* files = static_cast<CListBox*>(dialog.GetDlgItem(1046));
+            for (int i = 0; i < files->GetCount(); ++i) {
+                CString name;
+                files->GetText(i, name);
+                listed.push_back(name);
+                if (name == _T("Solids")) {
+                    files->SetCurSel(i);
+                }
+            }
+        });
         panel.Click(&dialog, IDOK);
         ASSERT_TRUE(panel.WaitUntil([&] { return done.load(); }, kReadySeconds * 1000));
         EXPECT_EQ(closed, IDOK);
@@ -146,6 +166,28 @@ TEST_F(LimsImportEndToEndTest, TheDeviceReadsTheShareAndThePanelResolvesTheRows)
         }
         EXPECT_EQ(rows[2].usReps, 3);
         EXPECT_EQ(rows[1].strComments, _T("second"));
+        EXPECT_EQ(listed,
+                  (std::vector<CString>{_T("BadMass"), _T("Big"), _T("Garbage"), _T("Mixed"), _T("Solids")}));
+        // The same dialog's imports of the other files: each refused whole, with its reason.
+        struct Refusal {
+            LPCTSTR name;
+            CString reason;
+        };
+        const Refusal refusals[] = {
+            {_T("BadMass"), _T("BadMass.imp, line 1: the sample mass must be a number of milligrams")},
+            {_T("Big"), _T("Big.imp is larger than 1 MiB")},
+            {_T("Garbage"), _T("Garbage.imp, line 1: a quote is not closed")},
+            {_T("Mixed"),
+             _T("[N.03.0469] Solids samples cannot be mixed with other sample types in a sequence")},
+            {_T("Gone"), _T("[E.02.0062] The data file could not be found.")},
+        };
+        for (const Refusal& refusal : refusals) {
+            int result = 0;
+            panel.OnGui([&] { result = dialog.ImportSamples(refusal.name, rows, error); });
+            EXPECT_LT(result, 0) << CString(refusal.name).ToUtf8();
+            EXPECT_NE(error.Find(refusal.reason), -1) << error.ToUtf8();
+            EXPECT_TRUE(rows.empty());
+        }
     });
 }
 
