@@ -3,6 +3,7 @@
 // chosen file, whose rows the device reads and the panel resolves and checks.
 #include "operator_panel/editors/samples/import_samples_dlg.h"
 #include "operator_panel/editors/samples/tests/sample_dialogs_fixture.h"
+#include "operator_panel/test_support/fake_lims_import.h"
 #include "shared_types/protocol/payload_types.h"
 
 namespace {
@@ -19,45 +20,14 @@ protected:
         SampleDialogsTest::SetUp();
         StoreMethod(_T("TOC water"), AM_ALT_TC);
         StoreMethod(_T("Soil"), AM_SOLIDS_TC);
-        Device().On(_T("GetAllLIMSImportFileNames"), [this](const CTOCRequestPacket&) {
-            std::lock_guard held(m_lock);
-            return std::optional<Reply>(m_files);
-        });
-        Device().On(_T("GetSeqenceRowFromLIMSFile"), [this](const CTOCRequestPacket&) {
-            std::lock_guard held(m_lock);
-            return std::optional<Reply>(m_rows);
-        });
-        ListFiles({_T("Batch1"), _T("Batch2")});
+        m_lims = std::make_unique<panel_testing::FakeLimsImport>(Device());
+        Lims().ListFiles({_T("Batch1"), _T("Batch2")});
     }
-    void ListFiles(const std::vector<CString>& names) {
-        auto list = std::make_shared<CStringArray>();
-        for (const CString& name : names) {
-            list->Add(name);
-        }
-        std::lock_guard held(m_lock);
-        m_files = Reply();
-        m_files.payload = list;
-        m_files.payloadType = TOC_DT_STRING_ARRAY;
+    void TearDown() override {
+        SampleDialogsTest::TearDown();
+        m_lims.reset();
     }
-    void FailListing(const CString& error) {
-        std::lock_guard held(m_lock);
-        m_files = Reply::Result(-1, error);
-    }
-    // The rows the device read from the file.
-    void GiveRows(const std::vector<CTOCSequenceRow>& rows) {
-        auto list = std::make_shared<CTOCSequenceRowList>();
-        for (const CTOCSequenceRow& row : rows) {
-            list->AddTail(new CTOCSequenceRow(row));
-        }
-        std::lock_guard held(m_lock);
-        m_rows = Reply();
-        m_rows.payload = list;
-        m_rows.payloadType = TOC_DT_SEQUENCE_ROW_LIST;
-    }
-    void FailRows(int result, const CString& error) {
-        std::lock_guard held(m_lock);
-        m_rows = Reply::Result(result, error);
-    }
+    panel_testing::FakeLimsImport& Lims() { return *m_lims; }
 
     // The dialog run as the editor runs it; `script` works it and closes it.
     INT_PTR Run(CImportSamplesDlg& dialog,
@@ -89,16 +59,14 @@ protected:
     }
 
 private:
-    std::mutex m_lock;
-    Reply m_files;
-    Reply m_rows;
+    std::unique_ptr<panel_testing::FakeLimsImport> m_lims;
 };
 
 TEST_F(ImportSamplesTest, ListsTheFilesAndImportsTheChosenOneResolved) {
     CTOCSequenceRow row = SequenceRow(_T("S 1"), _T("toc water"));
     row.strAltMthNm1 = _T(" ");
     row.strComments = _T("MDIL=5, from the LIMS of the river lab");
-    GiveRows({row, SequenceRow(_T("S2"), _T("TOC WATER"))});
+    Lims().GiveRows({row, SequenceRow(_T("S2"), _T("TOC WATER"))});
     CImportSamplesDlg dialog;
     dialog.SetSelectedRow(-1);
     EXPECT_EQ(IDOK, Run(dialog, [](PanelDriver& panel, CImportSamplesDlg& shown) {
@@ -153,7 +121,7 @@ TEST_F(ImportSamplesTest, ADoubleTapOnAFileActsAsOk) {
 }
 
 TEST_F(ImportSamplesTest, TheDialogDoesNotOpenWithoutSettingsOrFiles) {
-    Device().Answer(_T("GetLIMSSettingsCnfg"), Reply::Result(-31, CString()));
+    Lims().Fail(_T("GetLIMSSettingsCnfg"), -31, CString());
     {
         CImportSamplesDlg dialog;
         EXPECT_EQ(IDCANCEL, dialog.DoModal());
@@ -167,7 +135,7 @@ TEST_F(ImportSamplesTest, TheDialogDoesNotOpenWithoutSettingsOrFiles) {
 }
 
 TEST_F(ImportSamplesTest, TheDevicesRefusalOfTheListingIsShown) {
-    FailListing(_T("[E.01.0628] LIMS Import is not enabled"));
+    Lims().Fail(_T("GetAllLIMSImportFileNames"), -1, _T("[E.01.0628] LIMS Import is not enabled"));
     CImportSamplesDlg dialog;
     EXPECT_EQ(IDCANCEL, dialog.DoModal());
     ASSERT_EQ(BoxTexts().size(), 1u);
@@ -185,18 +153,23 @@ TEST_F(ImportSamplesTest, AFailedImportGivesItsReasonAndNoRows) {
         CString text;
     };
     const std::vector<Failure> failures = {
-        {"missing file", [&] { FailRows(-15, _T("Batch1.imp was not found")); }, -15,
+        {"missing file",
+         [&] { Lims().Fail(_T("GetSeqenceRowFromLIMSFile"), -15, _T("Batch1.imp was not found")); }, -15,
          _T("[E.02.0062] The data file could not be found.")},
-        {"refused file", [&] { FailRows(-1, _T("Batch1.imp, line 3: the replicates are not a number")); }, -1,
-         _T("Batch1.imp, line 3: the replicates are not a number")},
+        {"refused file",
+         [&] {
+             Lims().Fail(_T("GetSeqenceRowFromLIMSFile"), -1,
+                         _T("Batch1.imp, line 3: the replicates are not a number"));
+         },
+         -1, _T("Batch1.imp, line 3: the replicates are not a number")},
         {"unknown root",
          [&] {
-             GiveRows({SequenceRow(_T("A"), _T("TOC water")), SequenceRow(_T("B"), _T("Lake"))});
+             Lims().GiveRows({SequenceRow(_T("A"), _T("TOC water")), SequenceRow(_T("B"), _T("Lake"))});
          },
          -1, _T("The method with root name 'Lake' not found.\n[E.02.0057] Invalid Data Format")},
         {"mixed rows",
          [&] {
-             GiveRows({SequenceRow(_T("A"), _T("TOC water")), SequenceRow(_T("B"), _T("Soil"))});
+             Lims().GiveRows({SequenceRow(_T("A"), _T("TOC water")), SequenceRow(_T("B"), _T("Soil"))});
          },
          -1, _T("[N.03.0469] Solids samples cannot be mixed with other sample types in a sequence")},
     };
@@ -217,7 +190,7 @@ TEST_F(ImportSamplesTest, AFailedImportGivesItsReasonAndNoRows) {
 
 TEST_F(ImportSamplesTest, WithoutTheMethodListEveryImportFailsOnItsFirstMethod) {
     Store().SetFailure(_T("FindAllMethodKeyInfo"), _T("store closed"));
-    GiveRows({SequenceRow(_T("A"), _T("TOC water"))});
+    Lims().GiveRows({SequenceRow(_T("A"), _T("TOC water"))});
     CImportSamplesDlg dialog;
     EXPECT_EQ(IDOK, Run(dialog, [](PanelDriver& panel, CImportSamplesDlg& shown) {
                   Choose(panel, shown, 0);
