@@ -69,6 +69,27 @@ bool ParseAnswerNumber(const CString& text, long long low, long long high, int& 
     return true;
 }
 
+CString ShownAsData(const CString& text, int limit) {
+    CString shown;
+    for (int i = 0; i < text.GetLength() && i < limit; ++i) {
+        const TCHAR ch = text[i];
+        if (ch == _T('\r')) {
+            shown += _T("<CR>");
+        } else if (ch == _T('\n')) {
+            shown += _T("<LF>");
+        } else if (ch < 0x20 || ch == 0x7F) {
+            CString code;
+            code.Format(_T("<0x%02X>"), static_cast<unsigned>(ch));
+            shown += code;
+        } else {
+            shown += ch;
+        }
+    }
+    if (text.GetLength() > limit)
+        shown += _T("...");
+    return shown;
+}
+
 bool RefuseOpening(CDialog& screen, int activity, UINT format) {
     CString refusal;
     if (CanPerformActivity(activity, refusal) == 0)

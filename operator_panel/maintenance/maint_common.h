@@ -49,6 +49,10 @@ void ShowMaintError(const CString& text);
 // allowed) and within its range; false otherwise, `value` untouched.
 bool ParseAnswerNumber(const CString& text, long long low, long long high, int& value);
 
+// A text of the device shown as data: at most `limit` characters (then
+// "..."), control characters made visible ("<CR>", "<LF>", "<0x1B>").
+CString ShownAsData(const CString& text, int limit = 512);
+
 // On opening: when the activity is refused, the screen's message with the
 // reason at its "%s", and the screen ended; true then.
 bool RefuseOpening(CDialog& screen, int activity, UINT format);

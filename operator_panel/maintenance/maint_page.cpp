@@ -7,6 +7,7 @@
 #include "operator_panel/maintenance/autosamplers/maint_xyz_as_dlg.h"
 #include "operator_panel/maintenance/calibration/maint_efc_calib_dlg.h"
 #include "operator_panel/maintenance/calibration/maint_epc_calib_dlg.h"
+#include "operator_panel/maintenance/counters/maint_sys_counter_dlg.h"
 #include "operator_panel/maintenance/diagnostics/maint_diag_tests_dlg.h"
 #include "operator_panel/maintenance/external_io/maint_at_line_dlg.h"
 #include "operator_panel/maintenance/fvh/maint_fvh_dlg.h"
@@ -178,6 +179,11 @@ void CMaintPage::OpenScreen(int screen) {
     case MaintScreen::rotary: {
         CMaintRotaryASDlg screen;
         RunInSlot(screen, &screen, m_pRotaryASDlg);
+        return;
+    }
+    case MaintScreen::systemCounters: {
+        CMaintSysCounterDlg screen;
+        RunInSlot(screen, &screen, ms_pSysCounterDlg);
         return;
     }
     case MaintScreen::xyz:
