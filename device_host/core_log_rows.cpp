@@ -89,8 +89,10 @@ const Row kRows[] = {
      [](Call& call) { call.Result() = CCoreInterface::ClearAuditLog(); }, nullptr},
     {_T("AddInstrumentLog"), kInstrumentLogActivity, kLogRight, Is<CTOCInstrumentLogStruct>, kNoFlags,
      [](Call& call) {
-         call.Result() =
-             CCoreInterface::AddInstrumentLog(PayloadOf<CTOCInstrumentLogStruct>(call), call.Error());
+         // The entry is the session user's, whoever the payload names.
+         CTOCInstrumentLogStruct& entry = PayloadOf<CTOCInstrumentLogStruct>(call);
+         entry.m_strUserID = call.user;
+         call.Result() = CCoreInterface::AddInstrumentLog(entry, call.Error());
      },
      nullptr},
     {_T("GetInstrumentLogList"), -1, 0, nullptr, kNoFlags, GetInstrumentLogList, nullptr},

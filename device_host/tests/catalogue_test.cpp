@@ -7,10 +7,11 @@
 #include "analyzer_engine/run_context/unnamed_active_config_handler.h"
 #include "device_host/catalogue.h"
 #include "device_host/texts.h"
-#include "local_records/settings/sample_intro_services.h"
-#include "shared_types/records/sample_intro_settings.h"
 #include "device_host_test_support.h"
+#include "local_records/records/instrument_log_service.h"
+#include "local_records/settings/sample_intro_services.h"
 #include "shared_types/protocol/payload_types.h"
+#include "shared_types/records/sample_intro_settings.h"
 #include "shared_types/status/activity_controller.h"
 
 namespace {
@@ -388,6 +389,38 @@ TEST_F(DispatchTest, ARunLogTextFromAClientIsBoundedAndKeepsToOneLine) {
     ASSERT_EQ(1u, logged.size());
     EXPECT_EQ(512u, logged.front().size());
     EXPECT_EQ(0u, logged.front().rfind("a  b c", 0));
+}
+
+// An entry of an instrument log is stored under the session's user, never
+// under a name the payload carries.
+TEST_F(DispatchTest, AnInstrumentLogEntryIsTheSessionUsers) {
+    MakeDatabaseFolders(records_test::kMode);
+    CTOCInstrumentLogService::SetOxidationMode(records_test::kMode);
+    CTOCInstrumentLogStruct entry;
+    entry.m_strUserID = _T("someone-else");
+    entry.eLogType = INST_LOG_OPERATOR;
+    entry.m_strComment = _T("Changed the acid");
+    CTOCRequestPacket request;
+    request.m_strService = _T("CORE");
+    request.m_strCommand = _T("AddInstrumentLog");
+    request.SetData(&entry);
+    request.m_nPayloadType = TOC_DT_INSTRUMENT_LOG;
+    CTOCResponsePacket response;
+    const SessionView session{_T("admin"), device_host_test::kAllRights, false};
+    CUserEndController::GetInstance()->ProcessSerializedRequest(request, response, &session);
+    request.SetData(nullptr);
+    EXPECT_EQ(0, response.m_nResultCode) << response.m_strErrorText.ToUtf8();
+    CTOCInstrumentLogService::InstrumentLogList stored;
+    COleDateTime first(2000, 1, 1, 0, 0, 0), last(2999, 1, 1, 0, 0, 0);
+    CString error;
+    ASSERT_EQ(0, CTOCInstrumentLogService::GetInstance()->GetLog(_T(""), INST_LOG_OPERATOR, stored, first,
+                                                                 last, error))
+        << error.ToUtf8();
+    ASSERT_EQ(1, stored.GetCount());
+    EXPECT_EQ("admin", stored.GetHead()->m_strUserID.ToUtf8());
+    while (!stored.IsEmpty())
+        delete stored.RemoveHead();
+    CTOCInstrumentLogService::SetOxidationMode(OXIDATION_MODE_NONE);
 }
 
 class SolidsPageTest : public DispatchTest {

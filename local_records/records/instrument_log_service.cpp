@@ -86,7 +86,9 @@ int CTOCInstrumentLogService::AddLog(const WCHAR* user, CTOCInstrumentLogStruct&
     // An unreadable file counts as the entries read before the damage.
     record_file::Load(GetFilePath(entry.eLogType), nullptr, list, error);
     list.AddHead(new CTOCInstrumentLogStruct(entry));
-    if (list.GetCount() > GetMaxLogCount(entry.eLogType)) {
+    // A lowered maximum takes effect with the next entry: the oldest go.
+    const INT_PTR maximum = GetMaxLogCount(entry.eLogType);
+    while (list.GetCount() > maximum) {
         delete list.RemoveTail();
     }
     return UpdateLog(user, entry.eLogType, list, error);

@@ -65,13 +65,13 @@ TEST_F(InstrumentLogTest, NewestFirstAndCutToTheMaximum) {
     EXPECT_EQ(Numbered(51, 2), Comments(INST_LOG_OPERATOR, Day(1), Day(31)));
 }
 
-TEST_F(InstrumentLogTest, ALowerMaximumShrinksNothingButKeepsTheSize) {
+TEST_F(InstrumentLogTest, ALowerMaximumTrimsTheLogWithTheNextEntry) {
     for (int n = 1; n <= 5; ++n) {
         ASSERT_EQ(0, Add(INST_LOG_MAINTENANCE, Day(5), std::to_string(n).c_str()));
     }
     SetMaxima(3, 50, 50);
     ASSERT_EQ(0, Add(INST_LOG_MAINTENANCE, Day(5), "6"));
-    EXPECT_EQ(Numbered(6, 2), Comments(INST_LOG_MAINTENANCE, Day(1), Day(31)));
+    EXPECT_EQ(Numbered(6, 4), Comments(INST_LOG_MAINTENANCE, Day(1), Day(31)));
 }
 
 TEST_F(InstrumentLogTest, EachTypeHasItsOwnFile) {
