@@ -24,6 +24,12 @@ MaintAnswer SendMaintRequest(LPCTSTR command, const std::array<CString, 5>& argu
     return answer;
 }
 
+bool IsRecordNotFound(const MaintAnswer& answer) {
+    constexpr int kNotFoundCode = -15;
+    return answer.sent == 0 &&
+           ((answer.result == 1 && answer.error.Left(11) == _T("[E.01.0806]")) || answer.result == kNotFoundCode);
+}
+
 void ShowMaintBusy(const CString& text) {
     ShowBusyDialogText(text, FALSE);
 }
@@ -69,11 +75,15 @@ bool ParseAnswerNumber(const CString& text, long long low, long long high, int& 
     return true;
 }
 
-CString ShownAsData(const CString& text, int limit) {
+CString ShownAsData(const CString& text, int limit, bool keepLineBreaks) {
     CString shown;
     for (int i = 0; i < text.GetLength() && i < limit; ++i) {
         const TCHAR ch = text[i];
-        if (ch == _T('\r')) {
+        if (keepLineBreaks && (ch == _T('\r') || ch == _T('\n'))) {
+            shown += _T("\r\n");
+            if (ch == _T('\r') && i + 1 < text.GetLength() && text[i + 1] == _T('\n'))
+                ++i;
+        } else if (ch == _T('\r')) {
             shown += _T("<CR>");
         } else if (ch == _T('\n')) {
             shown += _T("<LF>");

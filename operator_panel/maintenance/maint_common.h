@@ -34,6 +34,10 @@ MaintAnswer SendMaintRequest(LPCTSTR command, const std::array<CString, 5>& argu
                              CObject* payloadIn = nullptr, CObject* payloadOut = nullptr,
                              LPCTSTR service = _T("CORE"));
 
+// The device has no such record yet ("file not found"), as opposed to one
+// it could not read.
+bool IsRecordNotFound(const MaintAnswer& answer);
+
 // The busy window with a text, and its end with the screen brought to the
 // front again.
 void ShowMaintBusy(const CString& text);
@@ -50,8 +54,9 @@ void ShowMaintError(const CString& text);
 bool ParseAnswerNumber(const CString& text, long long low, long long high, int& value);
 
 // A text of the device shown as data: at most `limit` characters (then
-// "..."), control characters made visible ("<CR>", "<LF>", "<0x1B>").
-CString ShownAsData(const CString& text, int limit = 512);
+// "..."), control characters made visible ("<CR>", "<LF>", "<0x1B>"); line
+// breaks kept as such (each one "\r\n") when asked.
+CString ShownAsData(const CString& text, int limit = 512, bool keepLineBreaks = false);
 
 // On opening: when the activity is refused, the screen's message with the
 // reason at its "%s", and the screen ended; true then.

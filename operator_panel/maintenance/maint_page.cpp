@@ -11,6 +11,7 @@
 #include "operator_panel/maintenance/diagnostics/maint_diag_tests_dlg.h"
 #include "operator_panel/maintenance/external_io/maint_at_line_dlg.h"
 #include "operator_panel/maintenance/fvh/maint_fvh_dlg.h"
+#include "operator_panel/maintenance/logs/maint_inst_log_dlg.h"
 #include "operator_panel/maintenance/maint_common.h"
 #include "operator_panel/maintenance/ndir/maint_ndir_dlg.h"
 #include "operator_panel/maintenance/syringe/maint_syringe_pump_dlg.h"
@@ -186,6 +187,9 @@ void CMaintPage::OpenScreen(int screen) {
         RunInSlot(screen, &screen, ms_pSysCounterDlg);
         return;
     }
+    case MaintScreen::instrumentLog:
+        CMaintInstLogDlg().DoModal();
+        return;
     case MaintScreen::xyz:
         CMaintXYZASDlg().DoModal();
         return;
