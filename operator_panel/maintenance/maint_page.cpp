@@ -15,6 +15,7 @@
 #include "operator_panel/maintenance/maint_common.h"
 #include "operator_panel/maintenance/ndir/maint_ndir_dlg.h"
 #include "operator_panel/maintenance/syringe/maint_syringe_pump_dlg.h"
+#include "operator_panel/maintenance/sysinfo/maint_system_info_dlg.h"
 #include "operator_panel/shell/session_state.h"
 #include "shared_types/records/enums.h"
 
@@ -187,6 +188,9 @@ void CMaintPage::OpenScreen(int screen) {
         RunInSlot(screen, &screen, ms_pSysCounterDlg);
         return;
     }
+    case MaintScreen::systemInfo:
+        CMaintSystemInfoDlg().DoModal();
+        return;
     case MaintScreen::instrumentLog:
         CMaintInstLogDlg().DoModal();
         return;
