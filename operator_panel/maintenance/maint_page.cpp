@@ -14,6 +14,7 @@
 #include "operator_panel/maintenance/logs/maint_inst_log_dlg.h"
 #include "operator_panel/maintenance/maint_common.h"
 #include "operator_panel/maintenance/ndir/maint_ndir_dlg.h"
+#include "operator_panel/maintenance/solids/maint_solids_dlg.h"
 #include "operator_panel/maintenance/syringe/maint_syringe_pump_dlg.h"
 #include "operator_panel/maintenance/sysinfo/maint_system_info_dlg.h"
 #include "operator_panel/shell/session_state.h"
@@ -176,6 +177,11 @@ void CMaintPage::OpenScreen(int screen) {
     case MaintScreen::ndir: {
         CMaintNDIRDlg screen;
         RunInSlot(screen, &screen, m_pNDIRDlg);
+        return;
+    }
+    case MaintScreen::solids: {
+        CMaintSolidsDlg screen;
+        RunInSlot(screen, &screen, m_pSolidsDlg);
         return;
     }
     case MaintScreen::rotary: {
