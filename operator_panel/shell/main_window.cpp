@@ -377,7 +377,7 @@ LRESULT COperatorPanelDlg::OnLifeLinePacket(WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     // The latest record as a whole, whatever the poller does meanwhile.
-    GetGlobalStatus() = LatestStatus();
+    TakeLatestStatus(GetGlobalStatus());
     const CTOCStatusStruct& status = GetGlobalStatus();
     m_changes = RefreshStatusBar(status);
     m_monitor->OnLifeLineUpdate(wParam, lParam);

@@ -146,14 +146,32 @@ CTOCStatusStruct& Latest() {
 }
 } // namespace
 
+namespace {
+// A record's copy leaves the CRDS blocks behind; they move with their accessors.
+void CopyWithCrdsBlocks(CTOCStatusStruct& to, const CTOCStatusStruct& from) {
+    to = from;
+    RingdownUIStatusStruct ui;
+    from.GetRingdownUIStruct(ui);
+    to.SetRingdownUIStruct(ui);
+    RingdownCRDSStatusStruct crds;
+    from.GetRingdownCRDSStruct(crds);
+    to.SetRingdownCRDSStruct(crds);
+}
+} // namespace
+
 void PublishStatus(const CTOCStatusStruct& record) {
     std::lock_guard held(g_latestLock);
-    Latest() = record;
+    CopyWithCrdsBlocks(Latest(), record);
 }
 
 CTOCStatusStruct LatestStatus() {
     std::lock_guard held(g_latestLock);
     return Latest();
+}
+
+void TakeLatestStatus(CTOCStatusStruct& into) {
+    std::lock_guard held(g_latestLock);
+    CopyWithCrdsBlocks(into, Latest());
 }
 
 BOOL IsUserNoticeEnabled() {

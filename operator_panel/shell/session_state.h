@@ -54,6 +54,8 @@ CTOCStatusStruct& GetGlobalStatus();
 // ever reads a record half replaced.
 void PublishStatus(const CTOCStatusStruct& record);
 CTOCStatusStruct LatestStatus();
+// The latest record into `into`, its CRDS blocks included.
+void TakeLatestStatus(CTOCStatusStruct& into);
 BOOL IsUserNoticeEnabled();
 
 // "\NAND_Flash\qxctoc\HelpFiles" with "\W" in oxidation mode 1, "\C" in 2;
