@@ -26,8 +26,8 @@ MaintAnswer SendMaintRequest(LPCTSTR command, const std::array<CString, 5>& argu
 
 bool IsRecordNotFound(const MaintAnswer& answer) {
     constexpr int kNotFoundCode = -15;
-    return answer.sent == 0 &&
-           ((answer.result == 1 && answer.error.Left(11) == _T("[E.01.0806]")) || answer.result == kNotFoundCode);
+    return answer.sent == 0 && ((answer.result == 1 && answer.error.Left(11) == _T("[E.01.0806]")) ||
+                                answer.result == kNotFoundCode);
 }
 
 void ShowMaintBusy(const CString& text) {
@@ -98,6 +98,18 @@ CString ShownAsData(const CString& text, int limit, bool keepLineBreaks) {
     if (text.GetLength() > limit)
         shown += _T("...");
     return shown;
+}
+
+void ShowOutputPair(CWnd& page, UINT on, UINT off, bool isOn) {
+    page.CheckDlgButton(static_cast<int>(on), isOn ? BST_CHECKED : BST_UNCHECKED);
+    page.CheckDlgButton(static_cast<int>(off), isOn ? BST_UNCHECKED : BST_CHECKED);
+}
+
+bool OutputPairWasOn(CWnd& page, UINT on, UINT off, bool touchedOn) {
+    // The partner still shows the state before the touch.
+    const bool partnerChecked =
+        page.IsDlgButtonChecked(static_cast<int>(touchedOn ? off : on)) == BST_CHECKED;
+    return partnerChecked ? !touchedOn : touchedOn;
 }
 
 bool RefuseOpening(CDialog& screen, int activity, UINT format) {

@@ -58,6 +58,12 @@ bool ParseAnswerNumber(const CString& text, long long low, long long high, int& 
 // breaks kept as such (each one "\r\n") when asked.
 CString ShownAsData(const CString& text, int limit = 512, bool keepLineBreaks = false);
 
+// An output shown as a pair of radio buttons: On checked and Off clear, or
+// the reverse.
+void ShowOutputPair(CWnd& page, UINT on, UINT off, bool isOn);
+// The pair's state before a touch that checked one of its buttons.
+bool OutputPairWasOn(CWnd& page, UINT on, UINT off, bool touchedOn);
+
 // On opening: when the activity is refused, the screen's message with the
 // reason at its "%s", and the screen ended; true then.
 bool RefuseOpening(CDialog& screen, int activity, UINT format);

@@ -8,6 +8,7 @@
 #include "operator_panel/maintenance/calibration/maint_efc_calib_dlg.h"
 #include "operator_panel/maintenance/calibration/maint_epc_calib_dlg.h"
 #include "operator_panel/maintenance/counters/maint_sys_counter_dlg.h"
+#include "operator_panel/maintenance/crds/maint_solids_crds_dlg.h"
 #include "operator_panel/maintenance/diagnostics/maint_diag_tests_dlg.h"
 #include "operator_panel/maintenance/external_io/maint_at_line_dlg.h"
 #include "operator_panel/maintenance/fvh/maint_fvh_dlg.h"
@@ -182,6 +183,11 @@ void CMaintPage::OpenScreen(int screen) {
     case MaintScreen::solids: {
         CMaintSolidsDlg screen;
         RunInSlot(screen, &screen, m_pSolidsDlg);
+        return;
+    }
+    case MaintScreen::solidsCrds: {
+        CMaintSolidsCRDSDlg screen;
+        RunInSlot(screen, &screen, m_pSolidsCRDSDlg);
         return;
     }
     case MaintScreen::rotary: {

@@ -160,9 +160,7 @@ void CMaintSolidsDlg::ShowOutputStates(WORD status) {
 }
 
 void CMaintSolidsDlg::SetOutputPair(int output, bool on) {
-    const Output& pair = kOutputs[output];
-    CheckDlgButton(static_cast<int>(pair.on), on ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(static_cast<int>(pair.off), on ? BST_UNCHECKED : BST_CHECKED);
+    ShowOutputPair(*this, kOutputs[output].on, kOutputs[output].off, on);
 }
 
 void CMaintSolidsDlg::OnLoaderButton(UINT id) {
@@ -191,9 +189,7 @@ void CMaintSolidsDlg::OnOutput(UINT id) {
         return;
     const int output = static_cast<int>(found - std::begin(kOutputs));
     const bool on = found->on == id;
-    // The pair's state before the touch, which checked the touched button.
-    const bool wasOn =
-        IsDlgButtonChecked(static_cast<int>(on ? found->off : found->on)) == BST_CHECKED ? !on : on;
+    const bool wasOn = OutputPairWasOn(*this, found->on, found->off, on);
     CString reason;
     bool done = false;
     if (CanPerformActivity(kSolidsActivity, reason) == 0) {
