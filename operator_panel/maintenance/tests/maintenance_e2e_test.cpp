@@ -1,0 +1,183 @@
+// The maintenance screens against DeviceHost and the simulated instrument as
+// processes, at a high time scale, from the shipped layout: serial numbers
+// stored under the service password on a fresh store, entries of the three
+// logs listed under the session's user and printed, a lowered maximum kept,
+// and counters reset by selection.
+#include "operator_panel/config_system/password_prompt.h"
+#include "operator_panel/maintenance/counters/maint_sys_counter_dlg.h"
+#include "operator_panel/maintenance/logs/inst_log_maint_dlg.h"
+#include "operator_panel/maintenance/logs/maint_inst_log_add_entry_dlg.h"
+#include "operator_panel/maintenance/logs/maint_inst_log_dlg.h"
+#include "operator_panel/maintenance/sysinfo/maint_system_info_dlg.h"
+#include "operator_panel/maintenance/tests/maint_test_support.h"
+#include "operator_panel/shell/busy_dialog.h"
+#include "operator_panel/test_support/device_fixture.h"
+#include "platform/ui/message_box.h"
+
+#include <cstdlib>
+
+namespace {
+
+using maint_testing::Tap;
+using maint_testing::TextOf;
+using panel_testing::PanelDriver;
+
+constexpr const char* kDevicePassword = "Maint-E2e-1";
+constexpr const char* kServiceCode = "Service-E2e-66";
+
+class MaintenanceEndToEndTest : public panel_testing::DeviceFixture {
+protected:
+    void SetUp() override {
+        DeviceFixture::SetUp();
+        setenv("QXCTOC_SERVICE_PASSWORD", kServiceCode, 1);
+        StartDevice(kDevicePassword);
+        unsetenv("QXCTOC_SERVICE_PASSWORD");
+        ASSERT_TRUE(WaitUntilReady());
+    }
+    // The panel logged in as the device's administrator, its main window shown.
+    void Run(const std::function<void(PanelDriver&, COperatorPanelDlg&)>& script) {
+        RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
+            ASSERT_TRUE(panel.LogIn(_T("admin"), CString(kDevicePassword)));
+            COperatorPanelDlg* main = panel.WaitForMainWindow(kReadySeconds * 1000);
+            ASSERT_NE(main, nullptr);
+            script(panel, *main);
+        });
+    }
+    static void Password(PanelDriver& panel) {
+        auto* prompt = panel.WaitForWindow<CPasswordAuthenticationDlg>();
+        ASSERT_NE(prompt, nullptr);
+        panel.Type(prompt, CPasswordAuthenticationDlg::kPassword, CString(kServiceCode));
+        panel.Click(prompt, IDOK);
+    }
+    static bool Closed(PanelDriver& panel, auto* window) {
+        using Window = std::remove_pointer_t<decltype(window)>;
+        return panel.WaitUntil([] { return ui_testing::FindWindowOf<Window>() == nullptr; }, 120000);
+    }
+    static void AddEntry(PanelDriver& panel, CMaintInstLogDlg* log, UINT button, const CString& text) {
+        Tap(panel, log, button);
+        if (button == 1379)
+            Password(panel);
+        auto* entry = panel.WaitForWindow<CMaintInstLogAddEntryDlg>(120000);
+        ASSERT_NE(entry, nullptr);
+        panel.Type(entry, 1263, text);
+        panel.Click(entry, 1092);
+        ASSERT_TRUE(Closed(panel, entry)) << BoxTexts().size();
+    }
+    static CString Listed(PanelDriver& panel, CMaintInstLogDlg* log, int type) {
+        panel.OnGui([&] { static_cast<CComboBox*>(log->GetDlgItem(1247))->SetCurSel(type); });
+        panel.OnGui([&] { log->SetDlgItemText(1283, CString()); });
+        Tap(panel, log, 1284);
+        if (type == 2)
+            Password(panel);
+        panel.WaitUntil([&] { return !TextOf(panel, log, 1283).IsEmpty() || !BoxTexts().empty(); }, 120000);
+        return TextOf(panel, log, 1283);
+    }
+};
+
+TEST_F(MaintenanceEndToEndTest, SerialNumbersAreStoredOnAFreshStoreAndReopenWithLiveVersions) {
+    Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        platform::ui::ClearMessageBoxLog();
+        auto* info = maint_testing::OpenScreen<CMaintSystemInfoDlg>(panel, main, 1029, 120000);
+        ASSERT_NE(info, nullptr);
+        ASSERT_FALSE(BoxTexts().empty());
+        EXPECT_NE(BoxTexts()[0].Find(_T("[E.01.0806] File not found!")), -1) << BoxTexts()[0].ToUtf8();
+        panel.Type(info, 1099, _T("Q750-0042"));
+        panel.Type(info, 1103, _T("NDIR-7"));
+        panel.Click(info, IDOK);
+        Password(panel);
+        ASSERT_TRUE(Closed(panel, info));
+        platform::ui::ClearMessageBoxLog();
+        info = maint_testing::OpenScreen<CMaintSystemInfoDlg>(panel, main, 1029, 120000);
+        ASSERT_NE(info, nullptr);
+        EXPECT_TRUE(BoxTexts().empty());
+        EXPECT_EQ(TextOf(panel, info, 1099), CString(_T("Q750-0042")));
+        EXPECT_EQ(TextOf(panel, info, 1103), CString(_T("NDIR-7")));
+        EXPECT_FALSE(TextOf(panel, info, 1098).IsEmpty()) << "the software version is read live";
+        panel.Click(info, IDCANCEL);
+        ASSERT_TRUE(Closed(panel, info));
+    });
+}
+
+TEST_F(MaintenanceEndToEndTest, EntriesOfTheThreeLogsListUnderTheSessionsUserAndALoweredMaximumHolds) {
+    Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        auto* log = maint_testing::OpenScreen<CMaintInstLogDlg>(panel, main, 1035, 120000);
+        ASSERT_NE(log, nullptr);
+        platform::ui::ClearMessageBoxLog();
+        AddEntry(panel, log, 1243, _T("acid bottle"));
+        AddEntry(panel, log, 1092, _T("operator note"));
+        AddEntry(panel, log, 1379, _T("furnace tube"));
+        EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0].ToUtf8();
+        const struct {
+            int type;
+            const char16_t* text;
+        } logs[] = {{0, u"[General:acid bottle]"}, {1, u"[operator note]"}, {2, u"[furnace tube]"}};
+        for (const auto& row : logs) {
+            const CString listed = Listed(panel, log, row.type);
+            EXPECT_NE(listed.Find(_T("] [admin]\r\n")), -1) << listed.ToUtf8();
+            EXPECT_NE(listed.Find(row.text), -1) << listed.ToUtf8();
+        }
+        EXPECT_TRUE(BoxTexts().empty());
+
+        // Printing waits for the device's power-up to end.
+        ASSERT_TRUE(panel.WaitUntil(
+            [] {
+                CString reason;
+                return CanPerformActivity(6, reason) == 0;
+            },
+            120000));
+        Tap(panel, log, 1185);
+        ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }, 120000));
+        EXPECT_TRUE(BoxTexts().empty()) << "printed: " << (BoxTexts().empty() ? "" : BoxTexts()[0].ToUtf8());
+
+        for (const LPCTSTR text : {_T("second"), _T("third")})
+            AddEntry(panel, log, 1092, text);
+        panel.Click(log, IDCANCEL);
+        auto* maint = panel.WaitForWindow<CInstLogMaintDlg>(120000);
+        ASSERT_NE(maint, nullptr);
+        // A fresh store has no setting yet: its defaults are shown.
+        ASSERT_EQ(BoxTexts().size(), 1U);
+        EXPECT_EQ(BoxTexts()[0].Left(53),
+                  CString(_T("[W.02.0017] Unable to retrieve Instrument Log Setting")));
+        EXPECT_EQ(TextOf(panel, maint, 1158), CString(_T("50")));
+        platform::ui::ClearMessageBoxLog();
+        panel.Type(maint, 1158, _T("2"));
+        panel.Click(maint, IDOK);
+        ASSERT_TRUE(Closed(panel, maint));
+        AddEntry(panel, log, 1092, _T("fourth"));
+        const CString listed = Listed(panel, log, 1);
+        EXPECT_TRUE(BoxTexts().empty());
+        // Four entries, then a maximum of 2: the two newest stay.
+        EXPECT_EQ(listed.Find(_T("operator note")), -1) << listed.ToUtf8();
+        EXPECT_EQ(listed.Find(_T("[second]")), -1) << listed.ToUtf8();
+        EXPECT_NE(listed.Find(_T("[third]")), -1) << listed.ToUtf8();
+        EXPECT_NE(listed.Find(_T("[fourth]")), -1);
+    });
+}
+
+TEST_F(MaintenanceEndToEndTest, TwoCountersResetTheOthersKept) {
+    Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        auto* counters = maint_testing::OpenScreen<CMaintSysCounterDlg>(panel, main, 1031, 120000);
+        ASSERT_NE(counters, nullptr);
+        CMaintCounterResetPage& runs = counters->CounterPage(0);
+        CMaintCounterResetPage& users = counters->CounterPage(5);
+        const auto count = [&](CMaintCounterResetPage& page, short row) {
+            CString text;
+            panel.OnGui([&] { text = page.Grid().GetItemTextEx(row, 2); });
+            return text;
+        };
+        const CString powerUps = count(runs, 1);
+        EXPECT_NE(powerUps, CString(_T("0")));
+        EXPECT_NE(count(users, 1), CString(_T("0"))) << "the login counted";
+        panel.OnGui([&] {
+            counters->Tabs().SelectPage(5);
+            users.Grid().SetItemTextEx(1, 0, _T("1"));
+            users.Grid().SetItemTextEx(2, 0, _T("1"));
+        });
+        Tap(panel, &users, 1293);
+        ASSERT_TRUE(panel.WaitUntil([&] { return count(users, 1) == CString(_T("0")); }, 120000));
+        EXPECT_EQ(count(runs, 1), powerUps) << "the power-up counter is kept";
+        EXPECT_TRUE(BoxTexts().empty());
+    });
+}
+
+} // namespace
