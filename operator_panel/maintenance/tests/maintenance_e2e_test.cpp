@@ -15,6 +15,8 @@
 #include "platform/ui/message_box.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -178,6 +180,54 @@ TEST_F(MaintenanceEndToEndTest, TwoCountersResetTheOthersKept) {
         EXPECT_EQ(count(runs, 1), powerUps) << "the power-up counter is kept";
         EXPECT_TRUE(BoxTexts().empty());
     });
+}
+
+TEST_F(MaintenanceEndToEndTest, TwoCategoriesAreCopiedToTheCardAndOkEndsTheProgress) {
+    const std::filesystem::path wet =
+        std::filesystem::path(m_run->Root()) / "NAND_FLASH" / "qxctoc" / "Database" / "W";
+    std::ofstream(wet / "probe.res", std::ios::binary) << "probe result";
+    Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        ASSERT_TRUE(panel.WaitUntil(
+            [] {
+                CString reason;
+                return CanPerformActivity(44, reason) == 0;
+            },
+            120000));
+        auto* counters = maint_testing::OpenScreen<CMaintSysCounterDlg>(panel, main, 1031, 120000);
+        ASSERT_NE(counters, nullptr);
+        CMaintDTSFilesPage& files = counters->FilesPage();
+        panel.OnGui([&] {
+            counters->Tabs().SelectPage(6);
+            files.Grid().SetItemTextEx(1, 0, _T("1"));
+            files.Grid().SetItemTextEx(3, 0, _T("1"));
+        });
+        platform::ui::ClearMessageBoxLog();
+        Tap(panel, &files, 1294);
+        auto* progress = panel.WaitForWindow<CCopyFilesProgressDlg>(120000);
+        ASSERT_NE(progress, nullptr);
+        ASSERT_TRUE(panel.WaitUntil(
+            [&] {
+                bool enabled = false;
+                panel.OnGui([&] { enabled = progress->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; });
+                return enabled;
+            },
+            120000));
+        EXPECT_EQ(TextOf(panel, progress, 1157), TextOf(panel, progress, 1158));
+        EXPECT_NE(TextOf(panel, progress, 1157), CString(_T("0")));
+        panel.Click(progress, IDOK);
+        ASSERT_TRUE(Closed(panel, progress));
+        EXPECT_TRUE(BoxTexts().empty());
+    });
+    const std::filesystem::path recovered =
+        std::filesystem::path(m_run->Root()) / "Storage Card" / "Q750RecoveredFiles";
+    std::error_code error;
+    std::filesystem::path card;
+    for (const auto& entry : std::filesystem::directory_iterator(recovered, error))
+        card = entry.path();
+    ASSERT_FALSE(card.empty());
+    std::ifstream copied(card / "qxctoc" / "Database" / "W" / "probe.res", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "probe result");
 }
 
 } // namespace
