@@ -155,6 +155,16 @@ std::vector<int> CMaintCounterResetPage::CheckedIds() {
     return ids;
 }
 
+MaintAnswer CMaintCounterResetPage::SendIds(LPCTSTR command, const std::vector<int>& ids) {
+    CTOCValueList list;
+    for (const int id : ids)
+        list.AddTail(id);
+    ShowMaintBusy(Text(kUpdating));
+    const MaintAnswer answer = SendMaintRequest(command, {}, TOC_DT_VALUE_LIST, &list);
+    HideMaintBusy(this);
+    return answer;
+}
+
 void CMaintCounterResetPage::ClearChecks() {
     const int rows = m_gridMade ? m_grid.GetRowCount() : 0;
     for (short row = 1; row < rows; ++row)
@@ -167,12 +177,7 @@ void CMaintCounterResetPage::OnResetSelected() {
         const std::vector<int> ids = CheckedIds();
         if (ids.empty())
             return;
-        CTOCValueList list;
-        for (const int id : ids)
-            list.AddTail(id);
-        ShowMaintBusy(Text(kUpdating));
-        const MaintAnswer answer = SendMaintRequest(_T("ResetCountersValue"), {}, TOC_DT_VALUE_LIST, &list);
-        HideMaintBusy(this);
+        const MaintAnswer answer = SendIds(_T("ResetCountersValue"), ids);
         if (!answer.Failed()) {
             ClearChecks();
             RefreshSystemCounters();

@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "operator_panel/maintenance/maint_common.h"
 #include "operator_panel/shell/grey_dialog.h"
 #include "operator_panel/widgets/grid/grid.h"
 
@@ -53,6 +54,8 @@ protected:
 
     // The counter ids of the checked rows, in row order.
     std::vector<int> CheckedIds();
+    // The ids sent as a value list with the command, behind the busy window.
+    MaintAnswer SendIds(LPCTSTR command, const std::vector<int>& ids);
     void ClearChecks();
 
     CGrid m_grid;

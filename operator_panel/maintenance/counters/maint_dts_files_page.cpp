@@ -59,12 +59,7 @@ void CMaintDTSFilesPage::ChangeSelectedFiles(LPCTSTR command, Progress*& slot, U
     const std::vector<int> ids = CheckedIds();
     if (ids.empty())
         return;
-    CTOCValueList list;
-    for (const int id : ids)
-        list.AddTail(id);
-    ShowMaintBusy(Text(kUpdating));
-    const MaintAnswer answer = SendMaintRequest(command, {}, TOC_DT_VALUE_LIST, &list);
-    HideMaintBusy(this);
+    const MaintAnswer answer = SendIds(command, ids);
     if (answer.Failed()) {
         // The device refuses a second copy or removal while one runs, without a reason.
         const bool running = answer.sent == 0 && answer.result == 1 && answer.error.IsEmpty();

@@ -141,10 +141,7 @@ TEST_F(CountersTest, ResetsTheCheckedCountersAndFetchesTheCountsAgain) {
     });
     std::atomic<bool> refuse{false};
     Device().On(_T("ResetCountersValue"), [&](const CTOCRequestPacket& request) -> std::optional<Reply> {
-        std::vector<int> values;
-        if (const auto* list = dynamic_cast<const CTOCValueList*>(request.GetData()); list != nullptr)
-            for (POSITION at = list->GetHeadPosition(); at != nullptr;)
-                values.push_back(list->GetNext(at));
+        const std::vector<int> values = maint_testing::ValueListOf(request);
         const std::lock_guard<std::mutex> hold(m_lock);
         m_lists.push_back(values);
         m_types.push_back(static_cast<int>(request.m_nPayloadType));
@@ -155,8 +152,7 @@ TEST_F(CountersTest, ResetsTheCheckedCountersAndFetchesTheCountsAgain) {
         ASSERT_NE(dialog, nullptr);
         CMaintCounterResetPage& page = dialog->CounterPage(0);
         platform::ui::ClearMessageBoxLog();
-        Tap(panel, &page, 1293);
-        panel.OnGui([] {});
+        maint_testing::TapAndWait(panel, &page, 1293);
         EXPECT_TRUE(Lists().empty()) << "nothing checked, nothing sent";
         EXPECT_TRUE(BoxTexts().empty());
 

@@ -35,10 +35,7 @@ protected:
     // The category lists the device receives with a command, answered with `result`.
     void Record(const CString& command, const std::atomic<int>& result) {
         Device().On(command, [this, &result](const CTOCRequestPacket& request) {
-            std::vector<int> values;
-            if (const auto* list = dynamic_cast<const CTOCValueList*>(request.GetData()); list != nullptr)
-                for (POSITION at = list->GetHeadPosition(); at != nullptr;)
-                    values.push_back(list->GetNext(at));
+            const std::vector<int> values = maint_testing::ValueListOf(request);
             const std::lock_guard<std::mutex> hold(m_lock);
             m_lists.push_back(values);
             return std::optional<Reply>(Reply::Result(result));
@@ -74,8 +71,7 @@ TEST_F(DtsFilesTest, CopiesTheCheckedCategoriesAndClosesWhenTheWorkIsDone) {
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
         CMaintDTSFilesPage* page = Open(panel, main);
         ASSERT_NE(page, nullptr);
-        Tap(panel, page, 1294);
-        panel.OnGui([] {});
+        maint_testing::TapAndWait(panel, page, 1294);
         EXPECT_TRUE(Device().RequestsOf(_T("CopySelectedFiles")).empty()) << "nothing checked, nothing sent";
 
         Check(panel, page, 1);

@@ -5,6 +5,7 @@
 // authentication answer with the solids module and NDIR detector flags, and
 // a status record taken in by the panel.
 #include <functional>
+#include <vector>
 
 #include "operator_panel/maintenance/maint_page.h"
 #include "operator_panel/shell/session_state.h"
@@ -23,6 +24,16 @@ inline void Tap(panel_testing::PanelDriver& panel, CWnd* window, UINT id) {
     panel.OnGui([&] {
         CWnd* control = window->GetDlgItem(static_cast<int>(id));
         window->PostMessage(WM_COMMAND, MAKEWPARAM(id, 0),
+                            reinterpret_cast<LPARAM>(control != nullptr ? control->GetSafeHwnd() : nullptr));
+    });
+}
+
+// A tap handled at once, for a tap that opens no window: the handler has
+// run when this returns.
+inline void TapAndWait(panel_testing::PanelDriver& panel, CWnd* window, UINT id) {
+    panel.OnGui([&] {
+        CWnd* control = window->GetDlgItem(static_cast<int>(id));
+        window->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0),
                             reinterpret_cast<LPARAM>(control != nullptr ? control->GetSafeHwnd() : nullptr));
     });
 }
@@ -69,6 +80,15 @@ inline void AnswerAuthentication(panel_testing::FakeDeviceHost& device, int mode
         (void)request;
         return std::optional<panel_testing::Reply>(reply);
     });
+}
+
+// The numbers of a request's value list; empty without one.
+inline std::vector<int> ValueListOf(const CTOCRequestPacket& request) {
+    std::vector<int> values;
+    if (const auto* list = dynamic_cast<const CTOCValueList*>(request.GetData()); list != nullptr)
+        for (POSITION at = list->GetHeadPosition(); at != nullptr;)
+            values.push_back(list->GetNext(at));
+    return values;
 }
 
 // Changes the device's status record and waits until the panel has it.
