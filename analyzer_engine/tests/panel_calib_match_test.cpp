@@ -16,7 +16,7 @@ float FetchReagentWaterWeightingFactor() {
     return 1.0f;
 }
 
-namespace {
+namespace panel_calib_match_test {
 
 using panel_testing::MakeCalibRecord;
 
@@ -60,4 +60,4 @@ TEST_F(PanelCalibMatchTest, GoldenRecordsGiveTheDevicesFigures) {
     }
 }
 
-} // namespace
+} // namespace panel_calib_match_test

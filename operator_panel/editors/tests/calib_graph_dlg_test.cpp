@@ -7,7 +7,7 @@
 #include "operator_panel/test_support/modal_run.h"
 #include "shared_types/records/method.h"
 
-namespace {
+namespace calib_graph_dlg_test {
 
 using panel_testing::MakeCalibRecord;
 using panel_testing::PanelDriver;
@@ -53,4 +53,4 @@ TEST_F(CalibGraphDlgTest, DrawsTheRecordWithTheMethodsTypeOrEmptyAxesWithout) {
     EXPECT_TRUE(BoxTexts().empty());
 }
 
-} // namespace
+} // namespace calib_graph_dlg_test

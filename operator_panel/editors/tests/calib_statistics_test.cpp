@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-namespace {
+namespace calib_statistics_test {
 
 using panel_testing::MakeCalibRecord;
 using panel_testing::Reply;
@@ -232,4 +232,4 @@ TEST_F(CalibStatisticsTest, UntrustedRecordsGiveFiniteFiguresAndStayInTheTables)
     EXPECT_NEAR(large->dR2, 1.0, 1e-12);
 }
 
-} // namespace
+} // namespace calib_statistics_test

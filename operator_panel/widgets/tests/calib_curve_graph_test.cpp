@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace calib_curve_graph_test {
 
 using panel_testing::MakeCalibRecord;
 
@@ -225,4 +225,4 @@ TEST_F(CalibCurveGraphTest, SolidsPlotMassesAndReagentWaterAloneHasNoLine) {
     EXPECT_FALSE(Picture(graph).isNull());
 }
 
-} // namespace
+} // namespace calib_curve_graph_test
