@@ -121,7 +121,7 @@ BOOL CCalibModePage::OnInitDialog() {
     LoadControls();
     SetupEdits();
     // The start values of a page without a record.
-    m_totalFlow.SetDouble(50);
+    SetDlgItemText(kTotalFlow, _T("50"));
     m_reagentBlank.SetInt(0);
     BuildSummaryLayout();
     UpdateControlStates();
@@ -155,8 +155,8 @@ void CCalibModePage::LoadControls() {
     m_reagentBlank.SetInt(m_calibAna.nRgntBlank);
     m_qcBlank.SetInt(m_calibAna.nQCBlank);
     m_reagentBlanks.SetInt(m_calibAna.sNoOfRgntBlank);
-    m_stockConc.SetDouble(m_calibAna.dStockConcDilution);
-    m_totalFlow.SetDouble(m_calibAna.dTotalFlowrate);
+    SetDlgItemText(kStockConc, FormatConcentration(m_calibAna.dStockConcDilution));
+    SetDlgItemText(kTotalFlow, Formatted(_T("%.0f"), static_cast<double>(m_calibAna.dTotalFlowrate)));
     if (auto* efc = static_cast<CButton*>(GetDlgItem(kUseEFC)))
         efc->SetCheck(m_calibAna.bUseEFC ? BST_CHECKED : BST_UNCHECKED);
     CheckRadio(kCheckRW, kCheckOffset, m_calibAna.strSubtractionOption == 0);

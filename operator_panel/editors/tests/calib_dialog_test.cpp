@@ -10,12 +10,18 @@
 #include "operator_panel/test_support/calib_records.h"
 #include "operator_panel/test_support/modal_run.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/render.h"
+#include "platform/ui/testing/goldens.h"
 #include "shared_types/records/method.h"
+
+#include <QImage>
 
 #include <deque>
 #include <vector>
 
 namespace calib_dialog_test {
+
+const ui_testing::GoldenFolder kGoldens(EDITORS_GOLDEN_DIR);
 
 using panel_testing::MakeCalibRecord;
 using panel_testing::PanelDriver;
@@ -250,6 +256,12 @@ TEST_F(CalibDialogTest, ACalibratedPageExcludesAndRecalculates) {
                       bool changed = false;
                       panel.OnGui([&] { changed = toc->IncludeExcludeRows({third}, FALSE) != FALSE; });
                       EXPECT_TRUE(changed);
+                      QImage picture;
+                      panel.OnGui([&] { picture = GrabWindow(dialog); });
+                      kGoldens.ExpectPng("calibration_replicates.png", picture);
+                      panel.OnGui([&] { toc->SendMessage(WM_COMMAND, MAKEWPARAM(1090, BN_CLICKED), 0); });
+                      panel.OnGui([&] { picture = GrabWindow(dialog); });
+                      kGoldens.ExpectPng("calibration_summary.png", picture);
                       // Unweighted through (0, 100), (1, 1000), (2, 2000), each twice.
                       EXPECT_NEAR(toc->GetRecord().dRF, 0.5 / 950.0, 1e-12);
                       panel.Click(&dialog, IDOK);
