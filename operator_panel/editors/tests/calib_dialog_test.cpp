@@ -297,4 +297,87 @@ TEST_F(CalibDialogTest, ThePrimaryModeFollowsTheAnalysisMode) {
     }
 }
 
+TEST_F(CalibDialogTest, PageLabelsAndBlanksFollowTheModes) {
+    SetDeviceOxidationMode(OXIDATION_MODE_COMBUSTION);
+    const struct {
+        int analysisMode;
+        int page;
+        const TCHAR* rfLabel;
+        const TCHAR* massLabel;
+        bool blanksReadOnly;
+    } cases[] = {
+        {1, 1, _T("RF(ugC/k-cnt)"), _T("Offset(mass) (ugc)"), true},
+        {13, 16, _T("RF(ugN/k-cnt)"), _T("Offset(mass) (ugN)"), false},
+        {29, 4, _T("RF(mgC/k-cnt)"), _T("Offset(mass)(mgC)"), false},
+    };
+    for (const auto& test : cases) {
+        TOCMethodStruct method = Method(test.analysisMode);
+        Answer({});
+        Run(method, [&](PanelDriver& panel, CEditorMthCalibDlg& dialog) {
+            CCalibModePage* page = dialog.GetPage(test.page);
+            ASSERT_NE(page, nullptr) << test.analysisMode;
+            EXPECT_EQ(TextOf(panel, page, 1239), CString(test.rfLabel)) << test.analysisMode;
+            EXPECT_EQ(TextOf(panel, page, 1238), CString(test.massLabel)) << test.analysisMode;
+            bool readOnly = false;
+            panel.OnGui([&] { readOnly = (page->GetDlgItem(1055)->GetStyle() & ES_READONLY) != 0; });
+            EXPECT_EQ(readOnly, test.blanksReadOnly) << test.analysisMode;
+            if (test.analysisMode == 29) {
+                EXPECT_EQ(TextOf(panel, page, 1072), CString(_T("0"))) << "no stock for solids";
+                EXPECT_FALSE(IsEnabled(panel, &dialog, kAuto)) << "no generation for solids";
+            }
+            panel.Click(&dialog, IDCANCEL);
+        });
+    }
+}
+
+TEST_F(CalibDialogTest, OkRefusesWhatCannotBeStoredAndUnchangedIsCancel) {
+    TOCMethodStruct method = Method(3);
+    Answer({});
+    bool changed = true;
+    EXPECT_EQ(Run(method,
+                  [&](PanelDriver& panel, CEditorMthCalibDlg& dialog) {
+                      panel.Click(&dialog, IDOK);
+                      changed = dialog.IsCalibrationChanged() != FALSE;
+                  }),
+              IDCANCEL)
+        << "nothing changed";
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(method.lstCalibAna.IsEmpty());
+    EXPECT_EQ(Run(method,
+                  [&](PanelDriver& panel, CEditorMthCalibDlg& dialog) {
+                      CCalibModePage* toc = dialog.GetPage(2);
+                      ASSERT_NE(toc, nullptr);
+                      // "RW" with no reagent-water replicates falls back to Offset.
+                      SetCell(panel, toc, 1, 2, _T("0"));
+                      panel.Click(toc, 1111);
+                      ASSERT_TRUE(panel.WaitUntil([] { return BoxTexts().size() == 1; }));
+                      EXPECT_EQ(BoxTexts()[0],
+                                CString(_T("[W.03.0442] This option cannot be set as number of RW ")
+                                        _T("replicates is specified as 0.")));
+                      // Auto-generation chosen without Generate.
+                      panel.OnGui([&] {
+                          dialog.CheckDlgButton(kAuto, BST_CHECKED);
+                          dialog.CheckDlgButton(kManual, BST_UNCHECKED);
+                      });
+                      panel.Click(&dialog, kManual);
+                      panel.OnGui([&] {
+                          dialog.CheckDlgButton(kAuto, BST_CHECKED);
+                          dialog.CheckDlgButton(kManual, BST_UNCHECKED);
+                      });
+                      panel.Click(&dialog, IDOK);
+                      ASSERT_TRUE(panel.WaitUntil([] { return BoxTexts().size() >= 2; }));
+                      EXPECT_EQ(BoxTexts().back().Find(_T("[W.02.0269]")), 0) << Flat(BoxTexts().back());
+                      panel.OnGui([&] {
+                          dialog.CheckDlgButton(kAuto, BST_UNCHECKED);
+                          dialog.CheckDlgButton(kManual, BST_CHECKED);
+                      });
+                      panel.Click(&dialog, IDOK);
+                  }),
+              IDOK);
+    const TOCMthCalibAnaStruct* toc = method.GetMthCalibAnaStruct(static_cast<PrimaryAnalysisMode>(2));
+    ASSERT_NE(toc, nullptr);
+    EXPECT_EQ(toc->strSubtractionOption, 1) << "Offset";
+    EXPECT_EQ(toc->lstStandards.GetCount(), 1) << "the reagent water alone";
+}
+
 } // namespace calib_dialog_test
