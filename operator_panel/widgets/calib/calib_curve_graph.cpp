@@ -5,7 +5,6 @@
 
 #include "operator_panel/shell/display_units.h"
 #include "operator_panel/widgets/calib/rw_weighting.h"
-#include "platform/ui/paint_dc.h"
 #include "shared_types/records/calibration.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -120,30 +119,12 @@ void CCalibCurveGraph::LoadStandards(const TOCMthCalibAnaStruct& record) {
         m_yScale = (m_plot.bottom - m_plot.top) / m_areaMaximum;
 }
 
-bool CCalibCurveGraph::MakeLayers() {
-    if (m_layers)
-        return true;
-    if (GetSafeHwnd() == nullptr)
-        return false;
-    CRect client;
-    GetClientRect(&client);
-    CClientDC window(this);
-    for (auto [layer, bitmap] :
-         {std::pair{&m_axisLayer, &m_axisBitmap}, std::pair{&m_curveLayer, &m_curveBitmap}}) {
-        layer->CreateCompatibleDC(&window);
-        bitmap->CreateCompatibleBitmap(&window, client.Width(), client.Height());
-        layer->SelectObject(bitmap);
-    }
-    m_layers = true;
-    return true;
-}
-
 void CCalibCurveGraph::DrawAxes() {
-    if (!MakeLayers())
+    if (!m_layers.Make(*this))
         return;
     CRect client;
     GetClientRect(&client);
-    CDC& dc = m_axisLayer;
+    CDC& dc = m_layers.Frame();
     dc.FillSolidRect(&client, kBackground);
     // The labels of the fixed Y limits -10 and 10 take one digit.
     m_plot.left = client.left + 6 * (1 + 4);
@@ -183,7 +164,7 @@ void CCalibCurveGraph::DrawAxes() {
     const CString yTitle = TOCGenUtil::LoadStringW(kAreaTitle);
     dc.TextOut(4, (m_plot.bottom + m_plot.top) / 2 + 2 * yTitle.GetLength(), yTitle);
     dc.SelectObject(oldFont);
-    m_curveLayer.FillSolidRect(&client, kBackground);
+    m_layers.Plot().FillSolidRect(&client, kBackground);
     Invalidate(TRUE);
 }
 
@@ -213,9 +194,9 @@ void CCalibCurveGraph::DrawFigures(CDC& dc) {
 }
 
 void CCalibCurveGraph::DrawPoints() {
-    if (!MakeLayers())
+    if (!m_layers.Make(*this))
         return;
-    CDC& dc = m_curveLayer;
+    CDC& dc = m_layers.Plot();
     for (const CalibGraphStandard& standard : m_data.standards) {
         const int px = m_plot.left + Pixels(standard.x * m_xScale);
         for (const int area : standard.areas) {
@@ -229,10 +210,10 @@ void CCalibCurveGraph::DrawPoints() {
 }
 
 void CCalibCurveGraph::DrawLine() {
-    if (!MakeLayers() || m_data.standards.empty())
+    if (!m_layers.Make(*this) || m_data.standards.empty())
         return;
     const double xMaximum = m_data.standards.back().x;
-    CDC& dc = m_curveLayer;
+    CDC& dc = m_layers.Plot();
     CPen pen(PS_SOLID, 1, kLine);
     CPen* old = dc.SelectObject(&pen);
     dc.MoveTo(m_plot.left, m_plot.bottom - Pixels(m_yScale * m_line.intercept));
@@ -243,19 +224,5 @@ void CCalibCurveGraph::DrawLine() {
 }
 
 void CCalibCurveGraph::OnPaint() {
-    CPaintDC dc(this);
-    if (!m_layers)
-        return;
-    CRect client;
-    GetClientRect(&client);
-    CDC scratch;
-    scratch.CreateCompatibleDC(&dc);
-    CBitmap picture;
-    picture.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* old = scratch.SelectObject(&picture);
-    scratch.BitBlt(0, 0, client.Width(), client.Height(), &m_axisLayer, 0, 0, SRCCOPY);
-    scratch.BitBlt(0, 0, client.Width(), client.Height(), &m_curveLayer, 0, 0,
-                   kBackground == 0 ? SRCPAINT : SRCAND);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &scratch, 0, 0, SRCCOPY);
-    scratch.SelectObject(old);
+    m_layers.Paint(*this, kBackground);
 }

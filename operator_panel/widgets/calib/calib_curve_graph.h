@@ -5,6 +5,7 @@
 // solids method), the line fitted through them and the calibration's
 // figures as the device computed them. The record is read, never kept.
 #include "operator_panel/widgets/calib/calib_curve_fit.h"
+#include "operator_panel/widgets/plots/plot_layers.h"
 #include "platform/ui/draw/dc.h"
 #include "platform/ui/draw/gdi_object.h"
 #include "platform/ui/wnd.h"
@@ -45,7 +46,6 @@ private:
         int offsetArea = 0, blankAverage = 0, qcBlankAverage = 0;
     };
 
-    bool MakeLayers();
     void Layout();
     void LoadStandards(const TOCMthCalibAnaStruct& record);
     void DrawAxes();
@@ -61,7 +61,5 @@ private:
     double m_concMaximum = 1.0, m_massMaximum = 1.0, m_areaMaximum = 1.0;
     double m_xScale = 0, m_yScale = 0;
     CRect m_plot{20, 10, 0, 0};
-    CDC m_axisLayer, m_curveLayer;
-    CBitmap m_axisBitmap, m_curveBitmap;
-    bool m_layers = false;
+    CPlotLayers m_layers;
 };
