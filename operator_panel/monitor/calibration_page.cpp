@@ -1,7 +1,5 @@
 #include "operator_panel/monitor/calibration_page.h"
 
-#include <cmath>
-
 #include "operator_panel/monitor/failure_reason.h"
 #include "operator_panel/monitor/monitor_dlg.h"
 #include "operator_panel/monitor/print_request.h"
@@ -9,6 +7,7 @@
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
+#include "operator_panel/widgets/calib/calib_texts.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/protocol/data_type.h"
@@ -53,14 +52,6 @@ CString Formatted(LPCTSTR format, auto value) {
     return text;
 }
 
-// "%u" of the rounded area; a value it cannot hold shows "---".
-CString AreaText(double area) {
-    const double rounded = std::floor(area + 0.5);
-    if (!std::isfinite(rounded) || rounded < 0 || rounded > 4294967295.0)
-        return _T("---");
-    return Formatted(_T("%u"), static_cast<unsigned>(rounded));
-}
-
 bool IsExcluded(const TOCMthCalibAnaStdRepl& replicate) {
     return replicate.bExcluded != 0 || replicate.bOutlierExcluded != 0;
 }
@@ -82,19 +73,12 @@ void CMonitorCalibrationDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CMonitorCalibrationDlg::OnInitDialog() {
     CGreyPage::OnInitDialog();
-    const auto placeOf = [this](UINT id) {
-        CRect place;
-        if (CWnd* placeholder = GetDlgItem(id)) {
-            placeholder->GetWindowRect(&place);
-            ScreenToClient(&place);
-        }
-        return place;
-    };
-    m_gridMade = m_grid.Create(_T(""), WS_CHILD | WS_VISIBLE, placeOf(kGridPlace), this, kGridId) != FALSE;
+    m_gridMade = m_grid.Create(_T(""), WS_CHILD | WS_VISIBLE, PlaceholderRect(*this, kGridPlace), this,
+                               kGridId) != FALSE;
     if (!m_gridMade)
         AfxMessageBox(Text(kGridFailed));
     LayOutGrid();
-    m_graph.Create(WS_CHILD | WS_VISIBLE, placeOf(kGraphPlace), this, 0);
+    m_graph.Create(WS_CHILD | WS_VISIBLE, PlaceholderRect(*this, kGraphPlace), this, 0);
     SetDlgItemText(kName, _T("--"));
     return TRUE;
 }
@@ -252,7 +236,7 @@ void CMonitorCalibrationDlg::FillStandards() {
                              solids ? Formatted(_T("%0.03f"), standard->dMass1)
                                     : FormatConcentration(standard->dConc));
         m_grid.SetItemTextEx(row, 2, Formatted(_T("%d"), standard->nNoOfRepls));
-        m_grid.SetItemTextEx(row, 3, AreaText(standard->dAvgArea));
+        m_grid.SetItemTextEx(row, 3, RoundedCountText(standard->dAvgArea));
         m_grid.SetItemTextEx(row, 4, Formatted(_T("%0.2f"), standard->RelStdDev));
         ColourStandardRow(row, *standard);
     }

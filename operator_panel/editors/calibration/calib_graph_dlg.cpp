@@ -2,6 +2,7 @@
 
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/session_state.h"
+#include "operator_panel/widgets/grid/grid.h"
 #include "shared_types/records/method.h"
 
 namespace calib_graph_dlg {
@@ -25,10 +26,7 @@ BOOL CEditorMethodCalibGraphDlg::OnInitDialog() {
         EndDialog(IDCANCEL);
         return TRUE;
     }
-    CRect frame;
-    GetDlgItem(kGraphFrame)->GetWindowRect(&frame);
-    ScreenToClient(&frame);
-    m_graph.Create(WS_CHILD | WS_VISIBLE, frame, this, 0);
+    m_graph.Create(WS_CHILD | WS_VISIBLE, PlaceholderRect(*this, kGraphFrame), this, 0);
     ShowBusyDialog(kDrawing, FALSE);
     if (m_method != nullptr) {
         m_graph.SetMethodType(static_cast<int>(m_method->amActive));

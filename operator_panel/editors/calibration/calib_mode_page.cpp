@@ -110,12 +110,8 @@ BOOL CCalibModePage::OnInitDialog() {
     m_calibAna.Initialize();
     ConvertCalibAnalysisUnits(&m_calibAna, FALSE);
     CGreyPage::OnInitDialog();
-    CRect place;
-    if (CWnd* placeholder = GetDlgItem(kGridPlace)) {
-        placeholder->GetWindowRect(&place);
-        ScreenToClient(&place);
-    }
-    m_gridMade = m_grid.Create(_T(""), WS_CHILD | WS_VISIBLE, place, this, kGridId) != FALSE;
+    m_gridMade = m_grid.Create(_T(""), WS_CHILD | WS_VISIBLE, PlaceholderRect(*this, kGridPlace), this,
+                               kGridId) != FALSE;
     if (!m_gridMade)
         AfxMessageBox(Text(kGridFailed), MB_ICONSTOP | MB_TOPMOST);
     LoadControls();

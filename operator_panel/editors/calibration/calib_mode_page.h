@@ -101,6 +101,8 @@ private:
     void ApplySolidsStates();
 
     // The standards table (calib_standards_table.cpp).
+    // The header row of the columns, each `widths` x `share` of the grid's width.
+    void LayOutColumns(short columns, const CString* headers, const double* widths, double share);
     void BuildSummaryLayout();
     void BuildReplicateLayout();
     void FillSummaryView();

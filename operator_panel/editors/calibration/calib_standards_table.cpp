@@ -11,6 +11,7 @@
 #include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
+#include "operator_panel/widgets/calib/calib_texts.h"
 
 namespace calib_standards_table {
 
@@ -48,14 +49,6 @@ std::optional<double> NumberOf(CString text) {
     return value;
 }
 
-// "%u" of the rounded value; what that cannot hold shows "---".
-CString CountText(double value) {
-    const double rounded = std::floor(value + 0.5);
-    if (!std::isfinite(rounded) || rounded < 0 || rounded > 4294967295.0)
-        return _T("---");
-    return Formatted(_T("%u"), static_cast<unsigned>(rounded));
-}
-
 bool IsRejected(const TOCMthCalibAnaStdRepl& replicate) {
     return replicate.bOutlierExcluded != 0;
 }
@@ -80,19 +73,30 @@ void CCalibModePage::SetRowColors(short row, COLORREF background, COLORREF text)
     }
 }
 
+void CCalibModePage::LayOutColumns(short columns, const CString* headers, const double* widths,
+                                   double share) {
+    CRect client;
+    if (CWnd* window = m_grid.GetGridWindow())
+        window->GetClientRect(&client);
+    const double unit = client.Width() * share;
+    m_grid.SetColumnCount(columns);
+    m_grid.SetRowCount(1);
+    m_grid.SetFixedRowCount(1);
+    m_grid.SetFixedColumnCount(1);
+    for (short column = 0; column < columns; ++column) {
+        m_grid.SetItemTextEx(0, column, headers[column]);
+        m_grid.SetTextAlignment(0, column, kCentre);
+        m_grid.SetColumnWidth(column, static_cast<short>(widths[column] * unit));
+    }
+    // Hidden columns stay hidden; rows keep their height.
+    m_grid.SetHiddenColUnhide(FALSE);
+    m_grid.SetRowResize(FALSE);
+}
+
 void CCalibModePage::BuildSummaryLayout() {
     m_bSummaryView = TRUE;
     if (!m_gridMade)
         return;
-    CRect client;
-    if (CWnd* window = m_grid.GetGridWindow())
-        window->GetClientRect(&client);
-    const double unit = client.Width() * 2.0 / 17.0;
-    m_grid.SetColumnCount(kSummaryColumns);
-    m_grid.SetRowCount(1);
-    m_grid.SetRowCount(kSummaryRows);
-    m_grid.SetFixedRowCount(1);
-    m_grid.SetFixedColumnCount(1);
     const bool solids = IsSolids();
     const CString headers[kSummaryColumns] = {
         Text(kStdHeader),  solids ? Text(kMassHeader) : FormatWithConcUnit(kConcHeader),
@@ -100,11 +104,8 @@ void CCalibModePage::BuildSummaryLayout() {
         Text(kRSDHeader),  _T("Ptr"),
         _T("RW?")};
     const double widths[kSummaryColumns] = {1, 2, 1, 2, 2, 0, 0};
-    for (short column = 0; column < kSummaryColumns; ++column) {
-        m_grid.SetItemTextEx(0, column, headers[column]);
-        m_grid.SetTextAlignment(0, column, kCentre);
-        m_grid.SetColumnWidth(column, static_cast<short>(widths[column] * unit));
-    }
+    LayOutColumns(kSummaryColumns, headers, widths, 2.0 / 17.0);
+    m_grid.SetRowCount(kSummaryRows);
     for (short row = 1; row < kSummaryRows; ++row) {
         m_grid.SetItemTextEx(row, 0, row == 1 ? Text(kReagentWater) : Formatted(_T("%d"), row - 1));
         m_grid.SetItemTextEx(row, kIsWater, row == 1 ? _T("1") : _T("0"));
@@ -121,8 +122,6 @@ void CCalibModePage::BuildSummaryLayout() {
     m_grid.SetCellEditableEx(1, 1, FALSE);
     m_grid.SetCellEditableEx(1, 2, solids ? FALSE : TRUE);
     m_grid.SetEditable(m_bCalibrated ? FALSE : TRUE);
-    m_grid.SetHiddenColUnhide(FALSE);
-    m_grid.SetRowResize(FALSE);
     m_rowStandards.clear();
 }
 
@@ -130,27 +129,13 @@ void CCalibModePage::BuildReplicateLayout() {
     m_bSummaryView = FALSE;
     if (!m_gridMade)
         return;
-    CRect client;
-    if (CWnd* window = m_grid.GetGridWindow())
-        window->GetClientRect(&client);
-    const double unit = client.Width() * 5.0 / 43.0;
-    m_grid.SetColumnCount(kReplicateColumns);
-    m_grid.SetRowCount(1);
-    m_grid.SetFixedRowCount(1);
-    m_grid.SetFixedColumnCount(1);
     const CString headers[kReplicateColumns] = {
         Text(kStdHeader), IsSolids() ? Text(kReplicateMassHeader) : FormatWithConcUnit(kConcHeader),
         Text(kRepHeader), Text(kAreaHeader),
         _T("Ptr"),        _T("RW?")};
     const double widths[kReplicateColumns] = {1, 2, 2, 3, 0, 0};
-    for (short column = 0; column < kReplicateColumns; ++column) {
-        m_grid.SetItemTextEx(0, column, headers[column]);
-        m_grid.SetTextAlignment(0, column, kCentre);
-        m_grid.SetColumnWidth(column, static_cast<short>(widths[column] * unit));
-    }
+    LayOutColumns(kReplicateColumns, headers, widths, 5.0 / 43.0);
     m_grid.SetEditable(FALSE);
-    m_grid.SetHiddenColUnhide(FALSE);
-    m_grid.SetRowResize(FALSE);
     m_rowReplicates.clear();
 }
 
@@ -176,7 +161,7 @@ void CCalibModePage::FillSummaryView() {
             row, 1, solids ? Formatted(_T("%lf"), standard->dMass1) : FormatConcentration(standard->dConc));
         m_grid.SetItemTextEx(row, 2, Formatted(_T("%d"), standard->nNoOfRepls));
         if (m_bCalibrated) {
-            m_grid.SetItemTextEx(row, 3, CountText(standard->dAvgArea));
+            m_grid.SetItemTextEx(row, 3, RoundedCountText(standard->dAvgArea));
             m_grid.SetItemTextEx(row, 4, Formatted(_T("%0.2f"), standard->RelStdDev));
             m_rowStandards.push_back(standard);
             m_grid.SetItemTextEx(row, kPointer,
@@ -254,7 +239,7 @@ void CCalibModePage::FillReplicateView() {
         const double deviation =
             std::isfinite(standard->dStdDev) && std::fabs(standard->dStdDev) < 2e9 ? standard->dStdDev : 0.0;
         const std::pair<UINT, CString> statistics[] = {
-            {kAverage, CountText(standard->dAvgArea)},
+            {kAverage, RoundedCountText(standard->dAvgArea)},
             {kStdDev, Formatted(_T("%ld"), static_cast<long>(deviation))},
             {kRSDHeader, Formatted(_T("%0.2f"), standard->RelStdDev)}};
         for (const auto& [label, value] : statistics) {
