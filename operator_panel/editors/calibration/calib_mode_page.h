@@ -114,6 +114,8 @@ private:
     void SetTableEditability();
     void SetRowColors(short row, COLORREF background, COLORREF text);
     CString CellText(short row, short column) const;
+    // The replicates a row's hidden reference names (a standard's, or one).
+    std::vector<TOCMthCalibAnaStdRepl*> ReplicatesOfRow(int row) const;
     int RowCount() const;
 
     TOCMethodStruct* m_pMethod;

@@ -359,22 +359,28 @@ void CCalibModePage::OnRemove() {
         window->Invalidate();
 }
 
+std::vector<TOCMthCalibAnaStdRepl*> CCalibModePage::ReplicatesOfRow(int row) const {
+    std::vector<TOCMthCalibAnaStdRepl*> replicates;
+    if (row < 1 || row >= RowCount())
+        return replicates;
+    const auto index = static_cast<std::size_t>(
+        NumberOf(CellText(static_cast<short>(row), m_bSummaryView ? kPointer : kReplicatePointer))
+            .value_or(0));
+    if (m_bSummaryView && index >= 1 && index <= m_rowStandards.size()) {
+        const TOCMthCalibAnaStd* standard = m_rowStandards[index - 1];
+        for (POSITION at = standard->lstReplicates.GetHeadPosition(); at != nullptr;)
+            replicates.push_back(standard->lstReplicates.GetNext(at));
+    } else if (!m_bSummaryView && index >= 1 && index <= m_rowReplicates.size()) {
+        replicates.push_back(m_rowReplicates[index - 1]);
+    }
+    return replicates;
+}
+
 BOOL CCalibModePage::IncludeExcludeRows(const std::vector<int>& rows, BOOL include) {
     bool changed = false;
     for (const int row : rows) {
-        if (row < 1 || row >= RowCount())
-            continue;
-        const auto index = static_cast<std::size_t>(
-            NumberOf(CellText(static_cast<short>(row), m_bSummaryView ? kPointer : kReplicatePointer))
-                .value_or(0));
-        if (m_bSummaryView && index >= 1 && index <= m_rowStandards.size()) {
-            TOCMthCalibAnaStd* standard = m_rowStandards[index - 1];
-            for (POSITION at = standard->lstReplicates.GetHeadPosition(); at != nullptr;) {
-                standard->lstReplicates.GetNext(at)->bExcluded = include ? FALSE : TRUE;
-                changed = true;
-            }
-        } else if (!m_bSummaryView && index >= 1 && index <= m_rowReplicates.size()) {
-            m_rowReplicates[index - 1]->bExcluded = include ? FALSE : TRUE;
+        for (TOCMthCalibAnaStdRepl* replicate : ReplicatesOfRow(row)) {
+            replicate->bExcluded = include ? FALSE : TRUE;
             changed = true;
         }
     }
@@ -391,22 +397,9 @@ void CCalibModePage::UpdateIncludeExcludeButtons() {
     bool include = false, exclude = false;
     if (m_bCalibrated && m_gridMade) {
         for (const int row : SelectedGridRows(m_grid)) {
-            if (row < 1 || row >= RowCount())
-                continue;
-            const auto index = static_cast<std::size_t>(
-                NumberOf(CellText(static_cast<short>(row), m_bSummaryView ? kPointer : kReplicatePointer))
-                    .value_or(0));
-            if (m_bSummaryView && index >= 1 && index <= m_rowStandards.size()) {
-                const TOCMthCalibAnaStd* standard = m_rowStandards[index - 1];
-                for (POSITION at = standard->lstReplicates.GetHeadPosition(); at != nullptr;) {
-                    const bool excluded = standard->lstReplicates.GetNext(at)->bExcluded != 0;
-                    include = include || excluded;
-                    exclude = exclude || !excluded;
-                }
-            } else if (!m_bSummaryView && index >= 1 && index <= m_rowReplicates.size()) {
-                const bool excluded = m_rowReplicates[index - 1]->bExcluded != 0;
-                include = include || excluded;
-                exclude = exclude || !excluded;
+            for (const TOCMthCalibAnaStdRepl* replicate : ReplicatesOfRow(row)) {
+                include = include || replicate->bExcluded != 0;
+                exclude = exclude || replicate->bExcluded == 0;
             }
         }
     }
