@@ -148,16 +148,10 @@ protected:
         ResetDisplayUnits();
         widgets_test::OwnerWindowTest::TearDown();
     }
-    // The graph as painted: a grab before the paint of a change shows none
-    // of the white background yet.
-    QImage Picture(CCalibCurveGraph& graph) {
-        QImage picture;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            picture = GrabWindow(graph);
-            if (picture.pixel(5, 5) == ui_testing::PixelOf(0xFFFFFF))
-                break;
-        }
-        return picture;
+    // The graph as painted after its last change.
+    static QImage Picture(CCalibCurveGraph& graph) {
+        graph.UpdateWindow();
+        return GrabWindow(graph);
     }
     static int Count(const QImage& picture, COLORREF colour) {
         int count = 0;
