@@ -29,6 +29,8 @@ enum : UINT {
 constexpr UINT kGridFailed = 2036, kFetchFailed = 2128, kTwoSpaces = 1707, kHelpTitle = 2507;
 constexpr UINT kReagentWater = 2458, kConcHeader = 1472, kMassHeader = 1537, kSolidsTC = 57841;
 constexpr int kCalibrationReport = 56;
+// The device's answer when it holds no active method (no record found).
+constexpr int kNoActiveMethod = -15;
 constexpr COLORREF kWhite = 0xFFFFFF, kSomeExcluded = 0x00FFFF, kAllExcluded = 0x0000FF,
                    kSolidsWater = 0xC5C5C5, kBlack = 0x000000;
 constexpr short kCentre = 1, kRight = 2;
@@ -133,8 +135,10 @@ void CMonitorCalibrationDlg::FetchActiveMethod(int stamp, int stateMachine) {
         _T("CORE"), _T("GetActvMethod"), 0, stateMachine == 1 ? _T("SM1") : _T("SM2"), CString(), CString(),
         CString(), CString(), nullptr, &received, result, error, out1, out2, out3, out4, out5);
     // A refusal of the device is as much a failure as a failed send: its
-    // record is no active method.
-    const bool failed = sent != 0 || result != 0;
+    // record is no active method. A device without an active method is no
+    // failure: the page shows none.
+    const bool none = sent == 0 && result == kNoActiveMethod;
+    const bool failed = sent != 0 || (result != 0 && !none);
     if (failed) {
         // Retried at the next packet, told once until a fetch succeeds.
         if (m_methodStamp.FailedTellOnce()) {
@@ -147,6 +151,8 @@ void CMonitorCalibrationDlg::FetchActiveMethod(int stamp, int stateMachine) {
         }
         received = TOCMethodStruct();
     } else {
+        if (none)
+            received = TOCMethodStruct();
         m_methodStamp.Succeeded(stamp);
         m_stateMachine = stateMachine;
     }

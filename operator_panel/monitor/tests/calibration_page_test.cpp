@@ -178,10 +178,13 @@ TEST_F(CalibrationPageTest, ANewStampOrTheOtherChamberReloadsAndAFailureIsToldOn
         ++calls;
         if (request.m_strArg1 == _T("SM2"))
             return MethodReply(second);
-        // The first chamber: refused by the device three times, then no method.
+        // The first chamber: refused by the device three times, then no
+        // active method, which is no failure.
         Reply refused = MethodReply(empty, -5);
         refused.error = _T("Device refused");
-        return calls <= 3 ? refused : MethodReply(empty);
+        Reply none = MethodReply(empty, -15);
+        none.error = _T("Could not find the record specified.");
+        return calls <= 3 ? refused : none;
     });
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
         CMonitorCalibrationDlg* page = ShowPage(panel, main);
