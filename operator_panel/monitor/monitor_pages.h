@@ -37,10 +37,7 @@ public:
     const CRingdownSniffResultsData* GetSniffResults() const { return nullptr; }
 };
 
-class CMonitorCalibrationDlg : public CStandInPage {
-public:
-    CMonitorCalibrationDlg() : CStandInPage("CMonitorCalibrationDlg", 133) {}
-};
+#include "operator_panel/monitor/calibration_page.h"
 
 class CMonitorRunLogDlg : public CStandInPage {
 public:

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "operator_panel/editors/calibration/method_calib_dlg.h"
 #include "operator_panel/widgets/stand_in_calls.h"
 #include "platform/ui/dialog.h"
 
@@ -41,8 +42,15 @@ INT_PTR RunCalibrationDialog(UINT templateId, TOCMethodStruct& method, BOOL& pag
     if (Calibration()) {
         return Calibration()(templateId, method, pagesChanged);
     }
-    stand_in::Record("CEditorMthCalibDlg::DoModal " + std::to_string(templateId));
-    return IDCANCEL;
+    // The solids database's own template is not built: nothing opens there.
+    if (templateId != CEditorMthCalibDlg::IDD) {
+        stand_in::Record("CEditorMthCalibDlg::DoModal " + std::to_string(templateId));
+        return IDCANCEL;
+    }
+    CEditorMthCalibDlg dialog(templateId, &method);
+    const INT_PTR result = dialog.DoModal();
+    pagesChanged = dialog.IsCalibrationChanged();
+    return result;
 }
 
 } // namespace method_dialogs

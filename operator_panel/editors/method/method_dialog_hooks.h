@@ -1,10 +1,12 @@
 #pragma once
 
 // The dialogs that the method editor opens on its method and that are built
-// with other screens: the react/detect times dialog, and, until it is
-// built, the calibration dialog. Each runs modally on the method and returns
-// its DoModal result; by default it records the call (stand_in_calls.h) and
-// returns IDCANCEL, so the method stays as it was.
+// with other screens: the react/detect times dialog and the calibration
+// dialog. Each runs modally on the method and returns its DoModal result;
+// a test may set its own. By default the calibration dialog is the real one
+// (the solids database's template aside); the times dialog, until it is
+// built, records the call (stand_in_calls.h) and returns IDCANCEL, so the
+// method stays as it was.
 #include <functional>
 
 #include "platform/ui/handles.h"

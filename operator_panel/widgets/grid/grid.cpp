@@ -341,3 +341,12 @@ void ClearGridRows(CGrid& grid) {
     grid.DeleteRowEx(1, static_cast<short>(grid.GetRowCount() - 1));
     grid.SetRowCount(1);
 }
+
+CRect PlaceholderRect(CWnd& dialog, UINT placeholderId) {
+    CRect place;
+    if (CWnd* placeholder = dialog.GetDlgItem(placeholderId)) {
+        placeholder->GetWindowRect(&place);
+        dialog.ScreenToClient(&place);
+    }
+    return place;
+}

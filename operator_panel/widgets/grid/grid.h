@@ -106,3 +106,7 @@ std::vector<int> SelectedGridRows(const CGrid& grid);
 
 // Empties a list up to its heading row.
 void ClearGridRows(CGrid& grid);
+
+// The rectangle of a dialog's placeholder control in the dialog's client
+// coordinates (empty without one), where a grid or graph is created.
+CRect PlaceholderRect(CWnd& dialog, UINT placeholderId);

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "platform/ui/paint_dc.h"
 #include "shared_types/util/toc_gen_util.h"
 
 namespace {
@@ -136,26 +135,8 @@ void CPeakPlotCtrl::Redraw() {
     DrawAxes();
 }
 
-bool CPeakPlotCtrl::MakeLayers() {
-    if (m_layers)
-        return true;
-    if (GetSafeHwnd() == nullptr)
-        return false;
-    CRect client;
-    GetClientRect(&client);
-    CClientDC window(this);
-    for (auto [layer, bitmap] :
-         {std::pair{&m_axisLayer, &m_axisBitmap}, std::pair{&m_traceLayer, &m_traceBitmap}}) {
-        layer->CreateCompatibleDC(&window);
-        bitmap->CreateCompatibleBitmap(&window, client.Width(), client.Height());
-        layer->SelectObject(bitmap);
-    }
-    m_layers = true;
-    return true;
-}
-
 void CPeakPlotCtrl::DrawAxes() {
-    if (!MakeLayers())
+    if (!m_layers.Make(*this))
         return;
     CRect client;
     GetClientRect(&client);
@@ -164,7 +145,7 @@ void CPeakPlotCtrl::DrawAxes() {
     labelFont.CreateFont(14, 0, 0, 0, 300, 0, 0, 0, 0, 0, 0, 0, FF_SWISS, face);
     titleFont.CreateFont(12, 0, 900, 0, 300, 0, 0, 0, 0, 0, 0, 0, FF_SWISS, face);
     const CString xTitle = TOCGenUtil::LoadStringW(kXTitle), yTitle = TOCGenUtil::LoadStringW(kYTitle);
-    CDC& dc = m_axisLayer;
+    CDC& dc = m_layers.Frame();
     dc.FillSolidRect(&client, kBackground);
     CFont* oldFont = dc.SelectObject(&titleFont);
     const int titleWidth = dc.GetTextExtent(yTitle).cx;
@@ -207,7 +188,7 @@ void CPeakPlotCtrl::DrawAxes() {
     dc.TextOut(4, (m_plot.top + m_plot.bottom) / 2 + 2 * yTitle.GetLength(), yTitle);
     dc.SelectObject(oldPen);
     dc.SelectObject(oldFont);
-    m_traceLayer.FillSolidRect(&client, kBackground);
+    m_layers.Plot().FillSolidRect(&client, kBackground);
     if (m_axes.xMaximum != 0)
         m_xScale = static_cast<double>(m_plot.right - m_plot.left) / m_axes.xMaximum;
     if (m_axes.yMaximum != m_axes.yMinimum)
@@ -216,9 +197,9 @@ void CPeakPlotCtrl::DrawAxes() {
 }
 
 void CPeakPlotCtrl::DrawTraces() {
-    if (m_traces == nullptr || !MakeLayers())
+    if (m_traces == nullptr || !m_layers.Make(*this))
         return;
-    CDC& dc = m_traceLayer;
+    CDC& dc = m_layers.Plot();
     int shades[32] = {};
     CPoint start, end;
     CPen tickPen(PS_SOLID, 1, 0x000000);
@@ -259,19 +240,5 @@ void CPeakPlotCtrl::DrawTraces() {
 }
 
 void CPeakPlotCtrl::OnPaint() {
-    CPaintDC dc(this);
-    if (!m_layers)
-        return;
-    CRect client;
-    GetClientRect(&client);
-    CDC scratch;
-    scratch.CreateCompatibleDC(&dc);
-    CBitmap picture;
-    picture.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* old = scratch.SelectObject(&picture);
-    scratch.BitBlt(0, 0, client.Width(), client.Height(), &m_axisLayer, 0, 0, SRCCOPY);
-    scratch.BitBlt(0, 0, client.Width(), client.Height(), &m_traceLayer, 0, 0,
-                   kBackground == 0 ? SRCPAINT : SRCAND);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &scratch, 0, 0, SRCCOPY);
-    scratch.SelectObject(old);
+    m_layers.Paint(*this, kBackground);
 }

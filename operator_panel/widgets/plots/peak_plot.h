@@ -4,6 +4,7 @@
 // "round" ranges chosen from the traces shown, one colour family per kind of
 // analysis and a tick at each trace's peak start and end. The control keeps
 // a pointer to the caller's list, not a copy.
+#include "operator_panel/widgets/plots/plot_layers.h"
 #include "operator_panel/widgets/plots/replicate_peak_trace.h"
 #include "platform/ui/draw/dc.h"
 #include "platform/ui/draw/gdi_object.h"
@@ -41,8 +42,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // Makes the two layers at the client's size when they are missing.
-    bool MakeLayers();
     // The plot's frame in the client area (the left edge follows the labels).
     void Layout();
     void DrawAxes();
@@ -54,7 +53,5 @@ private:
     CRect m_plot{20, 10, 0, 0};
     double m_xScale = 0;
     double m_yScale = 0;
-    CDC m_axisLayer, m_traceLayer;
-    CBitmap m_axisBitmap, m_traceBitmap;
-    bool m_layers = false;
+    CPlotLayers m_layers;
 };

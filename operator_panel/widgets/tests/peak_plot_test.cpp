@@ -75,6 +75,8 @@ TEST_F(PeakPlotTest, DrawsEachKindInItsColourFamilyWithPeakTicks) {
     const auto grab = [&] {
         QImage picture;
         for (int attempt = 0; attempt < 100; ++attempt) {
+            // The change painted first: an earlier window's white is no sign of it.
+            plot.UpdateWindow();
             picture = GrabWindow(plot);
             if (picture.pixel(5, 5) == ui_testing::PixelOf(0xFFFFFF))
                 break;
