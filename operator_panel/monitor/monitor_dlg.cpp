@@ -107,7 +107,7 @@ void CMonitorDlg::UpdatePages(WPARAM modes, LPARAM detectorSignals) {
     // brought up to date: the order is fixed.
     m_status.OnLifeLineUpdate(modes, detectorSignals);
     m_sequence.OnLifeLineUpdate();
-    m_sample.OnLifeLineUpdate(modes, detectorSignals);
+    m_sample.OnLifeLineUpdate();
     m_resultLog.OnLifeLineUpdate(modes, detectorSignals);
     m_calibration.OnLifeLineUpdate(modes, detectorSignals);
     m_runLog.OnLifeLineUpdate(modes, detectorSignals);

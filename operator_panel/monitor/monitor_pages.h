@@ -6,6 +6,7 @@
 // life-line updates they are handed. The Status page answers which state
 // machine the operator is looking at.
 #include "operator_panel/monitor/crds_data_dlg.h"
+#include "operator_panel/monitor/sample_page.h"
 #include "operator_panel/monitor/sequence_page.h"
 #include "operator_panel/widgets/stand_in_page.h"
 
@@ -18,15 +19,6 @@ public:
 
 private:
     int m_stateMachine = 1;
-};
-
-class CMonitorSampleDlg : public CStandInPage {
-public:
-    CMonitorSampleDlg() : CStandInPage("CMonitorSampleDlg", 263) {}
-    CMonitorCRDSDataDlg& GetCRDSDataViewer() { return m_crdsViewer; }
-
-private:
-    CMonitorCRDSDataDlg m_crdsViewer;
 };
 
 class CMonitorResultLogDlg : public CStandInPage {
