@@ -108,7 +108,7 @@ void CMonitorDlg::UpdatePages(WPARAM modes, LPARAM detectorSignals) {
     m_status.OnLifeLineUpdate(modes, detectorSignals);
     m_sequence.OnLifeLineUpdate();
     m_sample.OnLifeLineUpdate();
-    m_resultLog.OnLifeLineUpdate(modes, detectorSignals);
+    m_resultLog.OnLifeLineUpdate();
     m_calibration.OnLifeLineUpdate(modes, detectorSignals);
     m_runLog.OnLifeLineUpdate(modes, detectorSignals);
     // The CRDS results of a new end of sample, as the Result Log page has

@@ -6,6 +6,7 @@
 // life-line updates they are handed. The Status page answers which state
 // machine the operator is looking at.
 #include "operator_panel/monitor/crds_data_dlg.h"
+#include "operator_panel/monitor/result_log_page.h"
 #include "operator_panel/monitor/sample_page.h"
 #include "operator_panel/monitor/sequence_page.h"
 #include "operator_panel/widgets/stand_in_page.h"
@@ -19,14 +20,6 @@ public:
 
 private:
     int m_stateMachine = 1;
-};
-
-class CMonitorResultLogDlg : public CStandInPage {
-public:
-    CMonitorResultLogDlg() : CStandInPage("CMonitorResultLogDlg", 264) {}
-    // The CRDS results of the last sample fetched; none yet.
-    const CRingdownPulseResultsData* GetPulseResults() const { return nullptr; }
-    const CRingdownSniffResultsData* GetSniffResults() const { return nullptr; }
 };
 
 class CMonitorCalibrationDlg : public CStandInPage {

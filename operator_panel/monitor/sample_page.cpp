@@ -6,6 +6,7 @@
 
 #include "operator_panel/monitor/print_request.h"
 #include "operator_panel/monitor/sample_rows.h"
+#include "operator_panel/monitor/solids_in_use.h"
 #include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
@@ -49,10 +50,6 @@ constexpr Column kLayout[sample_rows::kColumns] = {
 };
 constexpr int kMassColumn = 3, kConcColumn = 4, kSomColumn = 5;
 constexpr UINT kSolidsMass = 1537, kPercentCarbon = 1530;
-
-bool IsSolidsInUse() {
-    return IsSolidsModuleInstalled() && GetGlobalStatus().GetSampleIntroInUse() == SI_SOLIDS;
-}
 
 struct TraceList {
     PrimaryAnalysisMode kind;
@@ -126,14 +123,6 @@ void CMonitorSampleDlg::BuildGridHeader() {
             factor = 0;
         m_grid.SetColumnWidth(column, static_cast<short>(static_cast<int>(width * factor) / 100));
     }
-}
-
-int CMonitorSampleDlg::FetchSolidsSettings(CTOCCnfgSolids& settings) {
-    CTOCCnfgSolids received;
-    if (SendPageRequest(_T("GetSolidsCnfg"), CString(), CString(), &received) != 0 || m_requestResult != 0)
-        return -1;
-    settings = received;
-    return 0;
 }
 
 LRESULT CMonitorSampleDlg::OnLifeLineUpdate() {

@@ -14,8 +14,6 @@
 #include "operator_panel/widgets/grid/grid.h"
 #include "shared_types/records/replicate.h"
 
-class CTOCCnfgSolids;
-
 class CMonitorSampleDlg : public CGreyPage {
 public:
     static constexpr UINT IDD = 263;
@@ -42,8 +40,6 @@ protected:
 
 private:
     void BuildGridHeader();
-    // 0, or -1 with the record left as it was.
-    int FetchSolidsSettings(CTOCCnfgSolids& settings);
     void FetchSampleReplicates(int stamp);
     void FetchReplicateTraces(const CTOCSmplReplDetails& details);
     BOOL IsNewTrace(const CTOCSmplReplResults& result) const;
