@@ -7,6 +7,7 @@
 // machine the operator is looking at.
 #include "operator_panel/monitor/crds_data_dlg.h"
 #include "operator_panel/monitor/result_log_page.h"
+#include "operator_panel/monitor/run_log_page.h"
 #include "operator_panel/monitor/sample_page.h"
 #include "operator_panel/monitor/sequence_page.h"
 #include "operator_panel/widgets/stand_in_page.h"
@@ -25,9 +26,4 @@ private:
 class CMonitorCalibrationDlg : public CStandInPage {
 public:
     CMonitorCalibrationDlg() : CStandInPage("CMonitorCalibrationDlg", 133) {}
-};
-
-class CMonitorRunLogDlg : public CStandInPage {
-public:
-    CMonitorRunLogDlg() : CStandInPage("CMonitorRunLogDlg", 134) {}
 };
