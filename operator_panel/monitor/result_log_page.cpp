@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "operator_panel/monitor/page_grid.h"
 #include "operator_panel/monitor/print_request.h"
 #include "operator_panel/monitor/solids_in_use.h"
 #include "operator_panel/shell/display_units.h"
@@ -76,12 +77,7 @@ END_MESSAGE_MAP()
 
 BOOL CMonitorResultLogDlg::OnInitDialog() {
     CGreyPage::OnInitDialog();
-    CRect place;
-    if (CWnd* placeholder = GetDlgItem(kGridPlace)) {
-        placeholder->GetWindowRect(&place);
-        ScreenToClient(&place);
-    }
-    m_gridMade = m_grid.Create(_T(""), WS_CHILD | WS_VISIBLE, place, this, kGridId) != FALSE;
+    m_gridMade = CreateGridOver(m_grid, *this, kGridPlace, kGridId) != FALSE;
     LayoutGrid();
     return TRUE;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "operator_panel/monitor/page_grid.h"
 #include "operator_panel/monitor/print_request.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/panel_texts.h"
@@ -92,12 +93,7 @@ END_EVENTSINK_MAP()
 
 BOOL CMonitorRunLogDlg::OnInitDialog() {
     CGreyPage::OnInitDialog();
-    CRect place;
-    if (CWnd* placeholder = GetDlgItem(kGridPlace)) {
-        placeholder->GetWindowRect(&place);
-        ScreenToClient(&place);
-    }
-    m_gridMade = m_grid.Create(Text(kGridName), WS_CHILD | WS_VISIBLE, place, this, kGridId) != FALSE;
+    m_gridMade = CreateGridOver(m_grid, *this, kGridPlace, kGridId, Text(kGridName)) != FALSE;
     LayoutGrid();
     return TRUE;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "operator_panel/monitor/page_grid.h"
 #include "operator_panel/monitor/print_request.h"
 #include "operator_panel/monitor/sample_rows.h"
 #include "operator_panel/monitor/solids_in_use.h"
@@ -72,12 +73,7 @@ END_MESSAGE_MAP()
 
 BOOL CMonitorSampleDlg::OnInitDialog() {
     CGreyPage::OnInitDialog();
-    CRect place;
-    if (CWnd* placeholder = GetDlgItem(kGridPlace)) {
-        placeholder->GetWindowRect(&place);
-        ScreenToClient(&place);
-    }
-    m_gridMade = m_grid.Create(_T(""), WS_CHILD | WS_VISIBLE, place, this, kGridId) != FALSE;
+    m_gridMade = CreateGridOver(m_grid, *this, kGridPlace, kGridId) != FALSE;
     if (!m_gridMade)
         AfxMessageBox(Text(kGridFailed));
     BuildGridHeader();

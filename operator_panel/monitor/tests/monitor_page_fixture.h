@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace monitor_testing {
@@ -25,6 +27,41 @@ template <class Record> Reply WithPayloadOf(std::shared_ptr<Record> record, int 
     reply.payloadType = type;
     return reply;
 }
+
+// A record the device answers a fetch with, which a test changes between
+// packets (with the answer's first out-string); the next `count` fetches may
+// fail instead, with `error`.
+template <class Record> class RecordSource {
+public:
+    RecordSource(int payloadType, CString error) : m_type(payloadType), m_error(std::move(error)) {}
+    void Set(std::shared_ptr<Record> record, const CString& out1 = CString()) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_record = std::move(record);
+        m_out1 = out1;
+    }
+    void Fail(int count) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_failures = count;
+    }
+    std::optional<Reply> Answer() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_failures > 0) {
+            --m_failures;
+            return Reply::Result(-5, m_error);
+        }
+        Reply reply = WithPayloadOf(m_record, m_type);
+        reply.out[0] = m_out1;
+        return reply;
+    }
+
+private:
+    std::mutex m_lock;
+    const int m_type;
+    const CString m_error;
+    std::shared_ptr<Record> m_record = std::make_shared<Record>();
+    CString m_out1;
+    int m_failures = 0;
+};
 
 class MonitorPageTest : public panel_testing::PanelFixture {
 protected:

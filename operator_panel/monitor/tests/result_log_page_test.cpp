@@ -61,6 +61,8 @@ std::shared_ptr<CTOCResultHeader> Results(const std::vector<Sample>& samples) {
             if (analysis.sniff) {
                 detail->bSniffResults = 1;
                 detail->pSniffResults->dTargetConc = 412.5;
+                detail->bPulseResults = 1;
+                detail->pPulseResults->dPulseTime = 0.5;
             }
             sample->lstDetails.AddTail(detail);
         }
@@ -68,32 +70,6 @@ std::shared_ptr<CTOCResultHeader> Results(const std::vector<Sample>& samples) {
     }
     return header;
 }
-
-// The device's run results, which a test changes between packets.
-class ResultSource {
-public:
-    void Set(std::shared_ptr<CTOCResultHeader> header) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_header = std::move(header);
-    }
-    void Fail(int count) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_failures = count;
-    }
-    std::optional<Reply> Answer() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_failures > 0) {
-            --m_failures;
-            return Reply::Result(-2, _T("Disk error"));
-        }
-        return WithPayloadOf(m_header, TOC_DT_RESULT_HEADER);
-    }
-
-private:
-    std::mutex m_lock;
-    std::shared_ptr<CTOCResultHeader> m_header = std::make_shared<CTOCResultHeader>();
-    int m_failures = 0;
-};
 
 class ResultLogPageTest : public MonitorPageTest {
 protected:
@@ -112,7 +88,7 @@ protected:
             Settle(panel);
         return page;
     }
-    ResultSource m_source;
+    RecordSource<CTOCResultHeader> m_source{TOC_DT_RESULT_HEADER, _T("Disk error")};
 };
 
 using Cells = std::vector<CString>;
@@ -153,7 +129,7 @@ TEST_F(ResultLogPageTest, OneRowPerAnalysisWithTheSampleOnItsFirstRow) {
     EXPECT_TRUE(BoxTexts().empty());
 }
 
-TEST_F(ResultLogPageTest, KeepsTheLastCrdsResultsOfAFetchOnly) {
+TEST_F(ResultLogPageTest, KeepsTheCrdsResultsOfTheLastFetchForTheCrdsViewer) {
     m_source.Set(Results({{1, 5, _T("Soil"), {{2, 1, 1, 1, 1, NOTES_PASS, true}}}}));
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
         CMonitorResultLogDlg* page = Open(panel, main);
@@ -162,12 +138,33 @@ TEST_F(ResultLogPageTest, KeepsTheLastCrdsResultsOfAFetchOnly) {
         ASSERT_TRUE(panel.WaitUntil([&] { return page->GetSniffResults() != nullptr; }));
         panel.OnGui([&] {
             EXPECT_EQ(page->GetSniffResults()->dTargetConc, 412.5);
-            EXPECT_EQ(page->GetPulseResults(), nullptr);
+            EXPECT_EQ(page->GetPulseResults()->dPulseTime, 0.5);
         });
+        // The monitor has handed them to the Sample page's CRDS viewer,
+        // which opens with them once the sample is a CRDS analysis.
+        Reply details = WithPayloadOf(std::make_shared<CTOCSmplReplDetails>(), TOC_DT_SMPL_REPL_DETAILS);
+        details.out[0] = _T("30");
+        Device().Answer(_T("GetSampleRepl"), details);
+        auto* sample = ShowPage<CMonitorSampleDlg>(panel, main, 2);
+        ASSERT_NE(sample, nullptr);
+        SetStatus(
+            panel, [](CTOCStatusStruct& status) { status.SetEOReplChangeCnt(7); },
+            [](const CTOCStatusStruct& status) { return status.GetEOReplChangeCnt() == 7; });
+        ASSERT_TRUE(IsEnabled(panel, sample, 1027));
+        panel.Click(sample, 1027);
+        auto* viewer = panel.WaitForWindow<CMonitorCRDSDataDlg>();
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_GT(GridRows(panel, viewer->GetGrid()), 1);
+        panel.Click(viewer, IDOK);
+        ASSERT_TRUE(
+            panel.WaitUntil([] { return ui_testing::FindWindowOf<CMonitorCRDSDataDlg>() == nullptr; }));
+        // A later fetch without CRDS results leaves none.
         m_source.Set(Results({{1, 5, _T("Soil"), {{2}}}}));
         EndSample(panel, 42);
         ASSERT_TRUE(panel.WaitUntil([&] { return page->GetSniffResults() == nullptr; }));
+        EXPECT_EQ(page->GetPulseResults(), nullptr);
     });
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(ResultLogPageTest, AFailedFetchKeepsTheRowsAndIsRetriedAndToldOnce) {

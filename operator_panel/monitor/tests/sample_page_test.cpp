@@ -55,37 +55,6 @@ std::shared_ptr<CTOCSmplReplDetails> Details(const CString& sample, int vial,
     return details;
 }
 
-// The device's replicate results, which a test changes between packets.
-class ReplicateSource {
-public:
-    void Set(std::shared_ptr<CTOCSmplReplDetails> details, const CString& mode) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_details = std::move(details);
-        m_mode = mode;
-    }
-    // The next `count` fetches fail.
-    void Fail(int count) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_failures = count;
-    }
-    std::optional<Reply> Answer() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_failures > 0) {
-            --m_failures;
-            return Reply::Result(-5, _T("Database locked"));
-        }
-        Reply reply = WithPayloadOf(m_details, TOC_DT_SMPL_REPL_DETAILS);
-        reply.out[0] = m_mode;
-        return reply;
-    }
-
-private:
-    std::mutex m_lock;
-    std::shared_ptr<CTOCSmplReplDetails> m_details = std::make_shared<CTOCSmplReplDetails>();
-    CString m_mode;
-    int m_failures = 0;
-};
-
 class SamplePageTest : public MonitorPageTest {
 protected:
     void SetUp() override {
@@ -116,7 +85,7 @@ protected:
         return sent;
     }
 
-    ReplicateSource m_source;
+    RecordSource<CTOCSmplReplDetails> m_source{TOC_DT_SMPL_REPL_DETAILS, _T("Database locked")};
     std::mutex m_rawLock;
     int m_rawFailures = 0;
 };
