@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "operator_panel/monitor/page_grid.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "platform/ui/message_box.h"
 
@@ -33,12 +34,7 @@ BOOL CMonitorCRDSDataDlg::OnInitDialog() {
         EndDialog(IDCANCEL);
         return TRUE;
     }
-    CRect place;
-    if (CWnd* placeholder = GetDlgItem(kGridPlace)) {
-        placeholder->GetWindowRect(&place);
-        ScreenToClient(&place);
-    }
-    m_gridMade = m_grid.Create(_T("CRDS_DATA_GRID"), WS_CHILD | WS_VISIBLE, place, this, kGridId) != FALSE;
+    m_gridMade = CreateGridOver(m_grid, *this, kGridPlace, kGridId, _T("CRDS_DATA_GRID")) != FALSE;
     if (!m_gridMade)
         AfxMessageBox(panel_text::Text(kGridFailed));
     m_grid.SetEditable(FALSE);

@@ -107,10 +107,10 @@ void CMonitorDlg::UpdatePages(WPARAM modes, LPARAM detectorSignals) {
     // brought up to date: the order is fixed.
     m_status.OnLifeLineUpdate(modes, detectorSignals);
     m_sequence.OnLifeLineUpdate();
-    m_sample.OnLifeLineUpdate(modes, detectorSignals);
-    m_resultLog.OnLifeLineUpdate(modes, detectorSignals);
+    m_sample.OnLifeLineUpdate();
+    m_resultLog.OnLifeLineUpdate();
     m_calibration.OnLifeLineUpdate(modes, detectorSignals);
-    m_runLog.OnLifeLineUpdate(modes, detectorSignals);
+    m_runLog.OnLifeLineUpdate();
     // The CRDS results of a new end of sample, as the Result Log page has
     // just fetched them (or none).
     if (const int stamp = GetGlobalStatus().GetEOSmplChangeCnt(); stamp != m_endOfSampleStamp) {

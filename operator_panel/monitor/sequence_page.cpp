@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "operator_panel/monitor/failure_reason.h"
+#include "operator_panel/monitor/page_grid.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
@@ -74,12 +75,7 @@ END_MESSAGE_MAP()
 
 BOOL CMonitorSequenceDlg::OnInitDialog() {
     CGreyPage::OnInitDialog();
-    CRect place;
-    if (CWnd* placeholder = GetDlgItem(kGridPlace)) {
-        placeholder->GetWindowRect(&place);
-        ScreenToClient(&place);
-    }
-    m_gridMade = m_grid.Create(_T(""), WS_CHILD | WS_VISIBLE, place, this, kGridId) != FALSE;
+    m_gridMade = CreateGridOver(m_grid, *this, kGridPlace, kGridId) != FALSE;
     if (!m_gridMade)
         AfxMessageBox(Text(kGridFailed));
     m_sampleIntro = GetGlobalStatus().GetSampleIntroInUse();

@@ -78,13 +78,13 @@ TEST_F(MonitorDlgTest, InCombustionTapsAlternateWhileTheNitrogenModuleIsInUse) {
 
 TEST_F(MonitorDlgTest, EachPacketReachesThePagesInTheirFixedOrder) {
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg&) {
-        ASSERT_TRUE(panel.WaitUntil([] { return stand_in::CallsOf("CMonitorRunLogDlg::").size() >= 2; }));
+        ASSERT_TRUE(
+            panel.WaitUntil([] { return stand_in::CallsOf("CMonitorCalibrationDlg::").size() >= 2; }));
         std::vector<std::string> order;
         for (const std::string& call : stand_in::CallsOf("CMonitor"))
             order.push_back(call.substr(0, call.find("::")));
         // The pages that are still stand-ins record their updates.
-        const std::vector<std::string> packet{"CMonitorProgressDlg", "CMonitorSampleDlg",
-                                              "CMonitorResultLogDlg", "CMonitorRunLogDlg"};
+        const std::vector<std::string> packet{"CMonitorProgressDlg"};
         ASSERT_GE(order.size(), packet.size());
         EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + packet.size()), packet);
     });

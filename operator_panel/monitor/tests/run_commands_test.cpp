@@ -16,6 +16,16 @@
 
 namespace {
 
+// The pages' own fetches, which a packet handled in a box's message loop
+// may bring during a command.
+bool IsPageFetch(const CString& command) {
+    for (const TCHAR* fetch : {_T("GetLogData"), _T("GetSampleRepl"), _T("GetRawSignalData"),
+                               _T("GetResultHeader"), _T("GetSolidsCnfg"), _T("GetActiveSequence")})
+        if (command == fetch)
+            return true;
+    return false;
+}
+
 using panel_testing::Reply;
 
 constexpr UINT kStartRun = 1000, kPauseRun = 1001, kAbortRun = 1002, kResetAlarms = 1004;
@@ -88,7 +98,8 @@ protected:
                 std::vector<CString> sent;
                 const auto requests = Device().Requests();
                 for (std::size_t i = before; i < requests.size(); ++i)
-                    if (requests[i].m_strCommand.Find(_T("Reminder")) < 0)
+                    if (requests[i].m_strCommand.Find(_T("Reminder")) < 0 &&
+                        !IsPageFetch(requests[i].m_strCommand))
                         sent.push_back(requests[i].m_strCommand + _T(" ") + requests[i].m_strArg1);
                 EXPECT_EQ(sent, test.sent);
                 EXPECT_EQ(BoxTexts(), test.boxes);

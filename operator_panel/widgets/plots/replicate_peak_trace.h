@@ -4,11 +4,16 @@
 // sample results page from the device's raw signals.
 #include <vector>
 
+#include "platform/core/cstring.h"
+
 // Kinds of analysis a trace belongs to, one bit each.
 enum PeakKind : int { kPeakTic = 1, kPeakToc = 2, kPeakTc = 4, kPeakPoc = 8, kPeakTnb = 16 };
 
 struct ReplicatePeakTrace {
     int kind = 0;
+    short replicateNumber = 0;
+    // The device's raw signal file of the replicate.
+    CString fileName;
     bool loaded = false;
     unsigned short sampleCount = 0;
     std::vector<unsigned short> samples;
