@@ -51,6 +51,12 @@ void CConfigDialog::MarkChanged() {
     m_keepStored = false;
 }
 
+void CConfigDialog::OnFlagClicked(UINT boxId, UINT noticeId) {
+    MarkChanged();
+    if (noticeId != 0 && IsDlgButtonChecked(static_cast<int>(boxId)) == BST_CHECKED && IsUserNoticeEnabled())
+        AfxMessageBox(Text(noticeId), MB_ICONINFORMATION | MB_TOPMOST);
+}
+
 BOOL CConfigDialog::OnInitDialog() {
     m_opening = true;
     CGreyDialog::OnInitDialog();
@@ -237,6 +243,13 @@ void DDX_Word(CDataExchange* dx, int id, WORD& value) {
         dx->Fail();
     }
     value = static_cast<WORD>(whole);
+}
+
+void DDX_Flag(CDataExchange* dx, int id, BOOL& value) {
+    int checked = value != 0 ? BST_CHECKED : BST_UNCHECKED;
+    DDX_Check(dx, id, checked);
+    if (dx->m_bSaveAndValidate)
+        value = checked == BST_CHECKED ? 1 : 0;
 }
 
 void DDX_Mantissa(CDataExchange* dx, int id, double& value) {

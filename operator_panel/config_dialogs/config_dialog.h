@@ -128,6 +128,9 @@ protected:
     bool Editable(UINT id) const;
     // A change of the operator's: the modified flag, and stores allowed again.
     void MarkChanged();
+    // A click on a check box: a change, and the notice (0: none) when the box
+    // is now checked and the operator wants notices.
+    void OnFlagClicked(UINT boxId, UINT noticeId);
     // The store of S1 to S12; TRUE when the record was stored or nothing was to be.
     BOOL Store();
     // The fetch of O3; TRUE when it succeeded.
@@ -158,6 +161,10 @@ private:
 
 // A 16-bit unsigned field as a whole number; a text beyond it fails the exchange.
 void DDX_Word(CDataExchange* dx, int id, WORD& value);
+
+// A boolean field as a check box: any value but 0 shows checked; saving
+// gives 1 or 0.
+void DDX_Flag(CDataExchange* dx, int id, BOOL& value);
 
 // A coefficient's mantissa: shown with seven decimals, read back as a double.
 void DDX_Mantissa(CDataExchange* dx, int id, double& value);

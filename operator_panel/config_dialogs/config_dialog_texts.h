@@ -101,4 +101,10 @@ inline constexpr UINT kAtLineName = 2334;
 inline constexpr UINT kDelayPriorPrompt = 2328;
 inline constexpr UINT kPrimeVolumeFormat = 1814;
 
+// The sipper.
+inline constexpr UINT kSipperName = 1835;
+inline constexpr UINT kChangedFromDefaults = 2398;
+inline constexpr UINT kFlushAcidNotice = 2400;
+inline constexpr UINT kFlushWaterNotice = 2401;
+
 } // namespace config_text

@@ -11,6 +11,7 @@
 #include "operator_panel/config_dialogs/manual_syringe_dlg.h"
 #include "operator_panel/config_dialogs/poc_module_dlg.h"
 #include "operator_panel/config_dialogs/rwrb_settings_dlg.h"
+#include "operator_panel/config_dialogs/sipper_dlg.h"
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_dialogs/tnb_module_dlg.h"
 #include "operator_panel/shell/audit_comment.h"
@@ -461,6 +462,38 @@ std::vector<DialogRow> Rows() {
                 });
         };
         row.run = Runs<CCnfgSIAtLineASDlg>();
+        rows.push_back(row);
+    }
+    {
+        DialogRow row;
+        row.name = "Sipper";
+        row.service = _T("CORE");
+        row.fetch = _T("GetSipperCnfg");
+        row.store = _T("SetSipperCnfg");
+        row.fetchType = 0;
+        row.storeType = 38;
+        row.displayName = _T("Sipper Configuration");
+        row.verb = _T("modify sample-intro device configuartion");
+        row.right = 0x80000;
+        row.storeButton = IDOK;
+        row.fetchFailure = DefaultsShown(row.displayName);
+        row.storeFailure = NotUpdated(row.displayName, true);
+        row.checksFailure = NotUpdated(row.displayName, false);
+        row.refusalType = MB_ICONSTOP;
+        row.notice = _T("[N.02.0286] Values have been changed from the Default settings.");
+        row.printCode = 38;
+        row.activity = 11;
+        row.blocked.activities = 1ull << 11;
+        row.editId = 1154; // "Prompt" unchecked
+        row.badId = 1145;
+        row.badText = _T("10.5");
+        row.badReasons = _T("\n\rSample Prime Volume (mL) should be a numeric value between 0 and 10.");
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            return std::make_unique<RecordProbe<CTOCCnfgSipper>>(
+                device, _T("GetSipperCnfg"), _T("SetSipperCnfg"), 38, CTOCCnfgSipper(),
+                [](const CTOCCnfgSipper& sent) { return sent.bPromptStartOfSmpl == 0; });
+        };
+        row.run = Runs<CCnfgSISipperDlg>();
         rows.push_back(row);
     }
     return rows;

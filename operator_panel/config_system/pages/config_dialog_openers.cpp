@@ -11,12 +11,16 @@
 #include "operator_panel/config_dialogs/manual_syringe_dlg.h"
 #include "operator_panel/config_dialogs/poc_module_dlg.h"
 #include "operator_panel/config_dialogs/rwrb_settings_dlg.h"
+#include "operator_panel/config_dialogs/sipper_dlg.h"
 #include "operator_panel/config_dialogs/tnb_module_dlg.h"
 #include "operator_panel/config_system/admin_access.h"
 #include "operator_panel/config_system/pages/config_board_page.h"
 
 namespace config_dialogs {
 
+void OpenSipper() {
+    RunModal<CCnfgSISipperDlg>();
+}
 void OpenManualSyringe() {
     RunModal<CCnfgSIManualSyringeDlg>();
 }

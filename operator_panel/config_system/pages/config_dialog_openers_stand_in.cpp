@@ -20,9 +20,6 @@ void OpenRotaryAS() {
 void OpenXYZAS() {
     Record("CCnfgSIXYZASDlg", 314);
 }
-void OpenSipper() {
-    Record("CCnfgSISipperDlg", 315);
-}
 void OpenSolids() {
     Record("CCnfgSISolidsDlg", 227);
 }

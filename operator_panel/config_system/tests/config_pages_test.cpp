@@ -12,6 +12,7 @@
 #include "operator_panel/config_dialogs/manual_syringe_dlg.h"
 #include "operator_panel/config_dialogs/poc_module_dlg.h"
 #include "operator_panel/config_dialogs/rwrb_settings_dlg.h"
+#include "operator_panel/config_dialogs/sipper_dlg.h"
 #include "operator_panel/config_dialogs/tnb_module_dlg.h"
 #include "operator_panel/config_system/admin_access.h"
 #include "operator_panel/config_system/config_pages.h"
@@ -68,7 +69,7 @@ struct Button {
 const std::vector<Button> kSampleIntroButtons{
     {1039, 1045, "CCnfgSIRotaryASDlg::DoModal 316"},
     {1014, 1015, "CCnfgSIXYZASDlg::DoModal 314"},
-    {1041, 1042, "CCnfgSISipperDlg::DoModal 315"},
+    {1041, 1042, Real<CCnfgSISipperDlg>()},
     {1043, 1048, Real<CCnfgSIManualSyringeDlg>()},
     {1044, 1049, Real<CCnfgSIAtLineASDlg>()},
     {1046, 1050, "CCnfgSISolidsDlg::DoModal 227"},
