@@ -9,15 +9,26 @@
 #include "operator_panel/config_dialogs/epc_efc_module_dlg.h"
 #include "operator_panel/config_dialogs/heated_zones_dlg.h"
 #include "operator_panel/config_dialogs/manual_syringe_dlg.h"
+#include "operator_panel/config_dialogs/peak_settings_dlg.h"
 #include "operator_panel/config_dialogs/poc_module_dlg.h"
+#include "operator_panel/config_dialogs/rotary_as_dlg.h"
 #include "operator_panel/config_dialogs/rwrb_settings_dlg.h"
 #include "operator_panel/config_dialogs/sipper_dlg.h"
+#include "operator_panel/config_dialogs/solids_dlg.h"
+#include "operator_panel/config_dialogs/solids_ringdown_dlg.h"
 #include "operator_panel/config_dialogs/tnb_module_dlg.h"
+#include "operator_panel/config_dialogs/xyz_as_dlg.h"
 #include "operator_panel/config_system/admin_access.h"
 #include "operator_panel/config_system/pages/config_board_page.h"
 
 namespace config_dialogs {
 
+void OpenRotaryAS() {
+    RunModal<CCnfgSIRotaryASDlg>();
+}
+void OpenXYZAS() {
+    RunModal<CCnfgSIXYZASDlg>();
+}
 void OpenSipper() {
     RunModal<CCnfgSISipperDlg>();
 }
@@ -26,6 +37,12 @@ void OpenManualSyringe() {
 }
 void OpenAtLineAS() {
     RunModal<CCnfgSIAtLineASDlg>();
+}
+void OpenSolids() {
+    RunModal<CCnfgSISolidsDlg>();
+}
+void OpenSolidsRingdown() {
+    RunModal<CCnfgSISolidsRingdownDlg>();
 }
 
 void OpenCO2Detector() {
@@ -36,6 +53,9 @@ void OpenTnbModule() {
 }
 void OpenHeatedZones(UINT templateId) {
     RunModal<CCnfgAdvHeatedZonesDlg>(templateId);
+}
+void OpenPeakSettings(UINT templateId) {
+    RunModal<CCnfgAdvPeakSettingsDlg>(templateId);
 }
 void OpenDrainSettings() {
     RunModal<CCnfgAdvDrainSettingsDlg>();

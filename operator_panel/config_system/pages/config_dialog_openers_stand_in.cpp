@@ -14,24 +14,8 @@ void Record(const char* className, UINT templateId) {
 }
 } // namespace
 
-void OpenRotaryAS() {
-    Record("CCnfgSIRotaryASDlg", 316);
-}
-void OpenXYZAS() {
-    Record("CCnfgSIXYZASDlg", 314);
-}
-void OpenSolids() {
-    Record("CCnfgSISolidsDlg", 227);
-}
-void OpenSolidsRingdown() {
-    Record("CCnfgSISolidsRingdownDlg", 239);
-}
-
 void OpenSyringePump() {
     Record("CCnfgAdvSyringePumpDlg", 309);
-}
-void OpenPeakSettings(UINT templateId) {
-    Record("CCnfgAdvPeakSettingsDlg", templateId);
 }
 
 } // namespace config_dialogs

@@ -10,10 +10,15 @@
 #include "operator_panel/config_dialogs/epc_efc_module_dlg.h"
 #include "operator_panel/config_dialogs/heated_zones_dlg.h"
 #include "operator_panel/config_dialogs/manual_syringe_dlg.h"
+#include "operator_panel/config_dialogs/peak_settings_dlg.h"
 #include "operator_panel/config_dialogs/poc_module_dlg.h"
+#include "operator_panel/config_dialogs/rotary_as_dlg.h"
 #include "operator_panel/config_dialogs/rwrb_settings_dlg.h"
 #include "operator_panel/config_dialogs/sipper_dlg.h"
+#include "operator_panel/config_dialogs/solids_dlg.h"
+#include "operator_panel/config_dialogs/solids_ringdown_dlg.h"
 #include "operator_panel/config_dialogs/tnb_module_dlg.h"
+#include "operator_panel/config_dialogs/xyz_as_dlg.h"
 #include "operator_panel/config_system/admin_access.h"
 #include "operator_panel/config_system/config_pages.h"
 #include "operator_panel/config_system/login_dialogs.h"
@@ -58,6 +63,8 @@ template <class Dialog> Opens Real(UINT ownControl = 0, bool hasIt = true) {
 
 // The TC furnace's offset: only the combustion template of the heated zones has it.
 constexpr UINT kFurnaceOffset = 1119;
+// The TC/TNb peak start: only the combustion template of the peak settings has it.
+constexpr UINT kTcPeakStart = 1067;
 
 // A button: its picture and label ids and what it opens.
 struct Button {
@@ -67,19 +74,16 @@ struct Button {
 };
 
 const std::vector<Button> kSampleIntroButtons{
-    {1039, 1045, "CCnfgSIRotaryASDlg::DoModal 316"},
-    {1014, 1015, "CCnfgSIXYZASDlg::DoModal 314"},
-    {1041, 1042, Real<CCnfgSISipperDlg>()},
-    {1043, 1048, Real<CCnfgSIManualSyringeDlg>()},
-    {1044, 1049, Real<CCnfgSIAtLineASDlg>()},
-    {1046, 1050, "CCnfgSISolidsDlg::DoModal 227"},
-    {1047, 1051, "CCnfgSISolidsRingdownDlg::DoModal 239"},
+    {1039, 1045, Real<CCnfgSIRotaryASDlg>()},       {1014, 1015, Real<CCnfgSIXYZASDlg>()},
+    {1041, 1042, Real<CCnfgSISipperDlg>()},         {1043, 1048, Real<CCnfgSIManualSyringeDlg>()},
+    {1044, 1049, Real<CCnfgSIAtLineASDlg>()},       {1046, 1050, Real<CCnfgSISolidsDlg>()},
+    {1047, 1051, Real<CCnfgSISolidsRingdownDlg>()},
 };
 const std::vector<Button> kAdvancedWetButtons{
     {1020, 1021, "CCnfgAdvSyringePumpDlg::DoModal 309"},
     {1054, 1053, Real<CCnfgAdvCO2DetectorDlg>()},
     {1059, 1060, Real<CCnfgAdvHeatedZonesDlg>(kFurnaceOffset, false)},
-    {6025, 6026, "CCnfgAdvPeakSettingsDlg::DoModal 169"},
+    {6025, 6026, Real<CCnfgAdvPeakSettingsDlg>(kTcPeakStart, false)},
     {1098, 1097, Real<CCnfgAdvDrainSettingsDlg>()},
     {1118, 1119, Real<CCnfgAdvRWRBSettingsDlg>()},
     {1024, 1025, Real<CCnfgAdvCO2TrapDlg>()},
@@ -212,7 +216,7 @@ TEST_F(ConfigPagesTest, InCombustionTheAdvancedPageOpensTheCombustionTemplates) 
         for (const auto& [id, opens] :
              std::vector<std::pair<UINT, Opens>>{{1022, Real<CCnfgAdvTnbModuleDlg>()},
                                                  {1059, Real<CCnfgAdvHeatedZonesDlg>(kFurnaceOffset, true)},
-                                                 {6026, "CCnfgAdvPeakSettingsDlg::DoModal 217"}})
+                                                 {6026, Real<CCnfgAdvPeakSettingsDlg>(kTcPeakStart, true)}})
             ExpectOpens(panel, advanced, id, opens);
         stand_in::ClearCalls();
         ClickAndSettle(panel, ui_testing::FindWindowOf<CConfigSystemPage>(), 1046);
