@@ -36,6 +36,11 @@ void CConfigDialog::BindEdit(CDataExchange* dx, int id, CWnd& edit) {
     m_boundEdits.insert(static_cast<UINT>(id));
 }
 
+void CConfigDialog::BindEdits(CDataExchange* dx, std::initializer_list<BoundEdit> edits) {
+    for (const BoundEdit& bound : edits)
+        BindEdit(dx, static_cast<int>(bound.id), bound.edit);
+}
+
 void CConfigDialog::OnEditChange(UINT id) {
     // Filling the controls while opening raises the same notifications; the
     // flag is settled once the opening is done.

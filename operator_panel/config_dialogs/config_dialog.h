@@ -128,6 +128,11 @@ protected:
 
     // Binds an edit to its control; its changes set the modified flag.
     void BindEdit(CDataExchange* dx, int id, CWnd& edit);
+    struct BoundEdit {
+        UINT id;
+        CWnd& edit;
+    };
+    void BindEdits(CDataExchange* dx, std::initializer_list<BoundEdit> edits);
     // The edit's own check; a failure appends its message on a line of its
     // own, after the indent.
     static void CheckEdit(const CNumberBehavior& edit, CString& reasons, const CString& indent = CString());

@@ -76,24 +76,19 @@ void CCnfgAdvPeakSettingsDlg::DoDataExchange(CDataExchange* dx) {
     CConfigDialog::DoDataExchange(dx);
     if (m_combustion && m_combustionDefaults != 0)
         SetCombustionDefaults(m_record);
-    const struct {
-        UINT id;
-        CWnd& edit;
-    } bound[] = {{kPeakStartId, m_peakStart},
-                 {kMinWidthId, m_minWidth},
-                 {kWindowStartId, m_windowStart},
-                 {kWindowEndId, m_windowEnd},
-                 {kNoiseId, m_noise},
-                 {kScaleId, m_scale},
-                 {kBaselinePctId, m_baselinePct},
-                 {kSignalToNoiseId, m_signalToNoise},
-                 {kNoiseMultiplierId, m_noiseMultiplier},
-                 {kMinReturnId, m_minReturn},
-                 {kD1VThresholdId, m_d1vThreshold},
-                 {kCutoffId, m_cutoff},
-                 {kWeighingId, m_weighing}};
-    for (const auto& field : bound)
-        BindEdit(dx, static_cast<int>(field.id), field.edit);
+    BindEdits(dx, {{kPeakStartId, m_peakStart},
+                   {kMinWidthId, m_minWidth},
+                   {kWindowStartId, m_windowStart},
+                   {kWindowEndId, m_windowEnd},
+                   {kNoiseId, m_noise},
+                   {kScaleId, m_scale},
+                   {kBaselinePctId, m_baselinePct},
+                   {kSignalToNoiseId, m_signalToNoise},
+                   {kNoiseMultiplierId, m_noiseMultiplier},
+                   {kMinReturnId, m_minReturn},
+                   {kD1VThresholdId, m_d1vThreshold},
+                   {kCutoffId, m_cutoff},
+                   {kWeighingId, m_weighing}});
     DDX_Text(dx, kPeakStartId, m_record.nPeakStartMinimum);
     DDX_Text(dx, kMinWidthId, m_record.nMinPeakWidth);
     DDX_Text(dx, kWindowStartId, m_record.nPeakMaxWindowStart);

@@ -42,15 +42,16 @@ CCnfgSISolidsDlg::CCnfgSISolidsDlg(CWnd* parent) : CConfigDialog(IDD, parent, So
 
 void CCnfgSISolidsDlg::DoDataExchange(CDataExchange* dx) {
     CConfigDialog::DoDataExchange(dx);
-    const struct {
-        UINT id;
-        CWnd& edit;
-    } bound[] = {{kStandbyId, m_standby},     {kOffsetId, m_offset}, {kCyclesId, m_cycles},
-                 {kSomCarbonId, m_somCarbon}, {kPrimeId, m_prime},   {kReplicatePrimeId, m_replicatePrime},
-                 {kChaseId, m_chase},         {kCupId, m_cup},       {kFillId, m_fill},
-                 {kPurgeId, m_purge}};
-    for (const auto& field : bound)
-        BindEdit(dx, static_cast<int>(field.id), field.edit);
+    BindEdits(dx, {{kStandbyId, m_standby},
+                   {kOffsetId, m_offset},
+                   {kCyclesId, m_cycles},
+                   {kSomCarbonId, m_somCarbon},
+                   {kPrimeId, m_prime},
+                   {kReplicatePrimeId, m_replicatePrime},
+                   {kChaseId, m_chase},
+                   {kCupId, m_cup},
+                   {kFillId, m_fill},
+                   {kPurgeId, m_purge}});
     DDX_Text(dx, kStandbyId, m_record.nStandbyTemp);
     DDX_Text(dx, kOffsetId, m_record.nThermoCoupleOffset);
     DDX_Text(dx, kCyclesId, m_record.nFlushCycles);
