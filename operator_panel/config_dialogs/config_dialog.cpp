@@ -7,7 +7,9 @@
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
+#include "operator_panel/widgets/combo/data_combo.h"
 #include "operator_panel/widgets/edits/duration_behavior.h"
+#include "operator_panel/widgets/edits/edits.h"
 #include "operator_panel/widgets/edits/format_edit.h"
 #include "operator_panel/widgets/edits/number_behavior.h"
 #include "platform/ui/message_box.h"
@@ -34,6 +36,11 @@ void CConfigDialog::BindEdit(CDataExchange* dx, int id, CWnd& edit) {
     m_boundEdits.insert(static_cast<UINT>(id));
 }
 
+void CConfigDialog::BindEdits(CDataExchange* dx, std::initializer_list<BoundEdit> edits) {
+    for (const BoundEdit& bound : edits)
+        BindEdit(dx, static_cast<int>(bound.id), bound.edit);
+}
+
 void CConfigDialog::OnEditChange(UINT id) {
     // Filling the controls while opening raises the same notifications; the
     // flag is settled once the opening is done.
@@ -49,6 +56,16 @@ bool CConfigDialog::Editable(UINT id) const {
 void CConfigDialog::MarkChanged() {
     m_bModified = TRUE;
     m_keepStored = false;
+}
+
+void CConfigDialog::OnFlagClicked(UINT boxId, UINT noticeId) {
+    MarkChanged();
+    if (noticeId != 0 && IsDlgButtonChecked(static_cast<int>(boxId)) == BST_CHECKED && IsUserNoticeEnabled())
+        AfxMessageBox(Text(noticeId), MB_ICONINFORMATION | MB_TOPMOST);
+}
+
+void CConfigDialog::EnableWhileChecked(UINT boxId, CWnd& field) {
+    field.EnableWindow(IsDlgButtonChecked(static_cast<int>(boxId)) == BST_CHECKED);
 }
 
 BOOL CConfigDialog::OnInitDialog() {
@@ -85,7 +102,9 @@ BOOL CConfigDialog::Fetch() {
         if (m_profile.separateFetchError)
             reason = Text(panel_text::kSeparator) + reason;
         CString text;
-        text.Format(Text(m_profile.fetchFailureFormat), Text(m_profile.displayName), reason);
+        const CString name =
+            m_profile.fixedName != nullptr ? CString(m_profile.fixedName) : Text(m_profile.displayName);
+        text.Format(Text(m_profile.fetchFailureFormat), name, reason);
         ResetRecord();
         AfxMessageBox(text, MB_ICONSTOP | MB_TOPMOST);
     }
@@ -95,7 +114,7 @@ BOOL CConfigDialog::Fetch() {
 }
 
 int CConfigDialog::SendWithBusy(UINT busyText, const TCHAR* command, int payloadType, const CString& comment,
-                                CObject* payloadIn, CObject* payloadOut) {
+                                CObject* payloadIn, CObject* payloadOut, const CString& argument1) {
     if (busyText == 0)
         ShowBusyDialogDefault();
     else
@@ -104,7 +123,7 @@ int CConfigDialog::SendWithBusy(UINT busyText, const TCHAR* command, int payload
     m_strError.Empty();
     CString out1, out2, out3, out4, out5;
     const int sent = CUICommunication::SendRequest(
-        m_profile.service, command, payloadType, CString(), CString(), CString(), CString(), comment,
+        m_profile.service, command, payloadType, argument1, CString(), CString(), CString(), comment,
         payloadIn, payloadOut, m_nResult, m_strError, out1, out2, out3, out4, out5);
     HideBusyDialog();
     SetForegroundWindow();
@@ -119,7 +138,7 @@ BOOL CConfigDialog::GuardAllows(CString& reason, BOOL showMessage) const {
     return CanPerformActivity(m_profile.activity, reason) == 0 ? TRUE : FALSE;
 }
 
-BOOL CConfigDialog::StoreGuardAllows(UINT storeName) const {
+BOOL CConfigDialog::StoreGuardAllows(const CString& storeName) const {
     if (!m_profile.guardAtStore)
         return TRUE;
     if (m_profile.activity == ConfigDialogProfile::kNotRunning)
@@ -131,11 +150,12 @@ BOOL CConfigDialog::StoreGuardAllows(UINT storeName) const {
     return FALSE;
 }
 
-void CConfigDialog::ShowFailure(UINT formatId, UINT nameId, CString reason, bool separate, UINT type) const {
+void CConfigDialog::ShowFailure(UINT formatId, const CString& name, CString reason, bool separate,
+                                UINT type) const {
     if (separate)
         reason = Text(panel_text::kSeparator) + reason;
     CString text;
-    text.Format(Text(formatId), Text(nameId), reason);
+    text.Format(Text(formatId), name, reason);
     AfxMessageBox(text, type);
 }
 
@@ -167,11 +187,16 @@ void CConfigDialog::OnStoreButton() {
     Store();
 }
 
-BOOL CConfigDialog::Store() {
-    const UINT storeName =
-        m_profile.storeFailureName != 0 ? m_profile.storeFailureName : m_profile.displayName;
-    const bool nothingToStore = (m_profile.storesOnlyChanges && !m_bModified) || m_keepStored;
-    if (nothingToStore && m_profile.unchangedCancelsFirst) {
+BOOL CConfigDialog::Store(const StoreAgain* again) {
+    const CString storeName =
+        m_profile.fixedName != nullptr
+            ? CString(m_profile.fixedName)
+            : Text(m_profile.storeFailureName != 0 ? m_profile.storeFailureName : m_profile.displayName);
+    // A store of the dialog's own sends also without a change, but never
+    // defaults shown after a transient failure.
+    const bool nothingToStore =
+        m_keepStored || (again == nullptr && m_profile.storesOnlyChanges && !m_bModified);
+    if (nothingToStore && again == nullptr && m_profile.unchangedCancelsFirst) {
         OnCancel();
         return TRUE;
     }
@@ -180,15 +205,17 @@ BOOL CConfigDialog::Store() {
     if (!StoreGuardAllows(storeName))
         return FALSE;
     if (nothingToStore) {
-        CGreyDialog::OnOK();
+        if (again == nullptr)
+            CGreyDialog::OnOK();
         return TRUE;
     }
-    if (const UINT notice = NoticeId(); notice != 0 && IsUserNoticeEnabled())
+    if (const UINT notice = NoticeId();
+        notice != 0 && IsUserNoticeEnabled() && (again == nullptr || m_bModified))
         AfxMessageBox(Text(notice), MB_ICONINFORMATION | MB_TOPMOST);
     CString reasons;
     CheckFields(reasons);
     if (!reasons.IsEmpty()) {
-        ShowFailure(m_profile.checksFailedFormat, m_profile.displayName, reasons, false);
+        ShowFailure(m_profile.checksFailedFormat, Text(m_profile.displayName), reasons, false);
         return FALSE;
     }
     CString comment;
@@ -198,19 +225,22 @@ BOOL CConfigDialog::Store() {
         return FALSE;
     CheckRecord(reasons);
     if (!reasons.IsEmpty()) {
-        ShowFailure(m_profile.checksFailedFormat, m_profile.displayName, reasons, false);
+        ShowFailure(m_profile.checksFailedFormat, Text(m_profile.displayName), reasons, false);
         return FALSE;
     }
     if (!m_profile.commentFirst && PromptAuditComment(m_profile.right, comment) == 2)
         return FALSE;
-    const int sent = SendWithBusy(m_profile.updatingText, m_profile.storeCommand, m_profile.payloadType,
-                                  comment, RecordToSend(), nullptr);
+    const int sent =
+        SendWithBusy(m_profile.updatingText, m_profile.storeCommand, m_profile.payloadType, comment,
+                     RecordToSend(), nullptr, again != nullptr ? again->argument1 : m_profile.storeArgument1);
     if (sent != 0 || m_nResult != 0) {
         ShowFailure(config_text::kUpdateFailed, storeName, m_strError, m_profile.separateStoreError,
                     m_profile.refusalType);
         return FALSE;
     }
-    if (m_profile.closesOnStore)
+    if (again != nullptr)
+        AfxMessageBox(Text(again->doneNotice), MB_ICONINFORMATION | MB_TOPMOST);
+    else if (m_profile.closesOnStore)
         CGreyDialog::OnOK();
     else
         AfterStore();
@@ -227,6 +257,19 @@ void CConfigDialog::OnPrint() {
         PrintPage(this, m_profile.printCode, CString());
 }
 
+void SetUpNumber(CNumberEdit& edit, const CString& prompt, double minimum, double maximum) {
+    edit.SetKeypadPrompt(prompt);
+    edit.SetRange(minimum, maximum);
+    edit.ModifyFlags(kFieldFlags, 0);
+}
+
+void SetUpMinutesSeconds(CDurationEdit& edit, const CString& prompt, int minimumSeconds, int maximumSeconds) {
+    edit.SetKeypadPrompt(prompt);
+    edit.SetFormat(CDurationBehavior::MinutesSeconds);
+    edit.SetRange(CTimeSpan(minimumSeconds), CTimeSpan(maximumSeconds));
+    edit.ModifyFlags(kFieldFlags, 0);
+}
+
 void DDX_Word(CDataExchange* dx, int id, WORD& value) {
     UINT whole = value;
     DDX_Text(dx, id, whole);
@@ -237,6 +280,36 @@ void DDX_Word(CDataExchange* dx, int id, WORD& value) {
         dx->Fail();
     }
     value = static_cast<WORD>(whole);
+}
+
+void DDX_Flag(CDataExchange* dx, int id, BOOL& value) {
+    int checked = value != 0 ? BST_CHECKED : BST_UNCHECKED;
+    DDX_Check(dx, id, checked);
+    if (dx->m_bSaveAndValidate)
+        value = checked == BST_CHECKED ? 1 : 0;
+}
+
+void FillNumberList(CComboBox& combo, std::initializer_list<int> values) {
+    combo.ResetContent();
+    for (const int value : values) {
+        CString text;
+        text.Format(_T("%d"), value);
+        ComboAddItem(combo, text, static_cast<DWORD>(value));
+    }
+}
+
+void DDX_NumberList(CDataExchange* dx, int id, CComboBox& combo, int& value) {
+    DDX_Control(dx, id, combo);
+    if (dx->m_bSaveAndValidate) {
+        if (combo.GetCurSel() >= 0)
+            value = static_cast<int>(ComboGetSelectedData(combo));
+        return;
+    }
+    if (ComboSelectByData(combo, static_cast<DWORD>(value)) < 0) {
+        CString text;
+        text.Format(_T("%d"), value);
+        combo.SetCurSel(ComboAddItem(combo, text, static_cast<DWORD>(value)));
+    }
 }
 
 void DDX_Mantissa(CDataExchange* dx, int id, double& value) {

@@ -20,6 +20,9 @@
 
 class CNumberBehavior;
 class CDurationBehavior;
+class CComboBox;
+class CNumberEdit;
+class CDurationEdit;
 
 struct ConfigDialogProfile {
     const TCHAR* service = _T("CORE");
@@ -31,6 +34,9 @@ struct ConfigDialogProfile {
     UINT displayName = 0;
     // The name in the message of a failed store; 0: the display name.
     UINT storeFailureName = 0;
+    // A fixed name of the fetch and store messages that no string of the
+    // table holds (the checks' message keeps the display name); null: none.
+    const TCHAR* fixedName = nullptr;
     DWORD right = 0x100000;
     UINT verb = 2106;
     // The activity asked of the device's guard; kNotRunning: no sequence may
@@ -63,6 +69,8 @@ struct ConfigDialogProfile {
     bool storesOnlyChanges = true;
     // Whether OK without a change closes as Cancel does, before the right is asked.
     bool unchangedCancelsFirst = false;
+    // Argument string 1 of the store request.
+    const TCHAR* storeArgument1 = _T("");
     // The message of failed field checks (1640, or 1614).
     UINT checksFailedFormat = 1640;
     // The box of a refusal at OK and of a failed store (some are not topmost).
@@ -120,6 +128,11 @@ protected:
 
     // Binds an edit to its control; its changes set the modified flag.
     void BindEdit(CDataExchange* dx, int id, CWnd& edit);
+    struct BoundEdit {
+        UINT id;
+        CWnd& edit;
+    };
+    void BindEdits(CDataExchange* dx, std::initializer_list<BoundEdit> edits);
     // The edit's own check; a failure appends its message on a line of its
     // own, after the indent.
     static void CheckEdit(const CNumberBehavior& edit, CString& reasons, const CString& indent = CString());
@@ -128,18 +141,30 @@ protected:
     bool Editable(UINT id) const;
     // A change of the operator's: the modified flag, and stores allowed again.
     void MarkChanged();
+    // A click on a check box: a change, and the notice (0: none) when the box
+    // is now checked and the operator wants notices.
+    void OnFlagClicked(UINT boxId, UINT noticeId);
+    // The field is enabled exactly while the box is checked.
+    void EnableWhileChecked(UINT boxId, CWnd& field);
+    // A store of the dialog's own beside OK's: what argument 1 says, and
+    // that it sends also without a change (the notice only after one) and
+    // stays open, telling the operator the values were taken.
+    struct StoreAgain {
+        const TCHAR* argument1;
+        UINT doneNotice;
+    };
     // The store of S1 to S12; TRUE when the record was stored or nothing was to be.
-    BOOL Store();
+    BOOL Store(const StoreAgain* again = nullptr);
     // The fetch of O3; TRUE when it succeeded.
     BOOL Fetch();
     // Runs one request of this dialog's service behind the busy window.
     int SendWithBusy(UINT busyText, const TCHAR* command, int payloadType, const CString& comment,
-                     CObject* payloadIn, CObject* payloadOut);
-    void ShowFailure(UINT formatId, UINT nameId, CString reason, bool separate,
+                     CObject* payloadIn, CObject* payloadOut, const CString& argument1 = CString());
+    void ShowFailure(UINT formatId, const CString& name, CString reason, bool separate,
                      UINT type = MB_ICONSTOP | MB_TOPMOST) const;
     BOOL GuardAllows(CString& reason, BOOL showMessage) const;
     // The guard asked again at OK, telling a refusal.
-    BOOL StoreGuardAllows(UINT storeName) const;
+    BOOL StoreGuardAllows(const CString& storeName) const;
     const ConfigDialogProfile& Profile() const { return m_profile; }
 
     BOOL m_bModified = FALSE;
@@ -156,8 +181,24 @@ private:
     bool m_opening = false;
 };
 
+// A field's keypad prompt (which also names it in its messages), its range
+// and the usual focus-loss options; a time field shows minutes and seconds.
+void SetUpNumber(CNumberEdit& edit, const CString& prompt, double minimum, double maximum);
+void SetUpMinutesSeconds(CDurationEdit& edit, const CString& prompt, int minimumSeconds, int maximumSeconds);
+
 // A 16-bit unsigned field as a whole number; a text beyond it fails the exchange.
 void DDX_Word(CDataExchange* dx, int id, WORD& value);
+
+// A boolean field as a check box: any value but 0 shows checked; saving
+// gives 1 or 0.
+void DDX_Flag(CDataExchange* dx, int id, BOOL& value);
+
+// A list of numbers, each item showing its number and carrying it.
+void FillNumberList(CComboBox& combo, std::initializer_list<int> values);
+// Binds the list and exchanges its selection: a value that no item carries
+// becomes an item of its own, so that it is shown and goes back unchanged;
+// with nothing selected the value stays.
+void DDX_NumberList(CDataExchange* dx, int id, CComboBox& combo, int& value);
 
 // A coefficient's mantissa: shown with seven decimals, read back as a double.
 void DDX_Mantissa(CDataExchange* dx, int id, double& value);

@@ -101,4 +101,58 @@ inline constexpr UINT kAtLineName = 2334;
 inline constexpr UINT kDelayPriorPrompt = 2328;
 inline constexpr UINT kPrimeVolumeFormat = 1814;
 
+// The sipper.
+inline constexpr UINT kSipperName = 1835;
+inline constexpr UINT kChangedFromDefaults = 2398;
+inline constexpr UINT kFlushAcidNotice = 2400;
+inline constexpr UINT kFlushWaterNotice = 2401;
+
+// The solids module.
+inline constexpr UINT kSolidsName = 57824;
+inline constexpr UINT kStandbyTempSolidsPrompt = 1697;
+inline constexpr UINT kThermocoupleOffsetPrompt = 57836;
+inline constexpr UINT kFlushCyclesPrompt = 57837;
+inline constexpr UINT kFlushFillTimePrompt = 57838;
+inline constexpr UINT kFlushSqueezeTimePrompt = 57839;
+inline constexpr UINT kCupConditioningPrompt = 57850;
+inline constexpr UINT kSomCarbonPrompt = 57855;
+inline constexpr UINT kReplicatePrimeFormat = 1528;
+inline constexpr UINT kSampleChaseFormat = 57825;
+inline constexpr UINT kValuesUpdated = 57911;
+
+// The XYZ autosampler.
+inline constexpr UINT kXyzName = 1834;
+inline constexpr UINT kSampleDepthPrompt = 1828;
+inline constexpr UINT kWashDepthPrompt = 1829;
+inline constexpr UINT kWasteDepthPrompt = 1830;
+inline constexpr UINT kStartWashTimePrompt = 57449;
+inline constexpr UINT kEndWashTimePrompt = 57450;
+
+// The rotary autosampler.
+inline constexpr UINT kRotaryName = 1831;
+inline constexpr UINT kStirringSpeedPrompt = 2485;
+inline constexpr UINT kStartWashesPrompt = 57451;
+inline constexpr UINT kEndWashesPrompt = 57452;
+
+// The peak settings.
+inline constexpr UINT kPeakSettingsName = 57668;
+inline constexpr UINT kMinPeakWidthPrompt = 57759;
+inline constexpr UINT kTicMinPeakStartPrompt = 57760;
+inline constexpr UINT kTicPeakStartWindowPrompt = 57761;
+inline constexpr UINT kTicPeakEndWindowPrompt = 57762;
+inline constexpr UINT kTcMinPeakStartPrompt = 57763;
+inline constexpr UINT kTcPeakStartWindowPrompt = 57764;
+inline constexpr UINT kTcPeakEndWindowPrompt = 57765;
+inline constexpr UINT kMinPeakStartPrompt = 57766;
+inline constexpr UINT kPeakStartWindowPrompt = 57767;
+inline constexpr UINT kPeakEndWindowPrompt = 57768;
+inline constexpr UINT kNoisePrompt = 57769;
+inline constexpr UINT kReturnToBaselinePrompt = 57770;
+inline constexpr UINT kReturnToNoisePrompt = 57771;
+inline constexpr UINT kD1VThresholdPrompt = 57772;
+inline constexpr UINT kCutoffCounterPrompt = 57773;
+inline constexpr UINT kMinReturnForD1VPrompt = 57774;
+inline constexpr UINT kWeighingFactorPrompt = 57775;
+inline constexpr UINT kSignalToNoisePrompt = 1854;
+
 } // namespace config_text

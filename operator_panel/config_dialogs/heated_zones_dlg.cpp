@@ -27,12 +27,6 @@ constexpr WORD CTOCCnfgHeatedZones::*kPwmFields[4] = {
     &CTOCCnfgHeatedZones::m_wPWMPctStandby, &CTOCCnfgHeatedZones::m_wPWMPct0ToLessThan1ml,
     &CTOCCnfgHeatedZones::m_wPWMPct1ToLessThan5ml, &CTOCCnfgHeatedZones::m_wPWMPctForMoreThanEqualTo5ml};
 
-void SetUp(CIntegerEdit& edit, UINT prompt, double minimum, double maximum) {
-    edit.SetKeypadPrompt(Text(prompt));
-    edit.SetRange(minimum, maximum);
-    edit.ModifyFlags(kFieldFlags, 0);
-}
-
 } // namespace
 
 CCnfgAdvHeatedZonesDlg::CCnfgAdvHeatedZonesDlg(UINT templateId, CWnd* parent)
@@ -62,15 +56,17 @@ void CCnfgAdvHeatedZonesDlg::DoDataExchange(CDataExchange* dx) {
 
 void CCnfgAdvHeatedZonesDlg::SetUpFields() {
     const bool combustion = Combustion();
-    SetUp(m_chamber1, combustion ? config_text::kTicChamberOffsetPrompt : config_text::kChamber1OffsetPrompt,
-          -25, 25);
-    SetUp(m_chamber2, combustion ? config_text::kCondensateOffsetPrompt : config_text::kChamber2OffsetPrompt,
-          -25, 25);
+    SetUpNumber(m_chamber1,
+                Text(combustion ? config_text::kTicChamberOffsetPrompt : config_text::kChamber1OffsetPrompt),
+                -25, 25);
+    SetUpNumber(m_chamber2,
+                Text(combustion ? config_text::kCondensateOffsetPrompt : config_text::kChamber2OffsetPrompt),
+                -25, 25);
     if (combustion)
-        SetUp(m_furnace, config_text::kFurnaceOffsetPrompt, 0, 250);
-    SetUp(m_pocReactor, config_text::kPocReactorOffsetPrompt, 0, 200);
+        SetUpNumber(m_furnace, Text(config_text::kFurnaceOffsetPrompt), 0, 250);
+    SetUpNumber(m_pocReactor, Text(config_text::kPocReactorOffsetPrompt), 0, 200);
     for (CIntegerEdit& pwm : m_pwm)
-        SetUp(pwm, config_text::kPwmPrompt, 0, 100);
+        SetUpNumber(pwm, Text(config_text::kPwmPrompt), 0, 100);
 }
 
 UINT CCnfgAdvHeatedZonesDlg::NoticeId() const {

@@ -1,9 +1,6 @@
 #include "operator_panel/config_dialogs/manual_syringe_dlg.h"
 
 #include "operator_panel/config_dialogs/config_dialog_texts.h"
-#include "operator_panel/shell/panel_texts.h"
-#include "operator_panel/shell/session_state.h"
-#include "platform/ui/message_box.h"
 
 namespace {
 
@@ -34,15 +31,9 @@ CCnfgSIManualSyringeDlg::CCnfgSIManualSyringeDlg(CWnd* parent)
 
 void CCnfgSIManualSyringeDlg::DoDataExchange(CDataExchange* dx) {
     CConfigDialog::DoDataExchange(dx);
-    DDX_Control(dx, kPromptId, m_prompt);
-    int checked = m_record.bPromptStartSmpl != 0 ? BST_CHECKED : BST_UNCHECKED;
-    DDX_Check(dx, kPromptId, checked);
-    if (dx->m_bSaveAndValidate)
-        m_record.bPromptStartSmpl = checked == BST_CHECKED ? 1 : 0;
+    DDX_Flag(dx, kPromptId, m_record.bPromptStartSmpl);
 }
 
 void CCnfgSIManualSyringeDlg::OnPromptClicked() {
-    MarkChanged();
-    if (m_prompt.GetCheck() == BST_CHECKED && IsUserNoticeEnabled())
-        AfxMessageBox(panel_text::Text(config_text::kPromptNotice), MB_ICONINFORMATION | MB_TOPMOST);
+    OnFlagClicked(kPromptId, config_text::kPromptNotice);
 }

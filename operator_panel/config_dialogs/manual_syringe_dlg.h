@@ -3,7 +3,6 @@
 // The manual syringe's one setting: whether the run waits for the
 // operator's Start before each sample. OK without a change closes as Cancel.
 #include "operator_panel/config_dialogs/config_dialog.h"
-#include "platform/ui/controls.h"
 #include "shared_types/records/sample_intro_settings.h"
 
 class CCnfgSIManualSyringeDlg : public CConfigDialog {
@@ -21,5 +20,4 @@ protected:
 
 private:
     CTOCCnfgMnlSyringe m_record;
-    CButton m_prompt;
 };

@@ -4,6 +4,7 @@
 #include "operator_panel/config_dialogs/drain_settings_dlg.h"
 #include "operator_panel/config_dialogs/epc_efc_module_dlg.h"
 #include "operator_panel/config_dialogs/heated_zones_dlg.h"
+#include "operator_panel/config_dialogs/peak_settings_dlg.h"
 #include "operator_panel/config_dialogs/rwrb_settings_dlg.h"
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/shell/display_units.h"
@@ -155,6 +156,101 @@ TEST_F(AdvancedDialogsTest, TheBlankVolumeIsShownInMillilitresAndStoredInMicroli
     ASSERT_EQ(device.Sent().size(), 2u);
     EXPECT_DOUBLE_EQ(device.Sent()[0].dReagentBlankFixedVolume, 7500);
     EXPECT_DOUBLE_EQ(device.Sent()[1].dReagentBlankFixedVolume, 7500);
+}
+
+TEST_F(AdvancedDialogsTest, InCombustionTheFailedFetchAndResetDefaultsShowTheCombustionDefaults) {
+    config_testing::RecordDevice<CTOCCnfgPeakSettings> device(Device(), _T("GetPeakSettings"),
+                                                              _T("SetPeakSettings"), 65);
+    device.FailFetch(Reply::Result(-4, CString()));
+    Device().SetOxidationMode(OXIDATION_MODE_COMBUSTION);
+    using Dialog = CCnfgAdvPeakSettingsDlg;
+    const std::vector<UINT> shownIds{
+        Dialog::kMinReturnId,       Dialog::kPeakStartId,   Dialog::kWindowStartId,   Dialog::kWindowEndId,
+        Dialog::kNoiseMultiplierId, Dialog::kTcPeakStartId, Dialog::kTcWindowStartId, Dialog::kTcWindowEndId};
+    const std::vector<CString> combustion{_T("90"), _T("10"), _T("30"), _T("180"),
+                                          _T("2"),  _T("30"), _T("50"), _T("240")};
+    OpenWith<Dialog>([] { return Dialog(Dialog::kCombustionTemplate).DoModal(); },
+                     [&](PanelDriver& panel, Dialog& dialog) {
+                         std::vector<CString> shown;
+                         for (const UINT id : shownIds)
+                             shown.push_back(TextOf(panel, dialog, id));
+                         EXPECT_EQ(shown, combustion);
+                         Press(panel, dialog, IDCANCEL);
+                     });
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts()[0],
+              CString(_T("[E.02.0008] Unable to retrieve Peak Settings Configuration.\nReason(s):")
+                      _T("\n\r[E.02.0007] An unexpected error has occured.\nThe system will not ")
+                      _T("be able to process the operation requested.")));
+
+    CTOCCnfgPeakSettings stored;
+    stored.Initialize();
+    stored.nPeakStartMinimum = 7;
+    stored.fSignalToNoiseRatio = 3;
+    device.SetStored(stored);
+    device.AnswerFetch();
+    OpenWith<Dialog>([] { return Dialog(Dialog::kCombustionTemplate).DoModal(); },
+                     [&](PanelDriver& panel, Dialog& dialog) {
+                         EXPECT_EQ(TextOf(panel, dialog, Dialog::kPeakStartId), CString(_T("7")));
+                         EXPECT_FALSE(dialog.IsModified());
+                         Press(panel, dialog, Dialog::kResetDefaultsId);
+                         std::vector<CString> shown;
+                         for (const UINT id : shownIds)
+                             shown.push_back(TextOf(panel, dialog, id));
+                         EXPECT_EQ(shown, combustion);
+                         EXPECT_EQ(TextOf(panel, dialog, Dialog::kSignalToNoiseId).Left(1), CString(_T("5")));
+                         EXPECT_TRUE(dialog.IsModified());
+                         Press(panel, dialog, Dialog::kStoreId);
+                     });
+    ASSERT_EQ(device.Sent().size(), 1u);
+    EXPECT_EQ(device.Sent()[0].nTCPeakMaxWindowEnd, 240);
+    EXPECT_EQ(device.Sent()[0].nMinReturnToBaseline, 90);
+}
+
+TEST_F(AdvancedDialogsTest, InWetChemistryResetDefaultsComparesOnlyItsFieldsAndTheTcFieldsGoBackAsFetched) {
+    config_testing::RecordDevice<CTOCCnfgPeakSettings> device(Device(), _T("GetPeakSettings"),
+                                                              _T("SetPeakSettings"), 65);
+    CTOCCnfgPeakSettings stored;
+    stored.Initialize();
+    stored.fSignalToNoiseRatio = 3;
+    stored.bUseReturnToNoise = FALSE;
+    stored.nTCPeakStartMinimum = 44;
+    device.SetStored(stored);
+    using Dialog = CCnfgAdvPeakSettingsDlg;
+    OpenWith<Dialog>([] { return Dialog(Dialog::kWetChemistryTemplate).DoModal(); },
+                     [&](PanelDriver& panel, Dialog& dialog) {
+                         EXPECT_EQ(dialog.GetDlgItem(Dialog::kTcPeakStartId), nullptr);
+                         EXPECT_FALSE(config_testing::Enabled(panel, dialog, Dialog::kNoiseMultiplierId));
+                         Press(panel, dialog, Dialog::kResetDefaultsId);
+                         EXPECT_FALSE(dialog.IsModified()) << "only uncompared fields differ";
+                         EXPECT_EQ(TextOf(panel, dialog, Dialog::kSignalToNoiseId).Left(1), CString(_T("3")));
+                         // Unchecking "Use D1V" disables its field.
+                         panel.OnGui([&] { dialog.CheckDlgButton(Dialog::kUseD1VId, BST_UNCHECKED); });
+                         Press(panel, dialog, Dialog::kUseD1VId);
+                         EXPECT_FALSE(config_testing::Enabled(panel, dialog, Dialog::kMinReturnId));
+                         // A reset that changes the box leaves the enabling as it was.
+                         Press(panel, dialog, Dialog::kResetDefaultsId);
+                         EXPECT_TRUE(dialog.IsModified());
+                         EXPECT_FALSE(config_testing::Enabled(panel, dialog, Dialog::kMinReturnId));
+                         // Enter does not store here.
+                         Press(panel, dialog, IDOK);
+                         EXPECT_TRUE(panel.Exists(&dialog));
+                         // The wet template's peak-max window start is checked as well.
+                         panel.Type(&dialog, Dialog::kWindowStartId, _T("101"));
+                         platform::ui::ClearMessageBoxLog();
+                         Press(panel, dialog, Dialog::kStoreId);
+                         ASSERT_FALSE(BoxTexts().empty());
+                         EXPECT_EQ(BoxTexts()[0],
+                                   CString(_T("[E.02.0019] Unable to save Peak Settings Configuration.\r\n")
+                                           _T("Reason(s):\n\rPeak Start Window should be a numeric value ")
+                                           _T("between 1 and 100.")));
+                         panel.Type(&dialog, Dialog::kWindowStartId, _T("100"));
+                         Press(panel, dialog, Dialog::kStoreId);
+                     });
+    ASSERT_EQ(device.Sent().size(), 1u);
+    EXPECT_EQ(device.Sent()[0].nTCPeakStartMinimum, 44);
+    EXPECT_EQ(device.Sent()[0].nPeakMaxWindowStart, 100);
+    EXPECT_EQ(device.Sent()[0].bUseD1V, TRUE);
 }
 
 } // namespace

@@ -168,6 +168,11 @@ public:
         std::lock_guard held(m_lock);
         m_fetchReply = reply;
     }
+    // The fetch answers the stored record again.
+    void AnswerFetch() {
+        std::lock_guard held(m_lock);
+        m_fetchReply.reset();
+    }
     // The next stores answer these, in turn.
     void QueueStoreReplies(std::vector<Reply> replies) {
         std::lock_guard held(m_lock);

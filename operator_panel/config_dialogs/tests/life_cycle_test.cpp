@@ -9,10 +9,16 @@
 #include "operator_panel/config_dialogs/epc_efc_module_dlg.h"
 #include "operator_panel/config_dialogs/heated_zones_dlg.h"
 #include "operator_panel/config_dialogs/manual_syringe_dlg.h"
+#include "operator_panel/config_dialogs/peak_settings_dlg.h"
 #include "operator_panel/config_dialogs/poc_module_dlg.h"
+#include "operator_panel/config_dialogs/rotary_as_dlg.h"
 #include "operator_panel/config_dialogs/rwrb_settings_dlg.h"
+#include "operator_panel/config_dialogs/sipper_dlg.h"
+#include "operator_panel/config_dialogs/solids_dlg.h"
+#include "operator_panel/config_dialogs/solids_ringdown_dlg.h"
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_dialogs/tnb_module_dlg.h"
+#include "operator_panel/config_dialogs/xyz_as_dlg.h"
 #include "operator_panel/shell/audit_comment.h"
 #include "operator_panel/shell/display_units.h"
 #include "platform/ui/render.h"
@@ -103,6 +109,9 @@ struct DialogRow {
     INT_PTR unchangedResult = IDOK; // OK without a change
     UINT badId = 0;                 // 0: the dialog checks no field
     CString badText, badReasons;
+    CString storeArgument1; // argument string 1 of a store
+    // Corrects the defaults where the dialog's own checks refuse them.
+    std::function<void(PanelDriver&, CConfigDialog&)> fixDefaults;
     std::function<std::unique_ptr<Probe>(panel_testing::FakeDeviceHost&)> install;
     std::function<INT_PTR(const PanelDriver&, const Script&)> run;
 };
@@ -463,6 +472,212 @@ std::vector<DialogRow> Rows() {
         row.run = Runs<CCnfgSIAtLineASDlg>();
         rows.push_back(row);
     }
+    {
+        DialogRow row;
+        row.name = "Sipper";
+        row.service = _T("CORE");
+        row.fetch = _T("GetSipperCnfg");
+        row.store = _T("SetSipperCnfg");
+        row.fetchType = 0;
+        row.storeType = 38;
+        row.displayName = _T("Sipper Configuration");
+        row.verb = _T("modify sample-intro device configuartion");
+        row.right = 0x80000;
+        row.storeButton = IDOK;
+        row.fetchFailure = DefaultsShown(row.displayName);
+        row.storeFailure = NotUpdated(row.displayName, true);
+        row.checksFailure = NotUpdated(row.displayName, false);
+        row.refusalType = MB_ICONSTOP;
+        row.notice = _T("[N.02.0286] Values have been changed from the Default settings.");
+        row.printCode = 38;
+        row.activity = 11;
+        row.blocked.activities = 1ull << 11;
+        row.editId = 1154; // "Prompt" unchecked
+        row.badId = 1145;
+        row.badText = _T("10.5");
+        row.badReasons = _T("\n\rSample Prime Volume (mL) should be a numeric value between 0 and 10.");
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            return std::make_unique<RecordProbe<CTOCCnfgSipper>>(
+                device, _T("GetSipperCnfg"), _T("SetSipperCnfg"), 38, CTOCCnfgSipper(),
+                [](const CTOCCnfgSipper& sent) { return sent.bPromptStartOfSmpl == 0; });
+        };
+        row.run = Runs<CCnfgSISipperDlg>();
+        rows.push_back(row);
+    }
+    {
+        DialogRow row;
+        row.name = "SolidsRingdown";
+        row.service = _T("CORE");
+        row.fetch = _T("GetSolidsRingdownCnfg");
+        row.store = _T("SetSolidsRingdownCnfg");
+        row.fetchType = 0;
+        row.storeType = 75;
+        row.displayName = _T("Solids Ringdown");
+        row.verb = _T("modify sample-intro device configuartion");
+        row.right = 0x80000;
+        row.storeButton = IDOK;
+        row.fetchFailure = DefaultsShown(row.displayName);
+        row.storeFailure = NotUpdated(row.displayName, true);
+        row.checksFailure = NotUpdated(_T("Solids Configuration"), false);
+        row.refusalType = MB_ICONSTOP;
+        row.notice = _T("[N.02.0286] Values have been changed from the Default settings.");
+        row.printCode = 0;
+        row.activity = 59;
+        row.blocked.activities = 1ull << 59;
+        row.editId = 1303;
+        row.editText = _T("00:30");
+        row.badId = 1301;
+        row.badText = _T("41");
+        row.badReasons =
+            _T("\n\rSolids E F C Standby Flowrate (mL/min) should be a numeric value between 5 and 40.");
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            return std::make_unique<RecordProbe<CTOCCnfgSolidsRingdown>>(
+                device, _T("GetSolidsRingdownCnfg"), _T("SetSolidsRingdownCnfg"), 75,
+                CTOCCnfgSolidsRingdown(), [](const CTOCCnfgSolidsRingdown& sent) {
+                    return sent.ctsBaselineReturnDelay.GetTotalSeconds() == 30;
+                });
+        };
+        row.run = Runs<CCnfgSISolidsRingdownDlg>();
+        rows.push_back(row);
+    }
+    {
+        DialogRow row;
+        row.name = "XyzAS";
+        row.service = _T("CORE");
+        row.fetch = _T("GetCnfgXyzAS");
+        row.store = _T("SetCnfgXyzAS");
+        row.fetchType = 0;
+        row.storeType = 34;
+        row.displayName = _T("XYZ Autosampler configuration");
+        row.verb = _T("modify sample-intro device configuartion");
+        row.right = 0x80000;
+        row.storeButton = IDOK;
+        row.fetchFailure = DefaultsShown(row.displayName);
+        row.storeFailure = NotUpdated(row.displayName, true);
+        row.checksFailure = NotUpdated(row.displayName, false);
+        row.refusalType = MB_ICONSTOP;
+        row.notice = _T("[N.02.0286] Values have been changed from the Default settings.");
+        row.printCode = 34;
+        row.activity = 9;
+        row.blocked.activities = 1ull << 9;
+        row.editId = 1148;
+        row.editText = _T("90");
+        // The wash needle depth's default (96) is beyond its field's range.
+        row.fixDefaults = [](PanelDriver& panel, CConfigDialog& dialog) {
+            panel.Type(&dialog, 1148, _T("95"));
+        };
+        row.badId = 1148;
+        row.badText = _T("96");
+        row.badReasons = _T("\n\rWash Needle Depth should be a numeric value between 0 and 95.");
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            CTOCCnfgXyzAS stored;
+            CTOCCnfgXyzAS::Initialize(stored);
+            stored.sWshNeedleDpthpct = 80;
+            return std::make_unique<RecordProbe<CTOCCnfgXyzAS>>(
+                device, _T("GetCnfgXyzAS"), _T("SetCnfgXyzAS"), 34, stored,
+                [](const CTOCCnfgXyzAS& sent) { return sent.sWshNeedleDpthpct == 90; });
+        };
+        row.run = Runs<CCnfgSIXYZASDlg>();
+        rows.push_back(row);
+    }
+    {
+        DialogRow row;
+        row.name = "RotaryAS";
+        row.service = _T("CORE");
+        row.fetch = _T("GetCnfgRotaryAS");
+        row.store = _T("SetCnfgRotaryAS");
+        row.fetchType = 0;
+        row.storeType = 35;
+        row.displayName = _T("Rotary Autosampler configuration");
+        row.verb = _T("modify sample-intro device configuartion");
+        row.right = 0x80000;
+        row.storeButton = IDOK;
+        row.fetchFailure = DefaultsShown(row.displayName);
+        row.storeFailure = NotUpdated(row.displayName, true);
+        row.checksFailure = NotUpdated(row.displayName, false);
+        row.refusalType = MB_ICONSTOP;
+        row.notice = _T("[N.02.0286] Values have been changed from the Default settings.");
+        row.printCode = 35;
+        row.activity = 8;
+        row.blocked.activities = 1ull << 8;
+        row.editId = 1151;
+        row.editText = _T("3");
+        row.badId = 1150;
+        row.badText = _T("11");
+        row.badReasons = _T("\n\rSample Stirring Speed should be a numeric value between 0 and 10.");
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            return std::make_unique<RecordProbe<CTOCCnfgRotaryAS>>(
+                device, _T("GetCnfgRotaryAS"), _T("SetCnfgRotaryAS"), 35, CTOCCnfgRotaryAS(),
+                [](const CTOCCnfgRotaryAS& sent) { return sent.sNumberOfNeedleWashStartSample == 3; });
+        };
+        row.run = Runs<CCnfgSIRotaryASDlg>();
+        rows.push_back(row);
+    }
+    {
+        DialogRow row;
+        row.name = "PeakSettings";
+        row.service = _T("LOCALDB");
+        row.fetch = _T("GetPeakSettings");
+        row.store = _T("SetPeakSettings");
+        row.fetchType = row.storeType = 65;
+        row.displayName = _T("Peak Settings Configuration");
+        row.verb = _T("modify config-advanced settings");
+        row.storeButton = 1062;
+        row.fetchFailure = NotRetrieved(row.displayName, true);
+        row.storeFailure = NotUpdated(row.displayName, true);
+        row.printCode = 0;
+        row.activity = 27;
+        row.blocked.activities = 1ull << 27;
+        row.editId = 1072;
+        row.editText = _T("3");
+        row.badId = 1095;
+        row.badText = _T("201");
+        row.badReasons = _T("\n\rMin Peak Width should be a numeric value between 1 and 200.");
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            CTOCCnfgPeakSettings stored;
+            stored.Initialize();
+            return std::make_unique<RecordProbe<CTOCCnfgPeakSettings>>(
+                device, _T("GetPeakSettings"), _T("SetPeakSettings"), 65, stored,
+                [](const CTOCCnfgPeakSettings& sent) { return sent.nPeakStartD1VThreshold == 3; });
+        };
+        row.run = Runs<CCnfgAdvPeakSettingsDlg>(
+            [] { return CCnfgAdvPeakSettingsDlg(CCnfgAdvPeakSettingsDlg::kWetChemistryTemplate).DoModal(); });
+        rows.push_back(row);
+    }
+    {
+        DialogRow row;
+        row.name = "Solids";
+        row.service = _T("CORE");
+        row.fetch = _T("GetSolidsCnfg");
+        row.store = _T("SetSolidsCnfg");
+        row.fetchType = 0;
+        row.storeType = 62;
+        row.displayName = _T("Solids Configuration");
+        row.verb = _T("modify sample-intro device configuartion");
+        row.right = 0x80000;
+        row.storeButton = IDOK;
+        row.storeArgument1 = _T("0");
+        row.fetchFailure = DefaultsShown(row.displayName);
+        row.storeFailure = NotUpdated(row.displayName, true);
+        row.checksFailure = NotUpdated(row.displayName, false);
+        row.refusalType = MB_ICONSTOP;
+        row.notice = _T("[N.02.0286] Values have been changed from the Default settings.");
+        row.printCode = 62;
+        row.activity = 31;
+        row.blocked.activities = 1ull << 31;
+        row.editId = 1001;
+        row.editText = _T("950");
+        row.badId = 1203;
+        row.badText = _T("301");
+        row.badReasons = _T("\n\rThermocouple Offset should be a numeric value between 0 and 300.");
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            return std::make_unique<RecordProbe<CTOCCnfgSolids>>(
+                device, _T("GetSolidsCnfg"), _T("SetSolidsCnfg"), 62, CTOCCnfgSolids(),
+                [](const CTOCCnfgSolids& sent) { return sent.nStandbyTemp == 950; });
+        };
+        row.run = Runs<CCnfgSISolidsDlg>();
+        rows.push_back(row);
+    }
     return rows;
 }
 
@@ -550,6 +765,8 @@ TEST_P(LifeCycleTest, AFetchOfAPageNeverStoredShowsDefaultsThatOkStores) {
         if (row.keepsModified) {
             EXPECT_EQ(Modified(panel, dialog), row.storesDefaults ? TRUE : FALSE);
         }
+        if (row.fixDefaults)
+            row.fixDefaults(panel, dialog);
         StoreAndClose(panel, dialog);
     });
     EXPECT_EQ(result, row.storesDefaults ? Stored() : IDOK);
@@ -710,10 +927,11 @@ TEST_P(LifeCycleTest, TheAuditCommentTravelsAsTheFifthArgumentAndCancellingItSen
         ASSERT_EQ(stores.size(), 2u);
         EXPECT_EQ(stores[0].m_strService, row.service);
         EXPECT_EQ(static_cast<int>(stores[0].m_nPayloadType), row.storeType);
-        for (const auto& store : stores)
-            for (const CString& argument :
-                 {store.m_strArg1, store.m_strArg2, store.m_strArg3, store.m_strArg4})
+        for (const auto& store : stores) {
+            EXPECT_EQ(store.m_strArg1, row.storeArgument1);
+            for (const CString& argument : {store.m_strArg2, store.m_strArg3, store.m_strArg4})
                 EXPECT_TRUE(argument.IsEmpty());
+        }
         EXPECT_EQ(stores[0].m_strArg5, CString(_T("New lamp")));
         EXPECT_TRUE(stores[1].m_strArg5.IsEmpty());
         EXPECT_TRUE(probe->FirstSentHasEdit());

@@ -3,6 +3,23 @@
 // templates that the oxidation mode chooses, the access code before the
 // administrative settings, the running check of Power Save, the keys that
 // never end a page, and each page's picture.
+#include "operator_panel/config_dialogs/atline_as_dlg.h"
+#include "operator_panel/config_dialogs/co2_detector_dlg.h"
+#include "operator_panel/config_dialogs/co2_trap_dlg.h"
+#include "operator_panel/config_dialogs/drain_settings_dlg.h"
+#include "operator_panel/config_dialogs/epc_efc_module_dlg.h"
+#include "operator_panel/config_dialogs/heated_zones_dlg.h"
+#include "operator_panel/config_dialogs/manual_syringe_dlg.h"
+#include "operator_panel/config_dialogs/peak_settings_dlg.h"
+#include "operator_panel/config_dialogs/poc_module_dlg.h"
+#include "operator_panel/config_dialogs/rotary_as_dlg.h"
+#include "operator_panel/config_dialogs/rwrb_settings_dlg.h"
+#include "operator_panel/config_dialogs/sipper_dlg.h"
+#include "operator_panel/config_dialogs/solids_dlg.h"
+#include "operator_panel/config_dialogs/solids_ringdown_dlg.h"
+#include "operator_panel/config_dialogs/tnb_module_dlg.h"
+#include "operator_panel/config_dialogs/xyz_as_dlg.h"
+#include "operator_panel/config_system/admin_access.h"
 #include "operator_panel/config_system/config_pages.h"
 #include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/shell/session_state.h"
@@ -15,6 +32,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,32 +40,55 @@ namespace {
 
 using panel_testing::PanelDriver;
 
-// A button: its picture and label ids and what it opens (empty: nothing).
+// What a button opens: a dialog built so far, found by its class (and,
+// where the oxidation mode chooses the template, by a control that only
+// that template has), or the record of a stand-in for one still to come.
+struct Opens {
+    Opens() = default;
+    // A stand-in's record.
+    Opens(const char* call) : standIn(call) {}
+    std::string standIn;
+    std::function<CWnd*()> find;
+    std::function<bool(CWnd&)> isTemplate;
+};
+
+template <class Dialog> Opens Real(UINT ownControl = 0, bool hasIt = true) {
+    Opens opens;
+    opens.find = [] { return ui_testing::FindWindowOf<Dialog>(); };
+    opens.isTemplate = [ownControl, hasIt](CWnd& dialog) {
+        return ownControl == 0 || (dialog.GetDlgItem(static_cast<int>(ownControl)) != nullptr) == hasIt;
+    };
+    return opens;
+}
+
+// The TC furnace's offset: only the combustion template of the heated zones has it.
+constexpr UINT kFurnaceOffset = 1119;
+// The TC/TNb peak start: only the combustion template of the peak settings has it.
+constexpr UINT kTcPeakStart = 1067;
+
+// A button: its picture and label ids and what it opens.
 struct Button {
     UINT picture;
     UINT label;
-    const char* opens;
+    Opens opens;
 };
 
 const std::vector<Button> kSampleIntroButtons{
-    {1039, 1045, "CCnfgSIRotaryASDlg::DoModal 316"},
-    {1014, 1015, "CCnfgSIXYZASDlg::DoModal 314"},
-    {1041, 1042, "CCnfgSISipperDlg::DoModal 315"},
-    {1043, 1048, "CCnfgSIManualSyringeDlg::DoModal 317"},
-    {1044, 1049, "CCnfgSIAtLineASDlg::DoModal 145"},
-    {1046, 1050, "CCnfgSISolidsDlg::DoModal 227"},
-    {1047, 1051, "CCnfgSISolidsRingdownDlg::DoModal 239"},
+    {1039, 1045, Real<CCnfgSIRotaryASDlg>()},       {1014, 1015, Real<CCnfgSIXYZASDlg>()},
+    {1041, 1042, Real<CCnfgSISipperDlg>()},         {1043, 1048, Real<CCnfgSIManualSyringeDlg>()},
+    {1044, 1049, Real<CCnfgSIAtLineASDlg>()},       {1046, 1050, Real<CCnfgSISolidsDlg>()},
+    {1047, 1051, Real<CCnfgSISolidsRingdownDlg>()},
 };
 const std::vector<Button> kAdvancedWetButtons{
     {1020, 1021, "CCnfgAdvSyringePumpDlg::DoModal 309"},
-    {1054, 1053, "CCnfgAdvCO2DetectorDlg::DoModal 313"},
-    {1059, 1060, "CCnfgAdvHeatedZonesDlg::DoModal 352"},
-    {6025, 6026, "CCnfgAdvPeakSettingsDlg::DoModal 169"},
-    {1098, 1097, "CCnfgAdvDrainSettingsDlg::DoModal 171"},
-    {1118, 1119, "CCnfgAdvRWRBSettingsDlg::DoModal 192"},
-    {1024, 1025, "CCnfgAdvCO2TrapDlg::DoModal 312"},
-    {1018, 1019, "CCnfgAdvPOCModuleDlg::DoModal 310"},
-    {1207, 1062, "CCnfgAdvEPCEFCModuleDlg::DoModal 346"},
+    {1054, 1053, Real<CCnfgAdvCO2DetectorDlg>()},
+    {1059, 1060, Real<CCnfgAdvHeatedZonesDlg>(kFurnaceOffset, false)},
+    {6025, 6026, Real<CCnfgAdvPeakSettingsDlg>(kTcPeakStart, false)},
+    {1098, 1097, Real<CCnfgAdvDrainSettingsDlg>()},
+    {1118, 1119, Real<CCnfgAdvRWRBSettingsDlg>()},
+    {1024, 1025, Real<CCnfgAdvCO2TrapDlg>()},
+    {1018, 1019, Real<CCnfgAdvPOCModuleDlg>()},
+    {1207, 1062, Real<CCnfgAdvEPCEFCModuleDlg>()},
 };
 const std::vector<Button> kSystemButtons{
     {1040, 1046, "CCnfgSysAutoStartupShutdownDlg::DoModal 323"},
@@ -65,8 +106,9 @@ constexpr DWORD kSystemRight = 0x200000;
 
 class ConfigPagesTest : public panel_testing::PanelFixture {
 protected:
-    // A click of the control, handled before this returns (what it opens
-    // here only records itself; boxes are answered at once).
+    // A click of the control, handled before this returns (only for what
+    // opens no dialog, or a stand-in that records itself; boxes are
+    // answered at once).
     static void ClickAndSettle(PanelDriver& panel, CWnd* page, UINT id) {
         panel.OnGui([&] {
             CWnd* control = page->GetDlgItem(static_cast<int>(id));
@@ -88,20 +130,46 @@ protected:
     static void SetRights(PanelDriver& panel, DWORD rights) {
         panel.OnGui([rights] { SetCurrentUserRights(rights); });
     }
+    // A click of the control with the right: a dialog built so far opens
+    // (with the template expected) and is cancelled; a stand-in records its call.
+    static void ExpectOpens(PanelDriver& panel, CWnd* page, UINT id, const Opens& opens) {
+        stand_in::ClearCalls();
+        if (!opens.find) {
+            ClickAndSettle(panel, page, id);
+            EXPECT_EQ(Opened(), std::vector<std::string>{opens.standIn}) << id;
+            return;
+        }
+        panel.Click(page, id);
+        CWnd* dialog = nullptr;
+        ASSERT_TRUE(panel.WaitUntil([&] {
+            dialog = opens.find();
+            return dialog != nullptr && dialog->IsWindowVisible();
+        })) << id;
+        bool isTemplate = false;
+        panel.OnGui([&] { isTemplate = opens.isTemplate(*dialog); });
+        EXPECT_TRUE(isTemplate) << id;
+        panel.Click(dialog, IDCANCEL);
+        EXPECT_TRUE(panel.WaitUntil([&] { return opens.find() == nullptr; })) << id;
+        EXPECT_TRUE(Opened().empty()) << id;
+    }
     // Each button, by picture and by label, opens its dialog with the right;
     // without it the refusal names the verb and nothing opens.
     static void ExpectButtons(PanelDriver& panel, CWnd* page, const std::vector<Button>& buttons, DWORD right,
                               const CString& refusal) {
         for (const Button& button : buttons) {
             for (const UINT id : {button.picture, button.label}) {
-                stand_in::ClearCalls();
                 SetRights(panel, ~0u);
-                ClickAndSettle(panel, page, id);
-                EXPECT_EQ(Opened(), std::vector<std::string>{button.opens}) << id;
+                ExpectOpens(panel, page, id, button.opens);
                 platform::ui::ClearMessageBoxLog();
+                stand_in::ClearCalls();
                 SetRights(panel, ~right);
                 ClickAndSettle(panel, page, id);
-                EXPECT_EQ(Opened(), std::vector<std::string>{button.opens}) << id << " without the right";
+                EXPECT_TRUE(Opened().empty()) << id << " without the right";
+                if (button.opens.find) {
+                    CWnd* opened = nullptr;
+                    panel.OnGui([&] { opened = button.opens.find(); });
+                    EXPECT_EQ(opened, nullptr) << id << " without the right";
+                }
                 EXPECT_EQ(BoxTexts(), std::vector<CString>{refusal}) << id;
             }
         }
@@ -146,13 +214,10 @@ TEST_F(ConfigPagesTest, InCombustionTheAdvancedPageOpensTheCombustionTemplates) 
         auto* advanced = ui_testing::FindWindowOf<CConfigAdvancedPage>();
         EXPECT_EQ(advanced->GetTemplateId(), 307u);
         for (const auto& [id, opens] :
-             std::vector<std::pair<UINT, std::string>>{{1022, "CCnfgAdvTnbModuleDlg::DoModal 308"},
-                                                       {1059, "CCnfgAdvHeatedZonesDlg::DoModal 201"},
-                                                       {6026, "CCnfgAdvPeakSettingsDlg::DoModal 217"}}) {
-            stand_in::ClearCalls();
-            ClickAndSettle(panel, advanced, id);
-            EXPECT_EQ(Opened(), std::vector<std::string>{opens});
-        }
+             std::vector<std::pair<UINT, Opens>>{{1022, Real<CCnfgAdvTnbModuleDlg>()},
+                                                 {1059, Real<CCnfgAdvHeatedZonesDlg>(kFurnaceOffset, true)},
+                                                 {6026, Real<CCnfgAdvPeakSettingsDlg>(kTcPeakStart, true)}})
+            ExpectOpens(panel, advanced, id, opens);
         stand_in::ClearCalls();
         ClickAndSettle(panel, ui_testing::FindWindowOf<CConfigSystemPage>(), 1046);
         EXPECT_EQ(Opened(), std::vector<std::string>{"CCnfgSysAutoStartupShutdownDlg::DoModal 323"});
@@ -181,20 +246,23 @@ TEST_F(ConfigPagesTest, WithASolidsModuleTheSolidsButtonShows) {
 TEST_F(ConfigPagesTest, TheAdministrativeSettingsOpenOnlyAfterTheAccessCode) {
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
         auto* system = ui_testing::FindWindowOf<CConfigSystemPage>();
-        stand_in::ClearCalls();
         panel.Click(system, 1059);
         auto* access = panel.WaitForWindow<CCnfgSysQXAdminLoginDlg>();
         ASSERT_NE(access, nullptr);
         panel.Click(access, IDCANCEL);
         ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(access); }));
-        EXPECT_TRUE(Opened().empty());
+        CWnd* settings = nullptr;
+        panel.OnGui([&] { settings = ui_testing::FindWindowOf<CCnfgSysQXAdminSettingsDlg>(); });
+        EXPECT_EQ(settings, nullptr);
         panel.Click(system, 1060);
         access = panel.WaitForWindow<CCnfgSysQXAdminLoginDlg>();
         ASSERT_NE(access, nullptr);
         panel.Type(access, 6019, kAdminCode);
         panel.Click(access, IDOK);
-        ASSERT_TRUE(panel.WaitUntil([] { return !stand_in::CallsOf("CCnfgSysQXAdminSettingsDlg").empty(); }));
-        EXPECT_EQ(Opened(), std::vector<std::string>{"CCnfgSysQXAdminSettingsDlg::DoModal 6002"});
+        settings = panel.WaitForWindow<CCnfgSysQXAdminSettingsDlg>();
+        ASSERT_NE(settings, nullptr);
+        panel.Click(settings, IDCANCEL);
+        EXPECT_TRUE(panel.WaitUntil([&] { return !panel.Exists(settings); }));
     });
 }
 
