@@ -28,13 +28,13 @@ class MethodEditorTest : public panel_testing::PanelFixture {
 public:
     // The button pressed and its handler run to its end (message boxes are
     // answered meanwhile).
-    static void Press(PanelDriver& panel, CEditorMethodDlg& page, UINT id);
+    static void Press(PanelDriver& panel, CWnd& page, UINT id);
     // The list entry chosen and the list's notification sent.
     static void ChooseMode(PanelDriver& panel, CEditorMethodDlg& page, int code, UINT listId = kMode);
-    static void Type(PanelDriver& panel, CEditorMethodDlg& page, UINT id, const CString& text);
-    static void Check(PanelDriver& panel, CEditorMethodDlg& page, UINT id, bool checked);
-    static bool IsEnabled(PanelDriver& panel, CEditorMethodDlg& page, UINT id);
-    static CString TextOf(PanelDriver& panel, CEditorMethodDlg& page, UINT id);
+    static void Type(PanelDriver& panel, CWnd& page, UINT id, const CString& text);
+    static void Check(PanelDriver& panel, CWnd& page, UINT id, bool checked);
+    static bool IsEnabled(PanelDriver& panel, CWnd& page, UINT id);
+    static CString TextOf(PanelDriver& panel, CWnd& page, UINT id);
     // The method list, once shown, answered with the name (Cancel for an
     // empty one); returns once it has closed.
     static void PickFromList(PanelDriver& panel, const CString& name);

@@ -1,0 +1,130 @@
+#include "operator_panel/editors/tests/sequence_editor_fixture.h"
+
+#include <thread>
+
+#include "operator_panel/editors/sequence/sequence_dialog_hooks.h"
+#include "operator_panel/editors/sequence/sequence_open_dlg.h"
+#include "operator_panel/shell/busy_dialog.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/testing/windows.h"
+
+namespace sequence_testing {
+
+TOCMethodStruct Method(const CString& name, AnalysisMode mode) {
+    TOCMethodStruct method;
+    method.Initialize(OXIDATION_MODE_WET_CHEMISTRY);
+    method.strName = name;
+    method.amActive = mode;
+    return method;
+}
+
+CTOCSequence Sequence(const CString& name, const std::vector<CTOCSequenceRow>& rows) {
+    CTOCSequence sequence;
+    sequence.strSeqNm = name;
+    sequence.strCreatedBy = _T("creator");
+    for (const CTOCSequenceRow& row : rows) {
+        sequence.lstRows.AddTail(new CTOCSequenceRow(row));
+    }
+    return sequence;
+}
+
+void SequenceEditorTest::SetUp() {
+    MethodEditorTest::SetUp();
+    m_store = std::make_unique<panel_testing::FakeSequenceStore>(Device());
+}
+
+void SequenceEditorTest::TearDown() {
+    sequence_dialogs::SetAddInsertDialog(nullptr);
+    sequence_dialogs::SetImportDialog(nullptr);
+    m_store.reset();
+    MethodEditorTest::TearDown();
+}
+
+void SequenceEditorTest::RunSequence(const std::function<void(PanelDriver&, CEditorSequencePage&)>& script) {
+    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
+        CEditorSequencePage* page = nullptr;
+        panel.OnGui([&] { page = ui_testing::FindWindowOf<CEditorSequencePage>(); });
+        ASSERT_NE(page, nullptr);
+        SentSince();
+        script(panel, *page);
+    });
+}
+
+void SequenceEditorTest::RunSampleIds(const std::function<void(PanelDriver&, CEditorSampleIDPage&)>& script) {
+    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
+        CEditorSampleIDPage* page = nullptr;
+        panel.OnGui([&] { page = ui_testing::FindWindowOf<CEditorSampleIDPage>(); });
+        ASSERT_NE(page, nullptr);
+        SentSince();
+        script(panel, *page);
+    });
+}
+
+CString SequenceEditorTest::Cell(PanelDriver& panel, CGrid& grid, int row, int column) {
+    CString text;
+    panel.OnGui([&] { text = grid.GetItemTextEx(static_cast<short>(row), static_cast<short>(column)); });
+    return text;
+}
+
+void SequenceEditorTest::SetCell(PanelDriver& panel, CGrid& grid, int row, int column, const CString& text) {
+    panel.OnGui([&] { grid.SetItemTextEx(static_cast<short>(row), static_cast<short>(column), text); });
+}
+
+int SequenceEditorTest::Rows(PanelDriver& panel, CGrid& grid) {
+    int rows = 0;
+    panel.OnGui([&] { rows = grid.GetRowCount(); });
+    return rows;
+}
+
+void SequenceEditorTest::SelectRow(PanelDriver& panel, CGrid& grid, int row) {
+    panel.OnGui([&] {
+        VARIANT args[2];
+        VariantInit(&args[0]);
+        VariantInit(&args[1]);
+        args[0].vt = args[1].vt = VT_I2;
+        args[0].iVal = -1; // every column; the last argument first
+        args[1].iVal = static_cast<short>(row);
+        DISPPARAMS params{args, nullptr, 2, 0};
+        VARIANT result;
+        VariantInit(&result);
+        ASSERT_EQ(grid.GetControlDispatch()->Invoke(74, IID_NULL, 0, DISPATCH_METHOD, &params, &result,
+                                                    nullptr, nullptr),
+                  S_OK);
+        VariantClear(&result);
+    });
+}
+
+void SequenceEditorTest::ChangeType(PanelDriver& panel, CEditorSequencePage& page, int row,
+                                    const CString& type) {
+    SetCell(panel, page.GetGrid(), row, 6, type);
+    panel.OnGui([&] { page.OnGridComboValueChanged(static_cast<short>(row), 6, type.GetString()); });
+}
+
+void SequenceEditorTest::WithModal(PanelDriver& panel, const std::function<void()>& work,
+                                   const std::function<void()>& dialog) {
+    std::thread worker([&] { panel.OnGui(work); });
+    dialog();
+    worker.join();
+}
+
+void SequenceEditorTest::PickFromList(PanelDriver& panel, const CString& name) {
+    auto* list = panel.WaitForWindow<CEditorSequenceOpenDlg>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }));
+    if (name.IsEmpty()) {
+        panel.Click(list, IDCANCEL);
+    } else {
+        panel.OnGui([&] {
+            auto* box = dynamic_cast<CListBox*>(list->GetDlgItem(1026));
+            ASSERT_NE(box, nullptr);
+            ASSERT_GE(box->SetCurSel(box->FindStringExact(-1, name)), 0) << name.ToUtf8();
+            list->SendMessage(WM_COMMAND, MAKEWPARAM(1026, LBN_SELCHANGE),
+                              reinterpret_cast<LPARAM>(box->GetSafeHwnd()));
+        });
+        panel.Click(list, IDOK);
+    }
+    ASSERT_TRUE(
+        panel.WaitUntil([] { return ui_testing::FindWindowOf<CEditorSequenceOpenDlg>() == nullptr; }));
+}
+
+} // namespace sequence_testing
