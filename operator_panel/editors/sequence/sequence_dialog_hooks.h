@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/handles.h"
+#include "platform/ui/messages.h"
 #include "shared_types/records/sequence.h"
 
 namespace sequence_dialogs {
