@@ -10,7 +10,6 @@
 #include "operator_panel/widgets/keypad/keypad.h"
 #include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "operator_panel/widgets/keypad/keypad_messages.h"
-#include "platform/ui/draw/dc.h"
 #include "shared_types/protocol/data_type.h"
 
 using namespace sequence_editor;
@@ -62,18 +61,16 @@ CString Reason(const CString& error) {
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CEditorSampleIDPage, CStandInPage)
+BEGIN_MESSAGE_MAP(CEditorSampleIDPage, CEditorPage)
 ON_BN_CLICKED(kAdd, OnAdd)
 ON_BN_CLICKED(kSave, OnSave)
 ON_BN_CLICKED(kRefresh, OnRefresh)
 ON_BN_CLICKED(kRemove, OnRemove)
 ON_STN_CLICKED(kPrint, OnPrint)
 ON_STN_CLICKED(kHelp, OnHelp)
-ON_WM_ERASEBKGND()
-ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-BEGIN_EVENTSINK_MAP(CEditorSampleIDPage, CStandInPage)
+BEGIN_EVENTSINK_MAP(CEditorSampleIDPage, CEditorPage)
 ON_EVENT(CEditorSampleIDPage, CEditorSampleIDPage::kGridId, kGridLeftButtonDown, OnGridLeftButtonDown,
          VTS_I2 VTS_I2)
 ON_EVENT(CEditorSampleIDPage, CEditorSampleIDPage::kGridId, kGridDoubleClick, OnGridDoubleClick,
@@ -82,36 +79,10 @@ ON_EVENT(CEditorSampleIDPage, CEditorSampleIDPage::kGridId, kGridRangeSelected, 
          VTS_I2 VTS_I2 VTS_I2 VTS_I2)
 END_EVENTSINK_MAP()
 
-CEditorSampleIDPage::CEditorSampleIDPage()
-    : CStandInPage("CEditorSampleIDPage", IDD), m_brBackground(RGB(230, 230, 230)) {}
-
-BOOL CEditorSampleIDPage::OnEraseBkgnd(CDC* dc) {
-    CRect client;
-    GetClientRect(&client);
-    dc->FillRect(&client, &m_brBackground);
-    return TRUE;
-}
-
-HBRUSH CEditorSampleIDPage::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
-    if (kind == CTLCOLOR_EDIT) {
-        dc->SetTextColor(RGB(0, 0, 0));
-    } else if (kind == CTLCOLOR_STATIC) {
-        dc->SetTextColor(RGB(0, 0, 0));
-        dc->SetBkMode(TRANSPARENT);
-        return m_brBackground;
-    }
-    return CStandInPage::OnCtlColor(dc, window, kind);
-}
-
-BOOL CEditorSampleIDPage::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
-        return TRUE;
-    }
-    return CStandInPage::PreTranslateMessage(msg);
-}
+CEditorSampleIDPage::CEditorSampleIDPage() : CEditorPage("CEditorSampleIDPage", IDD) {}
 
 BOOL CEditorSampleIDPage::OnInitDialog() {
-    CStandInPage::OnInitDialog();
+    CEditorPage::OnInitDialog();
     CRect place;
     if (CWnd* frame = GetDlgItem(kGridPlace)) {
         frame->GetWindowRect(&place);
@@ -135,7 +106,7 @@ BOOL CEditorSampleIDPage::OnInitDialog() {
 }
 
 void CEditorSampleIDPage::DoDataExchange(CDataExchange* dx) {
-    CStandInPage::DoDataExchange(dx);
+    CEditorPage::DoDataExchange(dx);
     if (!m_gridMade) {
         return;
     }

@@ -4,13 +4,12 @@
 // descriptions, edited in a grid and saved whole, sorted and free of blank
 // and duplicate IDs, with an audit comment; reloaded on demand and printed
 // as stored.
+#include "operator_panel/editors/sequence/editor_page.h"
 #include "operator_panel/widgets/grid/grid.h"
-#include "operator_panel/widgets/stand_in_page.h"
-#include "platform/ui/draw/gdi_object.h"
 #include "platform/ui/event_sink.h"
 #include "shared_types/records/sequence.h"
 
-class CEditorSampleIDPage : public CStandInPage {
+class CEditorSampleIDPage : public CEditorPage {
 public:
     static constexpr UINT IDD = 203;
     static constexpr UINT kGridId = 0xE900;
@@ -32,15 +31,12 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL PreTranslateMessage(MSG* msg) override;
     void OnAdd();
     void OnSave();
     void OnRefresh();
     void OnRemove();
     void OnPrint();
     void OnHelp();
-    BOOL OnEraseBkgnd(CDC* dc);
-    HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT kind);
     DECLARE_MESSAGE_MAP()
     DECLARE_EVENTSINK_MAP()
 
@@ -60,5 +56,4 @@ private:
     CTOCSampleID m_sampleIDs;
     int m_nResult = 0;
     CString m_strError;
-    CBrush m_brBackground;
 };

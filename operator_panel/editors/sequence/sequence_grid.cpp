@@ -527,20 +527,27 @@ void CEditorSequencePage::OnAddInsert() {
                 m_bSolidsStandard = choice.solidsStandard;
             }
             m_bHasMass = choice.massEntered;
-            if (BreaksSolidsRule()) {
-                AfxMessageBox(Text(kSolidsMixed));
-                m_newRows.clear();
-                m_bRowsRejected = TRUE;
+            if (!AcceptNewRows(BreaksSolidsRule(), FALSE, at)) {
                 return;
             }
-            m_bRowsRejected = FALSE;
-            if (!HasDataRows()) {
-                SetupGridColumns(FALSE);
-            }
-            AddRowsToGrid(m_newRows, at);
         }
     }
     RenumberRows();
+}
+
+bool CEditorSequencePage::AcceptNewRows(bool mixed, BOOL afterImport, int position) {
+    if (mixed) {
+        AfxMessageBox(Text(kSolidsMixed));
+        m_newRows.clear();
+        m_bRowsRejected = TRUE;
+        return false;
+    }
+    m_bRowsRejected = FALSE;
+    if (!HasDataRows()) {
+        SetupGridColumns(afterImport);
+    }
+    AddRowsToGrid(m_newRows, position);
+    return true;
 }
 
 bool CEditorSequencePage::IsSolidsMixed() {
@@ -568,18 +575,9 @@ void CEditorSequencePage::OnImport() {
         return;
     }
     m_newRows = std::move(choice.rows);
-    if (IsSolidsMixed()) {
-        AfxMessageBox(Text(kSolidsMixed));
-        m_newRows.clear();
-        m_bRowsRejected = TRUE;
-        return;
+    if (AcceptNewRows(IsSolidsMixed(), TRUE, choice.append ? -1 : position)) {
+        RenumberRows();
     }
-    m_bRowsRejected = FALSE;
-    if (!HasDataRows()) {
-        SetupGridColumns(TRUE);
-    }
-    AddRowsToGrid(m_newRows, choice.append ? -1 : position);
-    RenumberRows();
 }
 
 void CEditorSequencePage::OnRemove() {

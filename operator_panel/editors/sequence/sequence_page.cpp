@@ -3,6 +3,7 @@
 #include "operator_panel/editors/sequence/sequence_page.h"
 
 #include "operator_panel/editors/sequence/sequence_cells.h"
+#include "operator_panel/editors/sequence/sequence_ids.h"
 #include "operator_panel/editors/sequence/sequence_open_dlg.h"
 #include "operator_panel/editors/sequence/sequence_texts.h"
 #include "operator_panel/shell/audit_comment.h"
@@ -13,30 +14,13 @@
 #include "operator_panel/widgets/pickers/save_as_dlg.h"
 #include "platform/core/number_parse.h"
 #include "platform/ui/data_exchange.h"
-#include "platform/ui/draw/dc.h"
 #include "shared_types/protocol/data_type.h"
 #include "shared_types/util/toc_gen_util.h"
 
 using namespace sequence_editor;
+using namespace sequence_ids;
 
 namespace {
-
-enum : UINT {
-    kNew = 1031,
-    kOpen = 1027,
-    kSave = 1028,
-    kSaveAs = 1029,
-    kDelete = 1030,
-    kAddInsert = 1034,
-    kRemove = 1071,
-    kImport = 1035,
-    kPrint = 1185,
-    kHelp = 1186,
-    kName = 1047,
-    kCreatedBy = 1033,
-    kModified = 1023,
-    kGridPlace = 1017,
-};
 
 enum : UINT {
     kNamePrompt = 1691,
@@ -77,7 +61,7 @@ CString Decimal(int value) {
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CEditorSequencePage, CStandInPage)
+BEGIN_MESSAGE_MAP(CEditorSequencePage, CEditorPage)
 ON_BN_CLICKED(kNew, OnNew)
 ON_BN_CLICKED(kOpen, OnOpen)
 ON_BN_CLICKED(kSave, OnSave)
@@ -88,11 +72,9 @@ ON_BN_CLICKED(kRemove, OnRemove)
 ON_BN_CLICKED(kImport, OnImport)
 ON_STN_CLICKED(kPrint, OnPrint)
 ON_STN_CLICKED(kHelp, OnHelp)
-ON_WM_ERASEBKGND()
-ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-BEGIN_EVENTSINK_MAP(CEditorSequencePage, CStandInPage)
+BEGIN_EVENTSINK_MAP(CEditorSequencePage, CEditorPage)
 ON_EVENT(CEditorSequencePage, CEditorSequencePage::kGridId, kGridLeftButtonDown, OnGridLeftButtonDown,
          VTS_I2 VTS_I2)
 ON_EVENT(CEditorSequencePage, CEditorSequencePage::kGridId, kGridDoubleClick, OnGridDoubleClick,
@@ -106,33 +88,14 @@ ON_EVENT(CEditorSequencePage, CEditorSequencePage::kGridId, kGridButtonClicked, 
 END_EVENTSINK_MAP()
 
 CEditorSequencePage::CEditorSequencePage()
-    : CStandInPage("CEditorSequencePage", IDD), m_edtName(kNameCharacters, kRefusedNameCharacters),
-      m_brBackground(RGB(230, 230, 230)) {}
+    : CEditorPage("CEditorSequencePage", IDD), m_edtName(kNameCharacters, kRefusedNameCharacters) {}
 
 CEditorSequencePage::~CEditorSequencePage() = default;
-
-BOOL CEditorSequencePage::OnEraseBkgnd(CDC* dc) {
-    CRect client;
-    GetClientRect(&client);
-    dc->FillRect(&client, &m_brBackground);
-    return TRUE;
-}
-
-HBRUSH CEditorSequencePage::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
-    if (kind == CTLCOLOR_EDIT) {
-        dc->SetTextColor(RGB(0, 0, 0));
-    } else if (kind == CTLCOLOR_STATIC) {
-        dc->SetTextColor(RGB(0, 0, 0));
-        dc->SetBkMode(TRANSPARENT);
-        return m_brBackground;
-    }
-    return CStandInPage::OnCtlColor(dc, window, kind);
-}
 
 BOOL CEditorSequencePage::OnInitDialog() {
     m_sequence.CleanUp();
     m_nState = SEQ_STATE_NONE;
-    CStandInPage::OnInitDialog();
+    CEditorPage::OnInitDialog();
     CRect place;
     if (CWnd* placeholder = GetDlgItem(kGridPlace)) {
         placeholder->GetWindowRect(&place);
@@ -155,7 +118,7 @@ BOOL CEditorSequencePage::OnInitDialog() {
 }
 
 void CEditorSequencePage::DoDataExchange(CDataExchange* dx) {
-    CStandInPage::DoDataExchange(dx);
+    CEditorPage::DoDataExchange(dx);
     if (m_gridMade) {
         ExchangeGridRows(dx->m_bSaveAndValidate);
     }
@@ -297,16 +260,20 @@ int CEditorSequencePage::ValidateSequence(CString& reasons) {
     return valid ? 0 : -1;
 }
 
+bool CEditorSequencePage::ValidateAndRead() {
+    CString reasons;
+    if (ValidateSequence(reasons) != 0) {
+        AfxMessageBox(Format2(kUnableToSave, Text(kSequenceName), reasons), kStop);
+        return false;
+    }
+    return UpdateData(TRUE) != FALSE;
+}
+
 void CEditorSequencePage::OnSave() {
     if (!CheckUserRight(RIGHT_SEQUENCE_EDIT, TRUE, kModifyVerbRight)) {
         return;
     }
-    CString reasons;
-    if (ValidateSequence(reasons) != 0) {
-        AfxMessageBox(Format2(kUnableToSave, Text(kSequenceName), reasons), kStop);
-        return;
-    }
-    if (!UpdateData(TRUE)) {
+    if (!ValidateAndRead()) {
         return;
     }
     m_sequence.oleDtsLastModifiedDts = COleDateTime::GetCurrentTime();
@@ -335,12 +302,7 @@ void CEditorSequencePage::OnSaveAs() {
     if (dialog.DoModal() != IDOK) {
         return;
     }
-    CString reasons;
-    if (ValidateSequence(reasons) != 0) {
-        AfxMessageBox(Format2(kUnableToSave, Text(kSequenceName), reasons), kStop);
-        return;
-    }
-    if (!UpdateData(TRUE)) {
+    if (!ValidateAndRead()) {
         return;
     }
     m_sequence.strSeqNm = dialog.GetNewName();

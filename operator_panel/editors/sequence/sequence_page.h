@@ -6,14 +6,13 @@
 // run's active sequence is loaded from the monitor.
 #include <vector>
 
+#include "operator_panel/editors/sequence/editor_page.h"
 #include "operator_panel/widgets/edits/edits.h"
 #include "operator_panel/widgets/grid/grid.h"
-#include "operator_panel/widgets/stand_in_page.h"
-#include "platform/ui/draw/gdi_object.h"
 #include "platform/ui/event_sink.h"
 #include "shared_types/records/sequence.h"
 
-class CEditorSequencePage : public CStandInPage {
+class CEditorSequencePage : public CEditorPage {
 public:
     static constexpr UINT IDD = 297;
     static constexpr UINT kGridId = 102;
@@ -49,14 +48,15 @@ protected:
     void OnAddInsert();
     void OnRemove();
     void OnImport();
-    BOOL OnEraseBkgnd(CDC* dc);
-    HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT kind);
     DECLARE_MESSAGE_MAP()
     DECLARE_EVENTSINK_MAP()
 
 private:
     int LoadSequence(const CString& name, BOOL showErrors);
     int SendSequence();
+    // The checks of a save, told when they fail, then the page read into
+    // the sequence; false when either fails.
+    bool ValidateAndRead();
     void UpdateButtons();
     int SendRequest(LPCTSTR service, LPCTSTR command, int payloadType, const CString& arg1,
                     const CString& arg2, const CString& arg5, CObject* payloadIn, CObject* payloadOut,
@@ -77,6 +77,9 @@ private:
     void SetTypeCells(int row, int code);
     CRect GetCellScreenRect(int row, int column) const;
     bool IsSolidsMixed();
+    // Refused mixed rows are told and dropped; otherwise they go into the
+    // grid at the position (-1: at the end). True when they went in.
+    bool AcceptNewRows(bool mixed, BOOL afterImport, int position);
     bool BreaksSolidsRule() const;
     void ChooseMethods(int row);
     void PointKeypad(int row, int column);
@@ -103,5 +106,4 @@ private:
     CTOCSequenceRow m_lastAddedRow;
     int m_nAlt1Column = 7;
     int m_nAlt2Column = 9;
-    CBrush m_brBackground;
 };

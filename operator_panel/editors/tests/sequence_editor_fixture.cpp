@@ -10,14 +10,6 @@
 
 namespace sequence_testing {
 
-TOCMethodStruct Method(const CString& name, AnalysisMode mode) {
-    TOCMethodStruct method;
-    method.Initialize(OXIDATION_MODE_WET_CHEMISTRY);
-    method.strName = name;
-    method.amActive = mode;
-    return method;
-}
-
 CTOCSequence Sequence(const CString& name, const std::vector<CTOCSequenceRow>& rows) {
     CTOCSequence sequence;
     sequence.strSeqNm = name;

@@ -5,6 +5,7 @@
 // events raised and dialogs worked as the operator works them, and what the
 // pages show read back on the GUI thread.
 #include "operator_panel/editors/editor_pages.h"
+#include "operator_panel/editors/sequence/sequence_ids.h"
 #include "operator_panel/editors/tests/method_editor_fixture.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/fake_method_store.h"
@@ -16,22 +17,12 @@ namespace sequence_testing {
 
 using panel_testing::PanelDriver;
 
-// Controls of the sequence page.
-enum : UINT {
-    kNew = 1031,
-    kOpen = 1027,
-    kSave = 1028,
-    kSaveAs = 1029,
-    kDelete = 1030,
-    kAddInsert = 1034,
-    kRemove = 1071,
-    kImport = 1035,
-    kPrint = 1185,
-    kName = 1047,
-};
+using namespace sequence_ids;
 
 // A stored method of the analysis mode (wet chemistry).
-TOCMethodStruct Method(const CString& name, AnalysisMode mode);
+inline TOCMethodStruct Method(const CString& name, AnalysisMode mode) {
+    return method_testing::StoredMethod(name, OXIDATION_MODE_WET_CHEMISTRY, mode);
+}
 // A stored sequence of the rows.
 CTOCSequence Sequence(const CString& name, const std::vector<CTOCSequenceRow>& rows);
 
