@@ -32,26 +32,6 @@ void SequenceEditorTest::TearDown() {
     MethodEditorTest::TearDown();
 }
 
-void SequenceEditorTest::RunSequence(const std::function<void(PanelDriver&, CEditorSequencePage&)>& script) {
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        CEditorSequencePage* page = nullptr;
-        panel.OnGui([&] { page = ui_testing::FindWindowOf<CEditorSequencePage>(); });
-        ASSERT_NE(page, nullptr);
-        SentSince();
-        script(panel, *page);
-    });
-}
-
-void SequenceEditorTest::RunSampleIds(const std::function<void(PanelDriver&, CEditorSampleIDPage&)>& script) {
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        CEditorSampleIDPage* page = nullptr;
-        panel.OnGui([&] { page = ui_testing::FindWindowOf<CEditorSampleIDPage>(); });
-        ASSERT_NE(page, nullptr);
-        SentSince();
-        script(panel, *page);
-    });
-}
-
 CString SequenceEditorTest::Cell(PanelDriver& panel, CGrid& grid, int row, int column) {
     CString text;
     panel.OnGui([&] { text = grid.GetItemTextEx(static_cast<short>(row), static_cast<short>(column)); });

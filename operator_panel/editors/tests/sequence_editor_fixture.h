@@ -12,6 +12,7 @@
 #include "operator_panel/test_support/fake_sequence_store.h"
 #include "operator_panel/test_support/panel_fixture.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/testing/windows.h"
 
 namespace sequence_testing {
 
@@ -53,8 +54,21 @@ protected:
     panel_testing::FakeSequenceStore& Sequences() { return *m_store; }
     panel_testing::FakeMethodStore& Methods() { return Store(); }
     // The panel logged in, with the page at hand.
-    void RunSequence(const std::function<void(PanelDriver&, CEditorSequencePage&)>& script);
-    void RunSampleIds(const std::function<void(PanelDriver&, CEditorSampleIDPage&)>& script);
+    template <class Page> void RunPage(const std::function<void(PanelDriver&, Page&)>& script) {
+        RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
+            Page* page = nullptr;
+            panel.OnGui([&] { page = ui_testing::FindWindowOf<Page>(); });
+            ASSERT_NE(page, nullptr);
+            SentSince();
+            script(panel, *page);
+        });
+    }
+    void RunSequence(const std::function<void(PanelDriver&, CEditorSequencePage&)>& script) {
+        RunPage<CEditorSequencePage>(script);
+    }
+    void RunSampleIds(const std::function<void(PanelDriver&, CEditorSampleIDPage&)>& script) {
+        RunPage<CEditorSampleIDPage>(script);
+    }
 
 private:
     std::unique_ptr<panel_testing::FakeSequenceStore> m_store;
