@@ -376,7 +376,7 @@ namespace {
 // The keypad when it is shown, else null.
 CKeyPadDlg* ShownKeypad() {
     CKeyPadDlg* keypad = KeypadIfReady();
-    return keypad != nullptr && keypad->IsWindowVisible() ? keypad : nullptr;
+    return keypad != nullptr && keypad->GetShowState() != 0 ? keypad : nullptr;
 }
 
 // The prompt of a cell the keypad types into; empty for any other cell.

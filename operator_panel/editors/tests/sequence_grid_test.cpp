@@ -3,6 +3,9 @@
 // samples apart from others in additions and imports.
 #include "operator_panel/editors/sequence/sequence_dialog_hooks.h"
 #include "operator_panel/editors/tests/sequence_editor_fixture.h"
+#include "operator_panel/widgets/keypad/keypad.h"
+#include "operator_panel/widgets/keypad/keypad_instance.h"
+#include "operator_panel/widgets/keypad/keypad_messages.h"
 #include "operator_panel/widgets/stand_in_calls.h"
 
 namespace {
@@ -177,6 +180,38 @@ TEST_F(SequenceEditorTest, WithoutTheirDialogsTheRowButtonsRecordTheCallAndChang
         EXPECT_EQ(stand_in::CallsOf("CAdd"), std::vector<std::string>{"CAddInsertSamplesDlg::DoModal 130 0"});
         EXPECT_EQ(stand_in::CallsOf("CImport"), std::vector<std::string>{"CImportSamplesDlg::DoModal -1"});
         EXPECT_EQ(Rows(panel, page.GetGrid()), 1);
+    });
+}
+
+TEST_F(SequenceEditorTest, AShownKeypadIsPointedAtTheCellBeingEditedOrDetached) {
+    Sequences().Store(
+        Sequence(_T("Seq"), {SequenceRow(_T("S1"), 0, _T("Lake")), SequenceRow(_T("S2"), 0, _T("Lake"))}));
+    Sequences().SetLastLoaded(_T("Seq"));
+    RunSequence([&](PanelDriver& panel, CEditorSequencePage& page) {
+        CKeyPadDlg* keypad = GetKeypadWindow();
+        ASSERT_NE(keypad, nullptr);
+        const auto state = [&] {
+            CString caption;
+            bool numeric = false;
+            panel.OnGui([&] {
+                keypad->GetWindowText(caption);
+                numeric = keypad->IsNumeric();
+            });
+            return std::pair{caption, numeric};
+        };
+        // A hidden keypad is left alone.
+        panel.OnGui([&] { page.OnGridDoubleClick(2, 4); });
+        EXPECT_EQ(state().first, CString());
+        panel.OnGui([&] { keypad->SendMessage(SHOW_KEYPAD, 0, 1); });
+        ASSERT_NE(keypad->GetShowState(), 0);
+        panel.OnGui([&] { page.OnGridDoubleClick(2, 4); });
+        EXPECT_EQ(state(), std::pair(CString(_T("Reps for row 2")), true));
+        panel.OnGui([&] { page.OnGridRangeSelected(1, 1, 1, 1); });
+        EXPECT_EQ(state(), std::pair(CString(_T("Sample ID for row 1")), false));
+        panel.OnGui([&] { page.OnGridRangeSelected(1, 1, 2, 4); });
+        EXPECT_EQ(state().first, CString()) << "a block of cells detaches it";
+        panel.OnGui([&] { page.OnGridDoubleClick(1, 8); });
+        EXPECT_EQ(state().first, CString()) << "the keypad does not type comments";
     });
 }
 
