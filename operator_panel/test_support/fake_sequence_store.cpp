@@ -41,7 +41,7 @@ std::optional<Reply> FakeSequenceStore::Answer(const CTOCRequestPacket& request)
     std::lock_guard held(m_lock);
     const auto failure = m_failures.find(request.m_strCommand);
     if (failure != m_failures.end()) {
-        return Reply::Result(-1, failure->second);
+        return Reply::Result(failure->second.first, failure->second.second);
     }
     Reply reply;
     if (Is(request, _T("FindAllSequenceKey"))) {
@@ -137,12 +137,12 @@ std::vector<CTOCSampleID> FakeSequenceStore::SentSampleIds() const {
     return m_sentSampleIds;
 }
 
-void FakeSequenceStore::SetFailure(const CString& command, const CString& error) {
+void FakeSequenceStore::SetFailure(const CString& command, const CString& error, int result) {
     std::lock_guard held(m_lock);
     if (error.IsEmpty()) {
         m_failures.erase(command);
     } else {
-        m_failures[command] = error;
+        m_failures[command] = {result, error};
     }
 }
 

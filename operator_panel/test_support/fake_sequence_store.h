@@ -32,9 +32,9 @@ public:
     // The lists "SetSampleID" carried, oldest first.
     std::vector<CTOCSampleID> SentSampleIds() const;
 
-    // The command fails with the error text from now on; an empty text
-    // lets it succeed again.
-    void SetFailure(const CString& command, const CString& error);
+    // The command fails with the result and error text from now on; an
+    // empty text lets it succeed again.
+    void SetFailure(const CString& command, const CString& error, int result = -1);
 
 private:
     std::optional<Reply> Answer(const CTOCRequestPacket& request);
@@ -45,7 +45,7 @@ private:
     CString m_lastLoaded;
     CTOCSampleID m_sampleIds;
     std::vector<CTOCSampleID> m_sentSampleIds;
-    std::map<CString, CString> m_failures;
+    std::map<CString, std::pair<int, CString>> m_failures;
 };
 
 // A sequence row of the type with one primary method.

@@ -46,6 +46,7 @@ enum : UINT {
 constexpr DWORD RIGHT_SAMPLEID_EDIT = 0x4000;
 constexpr DWORD RIGHT_SAMPLEID_DELETE = 0x8000;
 constexpr int kSampleIdReport = 40;
+constexpr int kNoListStored = -15;
 constexpr int kMaxGridRows = 32766;
 constexpr short kLeft = 0;
 
@@ -161,6 +162,11 @@ void CEditorSampleIDPage::LoadSampleIDs() {
                                                    CString(), CString(), CString(), nullptr, &received,
                                                    m_nResult, m_strError, out1, out2, out3, out4, out5);
     HideBusyDialog();
+    // A device that has never stored a list answers that it has none: the
+    // list is empty, not lost.
+    if (sent == 0 && m_nResult == kNoListStored) {
+        m_nResult = 0;
+    }
     if (sent != 0 || m_nResult != 0) {
         AfxMessageBox(Format2(kUnableToRetrieve, Text(kSampleIdName), Reason(m_strError)), kStop);
         return;

@@ -111,4 +111,18 @@ TEST_F(SequenceEditorTest, BlankAndDuplicateIdsAreMarkedAndToldOnceAndNothingIsS
     EXPECT_TRUE(sent[0].lstRows.IsEmpty());
 }
 
+TEST_F(SequenceEditorTest, ANeverStoredListIsEmptyAndOtherLoadFailuresAreTold) {
+    Sequences().SetFailure(_T("GetSampleID"), _T("Could not find the record specified."), -15);
+    RunSampleIds([&](PanelDriver& panel, CEditorSampleIDPage& page) {
+        EXPECT_EQ(BoxTexts(), std::vector<CString>{}) << "nothing told at the start";
+        EXPECT_EQ(Rows(panel, page.GetGrid()), 1);
+        Sequences().SetFailure(_T("GetSampleID"), _T(" "), -2);
+        Answer({});
+        Press(panel, page, kRefresh);
+        EXPECT_EQ(BoxTexts(),
+                  std::vector<CString>{_T("[E.02.0008] Unable to retrieve Sample ID.\nReason(s):\n\r")
+                                       _T(" ")});
+    });
+}
+
 } // namespace
