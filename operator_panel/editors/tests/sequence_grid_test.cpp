@@ -202,15 +202,23 @@ TEST_F(SequenceEditorTest, AShownKeypadIsPointedAtTheCellBeingEditedOrDetached) 
         // A hidden keypad is left alone.
         panel.OnGui([&] { page.OnGridDoubleClick(2, 4); });
         EXPECT_EQ(state().first, CString());
-        panel.OnGui([&] { keypad->SendMessage(SHOW_KEYPAD, 0, 1); });
-        ASSERT_NE(keypad->GetShowState(), 0);
-        panel.OnGui([&] { page.OnGridDoubleClick(2, 4); });
+        // Each event comes while the keypad is shown (a field losing the
+        // focus may hide it meanwhile).
+        const auto whileShown = [&](const std::function<void()>& event) {
+            panel.OnGui([&] {
+                keypad->SendMessage(SHOW_KEYPAD, 0, 1);
+                ASSERT_NE(keypad->GetShowState(), 0);
+                event();
+            });
+        };
+        whileShown([&] { page.OnGridDoubleClick(2, 4); });
         EXPECT_EQ(state(), std::pair(CString(_T("Reps for row 2")), true));
-        panel.OnGui([&] { page.OnGridRangeSelected(1, 1, 1, 1); });
+        whileShown([&] { page.OnGridRangeSelected(1, 1, 1, 1); });
         EXPECT_EQ(state(), std::pair(CString(_T("Sample ID for row 1")), false));
-        panel.OnGui([&] { page.OnGridRangeSelected(1, 1, 2, 4); });
+        whileShown([&] { page.OnGridRangeSelected(1, 1, 2, 4); });
         EXPECT_EQ(state().first, CString()) << "a block of cells detaches it";
-        panel.OnGui([&] { page.OnGridDoubleClick(1, 8); });
+        whileShown([&] { page.OnGridDoubleClick(1, 4); });
+        whileShown([&] { page.OnGridDoubleClick(1, 8); });
         EXPECT_EQ(state().first, CString()) << "the keypad does not type comments";
     });
 }
