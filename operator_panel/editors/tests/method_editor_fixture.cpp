@@ -100,22 +100,7 @@ CString MethodEditorTest::TextOf(PanelDriver& panel, CWnd& page, UINT id) {
 }
 
 void MethodEditorTest::PickFromList(PanelDriver& panel, const CString& name) {
-    auto* list = panel.WaitForWindow<CEditorMethodOpenDlg>();
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }));
-    if (name.IsEmpty()) {
-        panel.Click(list, IDCANCEL);
-    } else {
-        panel.OnGui([&] {
-            auto* box = dynamic_cast<CListBox*>(list->GetDlgItem(1028));
-            ASSERT_NE(box, nullptr);
-            ASSERT_GE(box->SetCurSel(box->FindStringExact(-1, name)), 0) << name.ToUtf8();
-            list->SendMessage(WM_COMMAND, MAKEWPARAM(1028, LBN_SELCHANGE),
-                              reinterpret_cast<LPARAM>(box->GetSafeHwnd()));
-        });
-        panel.Click(list, IDOK);
-    }
-    ASSERT_TRUE(panel.WaitUntil([] { return ui_testing::FindWindowOf<CEditorMethodOpenDlg>() == nullptr; }));
+    PickFromListOf<CEditorMethodOpenDlg>(panel, 1028, name);
 }
 
 void MethodEditorTest::CalibrateOnScreen(BOOL pagesChanged) {

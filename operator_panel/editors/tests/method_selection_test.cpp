@@ -113,9 +113,12 @@ TEST_F(MethodSelectionTest, ASampleRowTakesAPrimaryAndTwoAlternatesOfItsModeAndA
             << "a clean-up row keeps its own";
         // Both alternates survive a save and a reload.
         Press(panel, page, kSave);
+        // Marked, so that the reload shows when it has written the rows.
+        SetCell(panel, grid, 1, 7, _T("unsaved"));
+        Answer({false});
         panel.Click(&page, kOpen);
         PickFromList(panel, _T("Seq"));
-        EXPECT_EQ(Cell(panel, grid, 1, 7), CString(_T("River")));
+        ASSERT_TRUE(panel.WaitUntil([&] { return Cell(panel, grid, 1, 7) == _T("River"); }));
         EXPECT_EQ(Cell(panel, grid, 1, 9), CString(_T("Sea")));
         // Unchecking Alternate #1 drops both, whatever the lists show.
         Choose(panel, page, 1, [&](CMethodSelectionDlg& dialog) {

@@ -80,23 +80,7 @@ void SequenceEditorTest::WithModal(PanelDriver& panel, const std::function<void(
 }
 
 void SequenceEditorTest::PickFromList(PanelDriver& panel, const CString& name) {
-    auto* list = panel.WaitForWindow<CEditorSequenceOpenDlg>();
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }));
-    if (name.IsEmpty()) {
-        panel.Click(list, IDCANCEL);
-    } else {
-        panel.OnGui([&] {
-            auto* box = dynamic_cast<CListBox*>(list->GetDlgItem(1026));
-            ASSERT_NE(box, nullptr);
-            ASSERT_GE(box->SetCurSel(box->FindStringExact(-1, name)), 0) << name.ToUtf8();
-            list->SendMessage(WM_COMMAND, MAKEWPARAM(1026, LBN_SELCHANGE),
-                              reinterpret_cast<LPARAM>(box->GetSafeHwnd()));
-        });
-        panel.Click(list, IDOK);
-    }
-    ASSERT_TRUE(
-        panel.WaitUntil([] { return ui_testing::FindWindowOf<CEditorSequenceOpenDlg>() == nullptr; }));
+    PickFromListOf<CEditorSequenceOpenDlg>(panel, 1026, name);
 }
 
 } // namespace sequence_testing

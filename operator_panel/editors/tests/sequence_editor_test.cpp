@@ -151,8 +151,8 @@ TEST_F(SequenceEditorTest, NewAndOpenStopWhenTheOfferedSaveFailsAndDeleteFromThe
         EXPECT_EQ(page.GetState(), CEditorSequencePage::SEQ_STATE_NONE) << "no last-loaded name";
         panel.Click(&page, kOpen);
         PickFromList(panel, _T("A"));
-        ASSERT_TRUE(
-            panel.WaitUntil([&] { return page.GetState() == CEditorSequencePage::SEQ_STATE_STORED; }));
+        ASSERT_TRUE(panel.WaitUntil([&] { return Cell(panel, page.GetGrid(), 1, 1) == _T("S1"); }));
+        EXPECT_EQ(page.GetState(), CEditorSequencePage::SEQ_STATE_STORED);
         SetCell(panel, page.GetGrid(), 1, 1, _T(""));
         Answer({true});
         Press(panel, page, kNew);
