@@ -1,16 +1,7 @@
 #pragma once
 
-// The editor pages of the main window's Editor tabs: the method editor, and
-// the stand-ins of the sequence editor (297) and the sample IDs (203).
+// The editor pages of the main window's Editor tabs: the method editor, the
+// sequence editor and the sample IDs.
 #include "operator_panel/editors/method/method_editor_dlg.h"
-#include "operator_panel/widgets/stand_in_page.h"
-
-class CEditorSequencePage : public CStandInPage {
-public:
-    CEditorSequencePage() : CStandInPage("CEditorSequencePage", 297) {}
-};
-
-class CEditorSampleIDPage : public CStandInPage {
-public:
-    CEditorSampleIDPage() : CStandInPage("CEditorSampleIDPage", 203) {}
-};
+#include "operator_panel/editors/sequence/sample_id_page.h"
+#include "operator_panel/editors/sequence/sequence_page.h"

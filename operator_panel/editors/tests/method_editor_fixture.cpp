@@ -56,7 +56,7 @@ void MethodEditorTest::RunEditor(const std::function<void(PanelDriver&, CEditorM
     });
 }
 
-void MethodEditorTest::Press(PanelDriver& panel, CEditorMethodDlg& page, UINT id) {
+void MethodEditorTest::Press(PanelDriver& panel, CWnd& page, UINT id) {
     panel.OnGui([&] {
         page.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                          reinterpret_cast<LPARAM>(page.GetDlgItem(id)->GetSafeHwnd()));
@@ -73,11 +73,11 @@ void MethodEditorTest::ChooseMode(PanelDriver& panel, CEditorMethodDlg& page, in
     });
 }
 
-void MethodEditorTest::Type(PanelDriver& panel, CEditorMethodDlg& page, UINT id, const CString& text) {
+void MethodEditorTest::Type(PanelDriver& panel, CWnd& page, UINT id, const CString& text) {
     panel.OnGui([&] { page.GetDlgItem(id)->SetWindowText(text); });
 }
 
-void MethodEditorTest::Check(PanelDriver& panel, CEditorMethodDlg& page, UINT id, bool checked) {
+void MethodEditorTest::Check(PanelDriver& panel, CWnd& page, UINT id, bool checked) {
     panel.OnGui([&] {
         auto* button = dynamic_cast<CButton*>(page.GetDlgItem(id));
         ASSERT_NE(button, nullptr);
@@ -87,35 +87,20 @@ void MethodEditorTest::Check(PanelDriver& panel, CEditorMethodDlg& page, UINT id
     });
 }
 
-bool MethodEditorTest::IsEnabled(PanelDriver& panel, CEditorMethodDlg& page, UINT id) {
+bool MethodEditorTest::IsEnabled(PanelDriver& panel, CWnd& page, UINT id) {
     bool enabled = false;
     panel.OnGui([&] { enabled = page.GetDlgItem(id)->IsWindowEnabled() != FALSE; });
     return enabled;
 }
 
-CString MethodEditorTest::TextOf(PanelDriver& panel, CEditorMethodDlg& page, UINT id) {
+CString MethodEditorTest::TextOf(PanelDriver& panel, CWnd& page, UINT id) {
     CString text;
     panel.OnGui([&] { page.GetDlgItem(id)->GetWindowText(text); });
     return text;
 }
 
 void MethodEditorTest::PickFromList(PanelDriver& panel, const CString& name) {
-    auto* list = panel.WaitForWindow<CEditorMethodOpenDlg>();
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }));
-    if (name.IsEmpty()) {
-        panel.Click(list, IDCANCEL);
-    } else {
-        panel.OnGui([&] {
-            auto* box = dynamic_cast<CListBox*>(list->GetDlgItem(1028));
-            ASSERT_NE(box, nullptr);
-            ASSERT_GE(box->SetCurSel(box->FindStringExact(-1, name)), 0) << name.ToUtf8();
-            list->SendMessage(WM_COMMAND, MAKEWPARAM(1028, LBN_SELCHANGE),
-                              reinterpret_cast<LPARAM>(box->GetSafeHwnd()));
-        });
-        panel.Click(list, IDOK);
-    }
-    ASSERT_TRUE(panel.WaitUntil([] { return ui_testing::FindWindowOf<CEditorMethodOpenDlg>() == nullptr; }));
+    PickFromListOf<CEditorMethodOpenDlg>(panel, 1028, name);
 }
 
 void MethodEditorTest::CalibrateOnScreen(BOOL pagesChanged) {

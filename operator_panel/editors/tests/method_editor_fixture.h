@@ -8,10 +8,13 @@
 
 #include "operator_panel/editors/editor_pages.h"
 #include "operator_panel/editors/method/method_editor_ids.h"
+#include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/fake_method_store.h"
 #include "operator_panel/test_support/panel_fixture.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/testing/windows.h"
 
 namespace method_testing {
 
@@ -28,16 +31,35 @@ class MethodEditorTest : public panel_testing::PanelFixture {
 public:
     // The button pressed and its handler run to its end (message boxes are
     // answered meanwhile).
-    static void Press(PanelDriver& panel, CEditorMethodDlg& page, UINT id);
+    static void Press(PanelDriver& panel, CWnd& page, UINT id);
     // The list entry chosen and the list's notification sent.
     static void ChooseMode(PanelDriver& panel, CEditorMethodDlg& page, int code, UINT listId = kMode);
-    static void Type(PanelDriver& panel, CEditorMethodDlg& page, UINT id, const CString& text);
-    static void Check(PanelDriver& panel, CEditorMethodDlg& page, UINT id, bool checked);
-    static bool IsEnabled(PanelDriver& panel, CEditorMethodDlg& page, UINT id);
-    static CString TextOf(PanelDriver& panel, CEditorMethodDlg& page, UINT id);
+    static void Type(PanelDriver& panel, CWnd& page, UINT id, const CString& text);
+    static void Check(PanelDriver& panel, CWnd& page, UINT id, bool checked);
+    static bool IsEnabled(PanelDriver& panel, CWnd& page, UINT id);
+    static CString TextOf(PanelDriver& panel, CWnd& page, UINT id);
     // The method list, once shown, answered with the name (Cancel for an
     // empty one); returns once it has closed.
     static void PickFromList(PanelDriver& panel, const CString& name);
+    // The same for any list dialog of names, by its list's control id.
+    template <class Dialog> static void PickFromListOf(PanelDriver& panel, UINT listId, const CString& name) {
+        auto* list = panel.WaitForWindow<Dialog>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }));
+        if (name.IsEmpty()) {
+            panel.Click(list, IDCANCEL);
+        } else {
+            panel.OnGui([&] {
+                auto* box = dynamic_cast<CListBox*>(list->GetDlgItem(listId));
+                ASSERT_NE(box, nullptr);
+                ASSERT_GE(box->SetCurSel(box->FindStringExact(-1, name)), 0) << name.ToUtf8();
+                list->SendMessage(WM_COMMAND, MAKEWPARAM(listId, LBN_SELCHANGE),
+                                  reinterpret_cast<LPARAM>(box->GetSafeHwnd()));
+            });
+            panel.Click(list, IDOK);
+        }
+        ASSERT_TRUE(panel.WaitUntil([] { return ui_testing::FindWindowOf<Dialog>() == nullptr; }));
+    }
     // The calibration dialog closes with OK, having given the method one
     // standard for each primary analysis of its mode.
     static void CalibrateOnScreen(BOOL pagesChanged = TRUE);
