@@ -220,6 +220,29 @@ def included(source, text):
     return headers
 
 
+SCANS = {}
+
+
+def scanned(header):
+    """A header's scan and its own project includes, once per run."""
+    if header not in SCANS:
+        text = read(header)
+        SCANS[header] = (Scan(text), included(header, text))
+    return SCANS[header][0]
+
+
+def reachable(source, text):
+    """Every project header a source includes, directly or through others."""
+    seen, todo = [], included(source, text)
+    while todo:
+        header = todo.pop()
+        if header not in seen:
+            seen.append(header)
+            scanned(header)
+            todo.extend(SCANS[header][1])
+    return seen
+
+
 class Source:
     """A source as a batch sees it: the names it declares (those a file-scope
     "using namespace" brings from its headers as "name=namespace::name"), the
@@ -236,10 +259,22 @@ class Source:
         self.calls = scan.calls - self.plain
         self.macros = {name for space, name in scan.names if space == "#"}
         self.words = {value for kind, value in tokens(text) if kind == "name"} - self.macros
-        used = [space for space in scan.used if space != "std" and not space.startswith("std::")]
+        used = {space for space in scan.used if space != "std" and not space.startswith("std::")}
         if used:
-            for header in included(path, text):
-                for space, name in Scan(read(header)).names:
+            headers = reachable(path, text)
+            # A used namespace may itself use others (a test fixture's ids):
+            # their names come in too.
+            grown = True
+            while grown:
+                grown = False
+                for header in headers:
+                    header_scan = scanned(header)
+                    if {space for space, _ in header_scan.names} & used:
+                        more = {s for s in header_scan.used if s != "std" and not s.startswith("std::")}
+                        grown |= not more <= used
+                        used |= more
+            for header in headers:
+                for space, name in scanned(header).names:
                     if space in used and "=" not in name:
                         self.names.add(f"{name}={space}::{name}")
 
