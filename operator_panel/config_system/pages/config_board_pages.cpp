@@ -4,6 +4,7 @@
 
 #include "operator_panel/config_system/dialogs/epc_efc_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/next_boot_option_dlg.h"
+#include "operator_panel/config_system/dialogs/preferences_dlg.h"
 #include "operator_panel/config_system/dialogs/printer_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/reminders_dlg.h"
 #include "operator_panel/config_system/login_dialogs.h"
@@ -160,7 +161,7 @@ void CConfigSystemPage::OnLIMSSettings() {
     StandIn("CCnfgSysLIMSSettingsDlg", 153);
 }
 void CConfigSystemPage::OnPreferences() {
-    StandIn("CCnfgSysPreferencesDlg", 154);
+    RunModal<CCnfgSysPreferencesDlg>();
 }
 void CConfigSystemPage::OnNextBootOption() {
     RunModal<CCnfgSysGeneralOptionDlg>();

@@ -52,7 +52,6 @@ const std::vector<Button> kAdvancedWetButtons{
 const std::vector<Button> kSystemButtons{
     {1040, 1046, "CCnfgSysAutoStartupShutdownDlg::DoModal 323"},
     {1041, 1047, "CCnfgSysLIMSSettingsDlg::DoModal 153"},
-    {1043, 1049, "CCnfgSysPreferencesDlg::DoModal 154"},
     {1044, 1050, "CCnfgSysNetworkSettingsDlg::DoModal 149"},
     {1042, 1048, "CCnfgSysDateTimeDlg::DoModal 249"},
     {1057, 1058, "CCnfgSysDtsSettingsDlg::DoModal 6000"},
