@@ -185,10 +185,12 @@ BOOL CConfigDialog::Store() {
     }
     if (const UINT notice = NoticeId(); notice != 0 && IsUserNoticeEnabled())
         AfxMessageBox(Text(notice), MB_ICONINFORMATION | MB_TOPMOST);
+    const UINT checksName =
+        m_profile.checksFailedName != 0 ? m_profile.checksFailedName : m_profile.displayName;
     CString reasons;
     CheckFields(reasons);
     if (!reasons.IsEmpty()) {
-        ShowFailure(m_profile.checksFailedFormat, m_profile.displayName, reasons, false);
+        ShowFailure(m_profile.checksFailedFormat, checksName, reasons, false);
         return FALSE;
     }
     CString comment;
@@ -198,7 +200,7 @@ BOOL CConfigDialog::Store() {
         return FALSE;
     CheckRecord(reasons);
     if (!reasons.IsEmpty()) {
-        ShowFailure(m_profile.checksFailedFormat, m_profile.displayName, reasons, false);
+        ShowFailure(m_profile.checksFailedFormat, checksName, reasons, false);
         return FALSE;
     }
     if (!m_profile.commentFirst && PromptAuditComment(m_profile.right, comment) == 2)

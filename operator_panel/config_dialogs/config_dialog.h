@@ -63,8 +63,10 @@ struct ConfigDialogProfile {
     bool storesOnlyChanges = true;
     // Whether OK without a change closes as Cancel does, before the right is asked.
     bool unchangedCancelsFirst = false;
-    // The message of failed field checks (1640, or 1614).
+    // The message of failed field checks (1640, or 1614), and the name it
+    // gives (0: the display name).
     UINT checksFailedFormat = 1640;
+    UINT checksFailedName = 0;
     // The box of a refusal at OK and of a failed store (some are not topmost).
     UINT refusalType = MB_ICONSTOP | MB_TOPMOST;
     // Whether the audit comment is asked before the fields are read (else after).

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "operator_panel/config_system/dialogs/auto_startup_dlg.h"
 #include "operator_panel/config_system/dialogs/epc_efc_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/next_boot_option_dlg.h"
 #include "operator_panel/config_system/dialogs/preferences_dlg.h"
@@ -152,7 +153,7 @@ CConfigSystemPage::CConfigSystemPage(CWnd* parent)
 }
 
 void CConfigSystemPage::OnAutoStartupShutdown() {
-    StandIn("CCnfgSysAutoStartupShutdownDlg", 323);
+    RunModal<CCnfgSysAutoStartupShutdownDlg>();
 }
 void CConfigSystemPage::OnReminders() {
     RunModal<CCnfgSysRemindersDlg>(324u);

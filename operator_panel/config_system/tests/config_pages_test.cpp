@@ -50,7 +50,6 @@ const std::vector<Button> kAdvancedWetButtons{
     {1207, 1062, "CCnfgAdvEPCEFCModuleDlg::DoModal 346"},
 };
 const std::vector<Button> kSystemButtons{
-    {1040, 1046, "CCnfgSysAutoStartupShutdownDlg::DoModal 323"},
     {1041, 1047, "CCnfgSysLIMSSettingsDlg::DoModal 153"},
     {1044, 1050, "CCnfgSysNetworkSettingsDlg::DoModal 149"},
     {1042, 1048, "CCnfgSysDateTimeDlg::DoModal 249"},
@@ -153,8 +152,8 @@ TEST_F(ConfigPagesTest, InCombustionTheAdvancedPageOpensTheCombustionTemplates) 
             EXPECT_EQ(Opened(), std::vector<std::string>{opens});
         }
         stand_in::ClearCalls();
-        ClickAndSettle(panel, ui_testing::FindWindowOf<CConfigSystemPage>(), 1046);
-        EXPECT_EQ(Opened(), std::vector<std::string>{"CCnfgSysAutoStartupShutdownDlg::DoModal 323"});
+        ClickAndSettle(panel, ui_testing::FindWindowOf<CConfigSystemPage>(), 1050);
+        EXPECT_EQ(Opened(), std::vector<std::string>{"CCnfgSysNetworkSettingsDlg::DoModal 149"});
     });
 }
 
