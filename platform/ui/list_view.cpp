@@ -1,6 +1,7 @@
 #include "platform/ui/list_view.h"
 
 #include "platform/ui/gui_thread.h"
+#include "platform/ui/list_widget_internal.h"
 #include "platform/ui/qt_text.h"
 
 #include <QIcon>
@@ -32,24 +33,10 @@ QIcon IconOf(const CImageList* images, int image) {
     return QIcon(QPixmap::fromImage(picture));
 }
 
-// A tap beside every item leaves the selection as it is.
-class IconList : public QListWidget {
-public:
-    using QListWidget::QListWidget;
-
-protected:
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
-                                                         const QEvent* event) const override {
-        if (!index.isValid())
-            return QItemSelectionModel::NoUpdate;
-        return QListWidget::selectionCommand(index, event);
-    }
-};
-
 } // namespace
 
 QWidget* CListCtrl::MakeWidget(QWidget* parent) {
-    auto* list = new IconList(parent);
+    auto* list = new detail::KeptSelectionList(parent);
     list->setViewMode(QListView::IconMode);
     list->setMovement(QListView::Static);
     list->setResizeMode(QListView::Adjust);

@@ -46,15 +46,6 @@ bool Wet(int mode) {
     return mode == OXIDATION_MODE_WET_CHEMISTRY;
 }
 
-bool Checked(const CWnd& page, UINT id) {
-    return page.IsDlgButtonChecked(id) == BST_CHECKED;
-}
-
-void Enable(CWnd& page, UINT id, bool enable) {
-    if (CWnd* control = page.GetDlgItem(static_cast<int>(id)))
-        control->EnableWindow(enable ? TRUE : FALSE);
-}
-
 // A temperature or flow field of the record as a whole number.
 template <class Field> void DDX_Whole(CDataExchange* dx, int id, Field& field) {
     int value = static_cast<int>(field);
@@ -207,7 +198,7 @@ void CCnfgNamedChamberPage::DoDataExchange(CDataExchange* dx) {
             CheckDlgButton(kSimpleId, config.seqRunType == 0 ? BST_CHECKED : BST_UNCHECKED);
             CheckDlgButton(kMultiplexingId, config.seqRunType == 0 ? BST_UNCHECKED : BST_CHECKED);
         } else {
-            config.seqRunType = static_cast<SequenceRuntype>(Checked(*this, kSimpleId) ? 0 : 1);
+            config.seqRunType = static_cast<SequenceRuntype>(IsChecked(*this, kSimpleId) ? 0 : 1);
         }
     }
     DDX_Check(dx, kPocId, config.bUsePOCModule);
@@ -243,41 +234,41 @@ int CCnfgNamedChamberPage::SelectedIntro() const {
 void CCnfgNamedChamberPage::UpdateControlStates() {
     const int intro = SelectedIntro();
     if (intro == SI_MANUAL_SYRINGE || intro == SI_SIPPER || intro == SI_ATLINE_AS) {
-        Enable(*this, kAutoRepeatId, true);
+        EnableControl(*this, kAutoRepeatId, true);
     } else {
         CheckDlgButton(kAutoRepeatId, BST_UNCHECKED);
-        Enable(*this, kAutoRepeatId, false);
+        EnableControl(*this, kAutoRepeatId, false);
     }
-    Enable(*this, kSampleIntroId, !m_bDefaultConfig);
-    Enable(*this, kPocTempId, Checked(*this, kPocId));
+    EnableControl(*this, kSampleIntroId, !m_bDefaultConfig);
+    EnableControl(*this, kPocTempId, IsChecked(*this, kPocId));
     EnableAutoRepeatFields();
-    Enable(*this, kCsvPathId, Checked(*this, kCsvId));
-    Enable(*this, kRinseVolumeId, Checked(*this, kRinseId));
+    EnableControl(*this, kCsvPathId, IsChecked(*this, kCsvId));
+    EnableControl(*this, kRinseVolumeId, IsChecked(*this, kRinseId));
     const bool solids = intro == SI_SOLIDS;
     const bool crds = Wet(m_nMode) ? intro >= SI_ROTARY_AS && intro <= SI_SOLIDS : solids;
-    Enable(*this, kSolidsCrdsId, crds);
+    EnableControl(*this, kSolidsCrdsId, crds);
     if (!crds)
         CheckDlgButton(kSolidsCrdsId, BST_UNCHECKED);
     if (Wet(m_nMode)) {
-        Enable(*this, kChamber2Id, !solids);
+        EnableControl(*this, kChamber2Id, !solids);
         if (solids)
             CheckDlgButton(kChamber2Id, BST_UNCHECKED);
     }
 }
 
 void CCnfgNamedChamberPage::EnableAutoRepeatFields() {
-    const bool repeat = Checked(*this, kAutoRepeatId);
-    Enable(*this, kDelayId, repeat);
-    Enable(*this, kSyringePrimeId, repeat);
+    const bool repeat = IsChecked(*this, kAutoRepeatId);
+    EnableControl(*this, kDelayId, repeat);
+    EnableControl(*this, kSyringePrimeId, repeat);
 }
 
 void CCnfgNamedChamberPage::OnUseChamber1() {
-    if (Checked(*this, kChamber1Id))
+    if (IsChecked(*this, kChamber1Id))
         AfxMessageBox(FormatText(kChamberNotice, _T("Chamber1"), _T("Chamber1")), MB_ICONINFORMATION);
 }
 
 void CCnfgNamedChamberPage::OnUseChamber2() {
-    if (Checked(*this, kChamber2Id))
+    if (IsChecked(*this, kChamber2Id))
         AfxMessageBox(FormatText(kChamberNotice, _T("Chamber2"), _T("Chamber2")), MB_ICONINFORMATION);
 }
 
@@ -292,14 +283,14 @@ void CCnfgNamedChamberPage::OnMultiplexing() {
 }
 
 void CCnfgNamedChamberPage::OnEnableAutoRepeat() {
-    if (IsUserNoticeEnabled() && Checked(*this, kAutoRepeatId))
+    if (IsUserNoticeEnabled() && IsChecked(*this, kAutoRepeatId))
         ShowNotice(Text(kAutoRepeatNotice));
     EnableAutoRepeatFields();
 }
 
 void CCnfgNamedChamberPage::OnEnableUserNotices() {
     if (IsUserNoticeEnabled())
-        ShowNotice(Text(Checked(*this, kNoticesId) ? kNoticesOn : kNoticesOff));
+        ShowNotice(Text(IsChecked(*this, kNoticesId) ? kNoticesOn : kNoticesOff));
 }
 
 void CCnfgNamedChamberPage::OnSampleIntroChanged() {
@@ -338,7 +329,7 @@ int CCnfgNamedChamberPage::ValidatePage(CString& reasons) {
     check(m_edtPressure, true, kPressureId);
     check(m_edtFlow, false, kFlowId);
     check(m_edtPocTemp, false, kPocTempId);
-    if (Wet(m_nMode) && !Checked(*this, kChamber1Id) && !Checked(*this, kChamber2Id))
+    if (Wet(m_nMode) && !IsChecked(*this, kChamber1Id) && !IsChecked(*this, kChamber2Id))
         AppendReason(failures, Text(kBothChambersOff));
     reasons += Text(panel_text::kSeparator) + Text(kHeading) + failures;
     return failures.IsEmpty() ? 0 : -1;

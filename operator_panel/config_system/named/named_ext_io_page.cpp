@@ -19,33 +19,16 @@ constexpr UINT kGreaterThan = 1952;
 constexpr UINT kHeading = 2433;
 constexpr UINT kLineNotice = 2397, kRelayNotice = 2396;
 
-struct Item {
-    UINT text;
-    int data;
-};
 // The four QC concentrations of the at-line autosampler, and the results of any other device.
-constexpr Item kAtLineFormats[] = {{2341, 6}, {2342, 7}, {2343, 8}, {2344, 9}};
-constexpr Item kAtLinePurposes[] = {{2341, 16}, {2342, 17}, {2343, 18}, {2344, 19}};
-constexpr Item kFormats[] = {{1499, 1}, {1500, 2}, {1501, 3}};
-constexpr Item kPurposes[] = {{1499, 7}, {1500, 8}, {1501, 9}};
-constexpr Item kTnbFormat = {1502, 4};
-constexpr Item kTnbPurpose = {1502, 10};
-constexpr Item kActions[] = {{1488, 2}, {1489, 3}, {1490, 1}};
-constexpr Item kFrequencies[] = {{1485, 1}, {1487, 2}};
-constexpr Item kResets[] = {{1518, 1}, {57786, 2}, {57787, 3}, {1496, 4}};
-
-template <std::size_t N> void Fill(CComboBox& combo, const Item (&items)[N]) {
-    for (const Item& item : items)
-        ComboAddItemById(combo, item.text, static_cast<DWORD>(item.data));
-}
-
-bool Checked(const CWnd& page, UINT id) {
-    return page.IsDlgButtonChecked(id) == BST_CHECKED;
-}
-
-void Enable(CWnd& page, UINT id, bool enable) {
-    page.GetDlgItem(static_cast<int>(id))->EnableWindow(enable ? TRUE : FALSE);
-}
+constexpr NamedListItem kAtLineFormats[] = {{2341, 6}, {2342, 7}, {2343, 8}, {2344, 9}};
+constexpr NamedListItem kAtLinePurposes[] = {{2341, 16}, {2342, 17}, {2343, 18}, {2344, 19}};
+constexpr NamedListItem kFormats[] = {{1499, 1}, {1500, 2}, {1501, 3}};
+constexpr NamedListItem kPurposes[] = {{1499, 7}, {1500, 8}, {1501, 9}};
+constexpr NamedListItem kTnbFormat = {1502, 4};
+constexpr NamedListItem kTnbPurpose = {1502, 10};
+constexpr NamedListItem kActions[] = {{1488, 2}, {1489, 3}, {1490, 1}};
+constexpr NamedListItem kFrequencies[] = {{1485, 1}, {1487, 2}};
+constexpr NamedListItem kResets[] = {{1518, 1}, {57786, 2}, {57787, 3}, {1496, 4}};
 
 CString Prompt(UINT format, int number) {
     CString prompt;
@@ -88,9 +71,9 @@ BOOL CCnfgNamedAnalogOutPage::OnInitDialog() {
     m_nSampleIntro = m_pConfig->siActvIntroDevice;
     FillCombos();
     m_cbFrequency.ResetContent();
-    Fill(m_cbFrequency, kFrequencies);
+    AddItems(m_cbFrequency, kFrequencies);
     m_cbReset.ResetContent();
-    Fill(m_cbReset, kResets);
+    AddItems(m_cbReset, kResets);
     SetupEdits();
     UpdateData(FALSE);
     UpdateExtIOStates();
@@ -105,17 +88,17 @@ void CCnfgNamedAnalogOutPage::FillCombos() {
         m_cbPurposes[i].ResetContent();
         m_cbActions[i].ResetContent();
         if (atLine) {
-            Fill(m_cbFormats[i], kAtLineFormats);
-            Fill(m_cbPurposes[i], kAtLinePurposes);
+            AddItems(m_cbFormats[i], kAtLineFormats);
+            AddItems(m_cbPurposes[i], kAtLinePurposes);
         } else {
-            Fill(m_cbFormats[i], kFormats);
-            Fill(m_cbPurposes[i], kPurposes);
+            AddItems(m_cbFormats[i], kFormats);
+            AddItems(m_cbPurposes[i], kPurposes);
             if (tnb) {
                 ComboAddItemById(m_cbFormats[i], kTnbFormat.text, static_cast<DWORD>(kTnbFormat.data));
                 ComboAddItemById(m_cbPurposes[i], kTnbPurpose.text, static_cast<DWORD>(kTnbPurpose.data));
             }
         }
-        Fill(m_cbActions[i], kActions);
+        AddItems(m_cbActions[i], kActions);
     }
 }
 
@@ -196,15 +179,15 @@ void CCnfgNamedAnalogOutPage::ExchangeRange(CDataExchange* dx, const Range& rang
 
 void CCnfgNamedAnalogOutPage::UpdateExtIOStates() {
     for (std::size_t i = 0; i < 4; ++i) {
-        const bool relay = Checked(*this, kRelayIds[i]);
-        Enable(*this, kLowIds[i], relay);
-        Enable(*this, kHighIds[i], relay);
-        Enable(*this, kPurposeIds[i], relay);
-        Enable(*this, kActionIds[i], relay && m_nSampleIntro != SI_ATLINE_AS);
-        const bool line = Checked(*this, kLineIds[i]);
-        Enable(*this, kFormatIds[i], line);
-        Enable(*this, kMinIds[i], line);
-        Enable(*this, kMaxIds[i], line);
+        const bool relay = IsChecked(*this, kRelayIds[i]);
+        EnableControl(*this, kLowIds[i], relay);
+        EnableControl(*this, kHighIds[i], relay);
+        EnableControl(*this, kPurposeIds[i], relay);
+        EnableControl(*this, kActionIds[i], relay && m_nSampleIntro != SI_ATLINE_AS);
+        const bool line = IsChecked(*this, kLineIds[i]);
+        EnableControl(*this, kFormatIds[i], line);
+        EnableControl(*this, kMinIds[i], line);
+        EnableControl(*this, kMaxIds[i], line);
     }
 }
 
@@ -248,7 +231,7 @@ void CCnfgNamedAnalogOutPage::OnRelayChecked(UINT id) {
 void CCnfgNamedAnalogOutPage::OnBoxChecked(UINT id, const std::array<UINT, 4>& boxes, UINT notice) {
     if (std::find(boxes.begin(), boxes.end(), id) == boxes.end())
         return;
-    if (IsUserNoticeEnabled() && Checked(*this, id))
+    if (IsUserNoticeEnabled() && IsChecked(*this, id))
         ShowNotice(Text(notice));
     UpdateExtIOStates();
 }
@@ -267,10 +250,10 @@ void CCnfgNamedAnalogOutPage::CheckRange(CString& failures, const Range& range) 
 int CCnfgNamedAnalogOutPage::ValidatePage(CString& reasons) {
     CString failures;
     for (std::size_t i = 0; i < 4; ++i)
-        if (Checked(*this, kLineIds[i]))
+        if (IsChecked(*this, kLineIds[i]))
             CheckRange(failures, LineRange(i));
     for (std::size_t i = 0; i < 4; ++i)
-        if (Checked(*this, kRelayIds[i]))
+        if (IsChecked(*this, kRelayIds[i]))
             CheckRange(failures, RelayRange(i));
     if (failures.IsEmpty())
         return 0;

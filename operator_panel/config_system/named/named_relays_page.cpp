@@ -9,33 +9,21 @@ using panel_text::Text;
 
 namespace {
 
-struct Item {
-    UINT text;
-    int data;
-};
-constexpr Item kInputPurposes[] = {{1483, RELAY_REMOTE_START}, {2443, RELAY_REMOTE_STOP}, {1728, 15}};
-constexpr Item kFrequencies[] = {
+constexpr NamedListItem kInputPurposes[] = {
+    {1483, RELAY_REMOTE_START}, {2443, RELAY_REMOTE_STOP}, {1728, 15}};
+constexpr NamedListItem kFrequencies[] = {
     {1486, INPUT_FREQ_ONCE_PER_SEQUENCE}, {1485, INPUT_FREQ_ONCE_PER_SAMPLE}, {1487, 3}};
-constexpr Item kEndTicFrequency = {57906, 4};
-constexpr Item kOutputPurposes[] = {{1495, 3},  {1496, 4},  {1497, 5}, {1498, 6},
-                                    {1509, 12}, {1510, 13}, {1511, 14}};
-constexpr Item kActions[] = {{1489, ACTION_ABORT}};
-constexpr Item kResets[] = {{1518, 1}, {57786, 2}, {57787, 3}, {1496, 4}};
+constexpr NamedListItem kEndTicFrequency = {57906, 4};
+constexpr NamedListItem kOutputPurposes[] = {{1495, 3},  {1496, 4},  {1497, 5}, {1498, 6},
+                                             {1509, 12}, {1510, 13}, {1511, 14}};
+constexpr NamedListItem kActions[] = {{1489, ACTION_ABORT}};
+constexpr NamedListItem kResets[] = {{1518, 1}, {57786, 2}, {57787, 3}, {1496, 4}};
 constexpr UINT kInputNotice = 2394;
 constexpr UINT kOutputNotice = 2395;
 
-template <std::size_t N> void Fill(CComboBox& combo, const Item (&items)[N]) {
+template <std::size_t N> void Refill(CComboBox& combo, const NamedListItem (&items)[N]) {
     combo.ResetContent();
-    for (const Item& item : items)
-        ComboAddItemById(combo, item.text, static_cast<DWORD>(item.data));
-}
-
-bool Checked(const CWnd& page, UINT id) {
-    return page.IsDlgButtonChecked(id) == BST_CHECKED;
-}
-
-void Enable(CWnd& page, UINT id, bool enable) {
-    page.GetDlgItem(static_cast<int>(id))->EnableWindow(enable ? TRUE : FALSE);
+    AddItems(combo, items);
 }
 
 int Selected(const CComboBox& combo) {
@@ -71,15 +59,15 @@ BOOL CCnfgNamedRelaysPage::OnInitDialog() {
 void CCnfgNamedRelaysPage::FillCombos() {
     const bool wet = GetDeviceOxidationMode() == OXIDATION_MODE_WET_CHEMISTRY;
     for (std::size_t i = 0; i < 2; ++i) {
-        Fill(m_cbInputPurposes[i], kInputPurposes);
-        Fill(m_cbFrequencies[i], kFrequencies);
+        Refill(m_cbInputPurposes[i], kInputPurposes);
+        Refill(m_cbFrequencies[i], kFrequencies);
         if (wet)
             ComboAddItemById(m_cbFrequencies[i], kEndTicFrequency.text,
                              static_cast<DWORD>(kEndTicFrequency.data));
-        Fill(m_cbOutputPurposes[i], kOutputPurposes);
-        Fill(m_cbActions[i], kActions);
+        Refill(m_cbOutputPurposes[i], kOutputPurposes);
+        Refill(m_cbActions[i], kActions);
     }
-    Fill(m_cbReset, kResets);
+    Refill(m_cbReset, kResets);
 }
 
 void CCnfgNamedRelaysPage::DoDataExchange(CDataExchange* dx) {
@@ -112,13 +100,13 @@ void CCnfgNamedRelaysPage::DoDataExchange(CDataExchange* dx) {
 
 void CCnfgNamedRelaysPage::UpdateRelayStates() {
     for (std::size_t i = 0; i < 2; ++i) {
-        const bool output = Checked(*this, kOutputIds[i]);
-        Enable(*this, kOutputPurposeIds[i], output);
-        Enable(*this, kActionIds[i], output && Selected(m_cbOutputPurposes[i]) == RELAY_SYSTEM_ERROR);
-        const bool input = Checked(*this, kInputIds[i]);
+        const bool output = IsChecked(*this, kOutputIds[i]);
+        EnableControl(*this, kOutputPurposeIds[i], output);
+        EnableControl(*this, kActionIds[i], output && Selected(m_cbOutputPurposes[i]) == RELAY_SYSTEM_ERROR);
+        const bool input = IsChecked(*this, kInputIds[i]);
         const int purpose = Selected(m_cbInputPurposes[i]);
-        Enable(*this, kInputPurposeIds[i], input);
-        Enable(*this, kFrequencyIds[i], input && purpose != RELAY_REMOTE_STOP);
+        EnableControl(*this, kInputPurposeIds[i], input);
+        EnableControl(*this, kFrequencyIds[i], input && purpose != RELAY_REMOTE_STOP);
         if (purpose != RELAY_REMOTE_STOP)
             FillFrequencies(i, purpose);
     }
@@ -128,7 +116,7 @@ void CCnfgNamedRelaysPage::UpdateRelayStates() {
 void CCnfgNamedRelaysPage::FillFrequencies(std::size_t input, int purpose) {
     CComboBox& list = m_cbFrequencies[input];
     int data = Selected(list);
-    Fill(list, kFrequencies);
+    Refill(list, kFrequencies);
     const bool endTic =
         purpose == RELAY_REMOTE_START && GetDeviceOxidationMode() == OXIDATION_MODE_WET_CHEMISTRY;
     if (endTic)
@@ -140,8 +128,8 @@ void CCnfgNamedRelaysPage::FillFrequencies(std::size_t input, int purpose) {
 }
 
 void CCnfgNamedRelaysPage::ApplyOutputRule(std::size_t output) {
-    if (!Checked(*this, kOutputIds[output])) {
-        Enable(*this, kResetId, false);
+    if (!IsChecked(*this, kOutputIds[output])) {
+        EnableControl(*this, kResetId, false);
         return;
     }
     const int purpose = Selected(m_cbOutputPurposes[output]);
@@ -149,7 +137,7 @@ void CCnfgNamedRelaysPage::ApplyOutputRule(std::size_t output) {
     switch (purpose) {
     case RELAY_SYSTEM_ERROR:
         SelectCode(m_cbReset, RESET_USER_ACK_ONLY);
-        Enable(*this, kResetId, true);
+        EnableControl(*this, kResetId, true);
         return;
     case RELAY_END_OF_SEQUENCE:
         reset = 4;
@@ -168,7 +156,7 @@ void CCnfgNamedRelaysPage::ApplyOutputRule(std::size_t output) {
     }
     if (reset > 0)
         SelectCode(m_cbReset, reset);
-    Enable(*this, kResetId, false);
+    EnableControl(*this, kResetId, false);
 }
 
 void CCnfgNamedRelaysPage::OnOutputRelay1PurposeChanged() {
@@ -180,7 +168,7 @@ void CCnfgNamedRelaysPage::OnOutputRelay2PurposeChanged() {
 }
 
 void CCnfgNamedRelaysPage::OnInputRelay(std::size_t input) {
-    if (IsUserNoticeEnabled() && Checked(*this, kInputIds[input]))
+    if (IsUserNoticeEnabled() && IsChecked(*this, kInputIds[input]))
         ShowNotice(Text(kInputNotice));
     UpdateRelayStates();
 }
@@ -195,7 +183,7 @@ void CCnfgNamedRelaysPage::OnInputRelay2() {
 
 // The clicked relay's rule runs last and so decides the reset list.
 void CCnfgNamedRelaysPage::OnOutputRelay(std::size_t clicked) {
-    if (IsUserNoticeEnabled() && Checked(*this, kOutputIds[clicked]))
+    if (IsUserNoticeEnabled() && IsChecked(*this, kOutputIds[clicked]))
         ShowNotice(Text(kOutputNotice));
     UpdateRelayStates();
     ApplyOutputRule(1 - clicked);
