@@ -21,7 +21,7 @@ constexpr UINT kDeleteFailed = 1978;
 constexpr UINT kActivating = 2012;
 constexpr UINT kActivateFailed = 1979;
 constexpr UINT kActivated = 2389;
-constexpr UINT kHelpTitle = 2506;
+constexpr UINT kGeneralHelpTitle = 2506;
 const TCHAR* const kDefaultConfig = _T("DefaultConfig");
 
 } // namespace
@@ -154,7 +154,7 @@ void CConfigGeneralPage::OnMakeActive() {
 }
 
 void CConfigGeneralPage::OnHelp() {
-    ShowHelp(_T("Cnfg-General.html"), Text(kHelpTitle));
+    ShowHelp(_T("Cnfg-General.html"), Text(kGeneralHelpTitle));
 }
 
 void CConfigGeneralPage::OnItemChanged(NMHDR*, LRESULT* result) {
