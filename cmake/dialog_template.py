@@ -13,7 +13,8 @@ import re
 import sys
 
 ESCAPES = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"'}
-CLASSES = {"BUTTON", "EDIT", "STATIC", "COMBOBOX", "LISTBOX", "SCROLLBAR", "MSCTLS_PROGRESS32", "SYSTABCONTROL32"}
+CLASSES = {"BUTTON", "EDIT", "STATIC", "COMBOBOX", "LISTBOX", "SCROLLBAR", "MSCTLS_PROGRESS32", "SYSTABCONTROL32",
+           "SYSLISTVIEW32"}
 
 
 class TemplateError(Exception):

@@ -151,6 +151,11 @@ PICTURES = {
     242: lambda: Picture(64, 48, GREY).box(10, 8, 54, 40, BLUE).box(14, 12, 50, 32, WHITE),
     260: lambda: Picture(48, 48, (0xE6, 0xE6, 0xE6)).triangle(12, 4, 20, ORANGE).box(10, 4, 38, 8, DARK).box(10, 40, 38, 44, DARK)
         .disc(24, 32, 8, ORANGE),
+    # A named configuration, and the active one with its green mark.
+    160: lambda: Picture(32, 32, WHITE).box(7, 3, 25, 29, DARK).box(9, 5, 23, 27, WHITE).box(11, 9, 21, 10, DARK)
+        .box(11, 14, 21, 15, DARK).box(11, 19, 21, 20, DARK),
+    161: lambda: Picture(32, 32, WHITE).box(7, 3, 25, 29, DARK).box(9, 5, 23, 27, WHITE).box(11, 9, 21, 10, DARK)
+        .box(11, 14, 21, 15, DARK).disc(22, 22, 8, GREEN).box(18, 21, 26, 23, WHITE),
     # The maintenance page's screens.
     144: lambda: button(DARK, lambda p: p.box(20, 10, 44, 38, WHITE).box(24, 16, 40, 18, BLACK).box(24, 22, 40, 24, BLACK)),
     147: lambda: button(GREEN, lambda p: p.disc(28, 22, 10, WHITE).disc(28, 22, 6, GREEN).box(34, 28, 46, 34, WHITE)),

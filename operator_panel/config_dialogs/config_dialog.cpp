@@ -212,10 +212,12 @@ BOOL CConfigDialog::Store(const StoreAgain* again) {
     if (const UINT notice = NoticeId();
         notice != 0 && IsUserNoticeEnabled() && (again == nullptr || m_bModified))
         AfxMessageBox(Text(notice), MB_ICONINFORMATION | MB_TOPMOST);
+    const UINT checksName =
+        m_profile.checksFailedName != 0 ? m_profile.checksFailedName : m_profile.displayName;
     CString reasons;
     CheckFields(reasons);
     if (!reasons.IsEmpty()) {
-        ShowFailure(m_profile.checksFailedFormat, Text(m_profile.displayName), reasons, false);
+        ShowFailure(m_profile.checksFailedFormat, Text(checksName), reasons, false);
         return FALSE;
     }
     CString comment;
@@ -225,7 +227,7 @@ BOOL CConfigDialog::Store(const StoreAgain* again) {
         return FALSE;
     CheckRecord(reasons);
     if (!reasons.IsEmpty()) {
-        ShowFailure(m_profile.checksFailedFormat, Text(m_profile.displayName), reasons, false);
+        ShowFailure(m_profile.checksFailedFormat, Text(checksName), reasons, false);
         return FALSE;
     }
     if (!m_profile.commentFirst && PromptAuditComment(m_profile.right, comment) == 2)

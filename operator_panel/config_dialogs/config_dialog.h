@@ -71,8 +71,10 @@ struct ConfigDialogProfile {
     bool unchangedCancelsFirst = false;
     // Argument string 1 of the store request.
     const TCHAR* storeArgument1 = _T("");
-    // The message of failed field checks (1640, or 1614).
+    // The message of failed field checks (1640, or 1614), and the name it
+    // gives (0: the display name).
     UINT checksFailedFormat = 1640;
+    UINT checksFailedName = 0;
     // The box of a refusal at OK and of a failed store (some are not topmost).
     UINT refusalType = MB_ICONSTOP | MB_TOPMOST;
     // Whether the audit comment is asked before the fields are read (else after).

@@ -1,6 +1,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/draw/system_metrics.h"
 #include "platform/ui/gui_thread.h"
+#include "platform/ui/list_widget_internal.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_internal.h"
 
@@ -79,24 +80,10 @@ private:
     mutable QImage m_picture;
 };
 
-// A tap below the last entry leaves the selection as it is.
-class ListWidget : public QListWidget {
-public:
-    using QListWidget::QListWidget;
-
-protected:
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
-                                                         const QEvent* event) const override {
-        if (!index.isValid())
-            return QItemSelectionModel::NoUpdate;
-        return QListWidget::selectionCommand(index, event);
-    }
-};
-
 } // namespace
 
 QWidget* CListBox::MakeWidget(QWidget* parent) {
-    auto* list = new ListWidget(parent);
+    auto* list = new detail::KeptSelectionList(parent);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     const DWORD ownerDraw = GetStyle() & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
     if (ownerDraw != 0) {

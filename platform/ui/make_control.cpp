@@ -1,5 +1,6 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/html_view.h"
+#include "platform/ui/list_view.h"
 #include "platform/ui/tab_control.h"
 
 #include <functional>
@@ -15,6 +16,7 @@ std::unique_ptr<CWnd> platform::ui::MakeControl(const CString& className) {
         {u"SCROLLBAR", [] { return std::make_unique<CScrollBar>(); }},
         {u"MSCTLS_PROGRESS32", [] { return std::make_unique<CProgressCtrl>(); }},
         {u"SYSTABCONTROL32", [] { return std::make_unique<CTabCtrl>(); }},
+        {u"SYSLISTVIEW32", [] { return std::make_unique<CListCtrl>(); }},
         {u"DISPLAYCLASS", [] { return std::make_unique<HtmlViewControl>(); }},
     };
     std::u16string key = className.Utf16();

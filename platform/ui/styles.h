@@ -99,6 +99,10 @@ inline constexpr DWORD TCS_FOCUSONBUTTONDOWN = 0x00001000;
 inline constexpr DWORD TCS_OWNERDRAWFIXED = 0x00002000;
 inline constexpr DWORD TCS_TOOLTIPS = 0x00004000;
 inline constexpr DWORD TCS_FOCUSNEVER = 0x00008000;
+// List views (icon view only).
+inline constexpr DWORD LVS_ICON = 0x00000000;
+inline constexpr DWORD LVS_SINGLESEL = 0x00000004;
+inline constexpr DWORD LVS_AUTOARRANGE = 0x00000100;
 
 inline constexpr DWORD SBS_HORZ = 0x00000000;
 inline constexpr DWORD SBS_VERT = 0x00000001;

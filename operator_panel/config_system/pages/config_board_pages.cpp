@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "operator_panel/config_system/dialogs/auto_startup_dlg.h"
 #include "operator_panel/config_system/dialogs/epc_efc_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/next_boot_option_dlg.h"
+#include "operator_panel/config_system/dialogs/preferences_dlg.h"
 #include "operator_panel/config_system/dialogs/printer_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/reminders_dlg.h"
 #include "operator_panel/config_system/login_dialogs.h"
@@ -151,7 +153,7 @@ CConfigSystemPage::CConfigSystemPage(CWnd* parent)
 }
 
 void CConfigSystemPage::OnAutoStartupShutdown() {
-    StandIn("CCnfgSysAutoStartupShutdownDlg", 323);
+    RunModal<CCnfgSysAutoStartupShutdownDlg>();
 }
 void CConfigSystemPage::OnReminders() {
     RunModal<CCnfgSysRemindersDlg>(324u);
@@ -160,7 +162,7 @@ void CConfigSystemPage::OnLIMSSettings() {
     StandIn("CCnfgSysLIMSSettingsDlg", 153);
 }
 void CConfigSystemPage::OnPreferences() {
-    StandIn("CCnfgSysPreferencesDlg", 154);
+    RunModal<CCnfgSysPreferencesDlg>();
 }
 void CConfigSystemPage::OnNextBootOption() {
     RunModal<CCnfgSysGeneralOptionDlg>();

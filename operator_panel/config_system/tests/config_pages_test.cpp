@@ -91,9 +91,7 @@ const std::vector<Button> kAdvancedWetButtons{
     {1207, 1062, Real<CCnfgAdvEPCEFCModuleDlg>()},
 };
 const std::vector<Button> kSystemButtons{
-    {1040, 1046, "CCnfgSysAutoStartupShutdownDlg::DoModal 323"},
     {1041, 1047, "CCnfgSysLIMSSettingsDlg::DoModal 153"},
-    {1043, 1049, "CCnfgSysPreferencesDlg::DoModal 154"},
     {1044, 1050, "CCnfgSysNetworkSettingsDlg::DoModal 149"},
     {1042, 1048, "CCnfgSysDateTimeDlg::DoModal 249"},
     {1057, 1058, "CCnfgSysDtsSettingsDlg::DoModal 6000"},
@@ -219,8 +217,8 @@ TEST_F(ConfigPagesTest, InCombustionTheAdvancedPageOpensTheCombustionTemplates) 
                                                  {6026, Real<CCnfgAdvPeakSettingsDlg>(kTcPeakStart, true)}})
             ExpectOpens(panel, advanced, id, opens);
         stand_in::ClearCalls();
-        ClickAndSettle(panel, ui_testing::FindWindowOf<CConfigSystemPage>(), 1046);
-        EXPECT_EQ(Opened(), std::vector<std::string>{"CCnfgSysAutoStartupShutdownDlg::DoModal 323"});
+        ClickAndSettle(panel, ui_testing::FindWindowOf<CConfigSystemPage>(), 1050);
+        EXPECT_EQ(Opened(), std::vector<std::string>{"CCnfgSysNetworkSettingsDlg::DoModal 149"});
     });
 }
 

@@ -8,7 +8,7 @@
 // the method shown.
 #include <atomic>
 
-#include "operator_panel/editors/method/check_group_box.h"
+#include "operator_panel/widgets/groups/check_group_box.h"
 #include "operator_panel/widgets/combo/data_combo.h"
 #include "operator_panel/widgets/edits/edits.h"
 #include "operator_panel/widgets/stand_in_page.h"

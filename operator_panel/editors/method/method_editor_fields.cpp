@@ -2,7 +2,7 @@
 // their exchange with the method, and the rules that enable them by state,
 // calibration, analysis mode, sparging and method name.
 #include "operator_panel/editors/method/analysis_modes.h"
-#include "operator_panel/editors/method/ddx_optional.h"
+#include "operator_panel/widgets/edits/ddx_optional.h"
 #include "operator_panel/editors/method/method_editor_dlg.h"
 #include "operator_panel/editors/method/method_editor_ids.h"
 #include "operator_panel/shell/display_units.h"

@@ -56,6 +56,14 @@ BOOL CImageList::GetImageInfo(int image, IMAGEINFO* info) const {
     return TRUE;
 }
 
+BOOL CImageList::GetPixel(int image, int x, int y, COLORREF& colour) const {
+    if (image < 0 || image >= GetImageCount() || x < 0 || x >= cx_ || y < 0 || y >= cy_) return FALSE;
+    const Image& picture = images_[static_cast<std::size_t>(image)];
+    const std::size_t index = static_cast<std::size_t>(y * cx_ + x);
+    colour = picture.pixels[index];
+    return picture.transparent[index] ? FALSE : TRUE;
+}
+
 BOOL CImageList::Draw(CDC* dc, int image, POINT at, UINT style) {
     if (!dc || image < 0 || image >= GetImageCount()) return FALSE;
     dc->Record(platform::gdi::Line("ImageList.Draw %d at %d,%d style %u", image, at.x, at.y, style));

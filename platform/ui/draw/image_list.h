@@ -38,6 +38,10 @@ public:
     int GetImageCount() const { return static_cast<int>(images_.size()); }
     BOOL GetImageInfo(int image, IMAGEINFO* info) const;
     BOOL Draw(CDC* dc, int image, POINT at, UINT style);
+    // The images' size, and one pixel of an image: FALSE where it is
+    // transparent or outside (the list view builds its pictures from them).
+    CSize GetImageSize() const { return CSize(cx_, cy_); }
+    BOOL GetPixel(int image, int x, int y, COLORREF& colour) const;
 
 private:
     struct Image {

@@ -1,4 +1,4 @@
-#include "operator_panel/editors/method/check_group_box.h"
+#include "operator_panel/widgets/groups/check_group_box.h"
 
 #include "platform/ui/styles.h"
 

@@ -1,4 +1,4 @@
-#include "operator_panel/editors/method/ddx_optional.h"
+#include "operator_panel/widgets/edits/ddx_optional.h"
 
 #include "platform/core/cstring.h"
 
