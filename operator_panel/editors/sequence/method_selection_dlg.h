@@ -50,5 +50,4 @@ private:
     int m_nSampleType;
     // The methods of the last list request; the entries' numbers index it.
     std::vector<CTOCMethodKeyInfo> m_methodList;
-    bool m_listFailed = false;
 };
