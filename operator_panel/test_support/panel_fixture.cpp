@@ -14,6 +14,7 @@
 #include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/widgets/stand_in_calls.h"
 #include "platform/com/registration.h"
+#include "sim/pc_client/device_run.h"
 #include "platform/os/host_path.h"
 #include "platform/os/registry.h"
 #include "platform/os/tests/build_bin.h"
@@ -153,6 +154,7 @@ void PanelFixture::SetUp() {
     ui_testing::GuiTest::SetUp();
     m_root = std::make_unique<platform::testing::ScopedTempRoot>("qxctoc-panel");
     ASSERT_TRUE(m_root->Ok());
+    ASSERT_TRUE(pc_client::DeviceRun::LayOutPanelPictures(platform::testing::BuildBin(), Root().string()));
     RegisterSocketModule();
     StoreServiceCode(service_codes::Code::AdminAccess, kAdminCode);
     StoreServiceCode(service_codes::Code::ServicePassword, kServicePassword);
