@@ -133,7 +133,5 @@ HBRUSH CMonitorDlg::OnCtlColor(CDC* dc, CWnd* window, UINT) {
 }
 
 int GetSelectedStateMachineID() {
-    auto* main = dynamic_cast<COperatorPanelDlg*>(GetPanelMainWindow());
-    const CMonitorDlg* monitor = main != nullptr ? main->GetMonitorPage() : nullptr;
-    return monitor != nullptr ? monitor->GetSelectedStateMachine() : 1;
+    return CMonitorProgressDlg::SelectedStateMachine();
 }

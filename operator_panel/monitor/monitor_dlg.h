@@ -74,5 +74,6 @@ private:
     int m_endOfSampleStamp = -1;
 };
 
-// The state machine (1 or 2) selected on the monitor's Status page.
+// The state machine of the status button selected on the monitor's Status
+// page (0 before the first life-line packet).
 int GetSelectedStateMachineID();

@@ -7,18 +7,8 @@
 // machine the operator is looking at.
 #include "operator_panel/monitor/crds_data_dlg.h"
 #include "operator_panel/monitor/sequence_page.h"
+#include "operator_panel/monitor/status_page.h"
 #include "operator_panel/widgets/stand_in_page.h"
-
-class CMonitorProgressDlg : public CStandInPage {
-public:
-    CMonitorProgressDlg() : CStandInPage("CMonitorProgressDlg", 261) {}
-    // The state machine (1 or 2) of the selected status button.
-    int GetSelectedStateMachine() const { return m_stateMachine; }
-    void SetSelectedStateMachine(int id) { m_stateMachine = id; }
-
-private:
-    int m_stateMachine = 1;
-};
 
 class CMonitorSampleDlg : public CStandInPage {
 public:

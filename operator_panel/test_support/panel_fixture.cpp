@@ -6,6 +6,7 @@
 #include "local_records/credentials/password_hash.h"
 #include "local_records/credentials/service_codes.h"
 #include "operator_panel/config_system/login_dialogs.h"
+#include "operator_panel/monitor/status_page.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/help_window.h"
@@ -14,7 +15,6 @@
 #include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/widgets/stand_in_calls.h"
 #include "platform/com/registration.h"
-#include "sim/pc_client/device_run.h"
 #include "platform/os/host_path.h"
 #include "platform/os/registry.h"
 #include "platform/os/tests/build_bin.h"
@@ -23,6 +23,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/testing/pump.h"
 #include "shared_types/status/activity_controller.h"
+#include "sim/pc_client/device_run.h"
 
 namespace panel_testing {
 namespace {
@@ -56,6 +57,7 @@ void StoreServiceCode(service_codes::Code code, LPCTSTR plain) {
 void ResetPanelState() {
     ResetSessionState();
     ResetDisplayUnits();
+    CMonitorProgressDlg::ResetProcessState();
     stand_in::ClearCalls();
     CActivityController::GetInstance()->SetActivityMask(0);
     COperatorPanelApp::SetUserValidationFlag(0);

@@ -83,8 +83,8 @@ TEST_F(MonitorDlgTest, EachPacketReachesThePagesInTheirFixedOrder) {
         for (const std::string& call : stand_in::CallsOf("CMonitor"))
             order.push_back(call.substr(0, call.find("::")));
         // The pages that are still stand-ins record their updates.
-        const std::vector<std::string> packet{"CMonitorProgressDlg", "CMonitorSampleDlg",
-                                              "CMonitorResultLogDlg", "CMonitorRunLogDlg"};
+        const std::vector<std::string> packet{"CMonitorSampleDlg", "CMonitorResultLogDlg",
+                                              "CMonitorRunLogDlg"};
         ASSERT_GE(order.size(), packet.size());
         EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + packet.size()), packet);
     });

@@ -126,11 +126,12 @@ void CStateImageCtrl::Compose() {
     }
     CRect client;
     GetClientRect(&client);
-    CClientDC window(this);
+    // Composed off the window: drawing through the window's own context
+    // would show its client image as it stands instead of the next paint.
     CDC memory;
-    memory.CreateCompatibleDC(&window);
+    memory.CreateCompatibleDC(nullptr);
     m_composed.DeleteObject();
-    m_composed.CreateCompatibleBitmap(&window, client.Width(), client.Height());
+    m_composed.CreateCompatibleBitmap(&memory, client.Width(), client.Height());
     CBitmap* old = memory.SelectObject(&m_composed);
     memory.FillSolidRect(&client, kSchematicPage);
     memory.FillSolidRect(0, 0, 200, 180, kSchematicWhite);
