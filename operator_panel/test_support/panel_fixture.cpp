@@ -6,6 +6,7 @@
 #include "local_records/credentials/password_hash.h"
 #include "local_records/credentials/service_codes.h"
 #include "operator_panel/config_system/login_dialogs.h"
+#include "operator_panel/monitor/signal_history.h"
 #include "operator_panel/monitor/status_page.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/display_units.h"
@@ -58,6 +59,7 @@ void ResetPanelState() {
     ResetSessionState();
     ResetDisplayUnits();
     CMonitorProgressDlg::ResetProcessState();
+    ResetSignalHistory();
     stand_in::ClearCalls();
     CActivityController::GetInstance()->SetActivityMask(0);
     COperatorPanelApp::SetUserValidationFlag(0);
