@@ -27,6 +27,7 @@ public:
     LRESULT OnLifeLineUpdate(WPARAM modes, LPARAM detectorSignals);
     // The state machine (1 or 2) the Status page shows.
     int GetSelectedStateMachine() const { return m_status.GetSelectedStateMachine(); }
+    CMonitorProgressDlg& GetStatusPage() { return m_status; }
     CMonitorSignalGraphDlg& GetSignalGraph() { return m_signalGraph; }
     void SetSelectedStateMachine(int id) { m_status.SetSelectedStateMachine(id); }
 
