@@ -4,6 +4,7 @@
 // failures and broken answers from a device on loopback) and taps on its
 // pages, gauges, status buttons and signal graph, in every oxidation mode.
 // Nothing may crash, hang or touch memory it does not own.
+#include "fuzz/fuzz_gui.h"
 #include "operator_panel/monitor/monitor_dlg.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/operator_panel_app.h"
@@ -13,8 +14,6 @@
 #include "platform/com/registration.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/scoped_temp_root.h"
-#include "platform/ui/application.h"
-#include "platform/ui/message_box.h"
 #include "shared_types/records/active_sequence.h"
 #include "sim/pc_client/device_run.h"
 
@@ -76,11 +75,7 @@ struct Session {
 
 Session& Setup() {
     static Session* session = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        platform::ui::EnsureApplication();
-        platform::ui::SetMessageBoxScript([](const platform::ui::MessageBoxRecord& box) {
-            return platform::ui::MessageBoxButtons(box.type).front();
-        });
+        fuzz_gui::StartOffscreen();
         auto* made = new Session;
         made->root = std::make_unique<platform::testing::ScopedTempRoot>("monitor-fuzz", true);
         CString error;

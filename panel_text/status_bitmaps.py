@@ -10,7 +10,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bitmaps import Picture, WHITE, BLACK, RED, GREY  # noqa: E402
+from bitmaps import Picture, WHITE, BLACK, RED, GREY, save_pictures  # noqa: E402
 
 PAGE = (0xE6, 0xE6, 0xE6)
 SELECTED = (0x40, 0xC0, 0x40)
@@ -79,12 +79,5 @@ PICTURES = {
 }
 
 
-def main():
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-    for number, draw in PICTURES.items():
-        draw().save(os.path.join(folder, f"{number}.bmp"))
-
-
 if __name__ == "__main__":
-    main()
+    save_pictures(PICTURES, sys.argv[1])
