@@ -336,6 +336,13 @@ protected:
 TEST_F(SolidsStatusPageTest, OnlyTheTcAndTheGasGaugesAreMade) {
     ASSERT_TRUE(m_page.CreatePage(&m_owner));
     m_page.ShowWindow(SW_SHOW);
+    // Before the first packet the values are blank.
+    for (const UINT id : {kSampleNow, kSamples, kStateLeft, kStateMessage, kButton1Sample}) {
+        CString text;
+        m_page.GetDlgItemText(id, text);
+        EXPECT_TRUE(text.IsEmpty()) << id;
+    }
+    EXPECT_EQ(GetSelectedStateMachineID(), SM_NONE);
     MidRun(GetGlobalStatus(), SM_FIRST);
     m_page.OnLifeLineUpdate();
     std::set<UINT> made, shown;
