@@ -51,7 +51,8 @@ TEST(StateImageFiles, EachStateSelectsItsPictureAndUnlistedOnesTheDefault) {
         {ImageOf(1, 1, 1, 1, 1, 1, 9), CStateImageCtrl::kTNb, _T("si_TNb_Default.bmp")},
     };
     for (const auto& test : cases)
-        EXPECT_EQ(CStateImageCtrl::FileNamesOf(test.image)[test.part], CString(test.file)) << CString(test.file).ToUtf8();
+        EXPECT_EQ(CStateImageCtrl::FileNamesOf(test.image)[test.part], CString(test.file))
+            << CString(test.file).ToUtf8();
 }
 
 TEST(StateImageFiles, TheErrorTextTakesTheClientAtFourToThree) {
