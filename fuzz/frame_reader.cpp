@@ -28,7 +28,8 @@ std::vector<Message> FramesOf(const std::uint8_t* stream, std::size_t size) {
     std::vector<Message> frames;
     std::size_t at = 0;
     while (size - at >= socket_bridge::kFrameHeaderBytes) {
-        const std::uint32_t length = (std::uint32_t{stream[at]} << 24) | (std::uint32_t{stream[at + 1]} << 16) |
+        const std::uint32_t length = (std::uint32_t{stream[at]} << 24) |
+                                     (std::uint32_t{stream[at + 1]} << 16) |
                                      (std::uint32_t{stream[at + 2]} << 8) | stream[at + 3];
         if (length < 4 || length > socket_bridge::kMaxFrameBytes || length > size - at) {
             break;
@@ -86,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         if (received >= expected.size() || expected[received].size() != static_cast<std::size_t>(length) ||
-            (length > 0 && std::memcmp(expected[received].data(), message, static_cast<std::size_t>(length)) != 0)) {
+            (length > 0 &&
+             std::memcmp(expected[received].data(), message, static_cast<std::size_t>(length)) != 0)) {
             std::abort();
         }
         CoTaskMemFree(message);

@@ -2,14 +2,13 @@
 // creates it, with arbitrary dispatch calls (ids, call kinds, argument
 // counts, types and values) mixed with mouse and key input through the
 // window layer. Nothing may crash, hang or touch memory it does not own.
+#include "fuzz/fuzz_gui.h"
 #include "platform/com/creation.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/registration.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/scoped_temp_root.h"
-#include "platform/ui/application.h"
 #include "platform/ui/control_site.h"
-#include "platform/ui/message_box.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -53,12 +52,8 @@ struct Session {
 
 Session& Setup() {
     static Session* session = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        platform::ui::EnsureApplication();
         // Boxes (memory failures, image files) answer at once.
-        platform::ui::SetMessageBoxScript([](const platform::ui::MessageBoxRecord& box) {
-            return platform::ui::MessageBoxButtons(box.type).front();
-        });
+        fuzz_gui::StartOffscreen();
         auto* made = new Session;
         made->root = std::make_unique<platform::testing::ScopedTempRoot>("grid-fuzz", true);
         if (platform::RegisterServer(platform::testing::BuildBin() + "/libgrid.so") != S_OK)

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     platform::RegistryKey key;
-    if (platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine, "Fuzz", key) != platform::ERROR_SUCCESS ||
+    if (platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine, "Fuzz", key) !=
+            platform::ERROR_SUCCESS ||
         key.SetDword("Stored", 1) != platform::ERROR_SUCCESS) {
         std::abort();
     }

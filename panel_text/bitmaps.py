@@ -178,11 +178,15 @@ PICTURES = {
 PICTURES.update({number: (lambda c=colour, m=mark: tile(c, m)) for number, (colour, mark) in CONFIG_TILES.items()})
 
 
-def main():
-    folder = sys.argv[1]
+def save_pictures(pictures, folder):
+    """Saves each picture as "<number>.bmp" in the folder."""
     os.makedirs(folder, exist_ok=True)
-    for number, draw in PICTURES.items():
+    for number, draw in pictures.items():
         draw().save(os.path.join(folder, f"{number}.bmp"))
+
+
+def main():
+    save_pictures(PICTURES, sys.argv[1])
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "operator_panel/monitor/monitor_dlg.h"
 
+#include "operator_panel/monitor/signal_history.h"
 #include "operator_panel/shell/main_window.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
@@ -16,6 +17,7 @@ enum : UINT {
     kStartRun = 1000,
     kPauseRun = 1001,
     kAbortRun = 1002,
+    kSignalGraph = 1003,
     kResetAlarms = 1004,
     kReading = 1073,
 };
@@ -31,6 +33,7 @@ BEGIN_MESSAGE_MAP(CMonitorDlg, CKeyFilteredPage)
 ON_STN_CLICKED(kStartRun, OnStartRun)
 ON_STN_CLICKED(kPauseRun, OnPauseRun)
 ON_STN_CLICKED(kAbortRun, OnAbortRun)
+ON_STN_CLICKED(kSignalGraph, OnShowSignalGraph)
 ON_STN_CLICKED(kResetAlarms, OnResetAlarms)
 ON_STN_CLICKED(kReading, OnToggleSignalText)
 ON_WM_CTLCOLOR()
@@ -58,10 +61,16 @@ BOOL CMonitorDlg::OnInitDialog() {
     addPage(m_calibration);
     addPage(m_runLog);
     m_tabs.SetPages(&m_pageList, kBackground, kSelectedTab, kOtherTab);
+    m_signalGraph.CreateHidden(this);
     return TRUE;
 }
 
 LRESULT CMonitorDlg::OnLifeLineUpdate(WPARAM modes, LPARAM detectorSignals) {
+    // Every packet goes into the signal history, also one that an update in
+    // progress makes wait and a later one replaces.
+    const auto signalWords = static_cast<DWORD>(detectorSignals);
+    AppendSignalHistory(LOWORD(signalWords), static_cast<BYTE>(modes & 0xFF), HIWORD(signalWords),
+                        static_cast<BYTE>((modes >> 8) & 0xFF));
     m_updateGate.Run({modes, detectorSignals}, [this](const std::pair<WPARAM, LPARAM>& packet) {
         UpdateSignalText();
         UpdatePages(packet.first, packet.second);
@@ -102,6 +111,10 @@ void CMonitorDlg::OnToggleSignalText() {
     ShowSignalText();
 }
 
+void CMonitorDlg::OnShowSignalGraph() {
+    m_signalGraph.ShowGraph(SW_SHOW);
+}
+
 void CMonitorDlg::UpdatePages(WPARAM modes, LPARAM detectorSignals) {
     // The Calibration page reads the state machine the Status page has just
     // brought up to date: the order is fixed.
@@ -110,6 +123,7 @@ void CMonitorDlg::UpdatePages(WPARAM modes, LPARAM detectorSignals) {
     m_sample.OnLifeLineUpdate();
     m_resultLog.OnLifeLineUpdate();
     m_calibration.OnLifeLineUpdate(modes, detectorSignals);
+    m_signalGraph.OnLifeLineUpdate(modes, detectorSignals);
     m_runLog.OnLifeLineUpdate();
     // The CRDS results of a new end of sample, as the Result Log page has
     // just fetched them (or none).
@@ -133,7 +147,5 @@ HBRUSH CMonitorDlg::OnCtlColor(CDC* dc, CWnd* window, UINT) {
 }
 
 int GetSelectedStateMachineID() {
-    auto* main = dynamic_cast<COperatorPanelDlg*>(GetPanelMainWindow());
-    const CMonitorDlg* monitor = main != nullptr ? main->GetMonitorPage() : nullptr;
-    return monitor != nullptr ? monitor->GetSelectedStateMachine() : 1;
+    return CMonitorProgressDlg::SelectedStateMachine();
 }

@@ -11,6 +11,7 @@
 #include "operator_panel/monitor/latest_only_gate.h"
 #include "operator_panel/monitor/monitor_pages.h"
 #include "operator_panel/monitor/page_key_filter.h"
+#include "operator_panel/monitor/signal_graph_dlg.h"
 #include "operator_panel/widgets/tabs/page_tab_ctrl.h"
 
 class CMonitorDlg : public CKeyFilteredPage {
@@ -26,6 +27,8 @@ public:
     LRESULT OnLifeLineUpdate(WPARAM modes, LPARAM detectorSignals);
     // The state machine (1 or 2) the Status page shows.
     int GetSelectedStateMachine() const { return m_status.GetSelectedStateMachine(); }
+    CMonitorProgressDlg& GetStatusPage() { return m_status; }
+    CMonitorSignalGraphDlg& GetSignalGraph() { return m_signalGraph; }
     void SetSelectedStateMachine(int id) { m_status.SetSelectedStateMachine(id); }
 
 protected:
@@ -35,6 +38,7 @@ protected:
     void OnPauseRun();
     void OnAbortRun();
     void OnResetAlarms();
+    void OnShowSignalGraph();
     void OnToggleSignalText();
     HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT kind);
     DECLARE_MESSAGE_MAP()
@@ -63,6 +67,7 @@ private:
     CMonitorResultLogDlg m_resultLog;
     CMonitorCalibrationDlg m_calibration;
     CMonitorRunLogDlg m_runLog;
+    CMonitorSignalGraphDlg m_signalGraph;
     std::array<TabPageInfo, 6> m_tabEntries;
     std::vector<TabPageInfo*> m_pageList;
     CLatestOnlyGate<std::pair<WPARAM, LPARAM>> m_updateGate;
@@ -74,5 +79,6 @@ private:
     int m_endOfSampleStamp = -1;
 };
 
-// The state machine (1 or 2) selected on the monitor's Status page.
+// The state machine of the status button selected on the monitor's Status
+// page (0 before the first life-line packet).
 int GetSelectedStateMachineID();

@@ -277,6 +277,11 @@ void FakeDeviceHost::SetPreferences(const CTOCCnfgPreferences& preferences) {
     m_preferences = preferences;
 }
 
+void FakeDeviceHost::ForgetRequests() {
+    std::lock_guard held(m_lock);
+    m_requests.clear();
+}
+
 std::vector<CTOCRequestPacket> FakeDeviceHost::Requests() const {
     std::lock_guard held(m_lock);
     return m_requests;

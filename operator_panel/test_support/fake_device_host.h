@@ -92,6 +92,8 @@ public:
     std::vector<CTOCRequestPacket> Requests() const;
     std::vector<CTOCRequestPacket> RequestsOf(const CString& command) const;
     std::vector<CString> Commands() const;
+    // Forgets the requests recorded so far (a long-running user keeps them bounded).
+    void ForgetRequests();
     // Waits (platform time) until `count` requests of the command came.
     bool WaitForRequests(const CString& command, std::size_t count = 1, DWORD ms = 30000) const;
 

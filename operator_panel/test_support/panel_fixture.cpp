@@ -6,6 +6,8 @@
 #include "local_records/credentials/password_hash.h"
 #include "local_records/credentials/service_codes.h"
 #include "operator_panel/config_system/login_dialogs.h"
+#include "operator_panel/monitor/signal_history.h"
+#include "operator_panel/monitor/status_page.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/help_window.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/testing/pump.h"
 #include "shared_types/status/activity_controller.h"
+#include "sim/pc_client/device_run.h"
 
 namespace panel_testing {
 namespace {
@@ -55,6 +58,8 @@ void StoreServiceCode(service_codes::Code code, LPCTSTR plain) {
 void ResetPanelState() {
     ResetSessionState();
     ResetDisplayUnits();
+    CMonitorProgressDlg::ResetProcessState();
+    ResetSignalHistory();
     stand_in::ClearCalls();
     CActivityController::GetInstance()->SetActivityMask(0);
     COperatorPanelApp::SetUserValidationFlag(0);
@@ -153,6 +158,7 @@ void PanelFixture::SetUp() {
     ui_testing::GuiTest::SetUp();
     m_root = std::make_unique<platform::testing::ScopedTempRoot>("qxctoc-panel");
     ASSERT_TRUE(m_root->Ok());
+    ASSERT_TRUE(pc_client::DeviceRun::LayOutPanelPictures(platform::testing::BuildBin(), Root().string()));
     RegisterSocketModule();
     StoreServiceCode(service_codes::Code::AdminAccess, kAdminCode);
     StoreServiceCode(service_codes::Code::ServicePassword, kServicePassword);

@@ -157,6 +157,12 @@ bool DeviceRun::LayOut(const std::string& password) {
     if (!InstallIni((folder / "TOCIniSettings.ini").string())) {
         return false;
     }
+    // The panel's pictures, when the build drew them (a run without the
+    // panel has none).
+    if (std::filesystem::is_directory(std::filesystem::path(m_bin) / "panel_flash") &&
+        !LayOutPanelPictures(m_bin, m_root)) {
+        return false;
+    }
     m_password = password;
     const auto start = std::chrono::steady_clock::now();
     const pid_t layout =
@@ -168,6 +174,16 @@ bool DeviceRun::LayOut(const std::string& password) {
     }
     m_layoutSeconds = SecondsSince(start);
     return true;
+}
+
+bool DeviceRun::LayOutPanelPictures(const std::string& bin, const std::string& root) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(root) / "NAND_FLASH" / "qxctoc";
+    std::filesystem::create_directories(folder, error);
+    std::filesystem::copy(
+        std::filesystem::path(bin) / "panel_flash", folder,
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
+    return !error;
 }
 
 bool DeviceRun::StartSimulator() {

@@ -63,6 +63,10 @@ public:
     std::uint16_t PanelLifeLinePort() const { return m_ports[3]; }
     const std::string& Root() const { return m_root; }
 
+    // Copies the panel's flash-store pictures of a build's program folder
+    // into a root's "NAND_FLASH/qxctoc"; false when they cannot be copied.
+    static bool LayOutPanelPictures(const std::string& bin, const std::string& root);
+
 private:
     pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments,
                 const std::string& output);

@@ -5,7 +5,6 @@
 #include "operator_panel/shell/main_window.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/panel_fixture.h"
-#include "operator_panel/widgets/stand_in_calls.h"
 #include "shared_types/records/enums.h"
 
 #include <string>
@@ -73,20 +72,6 @@ TEST_F(MonitorDlgTest, InCombustionTapsAlternateWhileTheNitrogenModuleIsInUse) {
         EXPECT_EQ(Reading(panel, main), CString(_T("CO2: 501 ")));
         TapReading(panel, main);
         EXPECT_EQ(Reading(panel, main), CString(_T("CO2: 501 ")));
-    });
-}
-
-TEST_F(MonitorDlgTest, EachPacketReachesThePagesInTheirFixedOrder) {
-    RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg&) {
-        ASSERT_TRUE(
-            panel.WaitUntil([] { return stand_in::CallsOf("CMonitorCalibrationDlg::").size() >= 2; }));
-        std::vector<std::string> order;
-        for (const std::string& call : stand_in::CallsOf("CMonitor"))
-            order.push_back(call.substr(0, call.find("::")));
-        // The pages that are still stand-ins record their updates.
-        const std::vector<std::string> packet{"CMonitorProgressDlg"};
-        ASSERT_GE(order.size(), packet.size());
-        EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + packet.size()), packet);
     });
 }
 

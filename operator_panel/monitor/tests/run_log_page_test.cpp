@@ -6,7 +6,6 @@
 #include "operator_panel/monitor/tests/monitor_page_fixture.h"
 #include "platform/core/number_parse.h"
 #include "platform/os/clock.h"
-#include "platform/os/tests/build_bin.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
 #include "platform/ui/testing/input.h"
@@ -15,7 +14,6 @@
 
 #include <QImage>
 
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -257,10 +255,6 @@ TEST_F(RunLogPageTest, ADoubleClickShowsTheWholeEntry) {
 }
 
 TEST_F(RunLogPageTest, LooksAsItsGoldenWithTheTypeIcons) {
-    const std::filesystem::path icons = Root() / "NAND_Flash" / "QXCTOC";
-    std::filesystem::create_directories(icons);
-    std::filesystem::copy_file(platform::testing::BuildBin() + "/flash_pictures/ico_256_runlogtypes.bmp",
-                               icons / "ico_256_runlogtypes.bmp");
     m_log.Add(1, 2, RUNLOG_INFO);
     m_log.Add(3, 3, RUNLOG_ERROR);
     m_log.Add(4, 4, RUNLOG_WARNING);

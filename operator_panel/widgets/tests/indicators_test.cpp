@@ -1,8 +1,11 @@
 // The progress bar and the needle gauge of the Status page: the bar's shades
 // and the end of its fill for positions in and out of range, and the
-// gauge's needle for values in and out of its scale.
+// gauge's needle for values in and out of its scale; the blinking label's
+// colours in its modes and phases, and the lamp's timer.
+#include "operator_panel/widgets/blink_label.h"
 #include "operator_panel/widgets/indicators/gauge.h"
 #include "operator_panel/widgets/indicators/progress_bar.h"
+#include "platform/ui/draw/dc.h"
 #include "platform/ui/draw/system_metrics.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
@@ -118,6 +121,82 @@ TEST_F(IndicatorsTest, TheNeedleFollowsTheValueWithinTheScale) {
     gauge.SetValue(1000);
     EXPECT_EQ(gauge.GetNeedle()[0].y, centre.y - 59) << "60 at 90.05 degrees, truncated";
     EXPECT_EQ(gauge.GetNeedle()[1].y, gauge.GetNeedle()[2].y);
+}
+
+// The colours a label's parent sees: the brush's colour and the text colour.
+struct LabelColours {
+    HBRUSH brush;
+    COLORREF fill;
+    COLORREF text;
+};
+
+// The colour request as the layer reflects it to the label.
+LabelColours AskColours(CBlinkLabel& label) {
+    CDC dc;
+    const auto brush = reinterpret_cast<HBRUSH>(label.SendMessage(
+        WM_REFLECT_BASE + WM_CTLCOLOR, reinterpret_cast<WPARAM>(&dc), static_cast<LPARAM>(CTLCOLOR_STATIC)));
+    return {brush, brush != nullptr ? SolidBrushColor(brush).value_or(0xFFFFFFFF) : 0xFFFFFFFF,
+            dc.GetTextColor()};
+}
+
+TEST_F(IndicatorsTest, TheLabelHighlightsInItsModesAndPhases) {
+    CBlinkLabel label;
+    ASSERT_TRUE(
+        label.Create(u"STATIC", u"Status", WS_CHILD | WS_VISIBLE, CRect(10, 10, 210, 30), &m_owner, 1021));
+    EXPECT_EQ(AskColours(label).brush, nullptr) << "plain: the parent's colours";
+    label.SetMode(CBlinkLabel::kSteady);
+    LabelColours steady = AskColours(label);
+    EXPECT_EQ(steady.fill, 0xFF0000u) << "blue by default";
+    EXPECT_EQ(steady.text, 0x00FFFFu);
+    EXPECT_EQ(label.GetCurrentBrush(), steady.brush);
+
+    label.SetMode(CBlinkLabel::kBlinking);
+    EXPECT_EQ(AskColours(label).fill, 0x0000FFu) << "red, highlighted phase first";
+    label.SendMessage(WM_TIMER, 100, 0);
+    EXPECT_EQ(AskColours(label).brush, nullptr) << "plain phase";
+    EXPECT_EQ(label.GetCurrentBrush(), nullptr);
+    // A new blink colour keeps it blinking: one timer, running.
+    label.SetBlinkBkColor(0x0080FF);
+    label.SetBlinkTextColor(0x000000);
+    label.SendMessage(WM_TIMER, 100, 0);
+    const LabelColours highlighted = AskColours(label);
+    EXPECT_EQ(highlighted.fill, 0x0080FFu);
+    EXPECT_EQ(highlighted.text, 0x000000u);
+    label.SetMode(CBlinkLabel::kBlinking);
+    EXPECT_TRUE(label.KillTimer(100)) << "mode 1 again restarts the one timer";
+    EXPECT_FALSE(label.KillTimer(100));
+
+    label.SetTextAndMode(_T("Plain"), CBlinkLabel::kPlain);
+    CString text;
+    label.GetWindowText(text);
+    EXPECT_EQ(text, CString(_T("Plain")));
+    EXPECT_EQ(AskColours(label).brush, nullptr);
+}
+
+TEST_F(IndicatorsTest, TheLampBlinksOnlyWhileLitAndIsDarkWhenSwitchedOff) {
+    CLedIndicator lamp;
+    ASSERT_TRUE(lamp.Create(u"STATIC", u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 40, 40), &m_owner, 1030));
+    lamp.m_nBlinkPeriod = 400;
+    lamp.m_bBlinking = TRUE;
+    const auto centre = [&] {
+        const QImage picture = GrabWindow(lamp);
+        return picture.pixel(picture.width() / 2, picture.height() / 2);
+    };
+    lamp.SetActive(FALSE);
+    EXPECT_EQ(centre(), ui_testing::PixelOf(0x000096));
+    EXPECT_EQ(GrabWindow(lamp).pixel(0, 0), ui_testing::PixelOf(0xC9C9C9));
+    lamp.SetActive(TRUE);
+    EXPECT_EQ(centre(), ui_testing::PixelOf(0x0000FA));
+    lamp.SendMessage(WM_TIMER, 100, 0);
+    EXPECT_FALSE(lamp.IsActive()) << "the blink's dark phase";
+    lamp.SetActive(FALSE);
+    EXPECT_FALSE(lamp.KillTimer(100)) << "switching off stopped the timer";
+    EXPECT_EQ(centre(), ui_testing::PixelOf(0x000096));
+
+    CLedIndicator steady;
+    ASSERT_TRUE(steady.Create(u"STATIC", u"", WS_CHILD | WS_VISIBLE, CRect(50, 10, 80, 40), &m_owner, 1031));
+    steady.SetActive(TRUE);
+    EXPECT_FALSE(steady.KillTimer(100)) << "a lamp that does not blink has no timer";
 }
 
 } // namespace

@@ -7,7 +7,7 @@ the grid leaves transparent.
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "panel_text"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bitmaps import BLACK, BLUE, RED, WHITE, YELLOW, Picture  # noqa: E402
 
 SIZE = 16
