@@ -690,12 +690,21 @@ protected:
         const auto open = [&](PanelDriver& panel) {
             config_testing::ApplyState(Device(), panel, state);
             platform::ui::ClearMessageBoxLog();
+            // The monitor's pages fetch some of the same records (the
+            // solids settings) at login: the dialog's fetches come after.
+            m_fetchesBefore = Device().RequestsOf(GetParam().fetch).size();
             result = GetParam().run(panel, [&](CConfigDialog& dialog) { script(panel, dialog); });
         };
         InPanel(open);
         return result;
     }
     std::unique_ptr<Probe> Install() { return GetParam().install(Device()); }
+    // The fetches of the dialog opened last.
+    std::vector<CTOCRequestPacket> DialogFetches() {
+        auto fetches = Device().RequestsOf(GetParam().fetch);
+        fetches.erase(fetches.begin(), fetches.begin() + static_cast<std::ptrdiff_t>(m_fetchesBefore));
+        return fetches;
+    }
     void Change(PanelDriver& panel, CConfigDialog& dialog) {
         const DialogRow& row = GetParam();
         if (row.editText.IsEmpty()) {
@@ -735,6 +744,8 @@ protected:
             types.push_back(box.type);
         return types;
     }
+
+    size_t m_fetchesBefore = 0;
 };
 
 TEST_P(LifeCycleTest, AFetchedRecordIsShownAndOkWithoutAChangeSendsNothing) {
@@ -747,7 +758,7 @@ TEST_P(LifeCycleTest, AFetchedRecordIsShownAndOkWithoutAChangeSendsNothing) {
     });
     EXPECT_EQ(probe->SentCount(), row.storesUnchanged ? 1u : 0u);
     EXPECT_EQ(result, row.storesUnchanged ? IDOK : row.unchangedResult);
-    const auto fetches = Device().RequestsOf(row.fetch);
+    const auto fetches = DialogFetches();
     ASSERT_EQ(fetches.size(), 1u);
     EXPECT_EQ(fetches[0].m_strService, row.service);
     EXPECT_EQ(static_cast<int>(fetches[0].m_nPayloadType), row.fetchType);

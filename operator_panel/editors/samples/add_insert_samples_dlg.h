@@ -26,6 +26,10 @@ public:
     void SetInsertAllowed(BOOL allowed) { m_bInsertAllowed = allowed; }
 
     BOOL IsAppendSelected() const { return m_bAppend; }
+    // Whether the sample mass was entered, and whether the rows are a solids
+    // method's standards (sequence editor).
+    BOOL IsMassChanged() const { return m_bMassChanged; }
+    BOOL IsSolidsStandard() const { return m_bSolidsStandard; }
     // The rows the entered values describe (sequence editor).
     void GetSequenceRows(std::vector<CTOCSequenceRow>& rows);
 

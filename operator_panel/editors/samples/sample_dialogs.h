@@ -1,7 +1,8 @@
 #pragma once
 
 // Puts the real sample dialogs where the screens that open them look for
-// them: the monitor's add/insert samples dialog and the method editor's
+// them: the add/insert samples dialog of the monitor and of the sequence
+// editor, the sequence editor's LIMS import and the method editor's
 // react/detect times dialog. The panel program does it at start-up; tests of
 // those screens keep their stand-ins unless they call it.
 void RegisterSampleDialogs();

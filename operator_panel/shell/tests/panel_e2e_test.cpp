@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -59,9 +60,15 @@ TEST_F(PanelEndToEndTest, LogsInShowsTheStatusAndTellsOnceWhenTheDeviceEnds) {
         // Later cycles add nothing.
         panel.WaitUntil([] { return false; }, 3000);
     });
-    EXPECT_EQ(BoxTexts(),
-              std::vector<CString>{CString(_T("[E.02.0196] Unable to retrieve the lifeline status "
-                                              "information.\nReason(s):\nThe device might be closed."))});
+    // The life line tells it once; a page whose fetch was under way when the
+    // device went tells its failed send.
+    const CString lifeLine(_T("[E.02.0196] Unable to retrieve the lifeline status "
+                              "information.\nReason(s):\nThe device might be closed."));
+    const std::vector<CString> boxes = BoxTexts();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), lifeLine), 1);
+    for (const CString& box : boxes)
+        EXPECT_TRUE(box == lifeLine || box.Find(_T("[E.02.0427] Failed to send the request packet.")) >= 0)
+            << box.ToUtf8();
 }
 
 using ProgramTest = panel_testing::PanelFixture;

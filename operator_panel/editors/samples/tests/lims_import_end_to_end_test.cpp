@@ -10,6 +10,7 @@
 #include "platform/os/hosting_settings.h"
 #include "platform/os/registry.h"
 #include "platform/os/tests/build_bin.h"
+#include "platform/ui/gui_thread.h"
 #include "shared_types/records/system_settings.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -129,28 +131,41 @@ TEST_F(LimsImportEndToEndTest, TheDeviceReadsTheShareAndThePanelResolvesTheRows)
         std::vector<CTOCSequenceRow> rows;
         std::vector<CString> listed;
         CString error;
-        panel.OnGui([&] {
-            QTimer::singleShot(0, QCoreApplication::instance(), [&] {
-                closed = dialog.DoModal();
-                if (closed == IDOK) {
-                    imported = dialog.ImportSamples(dialog.GetFileName(), rows, error);
-                }
-                done = true;
-            });
-        });
-        ASSERT_NE(panel.WaitForWindow<CImportSamplesDlg>(), nullptr);
-        ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }));
-        panel.OnGui([&] {
-            auto* files = static_cast<CListBox*>(dialog.GetDlgItem(1046));
-            for (int i = 0; i < files->GetCount(); ++i) {
-                CString name;
-                files->GetText(i, name);
-                listed.push_back(name);
-                if (name == _T("Solids")) {
-                    files->SetCurSel(i);
-                }
+        // Opened as a tap would open it: never inside a page's request, whose
+        // loop holds the messages the dialog's buttons send.
+        std::function<void()> open = [&] {
+            if (platform::ui::MessagesHeld()) {
+                QTimer::singleShot(5, QCoreApplication::instance(), open);
+                return;
             }
-        });
+            closed = dialog.DoModal();
+            if (closed == IDOK) {
+                imported = dialog.ImportSamples(dialog.GetFileName(), rows, error);
+            }
+            done = true;
+        };
+        panel.OnGui([&] { QTimer::singleShot(0, QCoreApplication::instance(), open); });
+        ASSERT_NE(panel.WaitForWindow<CImportSamplesDlg>(), nullptr);
+        // The list fills once the device answered; the solids file is then picked.
+        const auto pickSolids = [&] {
+            bool picked = false;
+            panel.OnGui([&] {
+                auto* files = static_cast<CListBox*>(dialog.GetDlgItem(1046));
+                listed.clear();
+                for (int i = 0; files != nullptr && i < files->GetCount(); ++i) {
+                    CString name;
+                    files->GetText(i, name);
+                    listed.push_back(name);
+                    if (name == _T("Solids")) {
+                        files->SetCurSel(i);
+                        picked = true;
+                    }
+                }
+            });
+            return picked;
+        };
+        ASSERT_TRUE(panel.WaitUntil(pickSolids, kReadySeconds * 1000));
+        ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }));
         panel.Click(&dialog, IDOK);
         ASSERT_TRUE(panel.WaitUntil([&] { return done.load(); }, kReadySeconds * 1000));
         EXPECT_EQ(closed, IDOK);
