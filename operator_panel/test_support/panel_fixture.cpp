@@ -238,6 +238,12 @@ void PanelFixture::RunPanel(const std::vector<std::string>& arguments,
     app.ExitInstance();
 }
 
+void PanelFixture::Settle(PanelDriver& panel) {
+    const std::size_t polls = Device().LifeLineRequestTicks().size();
+    ASSERT_TRUE(Device().WaitForLifeLineRequests(polls + 2));
+    panel.OnGui([] {});
+}
+
 void PanelFixture::RunLoggedIn(const std::function<void(PanelDriver&, COperatorPanelDlg&)>& script) {
     RunPanel(LocalArguments(), [&](PanelDriver& panel) {
         ASSERT_TRUE(panel.LogIn(kUser, kPassword));

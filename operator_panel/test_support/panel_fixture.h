@@ -104,6 +104,9 @@ protected:
     // The panel on the fake device, logged in as kUser, with its main window
     // shown; the script then drives it.
     void RunLoggedIn(const std::function<void(PanelDriver&, COperatorPanelDlg&)>& script);
+    // Waits for the screens to have taken in the life-line packets up to now
+    // (the monitor's pages before them may run requests of their own).
+    void Settle(PanelDriver& panel);
     // The texts of the message boxes so far, oldest first.
     static std::vector<CString> BoxTexts();
     // Whether the last run's start-up routine reached the main window.

@@ -63,6 +63,7 @@ protected:
         });
         ASSERT_TRUE(panel.WaitUntil(
             [&] { return GetGlobalStatus().GetEpcEfcCalibInfo().nUpdateCounter == counter; }));
+        Settle(panel);
     }
     std::vector<CString> Sent() {
         const std::lock_guard<std::mutex> lock(m_lock);

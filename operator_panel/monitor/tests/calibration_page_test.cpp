@@ -106,12 +106,6 @@ protected:
         panel.OnGui([&] { page->GetDlgItemText(kName, name); });
         return name;
     }
-    // Waits for the page to have taken in the packets up to now.
-    void Settle(PanelDriver& panel) {
-        const std::size_t polls = Device().LifeLineRequestTicks().size();
-        ASSERT_TRUE(Device().WaitForLifeLineRequests(polls + 2));
-        panel.OnGui([] {});
-    }
 };
 
 TEST_F(CalibrationPageTest, ShowsTheFirstModesStandardsAndCurve) {

@@ -78,12 +78,6 @@ protected:
         ASSERT_TRUE(panel.WaitUntil([&] { return arrived(GetGlobalStatus()); }));
         Settle(panel);
     }
-    // Waits for the pages to have taken in the packets up to now.
-    void Settle(PanelDriver& panel) {
-        const std::size_t polls = Device().LifeLineRequestTicks().size();
-        ASSERT_TRUE(Device().WaitForLifeLineRequests(polls + 2));
-        panel.OnGui([] {});
-    }
     static std::vector<CString> RowTexts(PanelDriver& panel, CGrid& grid, short row) {
         std::vector<CString> texts;
         panel.OnGui([&] {

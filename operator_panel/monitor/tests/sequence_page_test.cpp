@@ -125,12 +125,6 @@ protected:
         Device().ChangeStatus(change);
         ASSERT_TRUE(panel.WaitUntil([&] { return arrived(GetGlobalStatus()); }));
     }
-    // Waits for the page to have taken in the packets up to now.
-    static void Settle(PanelDriver& panel, panel_testing::FakeDeviceHost& device) {
-        const std::size_t polls = device.LifeLineRequestTicks().size();
-        ASSERT_TRUE(device.WaitForLifeLineRequests(polls + 2));
-        panel.OnGui([] {});
-    }
     // Answers every question Yes (or the given answers in turn).
     static void AnswerQuestions(std::vector<int> answers = {}) {
         auto next = std::make_shared<std::size_t>(0);
@@ -178,7 +172,7 @@ TEST_F(SequencePageTest, ShowsTheActiveSequenceRowByRow) {
         SetStatus(
             panel, [](CTOCStatusStruct& status) { status.SetOperationalMode(1); },
             [](const CTOCStatusStruct& status) { return status.GetOperationalMode() == 1; });
-        Settle(panel, Device());
+        Settle(panel);
         EXPECT_EQ(Buttons(panel, page), (std::vector<BOOL>{FALSE, FALSE, TRUE, TRUE}))
             << "while running: no load or unload";
     });
@@ -190,7 +184,7 @@ TEST_F(SequencePageTest, WithoutActiveSequenceOnlyLoadIsOffered) {
         CMonitorSequenceDlg* page = ShowPage(panel, main);
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(Device().WaitForRequests(_T("GetActiveSequence")));
-        Settle(panel, Device());
+        Settle(panel);
         EXPECT_EQ(Buttons(panel, page), (std::vector<BOOL>{TRUE, FALSE, FALSE, FALSE}));
         EXPECT_EQ(GridRows(panel, page), 1);
     });
@@ -262,7 +256,7 @@ TEST_F(SequencePageTest, RowsAreColouredByTheStateMachinesProgress) {
                            status.GetCurSmpl(SM_SECOND) == test.sample2 &&
                            status.GetStateType(SM_FIRST) == test.type1;
                 });
-            Settle(panel, Device());
+            Settle(panel);
             EXPECT_EQ(RowColours(panel, page), test.rows);
         }
     });
@@ -361,7 +355,7 @@ TEST_F(SequencePageTest, RemovingOneRowOfAnSstSetAsksAndSendsTheWholeSet) {
                     rows.push_back({row.nSeqRowID, row.nVialNum, row.smplType});
                 EXPECT_EQ(rows, test.rows);
             }
-            Settle(panel, Device());
+            Settle(panel);
             EXPECT_EQ(Device().RequestsOf(_T("RemoveAndUpdateActiveSequence")).size(), removals);
             if (!test.boxes.empty()) {
                 EXPECT_EQ(BoxTexts(), test.boxes);
@@ -433,7 +427,7 @@ TEST_F(SequencePageTest, AFailedListFetchClosesTheLoadDialogWithItsReason) {
         ASSERT_NE(page, nullptr);
         panel.Click(page, kLoad);
         ASSERT_TRUE(panel.WaitUntil([] { return !platform::ui::MessageBoxLog().empty(); }));
-        Settle(panel, Device());
+        Settle(panel);
         EXPECT_EQ(ui_testing::FindWindowOf<CLoadActiveSequenceDlg>(), nullptr);
     });
     EXPECT_EQ(BoxTexts(),

@@ -61,13 +61,14 @@ TEST_F(PanelEndToEndTest, LogsInShowsTheStatusAndTellsOnceWhenTheDeviceEnds) {
         panel.WaitUntil([] { return false; }, 3000);
     });
     // The life line tells it once; a page whose fetch was under way when the
-    // device went tells its failed send.
+    // device went tells its failed send or receive.
     const CString lifeLine(_T("[E.02.0196] Unable to retrieve the lifeline status "
                               "information.\nReason(s):\nThe device might be closed."));
     const std::vector<CString> boxes = BoxTexts();
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), lifeLine), 1);
     for (const CString& box : boxes)
-        EXPECT_TRUE(box == lifeLine || box.Find(_T("[E.02.0427] Failed to send the request packet.")) >= 0)
+        EXPECT_TRUE(box == lifeLine || box.Find(_T("[E.02.0427] Failed to send the request packet.")) >= 0 ||
+                    box.Find(_T("[E.02.0423] Failed to receive response from the device.")) >= 0)
             << box.ToUtf8();
 }
 
