@@ -83,6 +83,13 @@ bool HasExited(ProcessId id) {
     return state == 'Z' || state == 'X';
 }
 
+// A killed process cannot refuse to end; the wait after SIGKILL only covers
+// the kernel tearing it down, which on a loaded host outlasts a short budget.
+DWORD KilledWaitMs(DWORD waitMs) {
+    constexpr DWORD kTeardownMs = 10000;
+    return std::max<DWORD>(waitMs - waitMs / 2, kTeardownMs);
+}
+
 // Polls `ended` until it holds or the platform-time deadline passes.
 template <class Ended> bool WaitUntil(DWORD timeoutMs, Ended ended) {
     const auto deadline = Clock::HostDeadline(timeoutMs);
@@ -222,7 +229,7 @@ bool Process::Terminate(DWORD exitCode, DWORD waitMs) {
         return true;
     }
     ::kill(m_id, SIGKILL);
-    return Wait(waitMs - waitMs / 2);
+    return Wait(KilledWaitMs(waitMs));
 }
 
 std::vector<ProcessId> Process::FindByName(std::string_view program) {
@@ -279,7 +286,7 @@ bool Process::TerminateById(ProcessId id, DWORD waitMs) {
         return true;
     }
     ::kill(id, SIGKILL);
-    return WaitUntil(waitMs - waitMs / 2, [id] { return HasExited(id); });
+    return WaitUntil(KilledWaitMs(waitMs), [id] { return HasExited(id); });
 }
 
 ProcessId Process::CurrentId() {

@@ -53,7 +53,8 @@ public:
     static std::vector<ProcessId> FindByName(std::string_view program);
 
     // Ends a process found by FindByName: SIGTERM, SIGKILL when it has not
-    // ended after half of waitMs; true when it ended within waitMs. False for
+    // ended after half of waitMs; true when it ended (after SIGKILL the wait
+    // stretches to what the kernel needs to tear the process down). False for
     // 0, for the calling process and for a process that does not exist.
     static bool TerminateById(ProcessId id, DWORD waitMs);
 
