@@ -2,6 +2,7 @@
 
 // The spread of a bench's timed rounds: their 50th and 99th percentiles.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <vector>
@@ -20,6 +21,18 @@ inline double Percentile(std::vector<double> values, double fraction) {
 
 inline Spread SpreadOf(const std::vector<double>& values) {
     return {Percentile(values, 0.5), Percentile(values, 0.99)};
+}
+
+// The spread of `rounds` timed calls of `work`, in milliseconds.
+template <class Work> Spread TimeRounds(int rounds, Work work) {
+    std::vector<double> millis;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        millis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return SpreadOf(millis);
 }
 
 // Prints both spreads, ours and the peer's measured in the same run, and

@@ -5,9 +5,14 @@
 // program and the panel's texts loaded. Ready() is false, the reason
 // printed, when the texts could not be loaded.
 #include "operator_panel/shell/operator_panel_app.h"
+#include "operator_panel/shell/session_state.h"
+#include "operator_panel/shell/ui_communication.h"
 #include "platform/com/registration.h"
 #include "platform/os/tests/scoped_temp_root.h"
 #include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/testing/pump.h"
+#include "platform/ui/wnd.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +32,29 @@ public:
         }
     }
     bool Ready() const { return m_ready; }
+
+    // The panel's link to a device on loop-back, with every right and each
+    // message box answered by its first button; false (the reason printed)
+    // when the device cannot be reached.
+    static bool Connect(unsigned short commandPort, unsigned short lifeLinePort) {
+        CString message;
+        if (CUICommunication::Connect(_T("OperatorPanel"), TRUE, _T("127.0.0.1"), commandPort, lifeLinePort,
+                                      message) != 0) {
+            std::fprintf(stderr, "%s\n", message.ToUtf8().c_str());
+            return false;
+        }
+        SetCurrentUserRights(0xFFFFFFFF);
+        platform::ui::SetMessageBoxScript([](const platform::ui::MessageBoxRecord& box) {
+            return std::optional<int>(platform::ui::MessageBoxButtons(box.type).front());
+        });
+        return true;
+    }
+
+    // A 480x640 window standing for the screen, the parent of the pages.
+    static void MakeScreen(CWnd& screen) {
+        screen.CreateEx(0, nullptr, u"Screen", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0);
+        ui_testing::PumpTurns();
+    }
 
 private:
     platform::testing::ScopedTempRoot m_root;

@@ -60,21 +60,10 @@ const std::vector<CTOCSequenceRow>& Rows() {
     return rows;
 }
 
-Spread Time(const std::function<void()>& work) {
-    std::vector<double> millis;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        millis.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    return SpreadOf(millis);
-}
-
 void BM_ResolveAndCheck(benchmark::State& state) {
     int result = 0;
     for (auto _ : state) {
-        g_resolve = Time([&] {
+        g_resolve = TimeRounds(kRounds, [&] {
             std::vector<CTOCSequenceRow> rows = Rows();
             CString error;
             result = lims_rows::ResolveAndCheck(rows, Methods(), error);
@@ -89,7 +78,7 @@ void BM_ResolveAndCheck(benchmark::State& state) {
 
 void BM_Copy(benchmark::State& state) {
     for (auto _ : state) {
-        g_copy = Time([&] {
+        g_copy = TimeRounds(kRounds, [&] {
             std::vector<CTOCSequenceRow> rows = Rows();
             benchmark::DoNotOptimize(rows.data());
         });

@@ -28,8 +28,6 @@ constexpr int kReplicates = 15;
 constexpr UINT kSave = 1028;
 const CString kName = _T("Effluent");
 
-using Clock = std::chrono::steady_clock;
-
 TOCMethodStruct LargeMethod() {
     TOCMethodStruct method;
     method.Initialize(OXIDATION_MODE_WET_CHEMISTRY);
@@ -53,16 +51,6 @@ TOCMethodStruct LargeMethod() {
         method.lstCalibAna.AddTail(analysis);
     }
     return method;
-}
-
-Spread Time(const std::function<bool()>& round, bool& failed) {
-    std::vector<double> millis;
-    for (int i = 0; i < kRounds; ++i) {
-        const Clock::time_point start = Clock::now();
-        failed = !round() || failed;
-        millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    return SpreadOf(millis);
 }
 
 // One request as the page sends it, without the page.
@@ -89,62 +77,49 @@ int main() {
     const TOCMethodStruct method = LargeMethod();
     store.Store(method);
     store.SetLastLoaded(kName);
-    CString message;
-    if (CUICommunication::Connect(_T("OperatorPanel"), TRUE, _T("127.0.0.1"), device.CommandPort(),
-                                  device.LifeLinePort(), message) != 0) {
-        std::fprintf(stderr, "%s\n", message.ToUtf8().c_str());
+    if (!PanelBench::Connect(device.CommandPort(), device.LifeLinePort())) {
         return 1;
     }
     SetDeviceOxidationMode(OXIDATION_MODE_WET_CHEMISTRY);
-    SetCurrentUserRights(0xFFFFFFFF);
     SetDisplayUnits(FALSE, FALSE);
-    platform::ui::SetMessageBoxScript([](const platform::ui::MessageBoxRecord& box) {
-        return std::optional<int>(platform::ui::MessageBoxButtons(box.type).front());
-    });
     CWnd screen;
-    screen.CreateEx(0, nullptr, u"Screen", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0);
-    ui_testing::PumpTurns();
+    PanelBench::MakeScreen(screen);
 
     bool failed = false;
-    const Spread pageOpen = Time(
-        [&] {
-            CEditorMethodDlg page;
-            const bool opened = page.CreatePage(&screen) && page.GetMethod().lstCalibAna.GetCount() == 5;
-            page.DestroyWindow();
-            return opened;
-        },
-        failed);
-    const Spread bareOpen = Time(
-        [&] {
-            TOCMethodStruct received;
-            return Bare(_T("LOCALDB"), _T("GetLastLoadedMethodName"), 0, {}, nullptr, nullptr) &&
-                   Bare(_T("LOCALDB"), _T("FindMethodByName"), 0, kName, nullptr, &received) &&
-                   Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kName, nullptr, nullptr);
-        },
-        failed);
+    const auto Time = [&failed](const std::function<bool()>& round) {
+        return TimeRounds(kRounds, [&] { failed = !round() || failed; });
+    };
+    const Spread pageOpen = Time([&] {
+        CEditorMethodDlg page;
+        const bool opened = page.CreatePage(&screen) && page.GetMethod().lstCalibAna.GetCount() == 5;
+        page.DestroyWindow();
+        return opened;
+    });
+    const Spread bareOpen = Time([&] {
+        TOCMethodStruct received;
+        return Bare(_T("LOCALDB"), _T("GetLastLoadedMethodName"), 0, {}, nullptr, nullptr) &&
+               Bare(_T("LOCALDB"), _T("FindMethodByName"), 0, kName, nullptr, &received) &&
+               Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kName, nullptr, nullptr);
+    });
     CEditorMethodDlg page;
     page.CreatePage(&screen);
     const std::size_t before = store.Sent().size();
-    const Spread pageSave = Time(
-        [&] {
-            page.SendMessage(WM_COMMAND, MAKEWPARAM(kSave, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(page.GetDlgItem(kSave)->GetSafeHwnd()));
-            return !page.IsModified();
-        },
-        failed);
+    const Spread pageSave = Time([&] {
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(kSave, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(page.GetDlgItem(kSave)->GetSafeHwnd()));
+        return !page.IsModified();
+    });
     failed = failed || store.Sent().size() != before + kRounds;
-    const Spread bareSave = Time(
-        [&] {
-            CTOCActiveSequence sequence;
-            CTOCCnfgPreferences stored;
-            TOCMethodStruct sent(method);
-            TOCMethodStruct received;
-            return Bare(_T("CORE"), _T("GetActiveSequence"), 0, {}, nullptr, &sequence) &&
-                   Bare(_T("CORE"), _T("GetPreferencesCnfg"), 0, {}, nullptr, &stored) &&
-                   Bare(_T("CORE"), _T("UpdateMethodAndGet"), TOC_DT_METHOD, kName, &sent, &received) &&
-                   Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kName, nullptr, nullptr);
-        },
-        failed);
+    const Spread bareSave = Time([&] {
+        CTOCActiveSequence sequence;
+        CTOCCnfgPreferences stored;
+        TOCMethodStruct sent(method);
+        TOCMethodStruct received;
+        return Bare(_T("CORE"), _T("GetActiveSequence"), 0, {}, nullptr, &sequence) &&
+               Bare(_T("CORE"), _T("GetPreferencesCnfg"), 0, {}, nullptr, &stored) &&
+               Bare(_T("CORE"), _T("UpdateMethodAndGet"), TOC_DT_METHOD, kName, &sent, &received) &&
+               Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kName, nullptr, nullptr);
+    });
     page.DestroyWindow();
     CUICommunication::Disconnect();
     CUICommunication::StopCOMThread();

@@ -71,10 +71,7 @@ int main() {
         return 1;
     }
     panel_testing::FakeDeviceHost device;
-    CString message;
-    if (CUICommunication::Connect(_T("OperatorPanel"), TRUE, _T("127.0.0.1"), device.CommandPort(),
-                                  device.LifeLinePort(), message) != 0) {
-        std::fprintf(stderr, "%s\n", message.ToUtf8().c_str());
+    if (!PanelBench::Connect(device.CommandPort(), device.LifeLinePort())) {
         return 1;
     }
 

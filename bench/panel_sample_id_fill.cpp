@@ -42,16 +42,6 @@ const CTOCSampleID& Table() {
 }
 
 // Times each fill, from an empty list to the repainted full one, in milliseconds.
-Spread Time(const std::function<void()>& fill) {
-    std::vector<double> millis;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        fill();
-        millis.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    return SpreadOf(millis);
-}
 
 void BM_PickerFill(benchmark::State& state) {
     CWnd screen;
@@ -61,7 +51,7 @@ void BM_PickerFill(benchmark::State& state) {
                 CRect(10, 10, 230, 130), &screen, 1042);
     ui_testing::PumpTurns();
     for (auto _ : state) {
-        g_picker = Time([&] {
+        g_picker = TimeRounds(kRounds, [&] {
             CSampleIDListDlg::FillList(list, Table());
             list.Widget()->repaint();
         });
@@ -79,7 +69,7 @@ void BM_QListWidget(benchmark::State& state) {
     screen.show();
     ui_testing::PumpUntil([&] { return screen.windowHandle()->isExposed(); });
     for (auto _ : state) {
-        g_qt = Time([&] {
+        g_qt = TimeRounds(kRounds, [&] {
             list->clear();
             for (POSITION at = Table().lstRows.GetHeadPosition(); at != nullptr;) {
                 const CString& id = Table().lstRows.GetNext(at)->strSmplID;

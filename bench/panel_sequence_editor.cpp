@@ -26,18 +26,6 @@ constexpr int kSequenceColumns = 10;
 constexpr int kIds = 5000;
 constexpr UINT kSaveIds = 1028;
 
-using Clock = std::chrono::steady_clock;
-
-Spread Time(const std::function<bool()>& round, bool& failed) {
-    std::vector<double> millis;
-    for (int i = 0; i < kRounds; ++i) {
-        const Clock::time_point start = Clock::now();
-        failed = !round() || failed;
-        millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    return SpreadOf(millis);
-}
-
 // The cells written into a grid of the page's size, one by one.
 bool BareFill(CWnd& screen, int rows, int columns) {
     CGrid grid;
@@ -87,43 +75,33 @@ int main() {
         ids.lstRows.AddTail(entry);
     }
     store.SetSampleIds(ids);
-    CString message;
-    if (CUICommunication::Connect(_T("OperatorPanel"), TRUE, _T("127.0.0.1"), device.CommandPort(),
-                                  device.LifeLinePort(), message) != 0) {
-        std::fprintf(stderr, "%s\n", message.ToUtf8().c_str());
+    if (!PanelBench::Connect(device.CommandPort(), device.LifeLinePort())) {
         return 1;
     }
     SetDeviceOxidationMode(1);
-    SetCurrentUserRights(0xFFFFFFFF);
-    platform::ui::SetMessageBoxScript([](const platform::ui::MessageBoxRecord& box) {
-        return std::optional<int>(platform::ui::MessageBoxButtons(box.type).front());
-    });
     CWnd screen;
-    screen.CreateEx(0, nullptr, u"Screen", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0);
-    ui_testing::PumpTurns();
+    PanelBench::MakeScreen(screen);
 
     bool failed = false;
-    const Spread pageLoad = Time(
-        [&] {
-            CEditorSequencePage page;
-            const bool loaded = page.CreatePage(&screen) && page.GetGrid().GetRowCount() == kSequenceRows + 1;
-            page.DestroyWindow();
-            return loaded;
-        },
-        failed);
-    const Spread bareSequence =
-        Time([&] { return BareFill(screen, kSequenceRows, kSequenceColumns); }, failed);
+    const auto Time = [&failed](const std::function<bool()>& round) {
+        return TimeRounds(kRounds, [&] { failed = !round() || failed; });
+    };
+    const Spread pageLoad = Time([&] {
+        CEditorSequencePage page;
+        const bool loaded = page.CreatePage(&screen) && page.GetGrid().GetRowCount() == kSequenceRows + 1;
+        page.DestroyWindow();
+        return loaded;
+    });
+    const Spread bareSequence = Time([&] { return BareFill(screen, kSequenceRows, kSequenceColumns); });
     CEditorSampleIDPage idPage;
     failed = !idPage.CreatePage(&screen) || failed;
-    const Spread idSave = Time(
-        [&] {
-            idPage.SendMessage(WM_COMMAND, MAKEWPARAM(kSaveIds, BN_CLICKED),
-                               reinterpret_cast<LPARAM>(idPage.GetDlgItem(kSaveIds)->GetSafeHwnd()));
-            return idPage.GetSampleIDs().lstRows.GetCount() == kIds;
-        },
-        failed);
+    const Spread idSave = Time([&] {
+        idPage.SendMessage(WM_COMMAND, MAKEWPARAM(kSaveIds, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(idPage.GetDlgItem(kSaveIds)->GetSafeHwnd()));
+        return idPage.GetSampleIDs().lstRows.GetCount() == kIds;
+    });
     failed = store.SentSampleIds().size() != kRounds || failed;
-    const Spread bareIds = Time([&] { return BareFill(screen, kIds, 3); }, failed);
+    const Spread bareIds = Time([&] { return BareFill(screen, kIds, 3); });
     idPage.DestroyWindow();
     CUICommunication::Disconnect();
     CUICommunication::StopCOMThread();

@@ -64,7 +64,7 @@ bool UsesMethod(const CTOCActiveSequence& sequence, const CString& name) {
 std::atomic<bool> CEditorMethodDlg::s_bMethodCalibratedOnDevice{false};
 std::atomic<bool> CEditorMethodDlg::s_bCalibMessageShown{false};
 
-BEGIN_MESSAGE_MAP(CEditorMethodDlg, CStandInPage)
+BEGIN_MESSAGE_MAP(CEditorMethodDlg, CEditorPage)
 ON_BN_CLICKED(kNew, OnNew)
 ON_BN_CLICKED(kOpen, OnOpen)
 ON_BN_CLICKED(kSave, OnSave)
@@ -99,19 +99,16 @@ ON_BN_CLICKED(kStirring, OnSampleStirring)
 ON_BN_CLICKED(kUseStdDev, OnDeviationChoice)
 ON_BN_CLICKED(kUseRSD, OnDeviationChoice)
 ON_BN_CLICKED(kOutlierCheck, OnOutlierCheck)
-ON_WM_ERASEBKGND()
-ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-CEditorMethodDlg::CEditorMethodDlg()
-    : CStandInPage("CEditorMethodDlg", TemplateByMode(327, 326, 328)), m_brBackground(RGB(230, 230, 230)) {}
+CEditorMethodDlg::CEditorMethodDlg() : CEditorPage("CEditorMethodDlg", TemplateByMode(327, 326, 328)) {}
 
 CEditorMethodDlg::~CEditorMethodDlg() {
     m_method.CleanUp(OxidationMode());
 }
 
 BOOL CEditorMethodDlg::OnInitDialog() {
-    CStandInPage::OnInitDialog();
+    CEditorPage::OnInitDialog();
     if (GetDeviceOxidationMode() == OXIDATION_MODE_SOLIDS) {
         // The solids template carries no settings of its own here.
         return FALSE;
@@ -131,50 +128,6 @@ BOOL CEditorMethodDlg::OnInitDialog() {
         LoadMethod(name, FALSE);
     }
     return FALSE;
-}
-
-BOOL CEditorMethodDlg::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
-        return TRUE;
-    }
-    return CStandInPage::PreTranslateMessage(msg);
-}
-
-BOOL CEditorMethodDlg::OnEraseBkgnd(CDC* dc) {
-    CRect client;
-    GetClientRect(&client);
-    dc->FillRect(&client, &m_brBackground);
-    return TRUE;
-}
-
-HBRUSH CEditorMethodDlg::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
-    if (kind == CTLCOLOR_EDIT) {
-        dc->SetTextColor(RGB(0, 0, 0));
-    } else if (kind == CTLCOLOR_STATIC) {
-        dc->SetTextColor(RGB(0, 0, 0));
-        dc->SetBkMode(TRANSPARENT);
-        return m_brBackground;
-    }
-    return CStandInPage::OnCtlColor(dc, window, kind);
-}
-
-int CEditorMethodDlg::SendRequest(LPCTSTR service, LPCTSTR command, int payloadType, const CString& arg1,
-                                  const CString& arg2, const CString& arg5, CObject* payloadIn,
-                                  CObject* payloadOut, CString* out1) {
-    CString first, out2, out3, out4, out5;
-    m_strLastError.Empty();
-    const int sent = CUICommunication::SendRequest(service, command, payloadType, arg1, arg2, CString(),
-                                                   CString(), arg5, payloadIn, payloadOut, m_nLastResult,
-                                                   m_strLastError, first, out2, out3, out4, out5);
-    if (out1 != nullptr) {
-        *out1 = first;
-    }
-    return sent != 0 || m_nLastResult != 0 ? -1 : 0;
-}
-
-CString CEditorMethodDlg::LastReason() const {
-    return Text(panel_text::kSeparator) +
-           (m_strLastError.IsEmpty() ? Text(panel_text::kUnexpectedError) : m_strLastError);
 }
 
 void CEditorMethodDlg::ClearFlags() {

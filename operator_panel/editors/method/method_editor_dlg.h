@@ -8,14 +8,13 @@
 // the method shown.
 #include <atomic>
 
-#include "operator_panel/widgets/groups/check_group_box.h"
+#include "operator_panel/editors/editor_page.h"
 #include "operator_panel/widgets/combo/data_combo.h"
 #include "operator_panel/widgets/edits/edits.h"
-#include "operator_panel/widgets/stand_in_page.h"
-#include "platform/ui/draw/gdi_object.h"
+#include "operator_panel/widgets/groups/check_group_box.h"
 #include "shared_types/records/method.h"
 
-class CEditorMethodDlg : public CStandInPage {
+class CEditorMethodDlg : public CEditorPage {
 public:
     enum : short { METHOD_STATE_NEW = 1, METHOD_STATE_STORED = 2, METHOD_STATE_NONE = 3 };
 
@@ -40,9 +39,6 @@ public:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
-    BOOL PreTranslateMessage(MSG* msg) override;
-    BOOL OnEraseBkgnd(CDC* dc);
-    HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT kind);
 
     // Commands.
     void OnNew();
@@ -69,11 +65,6 @@ protected:
 
 private:
     // Requests and their steps.
-    int SendRequest(LPCTSTR service, LPCTSTR command, int payloadType, const CString& arg1,
-                    const CString& arg2, const CString& arg5, CObject* payloadIn, CObject* payloadOut,
-                    CString* out1 = nullptr);
-    // The last request's reason: 1696 and its error text (or 1587).
-    CString LastReason() const;
     int LoadMethod(const CString& name, BOOL showErrors);
     int SendMethod();
     // Asks for the minimum-volume go-ahead; FALSE stops the save.
@@ -130,8 +121,6 @@ private:
     BOOL m_bCalibPagesChanged = FALSE;
     int m_nLastModeSel = 0;
     int m_nLastDilutionSel = 0;
-    int m_nLastResult = 0;
-    CString m_strLastError;
     int m_nLastCalibCounter = 0;
     BOOL m_bCounterSeen = FALSE;
 
@@ -156,7 +145,6 @@ private:
     CNumberEdit m_edtChaseVolume;
     CNumberEdit m_edtSystemPressure{-9, 2};
     CIntegerEdit m_edtDrainTime;
-    CBrush m_brBackground;
 
     // The device has calibrated the method shown since it was loaded; the
     // notice is on screen.

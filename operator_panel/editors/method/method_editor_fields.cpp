@@ -217,7 +217,7 @@ void CEditorMethodDlg::ExchangeSettings(CDataExchange* dx) {
 }
 
 void CEditorMethodDlg::DoDataExchange(CDataExchange* dx) {
-    CStandInPage::DoDataExchange(dx);
+    CEditorPage::DoDataExchange(dx);
     if (!IsWetOrCombustion()) {
         return;
     }

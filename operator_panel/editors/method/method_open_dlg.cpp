@@ -1,19 +1,14 @@
 #include "operator_panel/editors/method/method_open_dlg.h"
 
-#include "operator_panel/shell/busy_dialog.h"
-#include "operator_panel/shell/panel_texts.h"
-#include "operator_panel/shell/ui_communication.h"
+#include "operator_panel/editors/stored_names.h"
 #include "platform/ui/message_box.h"
 
 namespace {
-
-using panel_text::Text;
 
 enum : UINT {
     kList = 1028,
     kLoading = 1750,
     kMethodList = 1751,
-    kUnableToRetrieve = 1588,
 };
 
 } // namespace
@@ -54,28 +49,7 @@ BOOL CEditorMethodOpenDlg::OnInitDialog() {
 }
 
 int CEditorMethodOpenDlg::LoadMethodNames() {
-    CStringArray names;
-    int result = 0;
-    CString error, out1, out2, out3, out4, out5;
-    ShowBusyDialog(kLoading, FALSE);
-    const int sent = CUICommunication::SendRequest(_T("LOCALDB"), _T("FindAllMethodKeys"), 0, CString(),
-                                                   CString(), CString(), CString(), CString(), nullptr,
-                                                   &names, result, error, out1, out2, out3, out4, out5);
-    HideBusyDialog();
-    if (sent != 0 || result != 0) {
-        if (error.IsEmpty()) {
-            error = Text(panel_text::kUnexpectedError);
-        }
-        CString text;
-        text.Format(Text(kUnableToRetrieve).GetString(), Text(kMethodList).GetString(),
-                    (Text(panel_text::kSeparator) + error).GetString());
-        AfxMessageBox(text, MB_ICONSTOP);
-        return -1;
-    }
-    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
-        m_lstMethods.AddString(names[i]);
-    }
-    return 0;
+    return LoadStoredNames(_T("FindAllMethodKeys"), kLoading, kMethodList, MB_ICONSTOP, m_lstMethods);
 }
 
 void CEditorMethodOpenDlg::OnSelChangeList() {

@@ -4,7 +4,7 @@
 // descriptions, edited in a grid and saved whole, sorted and free of blank
 // and duplicate IDs, with an audit comment; reloaded on demand and printed
 // as stored.
-#include "operator_panel/editors/sequence/editor_page.h"
+#include "operator_panel/editors/editor_page.h"
 #include "operator_panel/widgets/grid/grid.h"
 #include "platform/ui/event_sink.h"
 #include "shared_types/records/sequence.h"

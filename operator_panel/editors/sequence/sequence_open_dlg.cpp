@@ -1,8 +1,7 @@
 #include "operator_panel/editors/sequence/sequence_open_dlg.h"
 
 #include "operator_panel/editors/sequence/sequence_texts.h"
-#include "operator_panel/shell/busy_dialog.h"
-#include "operator_panel/shell/ui_communication.h"
+#include "operator_panel/editors/stored_names.h"
 #include "platform/ui/data_exchange.h"
 
 using namespace sequence_editor;
@@ -43,27 +42,7 @@ BOOL CEditorSequenceOpenDlg::OnInitDialog() {
 }
 
 int CEditorSequenceOpenDlg::LoadSequenceList() {
-    CStringArray names;
-    int result = 0;
-    CString error, out1, out2, out3, out4, out5;
-    ShowBusyDialog(kLoading, FALSE);
-    const int sent = CUICommunication::SendRequest(_T("LOCALDB"), _T("FindAllSequenceKey"), 0, CString(),
-                                                   CString(), CString(), CString(), CString(), nullptr,
-                                                   &names, result, error, out1, out2, out3, out4, out5);
-    HideBusyDialog();
-    if (sent != 0 || result != 0) {
-        if (error.IsEmpty()) {
-            error = Text(panel_text::kUnexpectedError);
-        }
-        AfxMessageBox(Format2(kUnableToRetrieve, Text(kSequenceList), Text(panel_text::kSeparator) + error),
-                      kStop);
-        return -1;
-    }
-    m_lstSequences.ResetContent();
-    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
-        m_lstSequences.AddString(names[i]);
-    }
-    return 0;
+    return LoadStoredNames(_T("FindAllSequenceKey"), kLoading, kSequenceList, kStop, m_lstSequences);
 }
 
 void CEditorSequenceOpenDlg::OnSelChangeList() {

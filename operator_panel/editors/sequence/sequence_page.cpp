@@ -170,25 +170,6 @@ bool CEditorSequencePage::HasDataRows() const {
     return m_gridMade && m_grid.GetRowCount() > 1;
 }
 
-int CEditorSequencePage::SendRequest(LPCTSTR service, LPCTSTR command, int payloadType, const CString& arg1,
-                                     const CString& arg2, const CString& arg5, CObject* payloadIn,
-                                     CObject* payloadOut, CString* out1) {
-    CString first, out2, out3, out4, out5;
-    m_strLastError.Empty();
-    const int sent = CUICommunication::SendRequest(service, command, payloadType, arg1, arg2, CString(),
-                                                   CString(), arg5, payloadIn, payloadOut, m_nLastResult,
-                                                   m_strLastError, first, out2, out3, out4, out5);
-    if (out1 != nullptr) {
-        *out1 = first;
-    }
-    return sent != 0 || m_nLastResult != 0 ? -1 : 0;
-}
-
-CString CEditorSequencePage::LastReason() const {
-    return Text(panel_text::kSeparator) +
-           (m_strLastError.IsEmpty() ? Text(panel_text::kUnexpectedError) : m_strLastError);
-}
-
 void CEditorSequencePage::RememberLastLoaded(const CString& name) {
     SendRequest(_T("LOCALDB"), _T("SetSequenceAsLastLoadedSequence"), 0, name, CString(), CString(), nullptr,
                 nullptr);

@@ -6,7 +6,7 @@
 // run's active sequence is loaded from the monitor.
 #include <vector>
 
-#include "operator_panel/editors/sequence/editor_page.h"
+#include "operator_panel/editors/editor_page.h"
 #include "operator_panel/widgets/edits/edits.h"
 #include "operator_panel/widgets/grid/grid.h"
 #include "platform/ui/event_sink.h"
@@ -58,11 +58,7 @@ private:
     // the sequence; false when either fails.
     bool ValidateAndRead();
     void UpdateButtons();
-    int SendRequest(LPCTSTR service, LPCTSTR command, int payloadType, const CString& arg1,
-                    const CString& arg2, const CString& arg5, CObject* payloadIn, CObject* payloadOut,
-                    CString* out1 = nullptr);
     void RememberLastLoaded(const CString& name);
-    CString LastReason() const;
     bool HasDataRows() const;
     void ClearModified();
 
@@ -97,8 +93,6 @@ private:
     short m_nState = SEQ_STATE_NONE;
     CTOCSequence m_sequence;
     CTextEdit m_edtName;
-    int m_nLastResult = 0;
-    CString m_strLastError;
     BOOL m_bHasMass = FALSE;
     BOOL m_bSolidsStandard = FALSE;
     BOOL m_bRowsRejected = TRUE;
