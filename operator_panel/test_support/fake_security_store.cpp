@@ -171,6 +171,8 @@ std::optional<Reply> FakeSecurityStore::Answer(const CTOCRequestPacket& request)
         for (const auto& [user, description] : m_auditLog) {
             auto* entry = new CTOCAuditLog();
             entry->m_lLogID = ++id;
+            // Fixed times, a minute apart, so that pictures of the log compare.
+            entry->m_dtDateTime = COleDateTime(2026, 3, 2, 8, 0, 0) + COleDateTimeSpan(0, 0, id, 0);
             entry->m_strUserID = user;
             entry->m_strDescription = description;
             log->m_listAuditLog.AddTail(entry);
