@@ -25,6 +25,7 @@ constexpr const char* kDevicePassword = "Security-E2e-1";
 constexpr const char* kAccessCode = "Code-E2e-4711";
 constexpr const char* kServiceCode = "Service-E2e-4711";
 constexpr const char* kNewPassword = "Dora-E2e-Pw-5";
+constexpr const char* kEditedPassword = "Dora-E2e-Pw-6";
 // The main window's buttons and the security page's labels.
 constexpr UINT kMainSwitchUser = 1012;
 constexpr UINT kMainSecurity = 1013;
@@ -133,7 +134,7 @@ TEST_F(SecurityEndToEndTest, WrongPasswordsAreBrakedOnTheLiveLinkAndTheRightOneL
     ExpectNowhere(kDevicePassword);
 }
 
-TEST_F(SecurityEndToEndTest, AUserAddedOnScreenLogsInAndIsSwitchedTo) {
+TEST_F(SecurityEndToEndTest, AUserAddedAndEditedOnScreenIsSwitchedToAndLogsIn) {
     RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
         CWnd* page = SecurityPage(panel);
         ASSERT_NE(page, nullptr);
@@ -167,6 +168,22 @@ TEST_F(SecurityEndToEndTest, AUserAddedOnScreenLogsInAndIsSwitchedTo) {
             return listed == _T("dora  (Operators)") && !IsBusyDialogShown();
         });
         EXPECT_EQ(listed, CString(_T("dora  (Operators)")));
+        // An edit gives the new user another password.
+        panel.OnGui([&] {
+            auto* list = dynamic_cast<CListBox*>(users->GetDlgItem(CSALocalUserDlg::kUsers));
+            list->SetCurSel(0);
+            users->SendMessage(WM_COMMAND, MAKEWPARAM(CSALocalUserDlg::kUsers, LBN_SELCHANGE),
+                               reinterpret_cast<LPARAM>(list->GetSafeHwnd()));
+        });
+        panel.Click(users, CSALocalUserDlg::kEditUser);
+        edit = panel.WaitForWindow<CSALocalUserEditDlg>(60000);
+        ASSERT_NE(edit, nullptr);
+        Idle(panel);
+        panel.Type(edit, CSALocalUserEditDlg::kPassword, CString(kEditedPassword));
+        panel.Type(edit, CSALocalUserEditDlg::kConfirm, CString(kEditedPassword));
+        panel.Click(edit, IDOK);
+        ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(edit); }, 60000));
+        Idle(panel);
         panel.Click(users, IDOK);
         ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(users); }));
         // The new user logs in through the switch, which the device validates.
@@ -175,7 +192,7 @@ TEST_F(SecurityEndToEndTest, AUserAddedOnScreenLogsInAndIsSwitchedTo) {
         ASSERT_NE(change, nullptr);
         panel.Type(change, CSwitchUserDlg::kCurrentPassword, CString(kDevicePassword));
         panel.Type(change, CSwitchUserDlg::kNewUser, _T("dora"));
-        panel.Type(change, CSwitchUserDlg::kNewPassword, CString(kNewPassword));
+        panel.Type(change, CSwitchUserDlg::kNewPassword, CString(kEditedPassword));
         panel.Click(change, IDOK);
         ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(change); }, 60000));
         EXPECT_EQ(GetCurrentUserId(), CString(_T("dora")));
@@ -187,7 +204,7 @@ TEST_F(SecurityEndToEndTest, AUserAddedOnScreenLogsInAndIsSwitchedTo) {
     panel_testing::ResetPanelState();
     platform::ui::ClearMessageBoxLog();
     RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
-        ASSERT_TRUE(panel.LogIn(_T("dora"), CString(kNewPassword)));
+        ASSERT_TRUE(panel.LogIn(_T("dora"), CString(kEditedPassword)));
         EXPECT_NE(panel.WaitForMainWindow(60000), nullptr);
         EXPECT_EQ(GetCurrentUserId(), CString(_T("dora")));
     });
@@ -195,6 +212,7 @@ TEST_F(SecurityEndToEndTest, AUserAddedOnScreenLogsInAndIsSwitchedTo) {
     EXPECT_EQ(m_run->StopHost(60), 0);
     ExpectNowhere(kDevicePassword);
     ExpectNowhere(kNewPassword);
+    ExpectNowhere(kEditedPassword);
 }
 
 TEST_F(SecurityEndToEndTest, AClearedAuditLogKeepsTheEntryNamingWhoClearedIt) {
