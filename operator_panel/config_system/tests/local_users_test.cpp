@@ -184,6 +184,7 @@ TEST_F(LocalUsersTest, AddSendsTheNewUserWithItsPasswordAndADisabledDefault) {
     EXPECT_EQ(sent[0].group, CString(_T("Operators")));
     EXPECT_FALSE(sent[0].enabled);
     EXPECT_EQ(Device().RequestsOf(_T("CreateLocalUser"))[0].m_strArg1, CString());
+    security_testing::ExpectNoFileHolds(Root(), "Dora-Pw-1");
     EXPECT_EQ(Device().RequestsOf(_T("FindAllLocalUsers")).size(), 2u);
 }
 
@@ -236,6 +237,7 @@ TEST_F(LocalUsersTest, EditKeepsThePasswordUnlessANewOneIsTypedAndTheListChanges
     ASSERT_EQ(updates.size(), 3u);
     EXPECT_EQ(updates[0].m_strArg1, CString(_T("Carl")));
     EXPECT_EQ(Device().RequestsOf(_T("FindAllLocalUsers")).size(), 1u) << "an edit lists from memory";
+    security_testing::ExpectNoFileHolds(Root(), "New-Pw-9");
 }
 
 TEST_F(LocalUsersTest, PrintAsksForTheUsersReportInTheDisplayedUnits) {

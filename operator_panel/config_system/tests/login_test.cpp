@@ -360,6 +360,9 @@ TEST_F(SwitchUserTest, ADoneSwitchReplacesUserTypeAndRightsWhole) {
     EXPECT_EQ(switches[0].m_strArg2, CString(_T("1")));
     // After the switch the requests carry the new user.
     EXPECT_EQ(switches[1].m_strUserID, CString(_T("operator")));
+    // Neither the login's nor the switch's passwords reached a file.
+    security_testing::ExpectNoFileHolds(Root(), CString(kPassword).ToUtf8());
+    security_testing::ExpectNoFileHolds(Root(), "Op-Pass-1");
 }
 
 // The security page opens the user list from its picture and its label,

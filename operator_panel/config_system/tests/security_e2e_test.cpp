@@ -5,14 +5,12 @@
 // entry naming who cleared it, and no file of the run holds a password or
 // code that was typed.
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "operator_panel/config_system/local_audit_log.h"
 #include "operator_panel/config_system/local_users.h"
 #include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/config_system/security_audit_page.h"
+#include "operator_panel/config_system/tests/security_fixture.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/device_fixture.h"
@@ -31,8 +29,6 @@ constexpr UINT kMainSwitchUser = 1012;
 constexpr UINT kMainSecurity = 1013;
 constexpr UINT kPageUsersLabel = 1011;
 constexpr UINT kPageAuditLogLabel = 1013;
-constexpr int kUsersActivity = 49;
-constexpr int kSwitchActivity = 54;
 
 class SecurityEndToEndTest : public panel_testing::DeviceFixture {
 protected:
@@ -48,15 +44,6 @@ protected:
         if (main == nullptr) {
             return nullptr;
         }
-        // The device's power-up after the login refuses changes of users
-        // and switches until it is over.
-        panel.WaitUntil(
-            [] {
-                CString reason;
-                return CanPerformActivity(kUsersActivity, reason) == 0 &&
-                       CanPerformActivity(kSwitchActivity, reason) == 0;
-            },
-            kReadySeconds * 1000);
         Idle(panel);
         panel.Click(main, kMainSecurity);
         CWnd* page = nullptr;
@@ -65,6 +52,30 @@ protected:
             return page != nullptr && page->IsWindowVisible();
         });
         return page;
+    }
+    // Clicks the control until the window it opens comes: the device's
+    // power-up after the login refuses changes of users and switches with a
+    // message until it is over, and the panel learns of it only from the
+    // life line.
+    template <class Window> static Window* OpenWhenAllowed(const PanelDriver& panel, CWnd* owner, UINT id) {
+        for (int attempt = 0; attempt < 120; ++attempt) {
+            const std::size_t boxes = platform::ui::MessageBoxLog().size();
+            panel.Click(owner, id);
+            Window* window = nullptr;
+            panel.WaitUntil(
+                [&] {
+                    window = ui_testing::FindWindowOf<Window>();
+                    return (window != nullptr && window->IsWindowVisible()) ||
+                           platform::ui::MessageBoxLog().size() > boxes;
+                },
+                60000);
+            if (window != nullptr && panel.Exists(window)) {
+                Idle(panel);
+                return window;
+            }
+            panel.WaitUntil([] { return false; }, 1000);
+        }
+        return nullptr;
     }
     static CString TextOf(const PanelDriver& panel, CWnd* window, UINT id) {
         CString text;
@@ -80,19 +91,8 @@ protected:
         unsetenv("QXCTOC_SERVICE_PASSWORD");
         ASSERT_TRUE(WaitUntilReady());
     }
-    // No file below the root holds the text, as UTF-8 or UTF-16.
     void ExpectNowhere(const std::string& secret) const {
-        std::u16string wide(CString(secret.c_str()).Utf16());
-        const std::string utf16(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(Root())) {
-            if (!entry.is_regular_file()) {
-                continue;
-            }
-            std::ifstream file(entry.path(), std::ios::binary);
-            const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-            EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path();
-            EXPECT_EQ(bytes.find(utf16), std::string::npos) << entry.path();
-        }
+        security_testing::ExpectNoFileHolds(Root(), secret);
     }
 };
 
@@ -138,14 +138,10 @@ TEST_F(SecurityEndToEndTest, AUserAddedAndEditedOnScreenIsSwitchedToAndLogsIn) {
     RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
         CWnd* page = SecurityPage(panel);
         ASSERT_NE(page, nullptr);
-        panel.Click(page, kPageUsersLabel);
-        auto* users = panel.WaitForWindow<CSALocalUserDlg>(60000);
+        auto* users = OpenWhenAllowed<CSALocalUserDlg>(panel, page, kPageUsersLabel);
         ASSERT_NE(users, nullptr);
-        Idle(panel);
-        panel.Click(users, CSALocalUserDlg::kAddUser);
-        auto* edit = panel.WaitForWindow<CSALocalUserEditDlg>(60000);
+        auto* edit = OpenWhenAllowed<CSALocalUserEditDlg>(panel, users, CSALocalUserDlg::kAddUser);
         ASSERT_NE(edit, nullptr);
-        Idle(panel);
         panel.Type(edit, CSALocalUserEditDlg::kUserId, _T("dora"));
         panel.OnGui([&] {
             auto* group = dynamic_cast<CComboBox*>(edit->GetDlgItem(CSALocalUserEditDlg::kGroup));
@@ -175,10 +171,8 @@ TEST_F(SecurityEndToEndTest, AUserAddedAndEditedOnScreenIsSwitchedToAndLogsIn) {
             users->SendMessage(WM_COMMAND, MAKEWPARAM(CSALocalUserDlg::kUsers, LBN_SELCHANGE),
                                reinterpret_cast<LPARAM>(list->GetSafeHwnd()));
         });
-        panel.Click(users, CSALocalUserDlg::kEditUser);
-        edit = panel.WaitForWindow<CSALocalUserEditDlg>(60000);
+        edit = OpenWhenAllowed<CSALocalUserEditDlg>(panel, users, CSALocalUserDlg::kEditUser);
         ASSERT_NE(edit, nullptr);
-        Idle(panel);
         panel.Type(edit, CSALocalUserEditDlg::kPassword, CString(kEditedPassword));
         panel.Type(edit, CSALocalUserEditDlg::kConfirm, CString(kEditedPassword));
         panel.Click(edit, IDOK);
@@ -187,8 +181,7 @@ TEST_F(SecurityEndToEndTest, AUserAddedAndEditedOnScreenIsSwitchedToAndLogsIn) {
         panel.Click(users, IDOK);
         ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(users); }));
         // The new user logs in through the switch, which the device validates.
-        panel.Click(panel.WaitForMainWindow(), kMainSwitchUser);
-        auto* change = panel.WaitForWindow<CSwitchUserDlg>(60000);
+        auto* change = OpenWhenAllowed<CSwitchUserDlg>(panel, panel.WaitForMainWindow(), kMainSwitchUser);
         ASSERT_NE(change, nullptr);
         panel.Type(change, CSwitchUserDlg::kCurrentPassword, CString(kDevicePassword));
         panel.Type(change, CSwitchUserDlg::kNewUser, _T("dora"));
@@ -223,10 +216,8 @@ TEST_F(SecurityEndToEndTest, AClearedAuditLogKeepsTheEntryNamingWhoClearedIt) {
         ASSERT_TRUE(panel.WaitUntil([] { return !platform::ui::MessageBoxLog().empty(); }, 60000));
         CWnd* page = SecurityPage(panel);
         ASSERT_NE(page, nullptr);
-        panel.Click(page, kPageAuditLogLabel);
-        auto* log = panel.WaitForWindow<CSALocalAuditLogDlg>(60000);
+        auto* log = OpenWhenAllowed<CSALocalAuditLogDlg>(panel, page, kPageAuditLogLabel);
         ASSERT_NE(log, nullptr);
-        Idle(panel);
         int before = 0;
         panel.OnGui([&] { before = log->Grid().GetRowCount(); });
         EXPECT_GT(before, 1) << "the failed login's entry";
