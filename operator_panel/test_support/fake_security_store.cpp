@@ -95,6 +95,11 @@ void FakeSecurityStore::FillAuditLog(int count, const CString& user) {
     }
 }
 
+void FakeSecurityStore::AppendAuditEntry(const CString& user, const CString& description) {
+    std::lock_guard held(m_lock);
+    m_auditLog.emplace_back(user, description);
+}
+
 int FakeSecurityStore::AuditLogSize() const {
     std::lock_guard held(m_lock);
     return static_cast<int>(m_auditLog.size());

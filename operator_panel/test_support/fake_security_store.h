@@ -47,6 +47,7 @@ public:
 
     // `count` entries numbered from 1, each by `user`.
     void FillAuditLog(int count, const CString& user);
+    void AppendAuditEntry(const CString& user, const CString& description);
     int AuditLogSize() const;
 
     // The command fails with the result and error text (which may be

@@ -52,6 +52,20 @@ TEST_F(LocalAuditLogTest, TheLast300EntriesAreNumberedAndTextsShownAsData) {
     EXPECT_EQ(Device().RequestsOf(_T("GetAuditLogData"))[0].m_strArg1, CString(_T("0")));
 }
 
+TEST_F(LocalAuditLogTest, TextsOfTenThousandCharactersShowWhole) {
+    const CString user(_T('u'), 10000);
+    const CString description = CString(_T('%'), 5000) + CString(_T("s\r\n\x01")) + CString(_T('d'), 4996);
+    m_store->FillAuditLog(0, _T("op"));
+    m_store->AppendAuditEntry(user, description);
+    Dlg dialog;
+    Run(dialog, [&](PanelDriver& panel) {
+        ASSERT_EQ(Rows(panel, dialog), 2);
+        EXPECT_EQ(Cell(panel, dialog, 1, 2), user);
+        EXPECT_EQ(Cell(panel, dialog, 1, 3), description);
+        panel.Click(&dialog, IDCANCEL);
+    });
+}
+
 TEST_F(LocalAuditLogTest, AClearReloadsTheLogWithTheEntryNamingWhoClearedIt) {
     Dlg dialog;
     Run(dialog, [&](PanelDriver& panel) {

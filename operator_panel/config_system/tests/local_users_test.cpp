@@ -104,6 +104,18 @@ TEST_F(LocalUsersTest, TheListShowsTheLastStoredFirstAndNeedsASelectionForEditAn
     EXPECT_EQ(Device().RequestsOf(_T("FindAllLocalUsers")).size(), 1u);
 }
 
+TEST_F(LocalUsersTest, IdsOfTenThousandCharactersAndControlCharactersAreListedAsData) {
+    const CString longId(_T('%'), 10000);
+    const CString oddId(_T("a\tb\r\n%s%n"));
+    m_store->SetUsers({{longId, _T("pw"), _T("Operators"), TRUE}, {oddId, _T("pw"), _T("Operators"), TRUE}});
+    List dialog;
+    Run(dialog, [&](PanelDriver& panel) {
+        EXPECT_EQ(Rows(panel, dialog),
+                  (std::vector<CString>{oddId + _T("  (Operators)"), longId + _T("  (Operators)")}));
+        panel.Click(&dialog, IDOK);
+    });
+}
+
 TEST_F(LocalUsersTest, TheActiveUserAndTheAdministratorAreNeverDeleted) {
     SetCurrentUserId(_T("BOSS"));
     List dialog;
