@@ -3,6 +3,7 @@
 // and never replaces what a store already holds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -148,10 +149,23 @@ TEST_F(FlashLayoutTest, ServiceCodesAreMadeOnceAndKeptOnlyAsHashes) {
         EXPECT_EQ(stored(code).find(plain), std::string::npos);
         EXPECT_TRUE(service_codes::Check(code, CString(plain)).accepted);
     }
-    // A second layout keeps the codes and prints none.
+    // A second layout keeps the codes and prints none, even when it is
+    // given other codes.
     const std::string first = stored(service_codes::Code::AdminAccess);
-    ASSERT_TRUE(m_run.LayOut("Layout-Pass-1"));
+    setenv("QXCTOC_ADMIN_ACCESS_CODE", "Other-Access-Code-2", 1);
+    setenv("QXCTOC_SERVICE_PASSWORD", "Other-Service-Code-2", 1);
+    const bool laidOut = m_run.LayOut("Layout-Pass-1");
+    unsetenv("QXCTOC_ADMIN_ACCESS_CODE");
+    unsetenv("QXCTOC_SERVICE_PASSWORD");
+    ASSERT_TRUE(laidOut);
     EXPECT_EQ(stored(service_codes::Code::AdminAccess), first);
+    EXPECT_TRUE(service_codes::Check(
+                    service_codes::Code::AdminAccess,
+                    CString(printed[service_codes::ValueName(service_codes::Code::AdminAccess)].c_str()))
+                    .accepted);
+    EXPECT_FALSE(service_codes::Check(service_codes::Code::AdminAccess, _T("Other-Access-Code-2")).accepted);
+    EXPECT_FALSE(
+        service_codes::Check(service_codes::Code::ServicePassword, _T("Other-Service-Code-2")).accepted);
     std::ifstream again(out);
     const std::string text((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("service code"), std::string::npos) << text;

@@ -2,10 +2,15 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "operator_panel/config_system/local_audit.h"
+#include "operator_panel/config_system/local_audit_log.h"
+#include "operator_panel/config_system/local_users.h"
 #include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/config_system/password_prompt.h"
 #include "operator_panel/config_system/tests/security_fixture.h"
+#include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/session_state.h"
+#include "operator_panel/test_support/fake_security_store.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
 
@@ -65,6 +70,36 @@ TEST_F(SecurityGoldensTest, TheAccessAndServicePrompts) {
     Expect(settings, "admin_settings.png");
     CPasswordAuthenticationDlg password;
     Expect(password, "password_authentication.png");
+}
+
+TEST_F(SecurityGoldensTest, TheUserListAndItsEditDialog) {
+    SetCurrentUserRights(0xFFFFFFFF);
+    panel_testing::FakeSecurityStore store(Device());
+    store.SetUsers({{_T("Anna"), _T("pw-a"), _T("Operators"), TRUE},
+                    {_T("admin"), _T("pw-b"), _T("Administrators"), TRUE},
+                    {_T("Carl"), _T("pw-c"), _T("Operators"), FALSE}});
+    store.AddGroup(_T("Administrators"), 0xFFFFFFFF);
+    store.AddGroup(_T("Operators"), 0x7F);
+    CSALocalUserDlg users;
+    Expect(users, "local_users.png");
+    CTOCLocalUser carl;
+    carl.m_strUserID = _T("Carl");
+    carl.m_strGroupID = _T("Operators");
+    carl.m_bEnabled = FALSE;
+    CSALocalUserEditDlg edit(&carl, CSALocalUserEditDlg::kEdit);
+    Expect(edit, "local_user_edit.png");
+}
+
+TEST_F(SecurityGoldensTest, TheAuditSettingsAndTheAuditLog) {
+    SetCurrentUserRights(0xFFFFFFFF);
+    panel_testing::FakeSecurityStore store(Device());
+    store.SetPolicies({_T("Basic"), _T("Strict"), _T("None")});
+    store.SetActivePolicy(_T("STRICT"));
+    store.FillAuditLog(12, _T("admin"));
+    CSALocalAuditDlg audit;
+    Expect(audit, "local_audit.png");
+    CSALocalAuditLogDlg log;
+    Expect(log, "local_audit_log.png");
 }
 
 } // namespace

@@ -1,17 +1,17 @@
 // The local audit log: numbered rows of the last 300 entries, texts shown as
 // data, and a clear that reloads what the device then holds.
-#include <atomic>
 #include <memory>
 
 #include "operator_panel/config_system/local_audit_log.h"
 #include "operator_panel/config_system/tests/security_fixture.h"
+#include "operator_panel/shell/session_state.h"
+#include "operator_panel/test_support/fake_security_store.h"
 #include "platform/com/registration.h"
 #include "platform/os/tests/build_bin.h"
 #include "shared_types/records/audit_log.h"
 
 namespace {
 
-using panel_testing::Reply;
 using security_testing::PanelDriver;
 using Dlg = CSALocalAuditLogDlg;
 
@@ -20,30 +20,9 @@ protected:
     void SetUp() override {
         SecurityFixture::SetUp();
         ASSERT_EQ(platform::RegisterServer(platform::testing::BuildBin() + "/libgrid.so"), S_OK);
-        Device().On(_T("GetAuditLogData"), [this](const CTOCRequestPacket&) {
-            if (m_unreadable) {
-                return std::optional<Reply>(Reply::Result(-1, _T("Log file is damaged.")));
-            }
-            auto log = std::make_shared<CTOCAuditLogHeader>();
-            for (int index = 1; index <= m_entries; ++index) {
-                auto* entry = new CTOCAuditLog();
-                entry->m_strUserID =
-                    index == 1 && m_entries == 1 ? CString(_T("boss")) : CString(_T("op\t%s\n"));
-                entry->m_strDescription.Format(_T("entry %d"), index);
-                log->m_listAuditLog.AddTail(entry);
-            }
-            Reply reply;
-            reply.payload = log;
-            reply.payloadType = 67;
-            return std::optional<Reply>(reply);
-        });
-        Device().On(_T("ClearAuditLog"), [this](const CTOCRequestPacket&) {
-            if (m_refuseClear) {
-                return std::optional<Reply>(Reply::Result(-1, CString()));
-            }
-            m_entries = 1;
-            return std::optional<Reply>(Reply::Result(0));
-        });
+        SetCurrentUserId(_T("boss"));
+        m_store = std::make_unique<panel_testing::FakeSecurityStore>(Device());
+        m_store->FillAuditLog(301, _T("op\t%s\n"));
     }
     static CString Cell(const PanelDriver& panel, Dlg& dialog, short row, short column) {
         CString text;
@@ -55,9 +34,7 @@ protected:
         panel.OnGui([&] { rows = dialog.Grid().GetRowCount(); });
         return rows;
     }
-    std::atomic<int> m_entries{301};
-    std::atomic<bool> m_unreadable{false};
-    std::atomic<bool> m_refuseClear{false};
+    std::unique_ptr<panel_testing::FakeSecurityStore> m_store;
 };
 
 TEST_F(LocalAuditLogTest, TheLast300EntriesAreNumberedAndTextsShownAsData) {
@@ -75,6 +52,20 @@ TEST_F(LocalAuditLogTest, TheLast300EntriesAreNumberedAndTextsShownAsData) {
     EXPECT_EQ(Device().RequestsOf(_T("GetAuditLogData"))[0].m_strArg1, CString(_T("0")));
 }
 
+TEST_F(LocalAuditLogTest, TextsOfTenThousandCharactersShowWhole) {
+    const CString user(_T('u'), 10000);
+    const CString description = CString(_T('%'), 5000) + CString(_T("s\r\n\x01")) + CString(_T('d'), 4996);
+    m_store->FillAuditLog(0, _T("op"));
+    m_store->AppendAuditEntry(user, description);
+    Dlg dialog;
+    Run(dialog, [&](PanelDriver& panel) {
+        ASSERT_EQ(Rows(panel, dialog), 2);
+        EXPECT_EQ(Cell(panel, dialog, 1, 2), user);
+        EXPECT_EQ(Cell(panel, dialog, 1, 3), description);
+        panel.Click(&dialog, IDCANCEL);
+    });
+}
+
 TEST_F(LocalAuditLogTest, AClearReloadsTheLogWithTheEntryNamingWhoClearedIt) {
     Dlg dialog;
     Run(dialog, [&](PanelDriver& panel) {
@@ -83,8 +74,8 @@ TEST_F(LocalAuditLogTest, AClearReloadsTheLogWithTheEntryNamingWhoClearedIt) {
         ASSERT_TRUE(panel.WaitUntil([&] { return Rows(panel, dialog) == 2; }));
         EXPECT_EQ(Cell(panel, dialog, 1, 2), CString(_T("boss")));
         // A refused clear shows the reason and what the device still holds.
-        m_refuseClear = true;
-        m_entries = 5;
+        m_store->SetFailure(_T("ClearAuditLog"), CString());
+        m_store->FillAuditLog(5, _T("op"));
         Press(panel, &dialog, Dlg::kClearLog, 3);
         ASSERT_TRUE(Device().WaitForRequests(_T("GetAuditLogData"), 3));
         EXPECT_TRUE(panel.WaitUntil([&] { return Rows(panel, dialog) == 6; }));
@@ -103,8 +94,12 @@ TEST_F(LocalAuditLogTest, AClearReloadsTheLogWithTheEntryNamingWhoClearedIt) {
 TEST_F(LocalAuditLogTest, AnUnreadableLogIsReportedAndAnEmptyOneShowsTheHeadingOnly) {
     for (const bool unreadable : {true, false}) {
         platform::ui::ClearMessageBoxLog();
-        m_unreadable = unreadable;
-        m_entries = 0;
+        if (unreadable) {
+            m_store->SetFailure(_T("GetAuditLogData"), _T("Log file is damaged."));
+        } else {
+            m_store->ClearFailure(_T("GetAuditLogData"));
+        }
+        m_store->FillAuditLog(0, _T("op"));
         Dlg dialog;
         Run(dialog, [&](PanelDriver& panel) {
             EXPECT_EQ(Rows(panel, dialog), 1);

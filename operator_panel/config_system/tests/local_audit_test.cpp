@@ -1,16 +1,14 @@
 // The local audit policies: listed last stored first, the active one marked
 // ignoring letter case, and a new choice marked as the device then reports.
-#include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "operator_panel/config_system/local_audit.h"
 #include "operator_panel/config_system/tests/security_fixture.h"
 #include "operator_panel/shell/session_state.h"
+#include "operator_panel/test_support/fake_security_store.h"
 
 namespace {
 
-using panel_testing::Reply;
 using security_testing::PanelDriver;
 using Dlg = CSALocalAuditDlg;
 
@@ -19,37 +17,9 @@ protected:
     void SetUp() override {
         SecurityFixture::SetUp();
         SetCurrentUserRights(0xFFFFFFFF);
-        Device().On(_T("FindAllAuditPolicies"), [this](const CTOCRequestPacket&) {
-            if (m_noPolicies) {
-                return std::optional<Reply>(Reply::Result(-1, _T("No policy file.")));
-            }
-            auto policies = std::make_shared<CTOCLocalAuditPolicyHeader>();
-            for (LPCTSTR name : {_T("Basic"), _T("Strict"), _T("None")}) {
-                auto* policy = new CTOCLocalAuditPolicy();
-                policy->m_strPolicyName = name;
-                policy->m_strDescription = CString(name) + _T(" policy");
-                policies->m_list.AddTail(policy);
-            }
-            Reply reply;
-            reply.payload = policies;
-            reply.payloadType = 14;
-            return std::optional<Reply>(reply);
-        });
-        Device().On(_T("GetActiveAuditPolicy"), [this](const CTOCRequestPacket&) {
-            std::lock_guard held(m_lock);
-            Reply reply;
-            reply.out[0] = m_active;
-            return std::optional<Reply>(reply);
-        });
-        Device().On(_T("SetActiveAuditPolicy"), [this](const CTOCRequestPacket& request) {
-            std::lock_guard held(m_lock);
-            if (request.m_strArg1 == _T("None")) {
-                return std::optional<Reply>(Reply::Result(-1, _T("A run is in progress.")));
-            }
-            m_active = request.m_strArg1;
-            m_active.MakeUpper();
-            return std::optional<Reply>(Reply::Result(0));
-        });
+        m_store = std::make_unique<panel_testing::FakeSecurityStore>(Device());
+        m_store->SetPolicies({_T("Basic"), _T("Strict"), _T("None")});
+        m_store->SetActivePolicy(_T("sTRICT"));
     }
     static std::vector<CString> Rows(const PanelDriver& panel, Dlg& dialog) {
         std::vector<CString> rows;
@@ -71,9 +41,7 @@ protected:
                                reinterpret_cast<LPARAM>(list->GetSafeHwnd()));
         });
     }
-    std::mutex m_lock;
-    CString m_active = _T("sTRICT");
-    std::atomic<bool> m_noPolicies{false};
+    std::unique_ptr<panel_testing::FakeSecurityStore> m_store;
 };
 
 const CString kMark(Dlg::kActiveMark);
@@ -94,6 +62,7 @@ TEST_F(LocalAuditTest, TheActivePolicyIsMarkedIgnoringCaseAndFollowsTheDevice) {
             panel.WaitUntil([&] { return Rows(panel, dialog)[2] == kMark + _T("Basic  Basic policy"); }));
         EXPECT_FALSE(Enabled(panel, &dialog, Dlg::kMakeActive));
         // Refused: the device's reason, and the marks as the device holds them.
+        m_store->SetFailure(_T("SetActiveAuditPolicy"), _T("A run is in progress."));
         SelectRow(panel, dialog, 0);
         Press(panel, &dialog, Dlg::kMakeActive, 1);
         ASSERT_TRUE(Device().WaitForRequests(_T("GetActiveAuditPolicy"), 3));
@@ -111,7 +80,7 @@ TEST_F(LocalAuditTest, TheActivePolicyIsMarkedIgnoringCaseAndFollowsTheDevice) {
 }
 
 TEST_F(LocalAuditTest, WithoutPoliciesTheDialogCloses) {
-    m_noPolicies = true;
+    m_store->SetFailure(_T("FindAllAuditPolicies"), _T("No policy file."));
     Dlg dialog;
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(LastBox().Left(46), CString(_T("[W.02.0017] Unable to retrieve Audit Settings.")));

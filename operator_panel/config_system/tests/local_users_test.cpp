@@ -2,28 +2,20 @@
 // users and groups: list order, the guards before a change, add and edit
 // with kept and new passwords, and the device's refusals.
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "operator_panel/config_system/local_users.h"
 #include "operator_panel/config_system/security_audit_page.h"
 #include "operator_panel/config_system/tests/security_fixture.h"
 #include "operator_panel/shell/session_state.h"
+#include "operator_panel/test_support/fake_security_store.h"
 #include "shared_types/status/activity_controller.h"
 
 namespace {
 
-using panel_testing::Reply;
 using security_testing::PanelDriver;
 using List = CSALocalUserDlg;
 using Edit = CSALocalUserEditDlg;
-
-struct StoredUser {
-    CString id;
-    CString password;
-    CString group;
-    BOOL enabled;
-};
 
 class LocalUsersTest : public security_testing::SecurityFixture {
 protected:
@@ -31,51 +23,13 @@ protected:
         SecurityFixture::SetUp();
         SetCurrentUserId(_T("boss"));
         SetCurrentUserRights(0xFFFFFFFF);
-        m_users = {{_T("Anna"), _T("pw-a"), _T("Operators"), TRUE},
-                   {_T("boss"), _T("pw-b"), _T("Administrators"), TRUE},
-                   {_T("Carl"), _T("pw-c"), _T("Gone"), FALSE},
-                   {_T("ADMIN"), _T("pw-d"), _T("Administrators"), TRUE}};
-        Device().On(_T("FindAllLocalUsers"), [this](const CTOCRequestPacket&) {
-            std::lock_guard held(m_lock);
-            auto list = std::make_shared<CTOCLocalUsersHeader>();
-            for (const StoredUser& stored : m_users) {
-                auto* user = new CTOCLocalUser();
-                user->m_strUserID = stored.id;
-                user->m_strGroupID = stored.group;
-                user->m_bEnabled = stored.enabled;
-                list->m_list.AddTail(user);
-            }
-            Reply reply;
-            reply.payload = list;
-            reply.payloadType = 11;
-            return std::optional<Reply>(reply);
-        });
-        Device().On(_T("FindAllLocalUserGrp"), [](const CTOCRequestPacket&) {
-            auto groups = std::make_shared<CTOCLocalGroupHeader>();
-            for (LPCTSTR name : {_T("Operators"), _T("Administrators")}) {
-                auto* group = new CTOCLocalGroup();
-                group->m_strGroupID = name;
-                groups->m_list.AddTail(group);
-            }
-            Reply reply;
-            reply.payload = groups;
-            reply.payloadType = 12;
-            return std::optional<Reply>(reply);
-        });
-        const auto store = [this](const CTOCRequestPacket& request) {
-            std::lock_guard held(m_lock);
-            if (!m_refusal.IsEmpty()) {
-                return std::optional<Reply>(Reply::Result(-1, m_refusal));
-            }
-            const auto* user = dynamic_cast<CTOCLocalUser*>(request.GetData());
-            if (user == nullptr) {
-                return std::optional<Reply>(Reply::Result(-1, _T("No record.")));
-            }
-            m_sent.push_back({user->m_strUserID, user->m_strPassword, user->m_strGroupID, user->m_bEnabled});
-            return std::optional<Reply>(Reply::Result(0));
-        };
-        Device().On(_T("CreateLocalUser"), store);
-        Device().On(_T("UpdateLocalUser"), store);
+        m_store = std::make_unique<panel_testing::FakeSecurityStore>(Device());
+        m_store->SetUsers({{_T("Anna"), _T("pw-a"), _T("Operators"), TRUE},
+                           {_T("boss"), _T("pw-b"), _T("Administrators"), TRUE},
+                           {_T("Carl"), _T("pw-c"), _T("Gone"), FALSE},
+                           {_T("ADMIN"), _T("pw-d"), _T("Administrators"), TRUE}});
+        m_store->AddGroup(_T("Operators"), 0x7F);
+        m_store->AddGroup(_T("Administrators"), 0xFFFFFFFF);
     }
 
     // Selects the row showing the user (its text begins with the id).
@@ -119,20 +73,16 @@ protected:
                               reinterpret_cast<LPARAM>(combo->GetSafeHwnd()));
         });
     }
-    std::vector<StoredUser> Sent() {
-        std::lock_guard held(m_lock);
-        return m_sent;
-    }
+    std::vector<panel_testing::FakeUser> Sent() const { return m_store->Sent(); }
     void RefuseStores(const CString& text) {
-        std::lock_guard held(m_lock);
-        m_refusal = text;
+        if (text.IsEmpty()) {
+            m_store->ClearFailure(_T("UpdateLocalUser"));
+        } else {
+            m_store->SetFailure(_T("UpdateLocalUser"), text);
+        }
     }
 
-private:
-    std::mutex m_lock;
-    std::vector<StoredUser> m_users;
-    std::vector<StoredUser> m_sent;
-    CString m_refusal;
+    std::unique_ptr<panel_testing::FakeSecurityStore> m_store;
 };
 
 TEST_F(LocalUsersTest, TheListShowsTheLastStoredFirstAndNeedsASelectionForEditAndDelete) {
@@ -152,6 +102,18 @@ TEST_F(LocalUsersTest, TheListShowsTheLastStoredFirstAndNeedsASelectionForEditAn
         panel.Click(&dialog, IDOK);
     });
     EXPECT_EQ(Device().RequestsOf(_T("FindAllLocalUsers")).size(), 1u);
+}
+
+TEST_F(LocalUsersTest, IdsOfTenThousandCharactersAndControlCharactersAreListedAsData) {
+    const CString longId(_T('%'), 10000);
+    const CString oddId(_T("a\tb\r\n%s%n"));
+    m_store->SetUsers({{longId, _T("pw"), _T("Operators"), TRUE}, {oddId, _T("pw"), _T("Operators"), TRUE}});
+    List dialog;
+    Run(dialog, [&](PanelDriver& panel) {
+        EXPECT_EQ(Rows(panel, dialog),
+                  (std::vector<CString>{oddId + _T("  (Operators)"), longId + _T("  (Operators)")}));
+        panel.Click(&dialog, IDOK);
+    });
 }
 
 TEST_F(LocalUsersTest, TheActiveUserAndTheAdministratorAreNeverDeleted) {
@@ -177,6 +139,28 @@ TEST_F(LocalUsersTest, TheActiveUserAndTheAdministratorAreNeverDeleted) {
     EXPECT_EQ(deleted[0].m_strArg1, CString(_T("Anna")));
     // Listed again after the delete.
     EXPECT_EQ(Device().RequestsOf(_T("FindAllLocalUsers")).size(), 2u);
+}
+
+// The panel's guards let the delete through; the device refuses it (its
+// last administrator) and the list shows what the device still holds.
+TEST_F(LocalUsersTest, ADeleteTheDeviceRefusesIsToldAndTheUserStays) {
+    SetCurrentUserId(_T("Anna"));
+    m_store->SetFailure(_T("DeleteLocalUser"), _T("The last administrator cannot be deleted."), -24);
+    List dialog;
+    Run(dialog, [&](PanelDriver& panel) {
+        SelectRow(panel, dialog, _T("boss"));
+        Press(panel, &dialog, List::kDeleteUser, 2);
+        ASSERT_TRUE(Device().WaitForRequests(_T("FindAllLocalUsers"), 2));
+        Idle(panel);
+        EXPECT_EQ(Rows(panel, dialog).size(), 4u);
+        panel.Click(&dialog, IDOK);
+    });
+    const auto boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], CString(_T("[E.02.0013] Unable to update user.\n\rReason(s):\n\rThe last "
+                                   "administrator cannot be deleted.")));
+    EXPECT_EQ(m_store->Users().size(), 4u);
+    EXPECT_EQ(Device().RequestsOf(_T("DeleteLocalUser")).size(), 1u);
 }
 
 TEST_F(LocalUsersTest, AddSendsTheNewUserWithItsPasswordAndADisabledDefault) {
@@ -212,6 +196,7 @@ TEST_F(LocalUsersTest, AddSendsTheNewUserWithItsPasswordAndADisabledDefault) {
     EXPECT_EQ(sent[0].group, CString(_T("Operators")));
     EXPECT_FALSE(sent[0].enabled);
     EXPECT_EQ(Device().RequestsOf(_T("CreateLocalUser"))[0].m_strArg1, CString());
+    security_testing::ExpectNoFileHolds(Root(), "Dora-Pw-1");
     EXPECT_EQ(Device().RequestsOf(_T("FindAllLocalUsers")).size(), 2u);
 }
 
@@ -264,6 +249,7 @@ TEST_F(LocalUsersTest, EditKeepsThePasswordUnlessANewOneIsTypedAndTheListChanges
     ASSERT_EQ(updates.size(), 3u);
     EXPECT_EQ(updates[0].m_strArg1, CString(_T("Carl")));
     EXPECT_EQ(Device().RequestsOf(_T("FindAllLocalUsers")).size(), 1u) << "an edit lists from memory";
+    security_testing::ExpectNoFileHolds(Root(), "New-Pw-9");
 }
 
 TEST_F(LocalUsersTest, PrintAsksForTheUsersReportInTheDisplayedUnits) {

@@ -3,6 +3,7 @@
 // any step leaves the session as it was.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "local_records/credentials/builtin_ids.h"
 #include "operator_panel/config_system/local_users.h"
@@ -11,6 +12,7 @@
 #include "operator_panel/config_system/tests/security_fixture.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
+#include "operator_panel/test_support/fake_security_store.h"
 #include "platform/os/host_path.h"
 #include "shared_types/status/activity_controller.h"
 
@@ -93,6 +95,56 @@ TEST_F(LoginTest, AGlobalUserIsValidatedThroughTheDeviceAndItsReasonShown) {
     EXPECT_EQ(Device().RequestsOf(_T("ValidateGlobalUser")).size(), 1u);
     EXPECT_TRUE(Device().RequestsOf(_T("ValidateLocalUser")).empty());
     EXPECT_TRUE(Device().RequestsOf(_T("RegisterUser")).empty());
+}
+
+// Each refusal the device gives a validation is shown with its own text,
+// the login stays open and nothing is registered; the right password then
+// logs in on the same link.
+TEST_F(LoginTest, EachRefusalOfTheDeviceShowsItsTextAndKeepsTheLoginOpen) {
+    panel_testing::FakeSecurityStore store(Device());
+    const struct {
+        int result;
+        const TCHAR* text;
+    } rows[] = {
+        {-1, _T("No such user.")},
+        {-3, _T("Wrong password.")},
+        {-4, _T("The user is disabled.")},
+        {-6, _T("The user is locked out for another 30 seconds.")},
+        {-103, _T("RSX PC cannot be reached.")},
+    };
+    RunPanel(LocalArguments(), [&](PanelDriver& panel) {
+        std::size_t boxes = 0;
+        for (const auto& row : rows) {
+            store.ScriptValidation(kUser, row.result, row.text);
+            ASSERT_TRUE(panel.LogIn(kUser, kPassword));
+            ASSERT_TRUE(WaitForBoxes(panel, ++boxes));
+            EXPECT_EQ(BoxTexts().back(), Logon(row.text));
+            EXPECT_NE(panel.WaitForWindow<Login>(), nullptr);
+        }
+        store.ClearValidation(kUser);
+        ASSERT_TRUE(panel.LogIn(kUser, kPassword));
+        EXPECT_NE(panel.WaitForMainWindow(), nullptr);
+    });
+    EXPECT_EQ(Device().RequestsOf(_T("ValidateLocalUser")).size(), std::size(rows) + 1);
+    EXPECT_EQ(Device().RequestsOf(_T("RegisterUser")).size(), 1u);
+}
+
+// A device in the solids mode ends the login with its notice: nothing is
+// validated, registered or shut down.
+TEST_F(LoginTest, TheSolidsModeEndsTheLogin) {
+    Device().SetOxidationMode(3);
+    RunPanel(LocalArguments(), [&](PanelDriver& panel) {
+        ASSERT_TRUE(WaitForBoxes(panel, 1));
+        EXPECT_TRUE(panel.WaitUntil([&] { return panel.Ended(); }));
+    });
+    EXPECT_FALSE(RanMainWindow());
+    EXPECT_EQ(BoxTexts(),
+              std::vector<CString>{CString(_T("[X.02.9999] The device you are trying to connect is "
+                                              "in Solid mode.\nThis mode is currently not "
+                                              "implemented."))});
+    EXPECT_TRUE(Device().RequestsOf(_T("ValidateLocalUser")).empty());
+    EXPECT_TRUE(Device().RequestsOf(_T("RegisterUser")).empty());
+    EXPECT_TRUE(Device().RequestsOf(_T("ShutDown")).empty());
 }
 
 TEST_F(LoginTest, RightsAreADecimalWithin32BitsOrTheLoginFails) {
@@ -308,6 +360,9 @@ TEST_F(SwitchUserTest, ADoneSwitchReplacesUserTypeAndRightsWhole) {
     EXPECT_EQ(switches[0].m_strArg2, CString(_T("1")));
     // After the switch the requests carry the new user.
     EXPECT_EQ(switches[1].m_strUserID, CString(_T("operator")));
+    // Neither the login's nor the switch's passwords reached a file.
+    security_testing::ExpectNoFileHolds(Root(), CString(kPassword).ToUtf8());
+    security_testing::ExpectNoFileHolds(Root(), "Op-Pass-1");
 }
 
 // The security page opens the user list from its picture and its label,

@@ -3,7 +3,11 @@
 // The security screens' tests: the panel's link connected to the fake
 // DeviceHost, a dialog run modally on the GUI thread while a script drives
 // it from a thread of its own, and what the script reads off the screen.
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/test_support/modal_run.h"
@@ -13,6 +17,21 @@
 namespace security_testing {
 
 using panel_testing::PanelDriver;
+
+// No file below the root holds the secret, as UTF-8 or UTF-16.
+inline void ExpectNoFileHolds(const std::filesystem::path& root, const std::string& secret) {
+    std::u16string wide(CString(secret.c_str()).Utf16());
+    const std::string utf16(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.find(utf16), std::string::npos) << entry.path();
+    }
+}
 
 class SecurityFixture : public panel_testing::PanelFixture {
 protected:
