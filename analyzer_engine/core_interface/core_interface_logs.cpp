@@ -7,6 +7,7 @@
 #include "local_records/records/run_log_service.h"
 #include "local_records/settings/instrument_log_setting_service.h"
 #include "platform/os/clock.h"
+#include "platform/os/directory.h"
 #include "shared_types/status/status_struct.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -76,7 +77,13 @@ int CCoreInterface::ClearAuditLog() {
     if (service == nullptr) {
         return -1;
     }
-    const int result = service->ClearLog();
+    int result = service->ClearLog();
+    // A trail never written (a fresh device) is already clear: the clear
+    // succeeds and still leaves its entry.
+    if (result != 0 && platform::GetFileAttributes(service->GetRecordFilePath().ToUtf8()) ==
+                           platform::INVALID_FILE_ATTRIBUTES) {
+        result = 0;
+    }
     if (result == 0) {
         // An emptied trail must still tell who emptied it, whatever the policy.
         CString description;
@@ -109,7 +116,8 @@ int CCoreInterface::ClearInstrumentLog(InstLogType type, CString& error) {
     return result;
 }
 
-int CCoreInterface::UpdateInstrumentLogSetting(CString user, CTOCInstrumentLogSetting* setting, CString& error) {
+int CCoreInterface::UpdateInstrumentLogSetting(CString user, CTOCInstrumentLogSetting* setting,
+                                               CString& error) {
     CTOCInstrumentLogSettingService* service = CTOCInstrumentLogSettingService::GetInstance();
     if (service == nullptr) {
         error = Text(kServiceNotAvailableText);

@@ -15,7 +15,8 @@ class CoreLogsTest : public CoreTest {};
 
 TEST_F(CoreLogsTest, ClearingTheRunLogPublishesTheChangeAndAuditsOnlyWhenThePolicySaysSo) {
     platform::Clock::SetScaleForTesting(100.0);
-    for (unsigned mask : {unsigned{TOCQ750_AUDIT_MONITOR_START_RUN}, unsigned{TOCQ750_AUDIT_MONITOR_CLEAR_RUN_LOG}}) {
+    for (unsigned mask :
+         {unsigned{TOCQ750_AUDIT_MONITOR_START_RUN}, unsigned{TOCQ750_AUDIT_MONITOR_CLEAR_RUN_LOG}}) {
         SCOPED_TRACE(mask);
         CTOCAuditLogService::GetInstance()->ClearLog();
         Policy(1, mask);
@@ -63,16 +64,28 @@ TEST_F(CoreLogsTest, AClearedAuditLogKeepsOneEntryNamingWhoClearedIt) {
     EXPECT_NE(std::string::npos, audits[0].text.find("carol"));
 }
 
+TEST_F(CoreLogsTest, ClearingATrailNeverWrittenSucceedsAndNamesWhoClearedIt) {
+    CTOCAuditLogService::GetInstance()->ClearLog();
+    Policy(0, 0);
+    CCoreInterface::SetActiveUserID(_T("dave"));
+    EXPECT_EQ(0, CCoreInterface::ClearAuditLog());
+    const auto audits = AuditEntries();
+    ASSERT_EQ(1u, audits.size());
+    EXPECT_EQ("dave", audits[0].user);
+}
+
 TEST_F(CoreLogsTest, ChangedLogSettingsAreStoredAndAuditedOnlyWhenThePolicySaysSo) {
     CCoreInterface::SetActiveUserID(_T("bob"));
-    for (unsigned mask : {unsigned{TOCQ750_AUDIT_MONITOR_START_RUN}, unsigned{TOCQ750_AUDIT_MAINT_PERFORM_SYS_MAINT}}) {
+    for (unsigned mask :
+         {unsigned{TOCQ750_AUDIT_MONITOR_START_RUN}, unsigned{TOCQ750_AUDIT_MAINT_PERFORM_SYS_MAINT}}) {
         SCOPED_TRACE(mask);
         CTOCAuditLogService::GetInstance()->ClearLog();
         Policy(1, mask);
         CTOCInstrumentLogSetting setting;
         setting.nMaxOperatorLogCount = mask == TOCQ750_AUDIT_MONITOR_START_RUN ? 7 : 9;
         CString error;
-        ASSERT_EQ(0, CCoreInterface::UpdateInstrumentLogSetting(_T("bob"), &setting, error)) << error.ToUtf8();
+        ASSERT_EQ(0, CCoreInterface::UpdateInstrumentLogSetting(_T("bob"), &setting, error))
+            << error.ToUtf8();
         CTOCInstrumentLogSetting stored;
         ASSERT_EQ(0, CCoreInterface::GetInstrumentLogSetting(_T("bob"), &stored, error)) << error.ToUtf8();
         EXPECT_EQ(setting.nMaxOperatorLogCount, stored.nMaxOperatorLogCount);
@@ -101,12 +114,12 @@ TEST_F(CoreLogsTest, NitrogenSignalsAreConvertedOnlyAfterALoad) {
             << error.ToUtf8();
     }
     CTOCRawSignalDataBuffer loaded;
-    ASSERT_EQ(0, CCoreInterface::GetRawSignalDataBuffer(_T("alice"), RAW_SIGNAL_DATA_CO2, _T("run.sig"), &loaded,
-                                                        error));
+    ASSERT_EQ(0, CCoreInterface::GetRawSignalDataBuffer(_T("alice"), RAW_SIGNAL_DATA_CO2, _T("run.sig"),
+                                                        &loaded, error));
     EXPECT_EQ((std::vector<WORD>{100, 0x4005, 0x8003}),
               std::vector<WORD>(loaded.m_wData.begin(), loaded.m_wData.begin() + loaded.m_wCount));
-    ASSERT_EQ(0, CCoreInterface::GetRawSignalDataBuffer(_T("alice"), RAW_SIGNAL_DATA_N2, _T("run.sig"), &loaded,
-                                                        error));
+    ASSERT_EQ(0, CCoreInterface::GetRawSignalDataBuffer(_T("alice"), RAW_SIGNAL_DATA_N2, _T("run.sig"),
+                                                        &loaded, error));
     EXPECT_EQ((std::vector<WORD>{100, 40, 192}),
               std::vector<WORD>(loaded.m_wData.begin(), loaded.m_wData.begin() + loaded.m_wCount));
 
@@ -115,11 +128,13 @@ TEST_F(CoreLogsTest, NitrogenSignalsAreConvertedOnlyAfterALoad) {
     untouched.AddData(0x4005);
     for (LPCTSTR name : {_T("missing.sig"), _T("..\\..\\Maint\\AuditLog.aul")}) {
         SCOPED_TRACE(CString(name).ToUtf8());
-        EXPECT_LT(CCoreInterface::GetRawSignalDataBuffer(_T("alice"), RAW_SIGNAL_DATA_N2, name, &untouched, error), 0);
+        EXPECT_LT(
+            CCoreInterface::GetRawSignalDataBuffer(_T("alice"), RAW_SIGNAL_DATA_N2, name, &untouched, error),
+            0);
         EXPECT_EQ(0x4005, untouched.m_wData[0]);
     }
-    EXPECT_EQ(-23, CCoreInterface::GetRawSignalDataBuffer(_T("alice"), RAW_SIGNAL_DATA_N2,
-                                                          _T("..\\..\\Maint\\AuditLog.aul"), &untouched, error))
+    EXPECT_EQ(-23, CCoreInterface::GetRawSignalDataBuffer(
+                       _T("alice"), RAW_SIGNAL_DATA_N2, _T("..\\..\\Maint\\AuditLog.aul"), &untouched, error))
         << "the service refuses a name that leaves its folder";
 }
 

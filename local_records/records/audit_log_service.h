@@ -34,6 +34,7 @@ public:
     int GetLogDetails(const WCHAR* user, int logId, AuditLogList& list, CString& error);
     // Deletes the local log: 0 when deleted, -1 otherwise.
     int ClearLog();
+    using PageService::GetRecordFilePath;
     static void DeleteContent(AuditLogList& list);
 
     // Whether an empty reason still gets the reasons block at level 3: the
