@@ -262,4 +262,26 @@ TEST_F(SyringePumpTest, WhileTheGuardRefusesSaveIsDisabledAndYesReportsTheRefusa
                                                                reason}));
 }
 
+// The panel keeps one command connection for its session and makes no new
+// one: once the device has closed it, a store fails as sent to nobody, and
+// the dialog keeps the operator's values to store again.
+TEST_F(SyringePumpTest, AfterTheDeviceClosedTheConnectionAStoreFailsAndKeepsTheValues) {
+    m_record->FailFetch(Reply::Failing(panel_testing::Fault::close));
+    Open(SYRINGE_1ML, [&](PanelDriver& panel, Dialog& dialog) {
+        panel.Type(&dialog, Dialog::kBacklashStepsId, _T("60"));
+        Press(panel, dialog, Dialog::kSaveId);
+        EXPECT_TRUE(Modified(panel, dialog));
+        EXPECT_EQ(TextOf(panel, dialog, Dialog::kBacklashStepsId), CString(_T("60")));
+        Press(panel, dialog, IDCANCEL);
+    });
+    EXPECT_TRUE(m_record->Sent().empty());
+    const CString noAnswer = _T("[E.02.0423] Failed to receive response from the device.");
+    EXPECT_EQ(
+        BoxTexts(),
+        (std::vector<CString>{
+            _T("[W.02.0017] Unable to retrieve Syringe Pump configuration.\nReason(s):\n\r") + noAnswer +
+                _T("\nDefault Values will be shown which can be modified and saved."),
+            _T("[E.02.0013] Unable to update Syringe Pump configuration.\n\rReason(s):\n\r") + noAnswer}));
+}
+
 } // namespace
