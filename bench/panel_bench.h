@@ -32,6 +32,7 @@ public:
         }
     }
     bool Ready() const { return m_ready; }
+    const std::filesystem::path& Root() const { return m_root.Path(); }
 
     // The panel's link to a device on loop-back, with every right and each
     // message box answered by its first button; false (the reason printed)

@@ -53,6 +53,20 @@ bool CConfigDialog::Editable(UINT id) const {
     return field != nullptr && field->IsWindowVisible() && field->IsWindowEnabled();
 }
 
+void CConfigDialog::ShowRecord() {
+    const bool opening = m_opening;
+    m_opening = true;
+    UpdateData(FALSE);
+    m_opening = opening;
+}
+
+void CConfigDialog::ClearField(UINT id) {
+    const bool opening = m_opening;
+    m_opening = true;
+    SetDlgItemText(static_cast<int>(id), CString());
+    m_opening = opening;
+}
+
 void CConfigDialog::MarkChanged() {
     m_bModified = TRUE;
     m_keepStored = false;
@@ -146,7 +160,7 @@ BOOL CConfigDialog::StoreGuardAllows(const CString& storeName) const {
     CString reason;
     if (GuardAllows(reason, TRUE))
         return TRUE;
-    ShowFailure(config_text::kUpdateFailed, storeName, reason, true, m_profile.refusalType);
+    ShowFailure(m_profile.refusalFormat, storeName, reason, m_profile.separateRefusal, m_profile.refusalType);
     return FALSE;
 }
 

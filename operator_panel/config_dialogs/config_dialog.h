@@ -77,6 +77,10 @@ struct ConfigDialogProfile {
     UINT checksFailedName = 0;
     // The box of a refusal at OK and of a failed store (some are not topmost).
     UINT refusalType = MB_ICONSTOP | MB_TOPMOST;
+    // The message of a refusal at OK (1614, or 1640) and whether its reason
+    // is put on a line of its own.
+    UINT refusalFormat = 1614;
+    bool separateRefusal = true;
     // Whether the audit comment is asked before the fields are read (else after).
     bool commentFirst = false;
     // The modified flag after a fetch that failed: TRUE stores the defaults.
@@ -141,6 +145,10 @@ protected:
     static void CheckEdit(const CDurationBehavior& edit, CString& reasons, const CString& indent = CString());
     // Whether the operator can correct the field here: shown and enabled.
     bool Editable(UINT id) const;
+    // Fills the controls from the record, or empties a field, without
+    // counting their change notifications as the operator's changes.
+    void ShowRecord();
+    void ClearField(UINT id);
     // A change of the operator's: the modified flag, and stores allowed again.
     void MarkChanged();
     // A click on a check box: a change, and the notice (0: none) when the box

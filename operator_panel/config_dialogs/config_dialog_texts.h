@@ -155,4 +155,24 @@ inline constexpr UINT kMinReturnForD1VPrompt = 57774;
 inline constexpr UINT kWeighingFactorPrompt = 57775;
 inline constexpr UINT kSignalToNoisePrompt = 1854;
 
+// The syringe pump.
+inline constexpr UINT kSyringePumpName = 2333;
+inline constexpr UINT kLoadingSyringePumps = 1824;
+inline constexpr UINT kUpdatingSyringePumps = 1826;
+inline constexpr UINT kSyringeNotice = 2402;
+inline constexpr UINT kSyringeChangedQuestion = 2497;
+inline constexpr UINT kSampleOverfillPrompt = 1819;
+inline constexpr UINT kAcidOverfillPrompt = 1820;
+inline constexpr UINT kPersulfateOverfillPrompt = 1821;
+inline constexpr UINT kRinseOverfillPrompt = 1822;
+inline constexpr UINT kSyringeDelayPrompt = 57393;
+inline constexpr UINT kBubbleStepsPrompt = 57877;
+inline constexpr UINT kBacklashStepsPrompt = 57878;
+inline constexpr UINT kAcidBottleFormat = 1815;
+inline constexpr UINT kPersulfateBottleFormat = 1816;
+inline constexpr UINT kBackfillFormat = 1817;
+inline constexpr UINT kRinseBottleFormat = 1818;
+inline constexpr UINT kLoopVolumeFormat = 2491;
+inline constexpr UINT kMiniPrimeFormat = 57683;
+
 } // namespace config_text

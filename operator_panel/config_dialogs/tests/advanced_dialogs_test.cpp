@@ -8,7 +8,11 @@
 #include "operator_panel/config_dialogs/rwrb_settings_dlg.h"
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/shell/display_units.h"
+#include "platform/ui/render.h"
+#include "platform/ui/testing/goldens.h"
 #include "shared_types/records/enums.h"
+
+#include <QImage>
 
 namespace {
 
@@ -251,6 +255,30 @@ TEST_F(AdvancedDialogsTest, InWetChemistryResetDefaultsComparesOnlyItsFieldsAndT
     EXPECT_EQ(device.Sent()[0].nTCPeakStartMinimum, 44);
     EXPECT_EQ(device.Sent()[0].nPeakMaxWindowStart, 100);
     EXPECT_EQ(device.Sent()[0].bUseD1V, TRUE);
+}
+
+TEST_F(AdvancedDialogsTest, TheCombustionPeakSettingsLookAsTheirGoldenAfterAFetch) {
+    config_testing::RecordDevice<CTOCCnfgPeakSettings> device(Device(), _T("GetPeakSettings"),
+                                                              _T("SetPeakSettings"), 65);
+    // A combustion device's settings, with the TC/TNb column of its own.
+    CTOCCnfgPeakSettings stored;
+    CCnfgAdvPeakSettingsDlg::SetCombustionDefaults(stored);
+    device.SetStored(stored);
+    Device().SetOxidationMode(OXIDATION_MODE_COMBUSTION);
+    using Dialog = CCnfgAdvPeakSettingsDlg;
+    OpenWith<Dialog>([] { return Dialog(Dialog::kCombustionTemplate).DoModal(); },
+                     [&](PanelDriver& panel, Dialog& dialog) {
+                         QImage picture;
+                         // The focus on the storing button: no caret blinks in the picture.
+                         panel.OnGui([&] {
+                             dialog.GetDlgItem(Dialog::kStoreId)->SetFocus();
+                             picture = GrabWindow(dialog);
+                         });
+                         ui_testing::GoldenFolder(CONFIG_DIALOGS_GOLDEN_DIR)
+                             .ExpectPng("PeakSettingsCombustion.png", picture);
+                         Press(panel, dialog, IDCANCEL);
+                     });
+    EXPECT_TRUE(device.Sent().empty());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "operator_panel/config_dialogs/sipper_dlg.h"
 #include "operator_panel/config_dialogs/solids_dlg.h"
 #include "operator_panel/config_dialogs/solids_ringdown_dlg.h"
+#include "operator_panel/config_dialogs/syringe_pump_dlg.h"
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_dialogs/tnb_module_dlg.h"
 #include "operator_panel/config_dialogs/xyz_as_dlg.h"
@@ -106,8 +107,12 @@ struct DialogRow {
     UINT refusalType = MB_ICONSTOP | MB_TOPMOST; // the box of a refusal at OK
     // The message of failed field checks; empty: "Unable to save".
     std::function<CString(const CString&)> checksFailure;
-    INT_PTR unchangedResult = IDOK; // OK without a change
-    UINT badId = 0;                 // 0: the dialog checks no field
+    INT_PTR unchangedResult = IDOK;  // OK without a change
+    bool unchangedStaysOpen = false; // a store without a change does nothing, not even close
+    UINT printId = 1185;             // the Print picture
+    // The message of a refusal at OK; empty: the store's failure.
+    std::function<CString(const CString&)> refusalFailure;
+    UINT badId = 0; // 0: the dialog checks no field
     CString badText, badReasons;
     CString storeArgument1; // argument string 1 of a store
     // Corrects the defaults where the dialog's own checks refuse them.
@@ -678,6 +683,50 @@ std::vector<DialogRow> Rows() {
         row.run = Runs<CCnfgSISolidsDlg>();
         rows.push_back(row);
     }
+    {
+        DialogRow row;
+        row.name = "SyringePump";
+        row.service = _T("CORE");
+        row.fetch = _T("FindAllSyringePumps");
+        row.store = _T("UpdateSyringePumps");
+        row.fetchType = 0;
+        row.storeType = 16;
+        row.displayName = _T("Syringe Pump configuration");
+        row.verb = _T("modify config-advanced settings");
+        row.storeButton = 1028;
+        row.fetchFailure = DefaultsShown(row.displayName);
+        row.storeFailure = NotUpdated(row.displayName, true);
+        row.refusalFailure = [](const CString& reason) {
+            return _T("[E.02.0019] Unable to save Syringe Pump configuration.\r\nReason(s):") + reason;
+        };
+        row.closesOnStore = false;
+        row.storesDefaults = false;
+        row.unchangedStaysOpen = true;
+        row.unchangedResult = IDCANCEL;
+        row.notice = _T("[N.02.0290] Changing the Syringe settings may have a significant effect on the ")
+                     _T("ability to properly aspirate and dispense sample.\n\rConsult the Operator's ")
+                     _T("Manual for details.");
+        row.printCode = 16;
+        row.printId = 1186;
+        row.activity = 13;
+        row.blocked.activities = 1ull << 13;
+        row.editId = 1189;
+        row.editText = _T("200");
+        row.badId = 1190;
+        row.badText = _T("48001");
+        row.badReasons = _T("\n\rSyringe Backlash Steps should be a numeric value between 0 and 48000.");
+        row.install = [](panel_testing::FakeDeviceHost& device) -> std::unique_ptr<Probe> {
+            // A 1 mL syringe fitted: its settings are shown.
+            device.ChangeStatus([](CTOCStatusStruct& status) { status.SetActiveSyringeSize(SYRINGE_1ML); });
+            CTOCCnfgSyringePumpHeader stored;
+            CTOCCnfgSyringePumpHeader::CreateDefaultSyringes(stored);
+            return std::make_unique<RecordProbe<CTOCCnfgSyringePumpHeader>>(
+                device, _T("FindAllSyringePumps"), _T("UpdateSyringePumps"), 16, stored,
+                [](const CTOCCnfgSyringePumpHeader& sent) { return sent.nBubbleAspirateMotorSteps == 200; });
+        };
+        row.run = Runs<CCnfgAdvSyringePumpDlg>();
+        rows.push_back(row);
+    }
     return rows;
 }
 
@@ -723,6 +772,14 @@ protected:
     }
     // Stores with the row's button, answering boxes with their first button.
     void StoreNow(PanelDriver& panel, CConfigDialog& dialog) { Press(panel, dialog, GetParam().storeButton); }
+    // Stores without a change, and closes a dialog that then stays open.
+    void StoreUnchanged(PanelDriver& panel, CConfigDialog& dialog) {
+        StoreNow(panel, dialog);
+        if (GetParam().unchangedStaysOpen) {
+            EXPECT_TRUE(panel.Exists(&dialog));
+            Press(panel, dialog, IDCANCEL);
+        }
+    }
     // Stores, and closes a dialog that stays open after a store (one with
     // nothing to store closes by itself).
     void StoreAndClose(PanelDriver& panel, CConfigDialog& dialog) {
@@ -754,7 +811,7 @@ TEST_P(LifeCycleTest, AFetchedRecordIsShownAndOkWithoutAChangeSendsNothing) {
     const INT_PTR result = Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
         EXPECT_FALSE(Modified(panel, dialog));
         EXPECT_TRUE(config_testing::Enabled(panel, dialog, row.storeButton));
-        StoreNow(panel, dialog);
+        StoreUnchanged(panel, dialog);
     });
     EXPECT_EQ(probe->SentCount(), row.storesUnchanged ? 1u : 0u);
     EXPECT_EQ(result, row.storesUnchanged ? IDOK : row.unchangedResult);
@@ -778,9 +835,12 @@ TEST_P(LifeCycleTest, AFetchOfAPageNeverStoredShowsDefaultsThatOkStores) {
         }
         if (row.fixDefaults)
             row.fixDefaults(panel, dialog);
-        StoreAndClose(panel, dialog);
+        if (row.storesDefaults)
+            StoreAndClose(panel, dialog);
+        else
+            StoreUnchanged(panel, dialog);
     });
-    EXPECT_EQ(result, row.storesDefaults ? Stored() : IDOK);
+    EXPECT_EQ(result, row.storesDefaults ? Stored() : row.unchangedResult);
     EXPECT_EQ(probe->SentCount(), row.storesDefaults ? 1u : 0u);
     ASSERT_FALSE(BoxTexts().empty());
     EXPECT_EQ(BoxTexts()[0], row.fetchFailure(_T("No configuration stored.")));
@@ -793,7 +853,7 @@ TEST_P(LifeCycleTest, AfterATransientFetchFailureOkStoresOnlyOnceTheOperatorChan
     InOneSession([&] {
         probe->FailFetch(Reply::Result(-4, CString()));
         const INT_PTR unchanged =
-            Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) { StoreNow(panel, dialog); });
+            Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) { StoreUnchanged(panel, dialog); });
         EXPECT_EQ(unchanged, row.unchangedResult);
         EXPECT_EQ(probe->SentCount(), 0u)
             << "one OK after an error never puts defaults over the stored settings";
@@ -855,7 +915,8 @@ TEST_P(LifeCycleTest, TheGuardDisablesStoringAtOpeningAndRefusesAtOk) {
             return;
         }
         EXPECT_EQ(probe->SentCount(), 0u);
-        const CString expected = row.blockedText.IsEmpty() ? row.storeFailure(reason) : row.blockedText;
+        const auto refusal = row.refusalFailure ? row.refusalFailure : row.storeFailure;
+        const CString expected = row.blockedText.IsEmpty() ? refusal(reason) : row.blockedText;
         EXPECT_EQ(BoxTexts(), std::vector<CString>{expected});
         EXPECT_EQ(BoxTypes(), std::vector<UINT>{row.blockedText.IsEmpty() ? row.refusalType : kStop});
     });
@@ -978,7 +1039,7 @@ TEST_P(LifeCycleTest, PrintAsksTheDeviceForItsStoredPageAndCancelSendsNothing) {
     auto probe = Install();
     const INT_PTR result = Open({}, [&](PanelDriver& panel, CConfigDialog& dialog) {
         Change(panel, dialog);
-        Press(panel, dialog, 1185, STN_CLICKED);
+        Press(panel, dialog, row.printId, STN_CLICKED);
         Press(panel, dialog, IDCANCEL);
     });
     EXPECT_EQ(result, IDCANCEL);

@@ -16,6 +16,7 @@
 #include "operator_panel/config_dialogs/sipper_dlg.h"
 #include "operator_panel/config_dialogs/solids_dlg.h"
 #include "operator_panel/config_dialogs/solids_ringdown_dlg.h"
+#include "operator_panel/config_dialogs/syringe_pump_dlg.h"
 #include "operator_panel/config_dialogs/tnb_module_dlg.h"
 #include "operator_panel/config_dialogs/xyz_as_dlg.h"
 #include "operator_panel/config_system/admin_access.h"
@@ -45,6 +46,9 @@ void OpenSolidsRingdown() {
     RunModal<CCnfgSISolidsRingdownDlg>();
 }
 
+void OpenSyringePump() {
+    RunModal<CCnfgAdvSyringePumpDlg>();
+}
 void OpenCO2Detector() {
     RunModal<CCnfgAdvCO2DetectorDlg>();
 }

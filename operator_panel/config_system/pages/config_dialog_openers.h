@@ -2,9 +2,7 @@
 
 // How the Config tab pages open the advanced and sample-introduction settings
 // dialogs and the administrative settings dialog, each modally on the
-// handler's stack (no parent window). config_dialog_openers.cpp defines
-// those of the dialogs built so far; config_dialog_openers_stand_in.cpp
-// records each call of the others and opens nothing.
+// handler's stack (no parent window).
 #include "platform/os/wintypes.h"
 
 namespace config_dialogs {

@@ -17,6 +17,7 @@
 #include "operator_panel/config_dialogs/sipper_dlg.h"
 #include "operator_panel/config_dialogs/solids_dlg.h"
 #include "operator_panel/config_dialogs/solids_ringdown_dlg.h"
+#include "operator_panel/config_dialogs/syringe_pump_dlg.h"
 #include "operator_panel/config_dialogs/tnb_module_dlg.h"
 #include "operator_panel/config_dialogs/xyz_as_dlg.h"
 #include "operator_panel/config_system/admin_access.h"
@@ -80,7 +81,7 @@ const std::vector<Button> kSampleIntroButtons{
     {1047, 1051, Real<CCnfgSISolidsRingdownDlg>()},
 };
 const std::vector<Button> kAdvancedWetButtons{
-    {1020, 1021, "CCnfgAdvSyringePumpDlg::DoModal 309"},
+    {1020, 1021, Real<CCnfgAdvSyringePumpDlg>()},
     {1054, 1053, Real<CCnfgAdvCO2DetectorDlg>()},
     {1059, 1060, Real<CCnfgAdvHeatedZonesDlg>(kFurnaceOffset, false)},
     {6025, 6026, Real<CCnfgAdvPeakSettingsDlg>(kTcPeakStart, false)},

@@ -10,6 +10,7 @@
 #include "operator_panel/test_support/calib_records.h"
 #include "operator_panel/test_support/panel_fixture.h"
 #include "platform/ui/render.h"
+#include "platform/ui/testing/goldens.h"
 #include "platform/ui/testing/screen.h"
 
 #include <QImage>
@@ -211,6 +212,31 @@ TEST_F(CalibrationPageTest, PrintsTheCalibrationReport) {
     const CTOCRequestPacket print = Device().RequestsOf(_T("PerformContextPrinting"))[0];
     EXPECT_EQ(print.m_strArg1, CString(_T("56")));
     EXPECT_EQ(print.m_strArg2, CString());
+}
+
+TEST_F(CalibrationPageTest, LooksAsItsGoldenWithACalibrationShown) {
+    std::vector<std::unique_ptr<TOCMthCalibAnaStruct>> calibrations;
+    auto toc = Calibration(2, MakeCalibRecord({{0, 0, {120, 130}},
+                                               {1, 2000, {2000, 2100, 2050}},
+                                               {2, 5000, {5100, 5000, 5050}},
+                                               {3, 10000, {10100, 9900, 10000}}}));
+    // The figures the device's fit stored with it.
+    toc->dRF = 0.9981;
+    toc->dR2 = 0.9996;
+    toc->nOffsetArea = 125;
+    toc->dOffsetMass = 0.0627;
+    toc->nRgntBlank = 118;
+    calibrations.push_back(std::move(toc));
+    Device().Answer(_T("GetActvMethod"), MethodReply(Method(_T("NPOC Low"), 2, std::move(calibrations))));
+    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        CMonitorCalibrationDlg* page = ShowPage(panel, main);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(panel.WaitUntil([&] { return Name(panel, page) == _T("NPOC Low"); }));
+        Settle(panel);
+        QImage picture;
+        panel.OnGui([&] { picture = GrabWindow(main); });
+        ui_testing::GoldenFolder(MONITOR_GOLDEN_DIR).ExpectPng("calibration_page.png", picture);
+    });
 }
 
 } // namespace calibration_page_test
