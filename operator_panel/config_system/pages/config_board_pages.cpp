@@ -3,6 +3,7 @@
 #include <string>
 
 #include "operator_panel/config_system/dialogs/auto_startup_dlg.h"
+#include "operator_panel/config_system/dialogs/csv_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/epc_efc_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/next_boot_option_dlg.h"
 #include "operator_panel/config_system/dialogs/preferences_dlg.h"
@@ -183,7 +184,7 @@ void CConfigSystemPage::OnEPCEFCSettings() {
     RunModal<CCnfgSysEPCEFCSettingsDlg>();
 }
 void CConfigSystemPage::OnCSVSettings() {
-    StandIn("CCnfgSysCSVSettingsDlg", 222);
+    RunModal<CCnfgSysCSVSettingsDlg>();
 }
 
 void CConfigSystemPage::OnPowerSaveOption() {

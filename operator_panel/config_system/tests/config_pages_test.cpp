@@ -21,6 +21,7 @@
 #include "operator_panel/config_dialogs/xyz_as_dlg.h"
 #include "operator_panel/config_system/admin_access.h"
 #include "operator_panel/config_system/config_pages.h"
+#include "operator_panel/config_system/dialogs/csv_settings_dlg.h"
 #include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/panel_fixture.h"
@@ -95,7 +96,7 @@ const std::vector<Button> kSystemButtons{
     {1044, 1050, "CCnfgSysNetworkSettingsDlg::DoModal 149"},
     {1042, 1048, "CCnfgSysDateTimeDlg::DoModal 249"},
     {1057, 1058, "CCnfgSysDtsSettingsDlg::DoModal 6000"},
-    {1061, 1062, "CCnfgSysCSVSettingsDlg::DoModal 222"},
+    {1061, 1062, Real<CCnfgSysCSVSettingsDlg>()},
 };
 
 constexpr DWORD kSampleIntroRight = 0x80000;
