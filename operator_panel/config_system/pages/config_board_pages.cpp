@@ -5,6 +5,7 @@
 #include "operator_panel/config_system/dialogs/auto_startup_dlg.h"
 #include "operator_panel/config_system/dialogs/csv_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/epc_efc_settings_dlg.h"
+#include "operator_panel/config_system/dialogs/lims_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/next_boot_option_dlg.h"
 #include "operator_panel/config_system/dialogs/preferences_dlg.h"
 #include "operator_panel/config_system/dialogs/printer_settings_dlg.h"
@@ -160,7 +161,7 @@ void CConfigSystemPage::OnReminders() {
     RunModal<CCnfgSysRemindersDlg>(324u);
 }
 void CConfigSystemPage::OnLIMSSettings() {
-    StandIn("CCnfgSysLIMSSettingsDlg", 153);
+    RunModal<CCnfgSysLIMSSettingsDlg>();
 }
 void CConfigSystemPage::OnPreferences() {
     RunModal<CCnfgSysPreferencesDlg>();

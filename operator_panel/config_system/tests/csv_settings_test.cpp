@@ -2,8 +2,8 @@
 // box rules of the output's switch and of the frequency, the file-name
 // checks (blank, "_CRDS", trimming, the period refused), a failed fetch and
 // store, the Config-System right, and the dialog's picture.
-#include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/dialogs/csv_settings_dlg.h"
+#include "operator_panel/config_system/tests/box_driver.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
 #include "platform/ui/testing/input.h"
@@ -12,9 +12,13 @@
 
 namespace {
 
+using config_testing::Checked;
+using config_testing::Choose;
 using config_testing::Enabled;
 using config_testing::PanelDriver;
 using config_testing::Press;
+using config_testing::Selected;
+using config_testing::Tap;
 using config_testing::TextOf;
 using Dialog = CCnfgSysCSVSettingsDlg;
 
@@ -46,28 +50,6 @@ protected:
         return config_testing::RunDialog<Dialog>(
             panel, [] { return Dialog().DoModal(); }, script);
     }
-    static bool Checked(const PanelDriver& panel, Dialog& dialog, UINT id) {
-        bool checked = false;
-        panel.OnGui([&] { checked = dialog.IsDlgButtonChecked(static_cast<int>(id)) == BST_CHECKED; });
-        return checked;
-    }
-    static void Click(const PanelDriver& panel, Dialog& dialog, UINT id) {
-        panel.OnGui([&] {
-            auto* box = dynamic_cast<CButton*>(dialog.GetDlgItem(id));
-            const bool radio = (box->GetStyle() & 0x0F) == BS_AUTORADIOBUTTON;
-            box->SetCheck(radio || box->GetCheck() != BST_CHECKED ? BST_CHECKED : BST_UNCHECKED);
-        });
-        Press(panel, dialog, id);
-    }
-    static CString Selected(const PanelDriver& panel, Dialog& dialog, UINT id) {
-        CString text;
-        panel.OnGui([&] { text = ComboGetSelectedText(*dynamic_cast<CComboBox*>(dialog.GetDlgItem(id))); });
-        return text;
-    }
-    static void Choose(const PanelDriver& panel, Dialog& dialog, UINT id, DWORD data) {
-        panel.OnGui([&] { ComboSelectByData(*dynamic_cast<CComboBox*>(dialog.GetDlgItem(id)), data); });
-        Press(panel, dialog, id, CBN_SELENDOK);
-    }
     std::unique_ptr<config_testing::RecordDevice<CTOCCnfgCSVSettings>> m_record;
 };
 
@@ -84,7 +66,7 @@ TEST_F(CsvSettingsTest, TheFetchedSettingsAreShownAndOkSendsTheBoxesAsTheyStand)
             EXPECT_TRUE(Checked(panel, dialog, Dialog::kHeaderId));
             EXPECT_TRUE(Checked(panel, dialog, Dialog::kStatisticsId));
             EXPECT_TRUE(Enabled(panel, dialog, Dialog::kStatisticsId));
-            Click(panel, dialog, Dialog::kHeaderId);
+            Tap(panel, dialog, Dialog::kHeaderId);
             Choose(panel, dialog, Dialog::kFormatId, DELIMITED_SPACE);
             Press(panel, dialog, IDOK);
         });
@@ -111,7 +93,7 @@ TEST_F(CsvSettingsTest, TheFetchedSettingsAreShownAndOkSendsTheBoxesAsTheyStand)
 TEST_F(CsvSettingsTest, SwitchingTheOutputOffClearsTheBoxesAndStoresTheirNeutralValues) {
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
         Run(panel, [&](Dialog& dialog) {
-            Click(panel, dialog, Dialog::kEnableId);
+            Tap(panel, dialog, Dialog::kEnableId);
             for (const UINT id :
                  {Dialog::kFrequencyId, Dialog::kFileNameId, Dialog::kAppendId, Dialog::kOverwriteId,
                   Dialog::kDateTimeStampId, Dialog::kHeaderId, Dialog::kStatisticsId})
@@ -121,11 +103,11 @@ TEST_F(CsvSettingsTest, SwitchingTheOutputOffClearsTheBoxesAndStoresTheirNeutral
                 EXPECT_FALSE(Checked(panel, dialog, id)) << id;
             EXPECT_TRUE(Enabled(panel, dialog, Dialog::kFormatId));
             // Switched on again: append, both radios enabled.
-            Click(panel, dialog, Dialog::kEnableId);
+            Tap(panel, dialog, Dialog::kEnableId);
             EXPECT_TRUE(Checked(panel, dialog, Dialog::kAppendId));
             EXPECT_TRUE(Enabled(panel, dialog, Dialog::kAppendId));
             EXPECT_TRUE(Enabled(panel, dialog, Dialog::kOverwriteId));
-            Click(panel, dialog, Dialog::kEnableId);
+            Tap(panel, dialog, Dialog::kEnableId);
             Press(panel, dialog, IDOK);
         });
     });
@@ -147,7 +129,7 @@ TEST_F(CsvSettingsTest, StatisticsFollowTheFrequency) {
             for (const DWORD frequency : {EXPORT_ONCE_PER_SAMPLE, EXPORT_ONCE_PER_SEQUENCE}) {
                 Choose(panel, dialog, Dialog::kFrequencyId, EXPORT_ONCE_PER_REPLICATE);
                 if (!Checked(panel, dialog, Dialog::kStatisticsId))
-                    Click(panel, dialog, Dialog::kStatisticsId);
+                    Tap(panel, dialog, Dialog::kStatisticsId);
                 EXPECT_TRUE(Checked(panel, dialog, Dialog::kStatisticsId));
                 Choose(panel, dialog, Dialog::kFrequencyId, frequency);
                 EXPECT_FALSE(Checked(panel, dialog, Dialog::kStatisticsId));
