@@ -4,6 +4,7 @@
 
 #include "operator_panel/config_system/dialogs/auto_startup_dlg.h"
 #include "operator_panel/config_system/dialogs/csv_settings_dlg.h"
+#include "operator_panel/config_system/dialogs/dts_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/epc_efc_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/lims_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/next_boot_option_dlg.h"
@@ -176,7 +177,7 @@ void CConfigSystemPage::OnSetDateTime() {
     StandIn("CCnfgSysDateTimeDlg", 249);
 }
 void CConfigSystemPage::OnDTSSettings() {
-    StandIn("CCnfgSysDtsSettingsDlg", 6000);
+    RunModal<CCnfgSysDtsSettingsDlg>();
 }
 void CConfigSystemPage::OnPrinterSettings() {
     RunModal<CCnfgSysPrinterSettingsDlg>();

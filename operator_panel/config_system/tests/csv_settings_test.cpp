@@ -3,12 +3,8 @@
 // checks (blank, "_CRDS", trimming, the period refused), a failed fetch and
 // store, the Config-System right, and the dialog's picture.
 #include "operator_panel/config_system/dialogs/csv_settings_dlg.h"
-#include "operator_panel/config_system/tests/box_driver.h"
-#include "platform/ui/render.h"
-#include "platform/ui/testing/goldens.h"
+#include "operator_panel/config_system/tests/settings_dialog_fixture.h"
 #include "platform/ui/testing/input.h"
-
-#include <QImage>
 
 namespace {
 
@@ -38,19 +34,10 @@ CTOCCnfgCSVSettings Stored() {
     return record;
 }
 
-class CsvSettingsTest : public panel_testing::PanelFixture {
+class CsvSettingsTest : public config_testing::SettingsDialogTest<Dialog, CTOCCnfgCSVSettings> {
 protected:
-    void SetUp() override {
-        PanelFixture::SetUp();
-        m_record = std::make_unique<config_testing::RecordDevice<CTOCCnfgCSVSettings>>(
-            Device(), _T("GetCSVSettingsCnfg"), _T("SetCSVSettingsCnfg"), 70);
-        m_record->SetStored(Stored());
-    }
-    static INT_PTR Run(const PanelDriver& panel, const std::function<void(Dialog&)>& script) {
-        return config_testing::RunDialog<Dialog>(
-            panel, [] { return Dialog().DoModal(); }, script);
-    }
-    std::unique_ptr<config_testing::RecordDevice<CTOCCnfgCSVSettings>> m_record;
+    CsvSettingsTest()
+        : SettingsDialogTest({_T("GetCSVSettingsCnfg"), _T("SetCSVSettingsCnfg"), 70}, Stored()) {}
 };
 
 TEST_F(CsvSettingsTest, TheFetchedSettingsAreShownAndOkSendsTheBoxesAsTheyStand) {
@@ -255,14 +242,7 @@ TEST_F(CsvSettingsTest, FailuresAndTheRightKeepTheStoredSettings) {
 }
 
 TEST_F(CsvSettingsTest, LooksAsItsGolden) {
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Run(panel, [&](Dialog& dialog) {
-            QImage picture;
-            panel.OnGui([&] { picture = GrabWindow(dialog); });
-            ui_testing::GoldenFolder(CONFIG_GOLDEN_DIR).ExpectPng("csv_settings.png", picture);
-            Press(panel, dialog, IDCANCEL);
-        });
-    });
+    ExpectGolden("csv_settings.png");
 }
 
 } // namespace

@@ -6,13 +6,9 @@
 #include "local_records/share/smb_share.h"
 #include "local_records/tests/export_smb_server.h"
 #include "operator_panel/config_system/dialogs/lims_settings_dlg.h"
-#include "operator_panel/config_system/tests/box_driver.h"
+#include "operator_panel/config_system/tests/settings_dialog_fixture.h"
 #include "platform/os/hosting_settings.h"
 #include "platform/os/registry.h"
-#include "platform/ui/render.h"
-#include "platform/ui/testing/goldens.h"
-
-#include <QImage>
 
 #include <chrono>
 #include <filesystem>
@@ -53,33 +49,21 @@ CTOCCnfgLIMSSettings Stored() {
     return record;
 }
 
-class LimsSettingsTest : public panel_testing::PanelFixture {
+class LimsSettingsTest : public config_testing::SettingsDialogTest<Dialog, CTOCCnfgLIMSSettings> {
 protected:
-    void SetUp() override {
-        PanelFixture::SetUp();
-        m_record = std::make_unique<config_testing::RecordDevice<CTOCCnfgLIMSSettings>>(
-            Device(), _T("GetLIMSSettingsCnfg"), _T("SetLIMSSettingsCnfg"), 48);
-        m_record->SetStored(Stored());
-    }
-    static INT_PTR Run(const PanelDriver& panel, const std::function<void(Dialog&)>& script) {
-        return config_testing::RunDialog<Dialog>(
-            panel, [] { return Dialog().DoModal(); }, script);
-    }
+    LimsSettingsTest()
+        : SettingsDialogTest({_T("GetLIMSSettingsCnfg"), _T("SetLIMSSettingsCnfg"), 48}, Stored()) {}
     // One OK with the import folder, user and password typed; the boxes.
     void OkWithImport(const CString& folder, const CString& user, const CString& password) {
-        platform::ui::ClearMessageBoxLog();
-        RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-            Run(panel, [&](Dialog& dialog) {
-                panel.Type(&dialog, Dialog::kImportFolderId, folder);
-                panel.Type(&dialog, Dialog::kUserNameId, user);
-                panel.Type(&dialog, Dialog::kPasswordId, password);
-                Press(panel, dialog, IDOK);
-                if (panel.Exists(&dialog))
-                    Press(panel, dialog, IDCANCEL);
-            });
+        Open([&](PanelDriver& panel, Dialog& dialog) {
+            panel.Type(&dialog, Dialog::kImportFolderId, folder);
+            panel.Type(&dialog, Dialog::kUserNameId, user);
+            panel.Type(&dialog, Dialog::kPasswordId, password);
+            Press(panel, dialog, IDOK);
+            if (panel.Exists(&dialog))
+                Press(panel, dialog, IDCANCEL);
         });
     }
-    std::unique_ptr<config_testing::RecordDevice<CTOCCnfgLIMSSettings>> m_record;
 };
 
 TEST_F(LimsSettingsTest, TheSharePasswordIsNeverShownAndLeftEmptyGoesBackEmpty) {
@@ -211,14 +195,8 @@ TEST_F(LimsSettingsTest, TheLimsActivityRefusesTheStore) {
 }
 
 TEST_F(LimsSettingsTest, LooksAsItsGolden) {
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Run(panel, [&](Dialog& dialog) {
-            panel.Type(&dialog, Dialog::kPasswordId, _T("secret"));
-            QImage picture;
-            panel.OnGui([&] { picture = GrabWindow(dialog); });
-            ui_testing::GoldenFolder(CONFIG_GOLDEN_DIR).ExpectPng("lims_settings.png", picture);
-            Press(panel, dialog, IDCANCEL);
-        });
+    ExpectGolden("lims_settings.png", [](PanelDriver& panel, Dialog& dialog) {
+        panel.Type(&dialog, Dialog::kPasswordId, _T("secret"));
     });
 }
 
