@@ -48,11 +48,10 @@ protected:
         std::filesystem::create_directories(m_server.ShareFolder() / "in");
         std::ofstream(m_server.ShareFolder() / "in" / "Tables.imp") << "S1,2\n";
         for (const auto& entry : std::filesystem::recursive_directory_iterator(m_server.ShareFolder()))
-            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all |
-                                                           std::filesystem::perms::group_read |
-                                                           std::filesystem::perms::group_exec |
-                                                           std::filesystem::perms::others_read |
-                                                           std::filesystem::perms::others_exec);
+            std::filesystem::permissions(
+                entry.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                  std::filesystem::perms::others_exec);
         StartDevice(kDevicePassword);
         ASSERT_TRUE(WaitUntilReady());
     }
@@ -104,7 +103,8 @@ protected:
 };
 
 TEST_F(SystemSettingsEndToEndTest, TheSystemSettingsAreStoredOnTheDeviceAndReadBack) {
-    const CString folder = CString(_T("\\\\127.0.0.1\\")) + CString(export_test::SmbServer::kShare) + _T("\\in");
+    const CString folder =
+        CString(_T("\\\\127.0.0.1\\")) + CString(export_test::SmbServer::kShare) + _T("\\in");
     const CString user(export_test::SmbServer::kUser);
     const CString password(export_test::SmbServer::kPassword);
     RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
@@ -140,9 +140,10 @@ TEST_F(SystemSettingsEndToEndTest, TheSystemSettingsAreStoredOnTheDeviceAndReadB
         });
         // A fresh device has stored neither page: each first opening says
         // so; the import's notice; the refused password.
-        const CString defaults = _T("\nReason(s):\n\r[E.02.0007] An unexpected error has occured.\nThe system ")
-                                 _T("will not be able to process the operation requested.\nDefault Values will be ")
-                                 _T("shown which can be modified and saved.");
+        const CString defaults =
+            _T("\nReason(s):\n\r[E.02.0007] An unexpected error has occured.\nThe system ")
+            _T("will not be able to process the operation requested.\nDefault Values will be ")
+            _T("shown which can be modified and saved.");
         EXPECT_EQ(BoxTexts(),
                   (std::vector<CString>{
                       _T("[W.02.0017] Unable to retrieve CSV Settings Configurations.") + defaults,
