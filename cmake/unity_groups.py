@@ -111,6 +111,26 @@ def declared_name(decl):
     return None
 
 
+def declarators(decl):
+    """A declaration's declarators, one list each: "constexpr int a = 1, b = 2"
+    declares b too. Commas inside template arguments do not split."""
+    words = [value for kind, value in decl if kind == "name"]
+    if not words or words[0] in ("using", "namespace", "template", "static_assert", "friend"):
+        return [decl]
+    parts, part, depth = [], [], 0
+    for kind, value in decl:
+        if value == "<":
+            depth += 1
+        elif value == ">" and depth:
+            depth -= 1
+        if kind == "punct" and value == "," and depth == 0:
+            parts.append(part)
+            part = []
+        else:
+            part.append((kind, value))
+    return parts + [part]
+
+
 def enumerators(toks, at):
     """The names of an unscoped enumeration whose body opens at `at`."""
     names, depth, expect = set(), 0, True
@@ -146,13 +166,15 @@ class Scan:
         self.scan(toks)
 
     def declare(self, decl):
-        name = declared_name(decl)
-        if name:
-            space = "::".join(self.spaces)
-            self.names.add((space, name))
-            file_local = "" in self.spaces or "static" in [v for k, v in decl if k == "name"]
-            if file_local and "=" not in name:
-                self.local.add(name)
+        static = "static" in [v for k, v in decl if k == "name"]
+        for part in declarators(decl):
+            name = declared_name(part)
+            if name:
+                space = "::".join(self.spaces)
+                self.names.add((space, name))
+                file_local = "" in self.spaces or static
+                if file_local and "=" not in name:
+                    self.local.add(name)
 
     def scan(self, toks):
         at, decl = 0, []

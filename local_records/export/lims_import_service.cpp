@@ -2,7 +2,7 @@
 
 #include "local_records/export/inside_folder.h"
 #include "local_records/export/lims_import_parser.h"
-#include "local_records/export/smb_share.h"
+#include "local_records/share/smb_share.h"
 #include "local_records/records/record_name.h"
 #include "local_records/settings/lims_settings_service.h"
 #include "platform/os/host_path.h"

@@ -1,6 +1,6 @@
 // The SMB client stack in a module of its own: DeviceHost loads it (and the
 // dozens of libraries it needs) only when a LIMS import first reads a share.
-#include "local_records/export/smb_share.h"
+#include "local_records/share/smb_share.h"
 
 #include "platform/os/hosting_settings.h"
 

@@ -5,7 +5,7 @@
 #include "export_test_support.h"
 #include "local_records/export/lims_import_parser.h"
 #include "local_records/export/lims_import_service.h"
-#include "local_records/export/smb_share.h"
+#include "local_records/share/smb_share.h"
 #include "local_records/settings/device_secret.h"
 #include "platform/os/hosting_settings.h"
 #include "platform/os/registry.h"

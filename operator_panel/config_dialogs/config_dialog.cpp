@@ -214,7 +214,7 @@ BOOL CConfigDialog::Store(const StoreAgain* again) {
         OnCancel();
         return TRUE;
     }
-    if (!CheckUserRight(m_profile.right, TRUE, m_profile.verb))
+    if (m_profile.right != 0 && !CheckUserRight(m_profile.right, TRUE, m_profile.verb))
         return FALSE;
     if (!StoreGuardAllows(storeName))
         return FALSE;
@@ -235,7 +235,8 @@ BOOL CConfigDialog::Store(const StoreAgain* again) {
         return FALSE;
     }
     CString comment;
-    if (m_profile.commentFirst && PromptAuditComment(m_profile.right, comment) == 2)
+    const bool asksComment = m_profile.right != 0;
+    if (asksComment && m_profile.commentFirst && PromptAuditComment(m_profile.right, comment) == 2)
         return FALSE;
     if (!UpdateData(TRUE))
         return FALSE;
@@ -244,7 +245,7 @@ BOOL CConfigDialog::Store(const StoreAgain* again) {
         ShowFailure(m_profile.checksFailedFormat, Text(checksName), reasons, false);
         return FALSE;
     }
-    if (!m_profile.commentFirst && PromptAuditComment(m_profile.right, comment) == 2)
+    if (asksComment && !m_profile.commentFirst && PromptAuditComment(m_profile.right, comment) == 2)
         return FALSE;
     const int sent =
         SendWithBusy(m_profile.updatingText, m_profile.storeCommand, m_profile.payloadType, comment,

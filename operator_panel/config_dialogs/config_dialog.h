@@ -37,6 +37,8 @@ struct ConfigDialogProfile {
     // A fixed name of the fetch and store messages that no string of the
     // table holds (the checks' message keeps the display name); null: none.
     const TCHAR* fixedName = nullptr;
+    // The right asked at OK, also the audit operation; 0: neither the right
+    // nor a comment is asked (the opener checked the right).
     DWORD right = 0x100000;
     UINT verb = 2106;
     // The activity asked of the device's guard; kNotRunning: no sequence may

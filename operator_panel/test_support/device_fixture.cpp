@@ -13,8 +13,9 @@ void DeviceFixture::StartDevice(const char* password) {
     std::filesystem::create_directories(Root() / "device");
     m_run->SetTimeScale(kTimeScale);
     ASSERT_TRUE(m_run->Prepare(password));
-    ASSERT_GT(m_run->StartHost(), 0);
     UseRoot(m_run->Root());
+    BeforeHostStarts();
+    ASSERT_GT(m_run->StartHost(), 0);
 }
 
 void DeviceFixture::TearDown() {

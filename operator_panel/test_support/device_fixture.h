@@ -22,6 +22,9 @@ protected:
     // Prepares the store with the administrator's password and starts
     // DeviceHost (a fatal failure when it cannot).
     void StartDevice(const char* password);
+    // What a test sets in the prepared store before DeviceHost starts (the
+    // panel already shares the store).
+    virtual void BeforeHostStarts() {}
     void TearDown() override;
     // Whether the device's core serves, as scripts/run waits for it.
     bool WaitUntilReady() const;

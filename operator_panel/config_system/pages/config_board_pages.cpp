@@ -3,7 +3,10 @@
 #include <string>
 
 #include "operator_panel/config_system/dialogs/auto_startup_dlg.h"
+#include "operator_panel/config_system/dialogs/csv_settings_dlg.h"
+#include "operator_panel/config_system/dialogs/dts_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/epc_efc_settings_dlg.h"
+#include "operator_panel/config_system/dialogs/lims_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/next_boot_option_dlg.h"
 #include "operator_panel/config_system/dialogs/preferences_dlg.h"
 #include "operator_panel/config_system/dialogs/printer_settings_dlg.h"
@@ -159,7 +162,7 @@ void CConfigSystemPage::OnReminders() {
     RunModal<CCnfgSysRemindersDlg>(324u);
 }
 void CConfigSystemPage::OnLIMSSettings() {
-    StandIn("CCnfgSysLIMSSettingsDlg", 153);
+    RunModal<CCnfgSysLIMSSettingsDlg>();
 }
 void CConfigSystemPage::OnPreferences() {
     RunModal<CCnfgSysPreferencesDlg>();
@@ -174,7 +177,7 @@ void CConfigSystemPage::OnSetDateTime() {
     StandIn("CCnfgSysDateTimeDlg", 249);
 }
 void CConfigSystemPage::OnDTSSettings() {
-    StandIn("CCnfgSysDtsSettingsDlg", 6000);
+    RunModal<CCnfgSysDtsSettingsDlg>();
 }
 void CConfigSystemPage::OnPrinterSettings() {
     RunModal<CCnfgSysPrinterSettingsDlg>();
@@ -183,7 +186,7 @@ void CConfigSystemPage::OnEPCEFCSettings() {
     RunModal<CCnfgSysEPCEFCSettingsDlg>();
 }
 void CConfigSystemPage::OnCSVSettings() {
-    StandIn("CCnfgSysCSVSettingsDlg", 222);
+    RunModal<CCnfgSysCSVSettingsDlg>();
 }
 
 void CConfigSystemPage::OnPowerSaveOption() {

@@ -22,6 +22,9 @@
 #include "operator_panel/config_dialogs/xyz_as_dlg.h"
 #include "operator_panel/config_system/admin_access.h"
 #include "operator_panel/config_system/config_pages.h"
+#include "operator_panel/config_system/dialogs/csv_settings_dlg.h"
+#include "operator_panel/config_system/dialogs/dts_settings_dlg.h"
+#include "operator_panel/config_system/dialogs/lims_settings_dlg.h"
 #include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/panel_fixture.h"
@@ -91,13 +94,15 @@ const std::vector<Button> kAdvancedWetButtons{
     {1018, 1019, Real<CCnfgAdvPOCModuleDlg>()},
     {1207, 1062, Real<CCnfgAdvEPCEFCModuleDlg>()},
 };
+// clang-format off
 const std::vector<Button> kSystemButtons{
-    {1041, 1047, "CCnfgSysLIMSSettingsDlg::DoModal 153"},
+    {1041, 1047, Real<CCnfgSysLIMSSettingsDlg>()},
     {1044, 1050, "CCnfgSysNetworkSettingsDlg::DoModal 149"},
     {1042, 1048, "CCnfgSysDateTimeDlg::DoModal 249"},
-    {1057, 1058, "CCnfgSysDtsSettingsDlg::DoModal 6000"},
-    {1061, 1062, "CCnfgSysCSVSettingsDlg::DoModal 222"},
+    {1057, 1058, Real<CCnfgSysDtsSettingsDlg>()},
+    {1061, 1062, Real<CCnfgSysCSVSettingsDlg>()},
 };
+// clang-format on
 
 constexpr DWORD kSampleIntroRight = 0x80000;
 constexpr DWORD kAdvancedRight = 0x100000;

@@ -12,10 +12,11 @@
 #include <cstdlib>
 
 // The system's font configuration library keeps its caches to the end of the
-// process, and on a display server the message bus library keeps its
-// connection: neither is a leak of ours.
+// process, on a display server the message bus library keeps its
+// connection, and the SMB client (a panel's share check) keeps a few
+// allocations of its own: none is a leak of ours.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libtalloc.so\n";
 }
 
 // Qt is not built for the race checker: its locks and the joins of its

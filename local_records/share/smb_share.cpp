@@ -1,4 +1,4 @@
-#include "local_records/export/smb_share.h"
+#include "local_records/share/smb_share.h"
 
 #include <cstdio>
 

@@ -43,7 +43,7 @@ DWORD ReadFile(const CString& folder, const CString& name, const Credentials& cr
 // kHostUnreachable.
 struct ClientFunctions {
     DWORD (*listFiles)(const CString& folder, const Credentials& credentials, std::vector<CString>& names);
-    DWORD (*readFile)
+    DWORD(*readFile)
     (const CString& folder, const CString& name, const Credentials& credentials, std::size_t maxBytes,
      std::string& bytes);
 };
