@@ -4,6 +4,7 @@
 // excluded with the figures recalculated, and what OK and Cancel leave in
 // the method.
 #include "operator_panel/editors/calibration/method_calib_dlg.h"
+#include "operator_panel/editors/method/pass_fail_dlg.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/session_state.h"
@@ -370,6 +371,36 @@ TEST_F(CalibDialogTest, ACalibratedPageExcludesAndRecalculates) {
     const TOCMthCalibAnaStd* two = toc->lstStandards.GetTail();
     EXPECT_EQ(two->lstReplicates.GetTail()->bExcluded, TRUE);
     EXPECT_NEAR(two->dAvgArea, 2000.0, 1e-9);
+}
+
+TEST_F(CalibDialogTest, ACalibratedMethodsCriteriaAreShownOnly) {
+    TOCMethodStruct method = Method(3);
+    method.calibPassFail.fRFLow = 0.2F;
+    method.lstCalibSummary.AddTail(new TOCMthCalibSummary);
+    const TOCMthCalibPassFail before = method.calibPassFail;
+    // Without the right to change criteria: shown, OK asks for no right.
+    SetCurrentUserRights(kAllRights & ~0x800U);
+    Answer({});
+    EXPECT_EQ(Run(method,
+                  [&](PanelDriver& panel, CEditorMthCalibDlg& dialog) {
+                      panel.Click(&dialog, 1074);
+                      auto* criteria = panel.WaitForWindow<CEditorMthCalibPassFailDlg>();
+                      ASSERT_NE(criteria, nullptr);
+                      EXPECT_EQ(TextOf(panel, criteria, 1063), CString(_T("0.2000")));
+                      // A check box, a low edit, a failure list, a target, a tolerance, an action.
+                      for (const UINT id : {1062u, 1063u, 1108u, 1095u, 1097u, 1118u})
+                          EXPECT_FALSE(IsEnabled(panel, criteria, id)) << id;
+                      EXPECT_TRUE(IsEnabled(panel, criteria, IDOK));
+                      panel.Click(criteria, IDOK);
+                      ASSERT_TRUE(panel.WaitUntil(
+                          [] { return ui_testing::FindWindowOf<CEditorMthCalibPassFailDlg>() == nullptr; }));
+                      panel.Click(&dialog, IDCANCEL);
+                  }),
+              IDCANCEL)
+        << "unchanged: Cancel closes at once";
+    EXPECT_TRUE(BoxTexts().empty()) << Flat(BoxTexts().front());
+    EXPECT_EQ(method.calibPassFail.fRFLow, before.fRFLow);
+    EXPECT_EQ(method.calibPassFail.bRF, before.bRF);
 }
 
 TEST_F(CalibDialogTest, ThePrimaryModeFollowsTheAnalysisMode) {
