@@ -5,6 +5,7 @@
 // the method.
 #include "operator_panel/editors/calibration/method_calib_dlg.h"
 #include "operator_panel/editors/method/pass_fail_dlg.h"
+#include "operator_panel/editors/tests/grid_keypad_input.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/session_state.h"
@@ -189,86 +190,62 @@ TEST_F(CalibDialogTest, ATappedCellIsTypedOnTheKeypadAndItsRangeChecked) {
     SetKeypadEnabled(TRUE);
     TOCMethodStruct method = Method(3); // TOC
     Answer({});
-    EXPECT_EQ(
-        Run(method,
-            [&](PanelDriver& panel, CEditorMthCalibDlg& dialog) {
-                CCalibModePage* toc = dialog.GetPage(2);
-                ASSERT_NE(toc, nullptr);
-                // Taps as the grid receives them: a tap selects a cell, a second on
-                // the selected cell edits it.
-                const auto tap = [&](short row, short column, bool twice) {
-                    panel.OnGui([&] {
-                        CGrid& grid = toc->GetGrid();
-                        short x = 0, y = 0, width = 0, height = 0;
-                        ASSERT_TRUE(grid.GetCellRectangle(row, column, &x, &y, &width, &height));
-                        ui_testing::Input input(*grid.GetGridWindow());
-                        input.Click(x + width / 2, y + height / 2);
-                        if (twice)
-                            input.Click(x + width / 2, y + height / 2);
-                    });
-                };
-                const auto caption = [&] {
-                    CString text;
-                    panel.OnGui([&] { keypad.GetWindowText(text); });
-                    return text;
-                };
-                const auto key = [&](UINT id) {
-                    panel.OnGui([&] {
-                        keypad.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                                           reinterpret_cast<LPARAM>(keypad.GetDlgItem(id)->GetSafeHwnd()));
-                    });
-                };
-                tap(3, 1, true);
-                ASSERT_TRUE(panel.WaitUntil([&] {
-                    return keypad.GetShowState() != 0 && keypad.IsNumeric() &&
-                           caption() == _T("Conc(PPM) for row 2");
-                })) << caption().ToUtf8();
-                // Placed clear of the table it types into.
-                panel.OnGui([&] {
-                    CRect table, pad, overlap;
-                    toc->GetDlgItem(1017)->GetWindowRect(&table);
-                    keypad.GetWindowRect(&pad);
-                    EXPECT_FALSE(overlap.IntersectRect(table, pad));
-                });
-                // "40000", each key once the cell's editor took the one before, as taps come.
-                for (const UINT id : {31452u, 31448u, 31448u, 31448u, 31448u}) {
-                    key(id);
-                    ASSERT_TRUE(
-                        panel.WaitUntil([&] { return CWnd::GetFocus() != toc->GetGrid().GetGridWindow(); }));
-                }
-                key(kEnterKey);
-                ASSERT_TRUE(panel.WaitUntil([&] { return Cell(panel, toc, 3, 1) == _T("40000"); }))
-                    << Cell(panel, toc, 3, 1).ToUtf8();
-                tap(3, 2, false);
-                ASSERT_TRUE(panel.WaitUntil([&] { return caption() == _T("Reps for row 3"); }))
-                    << "one selected cell retargets it: " << caption().ToUtf8();
-                tap(3, 2, false);
-                key(31449); // "1"
-                key(kEnterKey);
-                ASSERT_TRUE(panel.WaitUntil([&] { return Cell(panel, toc, 3, 2) == _T("1"); }))
-                    << Cell(panel, toc, 3, 2).ToUtf8();
-                // The reagent water's concentration and the standard numbers take no typing.
-                for (const auto& [row, column] : {std::pair<short, short>{1, 1}, {4, 0}}) {
-                    tap(row, column, true);
-                    EXPECT_TRUE(panel.WaitUntil([&] { return caption().IsEmpty(); }))
-                        << row << "," << column << ": " << caption().ToUtf8();
-                }
-                tap(1, 2, true);
-                EXPECT_TRUE(panel.WaitUntil([&] { return caption() == _T("Reps for row 1"); }));
-                panel.Click(&dialog, IDOK);
-                ASSERT_TRUE(panel.WaitUntil([] { return BoxTexts().size() == 1; }));
-                EXPECT_EQ(BoxTexts()[0],
-                          CString(_T("[E.02.0013] Unable to update Calibration.\n\rReason(s):")
-                                  _T("\n\rTOC[E.02.0100] Page Contains Following Error(s) ...")
-                                  _T("\n\r  [E.02.0105] Row 1 contains invalid Reps value.This value ")
-                                  _T("should be between 0 and 15.")
-                                  _T("\n\r  [E.02.0104] Row 3 contains invalid PPM value. This value ")
-                                  _T("should be between 0.001 and 35000.000.")))
-                    << Flat(BoxTexts()[0]);
-                EXPECT_TRUE(panel.Exists(&dialog));
-                panel.Click(&dialog, IDCANCEL);
-            }),
-        IDCANCEL);
+    EXPECT_EQ(Run(method,
+                  [&](PanelDriver& panel, CEditorMthCalibDlg& dialog) {
+                      CCalibModePage* toc = dialog.GetPage(2);
+                      ASSERT_NE(toc, nullptr);
+                      const auto tap = [&](short row, short column, bool twice) {
+                          calib_keypad_input::TapCell(panel, *toc, row, column, twice);
+                      };
+                      const auto caption = [&] {
+                          CString text;
+                          panel.OnGui([&] { keypad.GetWindowText(text); });
+                          return text;
+                      };
+                      tap(3, 1, true);
+                      ASSERT_TRUE(panel.WaitUntil([&] {
+                          return keypad.GetShowState() != 0 && keypad.IsNumeric() &&
+                                 caption() == _T("Conc(PPM) for row 2");
+                      })) << caption().ToUtf8();
+                      // Placed clear of the table it types into.
+                      panel.OnGui([&] {
+                          CRect table, pad, overlap;
+                          toc->GetDlgItem(1017)->GetWindowRect(&table);
+                          keypad.GetWindowRect(&pad);
+                          EXPECT_FALSE(overlap.IntersectRect(table, pad));
+                      });
+                      calib_keypad_input::TypeDigits(panel, *toc, keypad, "40000");
+                      ASSERT_TRUE(panel.WaitUntil([&] { return Cell(panel, toc, 3, 1) == _T("40000"); }))
+                          << Cell(panel, toc, 3, 1).ToUtf8();
+                      tap(3, 2, false);
+                      ASSERT_TRUE(panel.WaitUntil([&] { return caption() == _T("Reps for row 3"); }))
+                          << "one selected cell retargets it: " << caption().ToUtf8();
+                      tap(3, 2, false);
+                      calib_keypad_input::TypeDigits(panel, *toc, keypad, "1");
+                      ASSERT_TRUE(panel.WaitUntil([&] { return Cell(panel, toc, 3, 2) == _T("1"); }))
+                          << Cell(panel, toc, 3, 2).ToUtf8();
+                      // The reagent water's concentration and the standard numbers take no typing.
+                      for (const auto& [row, column] : {std::pair<short, short>{1, 1}, {4, 0}}) {
+                          tap(row, column, true);
+                          EXPECT_TRUE(panel.WaitUntil([&] { return caption().IsEmpty(); }))
+                              << row << "," << column << ": " << caption().ToUtf8();
+                      }
+                      tap(1, 2, true);
+                      EXPECT_TRUE(panel.WaitUntil([&] { return caption() == _T("Reps for row 1"); }));
+                      panel.Click(&dialog, IDOK);
+                      ASSERT_TRUE(panel.WaitUntil([] { return BoxTexts().size() == 1; }));
+                      EXPECT_EQ(BoxTexts()[0],
+                                CString(_T("[E.02.0013] Unable to update Calibration.\n\rReason(s):")
+                                        _T("\n\rTOC[E.02.0100] Page Contains Following Error(s) ...")
+                                        _T("\n\r  [E.02.0105] Row 1 contains invalid Reps value.This value ")
+                                        _T("should be between 0 and 15.")
+                                        _T("\n\r  [E.02.0104] Row 3 contains invalid PPM value. This value ")
+                                        _T("should be between 0.001 and 35000.000.")))
+                          << Flat(BoxTexts()[0]);
+                      EXPECT_TRUE(panel.Exists(&dialog));
+                      panel.Click(&dialog, IDCANCEL);
+                  }),
+              IDCANCEL);
     keypad.DestroyWindow();
     SetKeypadWindow(nullptr);
     SetKeypadEnabled(FALSE);
