@@ -46,10 +46,21 @@ inline void TypeDigits(const panel_testing::PanelDriver& panel, CCalibModePage& 
     TapKey(panel, keypad, kEnterKey);
 }
 
-// The cell tapped twice and typed.
+// The cell selected by a tap, then tapped again and typed. A window just
+// shown may take its first tap as its activation: the tap is repeated until
+// the cell is selected.
 inline void TypeIntoCell(const panel_testing::PanelDriver& panel, CCalibModePage& page, CKeyPadDlg& keypad,
                          short row, short column, const char* digits) {
-    TapCell(panel, page, row, column, true);
+    const auto selected = [&] {
+        BOOL on = FALSE;
+        panel.OnGui([&] { on = page.GetGrid().IsCellSelectedEx(row, column); });
+        return on != FALSE;
+    };
+    for (int tap = 0; tap < 3 && !selected(); ++tap) {
+        TapCell(panel, page, row, column, false);
+        panel.WaitUntil(selected, 1000);
+    }
+    TapCell(panel, page, row, column, false);
     ASSERT_TRUE(panel.WaitUntil([&] { return keypad.GetShowState() != 0; }));
     TypeDigits(panel, page, keypad, digits);
     ASSERT_TRUE(panel.WaitUntil([&] {
