@@ -1,9 +1,10 @@
 #pragma once
 
 // The start of a bench of the panel's own code: an off-screen display, a
-// flash-store root of its own, the socket module registered from beside the
-// program and the panel's texts loaded. Ready() is false, the reason
-// printed, when the texts could not be loaded.
+// flash-store root of its own, the socket module (and the grid control, when
+// the bench was built with it) registered from beside the program and the
+// panel's texts loaded. Ready() is false, the reason printed, when the texts
+// could not be loaded.
 #include "operator_panel/shell/operator_panel_app.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
@@ -24,6 +25,9 @@ public:
         : m_root((setenv("QT_QPA_PLATFORM", "offscreen", 0), rootName)) {
         const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
         platform::RegisterServer((folder / "libsocket_bridge.so").string());
+        if (std::filesystem::exists(folder / "libgrid.so")) {
+            platform::RegisterServer((folder / "libgrid.so").string());
+        }
         platform::ui::EnsureApplication();
         CString error;
         m_ready = COperatorPanelApp({}).LoadResourceLibrary(error);

@@ -3,9 +3,15 @@
 // DeviceHost on loop-back: the page made with the method last loaded (its
 // open path at start: the name, the method, the name remembered) and Save
 // pressed, against the same requests with the same records sent bare from
-// the same thread. p50 and p99 of each and their ratios.
+// the same thread. A calibrated method of the same size then goes the
+// operator's whole way: opened, its calibration dialog shown with four
+// pages of measured replicates and closed with OK after a change on every
+// page, and saved as a new calibration version; against its seven requests
+// bare. p50 and p99 of each and their ratios.
 #include "bench/latency_spread.h"
 #include "bench/panel_bench.h"
+#include "operator_panel/editors/calibration/method_calib_dlg.h"
+#include "operator_panel/editors/method/method_dialog_hooks.h"
 #include "operator_panel/editors/method/method_editor_dlg.h"
 #include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/session_state.h"
@@ -25,12 +31,15 @@ namespace {
 constexpr int kRounds = 40;
 constexpr int kStandards = 16;
 constexpr int kReplicates = 15;
-constexpr UINT kSave = 1028;
+constexpr UINT kSave = 1028, kCalibrations = 1056;
 const CString kName = _T("Effluent");
+const CString kCalibratedName = _T("Effluent Cal");
+constexpr int kCalibratedMode = 17;
+constexpr int kCalibrationPages = 4;
 
-TOCMethodStruct LargeMethod() {
+TOCMethodStruct LargeMethod(TOCOxidationMode oxidation = OXIDATION_MODE_WET_CHEMISTRY) {
     TOCMethodStruct method;
-    method.Initialize(OXIDATION_MODE_WET_CHEMISTRY);
+    method.Initialize(oxidation);
     method.strName = kName;
     for (const PrimaryAnalysisMode primary :
          {PRIMARY_TIC, PRIMARY_TOC, PRIMARY_TC, PRIMARY_POC, PRIMARY_TNB}) {
@@ -53,12 +62,66 @@ TOCMethodStruct LargeMethod() {
     return method;
 }
 
+// Calibrated, in combustion: the reagent water and standards 1 to 15, each
+// measured kReplicates times, and a calibration summary. Its analysis mode
+// (TIC, NPOC, POC and TNb) has the most pages any has: four, the TC record
+// kept without one.
+TOCMethodStruct CalibratedMethod() {
+    TOCMethodStruct method = LargeMethod(OXIDATION_MODE_COMBUSTION);
+    method.strName = kCalibratedName;
+    method.amActive = static_cast<AnalysisMode>(kCalibratedMode);
+    method.m_dChaseVolume = 500.0; // µL; NPOC needs one
+    for (POSITION at = method.lstCalibAna.GetHeadPosition(); at != nullptr;) {
+        TOCMthCalibAnaStruct* analysis = method.lstCalibAna.GetNext(at);
+        for (POSITION standard = analysis->lstStandards.GetHeadPosition(); standard != nullptr;) {
+            TOCMthCalibAnaStd* one = analysis->lstStandards.GetNext(standard);
+            one->nStdNo -= 1;
+            one->dConc = 1000.0 * one->nStdNo;
+            one->nNoOfRepls = kReplicates;
+        }
+    }
+    method.lstCalibSummary.AddTail(new TOCMthCalibSummary);
+    return method;
+}
+
+// The calibration dialog as an operator leaves it who changed every page:
+// OK as soon as it is shown; should OK refuse (its box says why), the
+// dialog ends as failed.
+class CChangedCalibDlg : public CEditorMthCalibDlg {
+public:
+    using CEditorMthCalibDlg::CEditorMthCalibDlg;
+    // The pages the last one showed.
+    static inline int s_pages = 0;
+
+protected:
+    BOOL OnInitDialog() override {
+        const BOOL result = CEditorMthCalibDlg::OnInitDialog();
+        s_pages = 0;
+        for (const int mode : kModes) {
+            if (CCalibModePage* page = GetPage(mode)) {
+                page->SetModifiedFlag(TRUE);
+                ++s_pages;
+            }
+        }
+        PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return result;
+    }
+    void OnOK() override {
+        const std::size_t boxes = platform::ui::MessageBoxLog().size();
+        CEditorMthCalibDlg::OnOK();
+        if (platform::ui::MessageBoxLog().size() != boxes) {
+            EndDialog(-1);
+        }
+    }
+};
+
 // One request as the page sends it, without the page.
-bool Bare(LPCTSTR service, LPCTSTR command, int type, const CString& argument, CObject* in, CObject* out) {
+bool Bare(LPCTSTR service, LPCTSTR command, int type, const CString& argument, CObject* in, CObject* out,
+          const CString& argument2 = {}) {
     int result = 0;
     CString error, out1, out2, out3, out4, out5;
-    return CUICommunication::SendRequest(service, command, type, argument, {}, {}, {}, {}, in, out, result,
-                                         error, out1, out2, out3, out4, out5) == 0 &&
+    return CUICommunication::SendRequest(service, command, type, argument, argument2, {}, {}, {}, in, out,
+                                         result, error, out1, out2, out3, out4, out5) == 0 &&
            result == 0;
 }
 
@@ -76,6 +139,8 @@ int main() {
     device.SetPreferences(preferences);
     const TOCMethodStruct method = LargeMethod();
     store.Store(method);
+    const TOCMethodStruct calibrated = CalibratedMethod();
+    store.Store(calibrated);
     store.SetLastLoaded(kName);
     if (!PanelBench::Connect(device.CommandPort(), device.LifeLinePort())) {
         return 1;
@@ -121,6 +186,46 @@ int main() {
                Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kName, nullptr, nullptr);
     });
     page.DestroyWindow();
+
+    store.SetLastLoaded(kCalibratedName);
+    SetDeviceOxidationMode(OXIDATION_MODE_COMBUSTION);
+    method_dialogs::SetCalibrationDialog([](UINT templateId, TOCMethodStruct& edited, BOOL& pagesChanged) {
+        CChangedCalibDlg dialog(templateId, &edited);
+        const INT_PTR result = dialog.DoModal();
+        pagesChanged = dialog.IsCalibrationChanged();
+        return result;
+    });
+    const std::size_t beforeCalibration = store.Sent().size();
+    const Spread pageCalibration = Time([&] {
+        CEditorMethodDlg calibratedPage;
+        bool saved =
+            calibratedPage.CreatePage(&screen) && calibratedPage.GetMethod().lstCalibAna.GetCount() == 5;
+        for (const UINT id : {kCalibrations, kSave}) {
+            calibratedPage.SendMessage(
+                WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                reinterpret_cast<LPARAM>(calibratedPage.GetDlgItem(id)->GetSafeHwnd()));
+        }
+        saved = saved && CChangedCalibDlg::s_pages == kCalibrationPages && !calibratedPage.IsModified();
+        calibratedPage.DestroyWindow();
+        return saved;
+    });
+    method_dialogs::SetCalibrationDialog(nullptr);
+    failed = failed || store.Sent().size() != beforeCalibration + kRounds ||
+             store.Sent().back().lstCalibAna.GetCount() != 5;
+    const Spread bareCalibration = Time([&] {
+        CTOCActiveSequence sequence;
+        CTOCCnfgPreferences stored;
+        TOCMethodStruct sent(calibrated);
+        TOCMethodStruct opened, received;
+        return Bare(_T("LOCALDB"), _T("GetLastLoadedMethodName"), 0, {}, nullptr, nullptr) &&
+               Bare(_T("LOCALDB"), _T("FindMethodByName"), 0, kCalibratedName, nullptr, &opened) &&
+               Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kCalibratedName, nullptr, nullptr) &&
+               Bare(_T("CORE"), _T("GetActiveSequence"), 0, {}, nullptr, &sequence) &&
+               Bare(_T("CORE"), _T("GetPreferencesCnfg"), 0, {}, nullptr, &stored) &&
+               Bare(_T("CORE"), _T("SetMethodCalibVerAndGet"), TOC_DT_METHOD, kCalibratedName, &sent,
+                    &received, _T("1")) &&
+               Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kCalibratedName, nullptr, nullptr);
+    });
     CUICommunication::Disconnect();
     CUICommunication::StopCOMThread();
     if (failed) {
@@ -133,5 +238,9 @@ int main() {
     PrintAgainstPeer("page made with the method", pageOpen, "its three requests bare", bareOpen, "ms");
     std::printf("save:\n");
     PrintAgainstPeer("page's Save", pageSave, "its four requests bare", bareSave, "ms");
+    std::printf("calibrated method opened, its %d calibration pages changed with OK, saved:\n",
+                kCalibrationPages);
+    PrintAgainstPeer("page, calibration dialog and Save", pageCalibration, "its seven requests bare",
+                     bareCalibration, "ms");
     return 0;
 }

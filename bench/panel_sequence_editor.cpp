@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -53,8 +52,6 @@ int main() {
     if (!bench.Ready()) {
         return 1;
     }
-    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    platform::RegisterServer((folder / "libgrid.so").string());
     panel_testing::FakeDeviceHost device;
     panel_testing::FakeSequenceStore store(device);
     CTOCSequence sequence;

@@ -318,6 +318,7 @@ void CEditorMthCalibDlg::OnHelp() {
 
 void CEditorMthCalibDlg::OnPassFail() {
     CEditorMthCalibPassFailDlg dialog(321, &m_passFail, static_cast<int>(m_method->amActive), this);
+    dialog.SetReadOnly(m_bLocked);
     if (dialog.DoModal() == IDOK)
         m_bModified = TRUE;
 }

@@ -226,8 +226,31 @@ BOOL CEditorMthCalibPassFailDlg::OnInitDialog() {
     ConfigureEdits();
     UpdateEnables();
     Load();
+    if (m_bReadOnly) {
+        DisableInput();
+    }
     m_bModified = FALSE;
     return TRUE;
+}
+
+void CEditorMthCalibPassFailDlg::DisableInput() {
+    const auto limits = LimitRows(m_defaults);
+    for (size_t i = 0; i < kLimitRows; ++i) {
+        for (CWnd* control : std::initializer_list<CWnd*>{GetDlgItem(static_cast<int>(limits[i].check)),
+                                                          &m_low[i], &m_high[i], &m_failure[i]}) {
+            control->EnableWindow(FALSE);
+        }
+    }
+    const auto checks = CheckRows(m_defaults);
+    for (size_t i = 0; i < kCheckRows; ++i) {
+        if (checks[i].target != 0) {
+            m_target[i].EnableWindow(FALSE);
+        }
+        for (CWnd* control :
+             std::initializer_list<CWnd*>{&m_tolerance[i], &m_criterion[i], &m_first[i], &m_second[i]}) {
+            control->EnableWindow(FALSE);
+        }
+    }
 }
 
 void CEditorMthCalibPassFailDlg::FillCombos() {
@@ -450,6 +473,10 @@ void CEditorMthCalibPassFailDlg::OnComboChange(UINT id) {
 }
 
 void CEditorMthCalibPassFailDlg::OnOK() {
+    if (m_bReadOnly) {
+        CGreyDialog::OnCancel();
+        return;
+    }
     if (!CheckUserRight(kPassFailRight, TRUE, kVerb)) {
         return;
     }

@@ -21,6 +21,9 @@ public:
     // method that holds it (its solids and nitrogen labels follow it).
     CEditorMthCalibPassFailDlg(UINT templateId, TOCMthCalibPassFail* passFail, int analysisMode,
                                CWnd* parent = nullptr);
+    // Shown only: the criteria of a calibrated method, which its stored
+    // results were judged by; OK then closes as Cancel.
+    void SetReadOnly(BOOL readOnly) { m_bReadOnly = readOnly; }
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -36,6 +39,7 @@ private:
     void FillCombos();
     void ConfigureEdits();
     void UpdateEnables();
+    void DisableInput();
     void OnCriterionChanged(size_t check, bool resetValues);
     void Load();
     void Save();
@@ -46,6 +50,7 @@ private:
     TOCMthCalibPassFail m_defaults;
     int m_analysisMode;
     BOOL m_bModified = FALSE;
+    BOOL m_bReadOnly = FALSE;
     // Low and high of the six limit rows; target and tolerance of the checks
     // (the check standard has no target).
     std::array<CNumberEdit, kLimitRows> m_low;

@@ -4,14 +4,20 @@
 // excluded with the figures recalculated, and what OK and Cancel leave in
 // the method.
 #include "operator_panel/editors/calibration/method_calib_dlg.h"
+#include "operator_panel/editors/method/pass_fail_dlg.h"
+#include "operator_panel/editors/tests/grid_keypad_input.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/calib_records.h"
 #include "operator_panel/test_support/modal_run.h"
+#include "operator_panel/widgets/keypad/keypad.h"
+#include "operator_panel/widgets/keypad/keypad_instance.h"
+#include "operator_panel/widgets/keypad/keypad_keys.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
+#include "platform/ui/testing/input.h"
 #include "shared_types/records/method.h"
 
 #include <QImage>
@@ -177,6 +183,75 @@ TEST_F(CalibDialogTest, TypedStandardsAreCheckedAndStoredOnOk) {
         << "the TIC page too";
 }
 
+TEST_F(CalibDialogTest, ATappedCellIsTypedOnTheKeypadAndItsRangeChecked) {
+    CKeyPadDlg keypad;
+    ASSERT_TRUE(keypad.CreateKeyPad(nullptr));
+    SetKeypadWindow(&keypad);
+    SetKeypadEnabled(TRUE);
+    TOCMethodStruct method = Method(3); // TOC
+    Answer({});
+    EXPECT_EQ(Run(method,
+                  [&](PanelDriver& panel, CEditorMthCalibDlg& dialog) {
+                      CCalibModePage* toc = dialog.GetPage(2);
+                      ASSERT_NE(toc, nullptr);
+                      const auto tap = [&](short row, short column, bool twice) {
+                          calib_keypad_input::TapCell(panel, *toc, row, column, twice);
+                      };
+                      const auto caption = [&] {
+                          CString text;
+                          panel.OnGui([&] { keypad.GetWindowText(text); });
+                          return text;
+                      };
+                      tap(3, 1, true);
+                      ASSERT_TRUE(panel.WaitUntil([&] {
+                          return keypad.GetShowState() != 0 && keypad.IsNumeric() &&
+                                 caption() == _T("Conc(PPM) for row 2");
+                      })) << caption().ToUtf8();
+                      // Placed clear of the table it types into.
+                      panel.OnGui([&] {
+                          CRect table, pad, overlap;
+                          toc->GetDlgItem(1017)->GetWindowRect(&table);
+                          keypad.GetWindowRect(&pad);
+                          EXPECT_FALSE(overlap.IntersectRect(table, pad));
+                      });
+                      calib_keypad_input::TypeDigits(panel, *toc, keypad, "40000");
+                      ASSERT_TRUE(panel.WaitUntil([&] { return Cell(panel, toc, 3, 1) == _T("40000"); }))
+                          << Cell(panel, toc, 3, 1).ToUtf8();
+                      tap(3, 2, false);
+                      ASSERT_TRUE(panel.WaitUntil([&] { return caption() == _T("Reps for row 3"); }))
+                          << "one selected cell retargets it: " << caption().ToUtf8();
+                      tap(3, 2, false);
+                      calib_keypad_input::TypeDigits(panel, *toc, keypad, "1");
+                      ASSERT_TRUE(panel.WaitUntil([&] { return Cell(panel, toc, 3, 2) == _T("1"); }))
+                          << Cell(panel, toc, 3, 2).ToUtf8();
+                      // The reagent water's concentration and the standard numbers take no typing.
+                      for (const auto& [row, column] : {std::pair<short, short>{1, 1}, {4, 0}}) {
+                          tap(row, column, true);
+                          EXPECT_TRUE(panel.WaitUntil([&] { return caption().IsEmpty(); }))
+                              << row << "," << column << ": " << caption().ToUtf8();
+                      }
+                      tap(1, 2, true);
+                      EXPECT_TRUE(panel.WaitUntil([&] { return caption() == _T("Reps for row 1"); }));
+                      panel.Click(&dialog, IDOK);
+                      ASSERT_TRUE(panel.WaitUntil([] { return BoxTexts().size() == 1; }));
+                      EXPECT_EQ(BoxTexts()[0],
+                                CString(_T("[E.02.0013] Unable to update Calibration.\n\rReason(s):")
+                                        _T("\n\rTOC[E.02.0100] Page Contains Following Error(s) ...")
+                                        _T("\n\r  [E.02.0105] Row 1 contains invalid Reps value.This value ")
+                                        _T("should be between 0 and 15.")
+                                        _T("\n\r  [E.02.0104] Row 3 contains invalid PPM value. This value ")
+                                        _T("should be between 0.001 and 35000.000.")))
+                          << Flat(BoxTexts()[0]);
+                      EXPECT_TRUE(panel.Exists(&dialog));
+                      panel.Click(&dialog, IDCANCEL);
+                  }),
+              IDCANCEL);
+    keypad.DestroyWindow();
+    SetKeypadWindow(nullptr);
+    SetKeypadEnabled(FALSE);
+    EXPECT_EQ(method.GetMthCalibAnaStruct(static_cast<PrimaryAnalysisMode>(2)), nullptr) << "nothing stored";
+}
+
 TEST_F(CalibDialogTest, GenerationWritesTheSeriesAndCancelLeavesTheMethod) {
     TOCMethodStruct method = Method(3); // TOC
     method.sNumberOfStd = 5;
@@ -273,6 +348,36 @@ TEST_F(CalibDialogTest, ACalibratedPageExcludesAndRecalculates) {
     const TOCMthCalibAnaStd* two = toc->lstStandards.GetTail();
     EXPECT_EQ(two->lstReplicates.GetTail()->bExcluded, TRUE);
     EXPECT_NEAR(two->dAvgArea, 2000.0, 1e-9);
+}
+
+TEST_F(CalibDialogTest, ACalibratedMethodsCriteriaAreShownOnly) {
+    TOCMethodStruct method = Method(3);
+    method.calibPassFail.fRFLow = 0.2F;
+    method.lstCalibSummary.AddTail(new TOCMthCalibSummary);
+    const TOCMthCalibPassFail before = method.calibPassFail;
+    // Without the right to change criteria: shown, OK asks for no right.
+    SetCurrentUserRights(kAllRights & ~0x800U);
+    Answer({});
+    EXPECT_EQ(Run(method,
+                  [&](PanelDriver& panel, CEditorMthCalibDlg& dialog) {
+                      panel.Click(&dialog, 1074);
+                      auto* criteria = panel.WaitForWindow<CEditorMthCalibPassFailDlg>();
+                      ASSERT_NE(criteria, nullptr);
+                      EXPECT_EQ(TextOf(panel, criteria, 1063), CString(_T("0.2000")));
+                      // A check box, a low edit, a failure list, a target, a tolerance, an action.
+                      for (const UINT id : {1062u, 1063u, 1108u, 1095u, 1097u, 1118u})
+                          EXPECT_FALSE(IsEnabled(panel, criteria, id)) << id;
+                      EXPECT_TRUE(IsEnabled(panel, criteria, IDOK));
+                      panel.Click(criteria, IDOK);
+                      ASSERT_TRUE(panel.WaitUntil(
+                          [] { return ui_testing::FindWindowOf<CEditorMthCalibPassFailDlg>() == nullptr; }));
+                      panel.Click(&dialog, IDCANCEL);
+                  }),
+              IDCANCEL)
+        << "unchanged: Cancel closes at once";
+    EXPECT_TRUE(BoxTexts().empty()) << Flat(BoxTexts().front());
+    EXPECT_EQ(method.calibPassFail.fRFLow, before.fRFLow);
+    EXPECT_EQ(method.calibPassFail.bRF, before.bRF);
 }
 
 TEST_F(CalibDialogTest, ThePrimaryModeFollowsTheAnalysisMode) {
