@@ -5,8 +5,10 @@
 #include <filesystem>
 
 #include "device_host/device_host_app.h"
-#include "platform/os/signal_watch.h"
 #include "platform/com/registration.h"
+#include "platform/os/signal_watch.h"
+// Its windows show on a display when there is one.
+#include "platform/ui/gui_leak_suppressions.h"
 
 namespace {
 constexpr int kMemoryArenas = 4;

@@ -2,6 +2,7 @@
 
 #include "local_records/settings/device_ini_configs.h"
 #include "platform/os/directory.h"
+#include "platform/os/process.h"
 #include "shared_types/util/toc_gen_util.h"
 
 #include <mutex>
@@ -169,7 +170,12 @@ unsigned int CResourceValidator::ValidateFileExistence(CString path) {
         m_strFileToValidate = path;
     }
     const DWORD attributes = AttributesOf(path);
-    return attributes == platform::INVALID_FILE_ATTRIBUTES || IsFolder(attributes) ? kFileMissing : 0;
+    if (attributes == platform::INVALID_FILE_ATTRIBUTES) {
+        // A program ("X.exe") is there when the platform can run it: its
+        // executable carries no ".exe".
+        return platform::Process::Exists(path.ToUtf8()) ? 0 : kFileMissing;
+    }
+    return IsFolder(attributes) ? kFileMissing : 0;
 }
 
 unsigned int CResourceValidator::ValidateFolderExistence(CString path) {

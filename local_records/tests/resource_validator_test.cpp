@@ -93,6 +93,10 @@ TEST_F(ResourceValidatorTest, FileAndFolderChecks) {
     EXPECT_EQ(0x200u, CResourceValidator::ValidateFileExistence(folder));
     EXPECT_EQ(folder, CResourceValidator::m_strFileToValidate);
     EXPECT_EQ(0x200u, CResourceValidator::ValidateFileExistence(file + _T("x")));
+    // A program is its executable without ".exe", as the device runs it.
+    WriteFile(Host("NAND_FLASH/qxctoc/OperatorPanel"), Bytes{1});
+    EXPECT_EQ(0u, CResourceValidator::ValidateFileExistence(_T("\\NAND_FLASH\\qxctoc\\OperatorPanel.exe")));
+    EXPECT_EQ(0x200u, CResourceValidator::ValidateFileExistence(_T("\\NAND_FLASH\\qxctoc\\DeviceHost.exe")));
 
     EXPECT_EQ(0u, CResourceValidator::ValidateFolderExistence(_T(" \\NAND_FLASH\\qxctoc\\Database\\ ")));
     EXPECT_EQ(folder, CResourceValidator::m_strFolderToValidate);

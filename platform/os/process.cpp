@@ -232,6 +232,10 @@ bool Process::Terminate(DWORD exitCode, DWORD waitMs) {
     return Wait(KilledWaitMs(waitMs));
 }
 
+bool Process::Exists(std::string_view program) {
+    return ResolveProgram(program).has_value();
+}
+
 std::vector<ProcessId> Process::FindByName(std::string_view program) {
     std::vector<ProcessId> found;
     const std::optional<std::string> executable = ResolveProgram(program);

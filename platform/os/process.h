@@ -33,6 +33,9 @@ public:
     // (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED, ...).
     static Process Start(std::string_view program, std::string_view commandLine);
 
+    // Whether Start would find the program's executable.
+    static bool Exists(std::string_view program);
+
     bool IsValid() const { return m_id > 0; }
     ProcessId Id() const { return m_id; }
 

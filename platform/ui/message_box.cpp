@@ -31,6 +31,7 @@ std::atomic<int> g_beeps{0};
 struct BoxState {
     std::mutex lock;
     MessageBoxScript script;
+    MessageBoxEcho echo;
     std::vector<MessageBoxRecord> log;
 };
 
@@ -146,6 +147,11 @@ void SetMessageBoxScript(MessageBoxScript script) {
     State().script = std::move(script);
 }
 
+void SetMessageBoxEcho(MessageBoxEcho echo) {
+    std::lock_guard lock(State().lock);
+    State().echo = std::move(echo);
+}
+
 std::vector<MessageBoxRecord> MessageBoxLog() {
     std::lock_guard lock(State().lock);
     return State().log;
@@ -159,10 +165,14 @@ void ClearMessageBoxLog() {
 int ShowMessageBox(CWnd* owner, LPCTSTR text, LPCTSTR caption, UINT type) {
     MessageBoxRecord record{CString(text), CString(caption == nullptr ? u"Error" : caption), type,
                             CurrentThreadId()};
+    MessageBoxEcho echo;
     {
         std::lock_guard lock(State().lock);
         State().log.push_back(record);
+        echo = State().echo;
     }
+    if (echo)
+        echo(record);
     int answer = IDCANCEL;
     RunOnGui([&] { answer = RunBox(owner, record); });
     return answer;

@@ -56,6 +56,11 @@ std::vector<int> MessageBoxButtons(UINT type);
 using MessageBoxScript = std::function<std::optional<int>(const MessageBoxRecord& box)>;
 void SetMessageBoxScript(MessageBoxScript script);
 
+// Called with every box as it is asked for, on the asking thread: a program
+// copies its boxes to its debug output. Null (the default): nothing.
+using MessageBoxEcho = std::function<void(const MessageBoxRecord& box)>;
+void SetMessageBoxEcho(MessageBoxEcho echo);
+
 // Every box shown since the last ClearMessageBoxLog, oldest first.
 std::vector<MessageBoxRecord> MessageBoxLog();
 void ClearMessageBoxLog();

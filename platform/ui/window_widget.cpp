@@ -128,6 +128,8 @@ QRect FrameWidget::OuterGeometry(const QRect& client) const {
 
 void FrameWidget::SetCaption(const QString& caption) {
     m_caption = caption;
+    // The display server knows a window by its caption too (tools, viewers).
+    setWindowTitle(caption);
     update();
 }
 

@@ -151,10 +151,27 @@ bool DeviceRun::InstallIni(const std::string& target) const {
     return in.eof() && out.good();
 }
 
+bool DeviceRun::LinkPrograms(const std::string& folder) const {
+    std::vector<std::pair<std::string, std::string>> links{{"device_host", folder + "/DeviceHost"}};
+    if (m_panel) {
+        links.insert(links.end(), {{"operator_panel", folder + "/OperatorPanel"},
+                                   {"help_viewer", m_root + "/peghelp.exe"}});
+    }
+    for (const auto& [program, link] : links) {
+        std::error_code error;
+        std::filesystem::remove(link, error);
+        std::filesystem::create_symlink(std::filesystem::absolute(m_bin + "/" + program), link, error);
+        if (error) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool DeviceRun::LayOut(const std::string& password) {
     const std::filesystem::path folder = std::filesystem::path(m_root) / "NAND_FLASH" / "qxctoc";
     std::filesystem::create_directories(folder);
-    if (!InstallIni((folder / "TOCIniSettings.ini").string())) {
+    if (!InstallIni((folder / "TOCIniSettings.ini").string()) || !LinkPrograms(folder.string())) {
         return false;
     }
     // The panel's pictures, when the build drew them (a run without the

@@ -27,12 +27,18 @@ public:
     // DeviceHost shows its windows only when asked: a display inherited from
     // the tests' environment would leave it waiting on a message box.
     void SetDisplay(bool display) { m_display = display; }
+    // Whether the layout links the build's panel (and its help viewer) into
+    // the application folder, so that DeviceHost starts it; without it the
+    // device runs without a panel, as when its program is missing.
+    void SetPanel(bool panel) { m_panel = panel; }
     // The simulated instrument's scenario file (default: its shipped one).
     void SetScenario(std::string path) { m_scenario = std::move(path); }
     // Lays out the store (administrator "admin" with `password`) and starts
     // the simulated instrument; false when either fails.
     bool Prepare(const std::string& password) { return LayOut(password) && StartSimulator(); }
-    // Each step alone: the INI settings and flash_layout (again on a store
+    // Each step alone: the INI settings, the programs of the application
+    // folder (links to the build's, so that the device finds its running
+    // programs by path) and flash_layout (again on a store
     // laid out before, as a device's next update would), the simulator.
     bool LayOut(const std::string& password);
     bool StartSimulator();
@@ -70,6 +76,8 @@ public:
 private:
     pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments,
                 const std::string& output);
+    // The programs of the device image, as links to the build's programs.
+    bool LinkPrograms(const std::string& folder) const;
     // The INI settings with the panel's ports replaced.
     bool InstallIni(const std::string& target) const;
     void StopSimulator();
@@ -81,6 +89,7 @@ private:
     std::string m_timeScale = "1";
     std::string m_scenario;
     bool m_display = false;
+    bool m_panel = false;
     std::uint16_t m_ports[4] = {};
     pid_t m_simulator = -1;
     pid_t m_host = -1;

@@ -13,6 +13,7 @@
 #include "platform/os/power.h"
 #include "platform/os/signal_watch.h"
 #include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
 #include "shared_types/util/toc_gen_util.h"
 
 namespace {
@@ -55,6 +56,12 @@ int main(int argc, char** argv) {
         std::_Exit(0);
     });
     platform::ui::EnsureApplication();
+    // Every box's text also goes to the debug output, as DeviceHost's do: a
+    // device without a screen still tells why it stopped.
+    platform::ui::SetMessageBoxEcho([](const platform::ui::MessageBoxRecord& box) {
+        std::fprintf(stderr, "%s\n", box.text.ToUtf8().c_str());
+        std::fflush(stderr);
+    });
     RegisterSampleDialogs();
     COperatorPanelApp app(std::vector<std::string>(argv + 1, argv + argc));
     app.InitInstance();

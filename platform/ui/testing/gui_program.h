@@ -6,18 +6,11 @@
 // GUI thread. Without a platform chosen ($QT_QPA_PLATFORM), the tests draw
 // off screen.
 #include "platform/ui/application.h"
+#include "platform/ui/gui_leak_suppressions.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-// The system's font configuration library keeps its caches to the end of the
-// process, on a display server the message bus library keeps its
-// connection, and the SMB client (a panel's share check) keeps a few
-// allocations of its own: none is a leak of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libtalloc.so\n";
-}
 
 // Qt is not built for the race checker: its locks and the joins of its
 // drawing threads are out of its sight, so what Qt's own code touches (its

@@ -1,0 +1,115 @@
+#include "operator_panel/launch/launched_panel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/os/event.h"
+
+namespace panel_launch {
+
+std::string Output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            text.append(buffer, read);
+        }
+        pclose(pipe);
+    }
+    return text;
+}
+
+std::vector<std::string> Words(const std::string& text, char separator) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; std::getline(in, word, separator);) {
+        if (!word.empty()) {
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+pid_t ChildRunning(pid_t parent, const std::string& program) {
+    std::error_code error;
+    const std::string wanted = std::filesystem::canonical(program, error).string();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code unreadable;
+        if (name.find_first_not_of("0123456789") != std::string::npos ||
+            std::filesystem::read_symlink(entry.path() / "exe", unreadable).string() != wanted) {
+            continue;
+        }
+        const std::string stat = FileText(entry.path().string() + "/stat");
+        const std::size_t close = stat.rfind(')');
+        std::istringstream fields(close == std::string::npos ? std::string() : stat.substr(close + 2));
+        char state = 0;
+        pid_t ppid = -1;
+        fields >> state >> ppid;
+        if (ppid == parent) {
+            return static_cast<pid_t>(std::stol(name));
+        }
+    }
+    return -1;
+}
+
+std::vector<unsigned long> WindowsOf(pid_t process, const std::string& caption) {
+    std::vector<unsigned long> windows;
+    for (const std::string& word :
+         Words(Output("xdotool search --all --onlyvisible --pid " + std::to_string(process) + " --name '" +
+                      caption + "' 2>/dev/null"),
+               '\n')) {
+        windows.push_back(std::stoul(word));
+    }
+    return windows;
+}
+
+int StackIndex(unsigned long window) {
+    // The root's children, the top one first.
+    std::vector<unsigned long> stack;
+    for (const std::string& line : Words(Output("xwininfo -root -children 2>/dev/null"), '\n')) {
+        const std::size_t id = line.find("0x");
+        if (id != std::string::npos && line.find("children") == std::string::npos &&
+            line.find("root window") == std::string::npos) {
+            stack.push_back(std::stoul(line.substr(id), nullptr, 16));
+        }
+    }
+    const auto found = std::find(stack.begin(), stack.end(), window);
+    return found == stack.end() ? -1 : static_cast<int>(stack.end() - found);
+}
+
+int TopIndex(const std::vector<unsigned long>& windows) {
+    int top = -1;
+    for (const unsigned long window : windows) {
+        top = std::max(top, StackIndex(window));
+    }
+    return top;
+}
+
+void TypeLogin(unsigned long window, const std::string& user, const std::string& password) {
+    Output("xdotool windowfocus --sync " + std::to_string(window) + " type --delay 20 '" + user + "'");
+    Output("xdotool key Tab type --delay 20 '" + password + "'");
+    Output("xdotool key Return");
+}
+
+bool WaitFor(int seconds, bool (*done)(void*), void* context) {
+    for (int round = 0; round < seconds * 10; ++round) {
+        if (done(context)) {
+            return true;
+        }
+        platform::Event(true, false).Wait(100);
+    }
+    return done(context);
+}
+
+} // namespace panel_launch

@@ -1,0 +1,41 @@
+#pragma once
+
+// The panel as DeviceHost starts it on a display server, seen from outside
+// as a user sees it: its process, its windows on the screen and their
+// stacking, and the login typed on the keyboard (xdotool, xwininfo).
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace panel_launch {
+
+// What a command prints on its standard output.
+std::string Output(const std::string& command);
+// The non-empty parts of a text between separators.
+std::vector<std::string> Words(const std::string& text, char separator);
+std::string FileText(const std::string& path);
+
+// The child of `parent` running the executable `program`; -1 when none.
+pid_t ChildRunning(pid_t parent, const std::string& program);
+
+// The visible top-level windows of a process whose caption matches the
+// pattern (a regular expression; "" any).
+std::vector<unsigned long> WindowsOf(pid_t process, const std::string& caption = "");
+// The place of a window in the screen's stack: higher is nearer the viewer;
+// -1 when the screen has no such window.
+int StackIndex(unsigned long window);
+// The highest place of any of the windows.
+int TopIndex(const std::vector<unsigned long>& windows);
+
+// Types the user and password into the login window and presses Enter.
+void TypeLogin(unsigned long window, const std::string& user, const std::string& password);
+
+// Polls `done` every 100 ms for at most `seconds`.
+bool WaitFor(int seconds, bool (*done)(void*), void* context);
+template <class Done> bool WaitFor(int seconds, Done done) {
+    return WaitFor(
+        seconds, [](void* context) { return (*static_cast<Done*>(context))(); }, &done);
+}
+
+} // namespace panel_launch
