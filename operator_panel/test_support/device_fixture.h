@@ -21,7 +21,7 @@ protected:
 
     // Prepares the store with the administrator's password and starts
     // DeviceHost (a fatal failure when it cannot).
-    void StartDevice(const char* password);
+    void StartDevice(const char* password, double timeScale = kTimeScale);
     void TearDown() override;
     // Whether the device's core serves, as scripts/run waits for it.
     bool WaitUntilReady() const;

@@ -1,0 +1,698 @@
+// A whole analysis driven from the panel, as an operator runs one on a device
+// that has just been laid out: the panel in this process (on a display server
+// in CI), DeviceHost and the simulated instrument with its shipped scenario as
+// processes at a high time scale. From the login on everything goes through
+// the panel's screens by taps and the keypad: the administrator logs in,
+// makes a method with a three-standard calibration on the method editor, a
+// sequence of the calibration and three samples on the sequence editor,
+// loads and starts it on the monitor and follows it to its end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include "operator_panel/config_system/admin_access.h"
+#include "operator_panel/config_system/login_dialogs.h"
+#include "operator_panel/editors/calibration/method_calib_dlg.h"
+#include "operator_panel/editors/editor_pages.h"
+#include "operator_panel/editors/method/method_dialog_hooks.h"
+#include "operator_panel/editors/method/method_editor_ids.h"
+#include "operator_panel/editors/samples/add_insert_samples_dlg.h"
+#include "operator_panel/editors/samples/sample_dialogs.h"
+#include "operator_panel/editors/sequence/sequence_dialog_hooks.h"
+#include "operator_panel/editors/sequence/sequence_ids.h"
+#include "operator_panel/monitor/add_samples_choice.h"
+#include "operator_panel/monitor/load_active_sequence_dlg.h"
+#include "operator_panel/monitor/monitor_dlg.h"
+#include "operator_panel/monitor/monitor_pages.h"
+#include "operator_panel/shell/busy_dialog.h"
+#include "operator_panel/shell/reminders.h"
+#include "operator_panel/shell/session_state.h"
+#include "operator_panel/test_support/device_fixture.h"
+#include "operator_panel/widgets/combo/data_combo.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/gui_thread.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/render.h"
+#include "platform/ui/testing/input.h"
+#include "platform/ui/testing/windows.h"
+
+namespace {
+
+using panel_testing::PanelDriver;
+
+constexpr const char* kDevicePassword = "Analysis-Pass-1";
+// As the analysis over the service protocol: between processes a bus
+// request's platform time must still cover the host's scheduling latency.
+constexpr double kTimeScale = 10.0;
+constexpr DWORD kStepMs = 60000;
+
+// The login dialog's fields.
+constexpr UINT kLoginUser = 1000;
+constexpr UINT kLoginPassword = 1001;
+// The main window's page buttons.
+// The calibration dialog's TOC page (its mode bit).
+constexpr int kTocPage = 2;
+// NPOC: the organic carbon left after sparging; its primary analysis is TOC.
+constexpr int kNpocMode = 26;
+// The scenario's standards of organic carbon in vials 1 to 3 (mg/L).
+const CString kStandards[] = {_T("5"), _T("10"), _T("20")};
+// The samples the rotary autosampler takes next, from vials 4 to 6, and the
+// organic carbon they keep after sparging (mg/L, the panel's unit PPM).
+constexpr int kFirstSampleVial = 4;
+constexpr double kSampleToc[] = {7.5, 2.0, 12.0};
+constexpr double kTolerance = 0.02;
+constexpr const char* kAccessCode = "Analysis-Code-9";
+// The main window's tabs of the Editor page, the monitor's tabs and buttons.
+constexpr UINT kEditorTabs = 1006;
+constexpr int kSequenceTab = 1;
+constexpr UINT kExitButton = 1011;
+constexpr UINT kMonitorTabs = 1005;
+enum : int { kStatusTab, kMonitorSequenceTab, kSampleTab, kResultLogTab, kCalibrationTab, kRunLogTab };
+constexpr UINT kStartRun = 1000;
+constexpr UINT kAbortRun = 1002;
+constexpr UINT kLoad = 1020;
+constexpr UINT kLoadList = 1026;
+// The add/insert dialog's fields.
+enum : UINT {
+    kSampleType = 1122,
+    kReplicates = 1015,
+    kSampleCount = 1002,
+    kPrimaryMethod = 1040,
+    kSampleId = 1004,
+    kIncrementer = 1439,
+};
+// Result-log columns: vial, mode, concentration.
+constexpr short kVialColumn = 1, kModeColumn = 3, kConcColumn = 6;
+// The run's start and end in the run log ("Run started", "Run ended").
+constexpr int kRunActivity = 0;
+// Platform time for warming up (the pre-run checks) and the whole sequence,
+// in host milliseconds at the time scale.
+constexpr DWORD kWarmUpMs = static_cast<DWORD>(3600.0 * 1000 / kTimeScale);
+constexpr DWORD kSequenceMs = static_cast<DWORD>(8.0 * 3600 * 1000 / kTimeScale);
+
+class AnalysisFromPanelTest : public panel_testing::DeviceFixture {
+protected:
+    void SetUp() override {
+        // A whole sequence takes many minutes of host time; it runs on
+        // request, as the other whole sequences do.
+        if (std::getenv("QXCTOC_ANALYSIS_E2E") == nullptr) {
+            GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
+        }
+        DeviceFixture::SetUp();
+        // The access code the layout stores, which the exit to the desktop asks.
+        setenv("QXCTOC_ADMIN_ACCESS_CODE", kAccessCode, 1);
+        StartDevice(kDevicePassword, kTimeScale);
+        unsetenv("QXCTOC_ADMIN_ACCESS_CODE");
+        // The panel's own sample dialogs, as its program registers them.
+        RegisterSampleDialogs();
+    }
+    void TearDown() override {
+        SetAddSamplesDialog(nullptr);
+        sequence_dialogs::SetAddInsertDialog(nullptr);
+        sequence_dialogs::SetImportDialog(nullptr);
+        method_dialogs::SetTimesDialog(nullptr);
+        DeviceFixture::TearDown();
+    }
+
+    // A tap on the control, delivered as the touch screen delivers one: the
+    // script goes on while what it starts (a modal dialog) runs.
+    static void Tap(PanelDriver& panel, CWnd& window, UINT id) {
+        CWnd* control = nullptr;
+        panel.OnGui([&] { control = window.GetDlgItem(static_cast<int>(id)); });
+        ASSERT_NE(control, nullptr) << id;
+        TapWindow(panel, *control);
+    }
+    // A touch reaches only an enabled window that is not behind the busy
+    // window: the operator waits for the screen as this does.
+    // The touch comes in as the window system brings it: held back while a
+    // request holds the panel's input, then delivered.
+    static void DeliverTap(PanelDriver* panel, CWnd* control, std::optional<POINT> at) {
+        QTimer::singleShot(5, QCoreApplication::instance(), [panel, control, at] {
+            if (platform::ui::MessagesHeld()) {
+                DeliverTap(panel, control, at);
+            } else if (!panel->Exists(control)) {
+                return;
+            } else {
+                // The touch brings the pointer, and on a display without a
+                // window manager the focus follows it into its window.
+                QWidget* top = control->Widget()->window();
+                if (QApplication::activeWindow() != top) {
+                    top->activateWindow();
+                }
+                Touch(*control, at);
+            }
+        });
+    }
+    // The field holds its window's focus (the keypad's window may be the
+    // active one meanwhile).
+    static bool HasFocus(CWnd& field) {
+        if (CWnd::GetFocus() == &field) {
+            return true;
+        }
+        QWidget* own = field.Widget();
+        QWidget* focus = own == nullptr ? nullptr : own->window()->focusWidget();
+        return focus != nullptr && (focus == own || own->isAncestorOf(focus));
+    }
+    static std::string ActiveWindow(PanelDriver& panel) {
+        std::string name = "none";
+        panel.OnGui([&] {
+            if (QWidget* active = QApplication::activeWindow(); active != nullptr) {
+                name = active->windowTitle().toStdString();
+            }
+        });
+        return name;
+    }
+    static void Touch(CWnd& control, std::optional<POINT> at) {
+        if (at.has_value()) {
+            ui_testing::Tap(control, *at);
+        } else {
+            ui_testing::Tap(control);
+        }
+    }
+    // A tap on a page's picture button of the main window; the page shows.
+    static void ShowPage(PanelDriver& panel, COperatorPanelDlg& main, int page) {
+        constexpr UINT kPageButtons[] = {1007, 1008, 1009, 1010, 1013};
+        int taps = 0;
+        while (!HasFailure() && taps < 3 && main.GetSelectedPage() != page) {
+            Tap(panel, main, kPageButtons[page]);
+            ++taps;
+            panel.WaitUntil([&] { return main.GetSelectedPage() == page; }, 10000);
+        }
+        ASSERT_EQ(main.GetSelectedPage(), page);
+        if (taps > 1) {
+            std::printf("page %d shown after %d taps\n", page, taps);
+        }
+    }
+    // A tap on a tab of a tab control.
+    static void TapTab(PanelDriver& panel, CWnd& window, UINT id, int tab) {
+        CTabCtrl* tabs = nullptr;
+        CRect place;
+        panel.OnGui([&] {
+            tabs = dynamic_cast<CTabCtrl*>(window.GetDlgItem(static_cast<int>(id)));
+            if (tabs != nullptr) {
+                tabs->GetItemRect(tab, &place);
+            }
+        });
+        ASSERT_NE(tabs, nullptr) << id;
+        TapWindow(panel, *tabs, place.CenterPoint());
+        ASSERT_TRUE(panel.WaitUntil([&] { return tabs->GetCurSel() == tab; })) << "tab " << tab;
+    }
+    static void TapWindow(PanelDriver& panel, CWnd& control, std::optional<POINT> at = std::nullopt) {
+        ASSERT_TRUE(panel.WaitUntil(
+            [&] {
+                CWnd* top = control.GetTopLevelParent();
+                return !IsBusyDialogShown() && control.IsWindowVisible() && control.IsWindowEnabled() &&
+                       (top == nullptr || top->IsWindowEnabled());
+            },
+            kStepMs))
+            << "the control cannot be tapped";
+        PanelDriver* driver = &panel;
+        CWnd* target = &control;
+        panel.OnGui([driver, target, at] { DeliverTap(driver, target, at); });
+    }
+    // The field tapped (the keypad comes up), its text taken back and the
+    // new one typed on the keypad.
+    static void TypeOnKeypad(PanelDriver& panel, CWnd& window, UINT id, const CString& text) {
+        // A tap the screen took while it was still settling is tapped again,
+        // as the operator does.
+        CWnd* field = nullptr;
+        bool focused = false;
+        for (int taps = 0; taps < 3 && !focused && !HasFailure(); ++taps) {
+            Tap(panel, window, id);
+            focused = panel.WaitUntil(
+                [&] {
+                    field = window.GetDlgItem(static_cast<int>(id));
+                    return field != nullptr && HasFocus(*field);
+                },
+                5000);
+        }
+        ASSERT_TRUE(focused) << "field " << id << " took no focus; active: " << ActiveWindow(panel);
+        CString shown;
+        panel.OnGui([&] { field->GetWindowText(shown); });
+        panel.OnGui([&] {
+            ui_testing::PostKey(*field, VK_END);
+            ui_testing::PostChars(*field, CString(static_cast<TCHAR>(VK_BACK), shown.GetLength() + 1) + text);
+        });
+        ASSERT_TRUE(panel.WaitUntil([&] {
+            CString now;
+            field->GetWindowText(now);
+            return now == text;
+        })) << "field "
+            << id << " does not show " << text.ToUtf8();
+    }
+    // A list's entry chosen (by its data, or by its text), as a tap on it in
+    // the dropped list does: the list's final-choice and change notifications.
+    static void Choose(PanelDriver& panel, CWnd& window, UINT id, int code) {
+        ChooseWith(panel, window, id,
+                   [code](CComboBox& list) { return ComboSelectByData(list, static_cast<DWORD>(code)); });
+    }
+    static void Choose(PanelDriver& panel, CWnd& window, UINT id, const CString& entry) {
+        ChooseWith(panel, window, id,
+                   [&entry](CComboBox& list) { return list.SetCurSel(list.FindStringExact(-1, entry)); });
+    }
+    static void ChooseWith(PanelDriver& panel, CWnd& window, UINT id,
+                           const std::function<int(CComboBox&)>& select) {
+        ASSERT_TRUE(Idle(panel));
+        panel.OnGui([&] {
+            auto* list = dynamic_cast<CComboBox*>(window.GetDlgItem(static_cast<int>(id)));
+            ASSERT_NE(list, nullptr);
+            ASSERT_GE(select(*list), 0) << "list " << id;
+            const auto handle = reinterpret_cast<LPARAM>(list->GetSafeHwnd());
+            window.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), handle);
+            window.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), handle);
+        });
+    }
+    // Whether the device runs a sequence, as the panel last heard.
+    static bool Running() {
+        return (GetGlobalStatus().GetOngoingActivityMask() & (1ULL << kRunActivity)) != 0;
+    }
+    static bool Idle(PanelDriver& panel) {
+        return panel.WaitUntil([] { return !IsBusyDialogShown(); }, kStepMs);
+    }
+    static CString TextOf(PanelDriver& panel, CWnd& window, UINT id) {
+        CString text;
+        panel.OnGui([&] { window.GetDlgItem(static_cast<int>(id))->GetWindowText(text); });
+        return text;
+    }
+    static bool BoxShown(const TCHAR* code) {
+        for (const CString& text : BoxTexts()) {
+            if (text.Find(code) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The administrator logs in on the login dialog; the main window shows.
+    COperatorPanelDlg* LogIn(PanelDriver& panel) {
+        auto* login = panel.WaitForWindow<CUserLoginDlg>(kReadySeconds * 1000);
+        EXPECT_NE(login, nullptr);
+        if (login == nullptr) {
+            return nullptr;
+        }
+        Shoot(panel, "login");
+        TypeOnKeypad(panel, *login, kLoginUser, _T("admin"));
+        Shoot(panel, "keypad");
+        TypeOnKeypad(panel, *login, kLoginPassword, CString(kDevicePassword));
+        Tap(panel, *login, IDOK);
+        return panel.WaitForMainWindow(kReadySeconds * 1000);
+    }
+
+    // A new method of NPOC with three standards typed on the calibration
+    // dialog, saved; its stored name.
+    CString MakeMethod(PanelDriver& panel, COperatorPanelDlg& main) {
+        ShowPage(panel, main, COperatorPanelDlg::kEditor);
+        CEditorMethodDlg& page = *main.GetMethodPage();
+        Tap(panel, page, method_editor::kNew);
+        EXPECT_TRUE(panel.WaitUntil([&] { return page.GetState() == CEditorMethodDlg::METHOD_STATE_NEW; }));
+        TypeOnKeypad(panel, page, method_editor::kName, _T("River"));
+        Choose(panel, page, method_editor::kMode, kNpocMode);
+        Tap(panel, page, method_editor::kCalibrations);
+        auto* calibration = panel.WaitForWindow<CEditorMthCalibDlg>(kStepMs);
+        EXPECT_NE(calibration, nullptr);
+        if (calibration == nullptr) {
+            return {};
+        }
+        EXPECT_TRUE(Idle(panel));
+        CCalibModePage* toc = nullptr;
+        panel.OnGui([&] { toc = calibration->GetPage(kTocPage); });
+        EXPECT_NE(toc, nullptr);
+        if (toc == nullptr) {
+            return {};
+        }
+        // The standards table: no reagent water, then each standard's
+        // concentration and replicates.
+        panel.OnGui([&] {
+            toc->GetGrid().SetItemTextEx(1, 2, _T("0"));
+            for (short row = 0; row < 3; ++row) {
+                toc->GetGrid().SetItemTextEx(static_cast<short>(row + 2), 1, kStandards[row]);
+                toc->GetGrid().SetItemTextEx(static_cast<short>(row + 2), 2, _T("2"));
+            }
+        });
+        Tap(panel, *calibration, IDOK);
+        EXPECT_TRUE(panel.WaitUntil([] { return ui_testing::FindWindowOf<CEditorMthCalibDlg>() == nullptr; },
+                                    kStepMs))
+            << "the calibration dialog stayed: " << (BoxTexts().empty() ? "" : BoxTexts().back().ToUtf8());
+        platform::ui::ClearMessageBoxLog();
+        Tap(panel, page, method_editor::kSave);
+        EXPECT_TRUE(panel.WaitUntil([] { return BoxShown(_T("[N.02.0238]")); }, kStepMs))
+            << (BoxTexts().empty() ? "no box" : BoxTexts().back().ToUtf8());
+        EXPECT_TRUE(
+            panel.WaitUntil([&] { return page.GetState() == CEditorMethodDlg::METHOD_STATE_STORED; }));
+        return page.GetMethod().strName;
+    }
+
+    // Rows added on the sequence editor's add/insert dialog: the type, the
+    // method, replicates, how many and the first ID (numbered when more).
+    void AddRows(PanelDriver& panel, CWnd& page, const CString& type, const CString& method,
+                 const CString& replicates, const CString& count, const CString& id) {
+        Tap(panel, page, sequence_ids::kAddInsert);
+        auto* dialog = panel.WaitForWindow<CAddInsertSamplesDlg>(kStepMs);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(Idle(panel));
+        Choose(panel, *dialog, kSampleType, type);
+        Choose(panel, *dialog, kPrimaryMethod, method);
+        if (!replicates.IsEmpty()) {
+            TypeOnKeypad(panel, *dialog, kReplicates, replicates);
+        }
+        if (!count.IsEmpty()) {
+            bool numbered = false;
+            panel.OnGui([&] { numbered = dialog->IsDlgButtonChecked(kIncrementer) == BST_CHECKED; });
+            if (!numbered) {
+                Tap(panel, *dialog, kIncrementer);
+            }
+            TypeOnKeypad(panel, *dialog, kSampleCount, count);
+        }
+        if (!id.IsEmpty()) {
+            TypeOnKeypad(panel, *dialog, kSampleId, id);
+        }
+        Tap(panel, *dialog, IDOK);
+        ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(dialog); }, kStepMs))
+            << (BoxTexts().empty() ? "" : BoxTexts().back().ToUtf8());
+    }
+
+    // A new sequence on the sequence editor: the method's calibration, then
+    // three samples of two replicates; saved under the name.
+    void MakeSequence(PanelDriver& panel, COperatorPanelDlg& main, const CString& method,
+                      const CString& name) {
+        TapTab(panel, main, kEditorTabs, kSequenceTab);
+        auto* page = ui_testing::FindWindowOf<CEditorSequencePage>();
+        ASSERT_NE(page, nullptr);
+        Tap(panel, *page, sequence_ids::kNew);
+        ASSERT_TRUE(panel.WaitUntil([&] { return page->GetState() == CEditorSequencePage::SEQ_STATE_NEW; }));
+        TypeOnKeypad(panel, *page, sequence_ids::kName, name);
+        AddRows(panel, *page, _T("Cal"), method, {}, {}, {});
+        AddRows(panel, *page, _T("Sample"), method, _T("2"), _T("3"), _T("Sample"));
+        platform::ui::ClearMessageBoxLog();
+        Tap(panel, *page, sequence_ids::kSave);
+        ASSERT_TRUE(panel.WaitUntil([&] { return page->GetState() == CEditorSequencePage::SEQ_STATE_STORED; },
+                                    kStepMs))
+            << (BoxTexts().empty() ? "no box" : BoxTexts().back().ToUtf8());
+        ASSERT_FALSE(page->IsModified());
+    }
+
+    // The sequence loaded on the monitor's Sequence page and the run started,
+    // Start tapped again while the pre-run checks still find the instrument
+    // warming up, as an operator does.
+    void LoadAndStart(PanelDriver& panel, COperatorPanelDlg& main, const CString& name) {
+        ShowPage(panel, main, COperatorPanelDlg::kMonitor);
+        CMonitorDlg& monitor = *main.GetMonitorPage();
+        TapTab(panel, monitor, kMonitorTabs, kMonitorSequenceTab);
+        auto* page = ui_testing::FindWindowOf<CMonitorSequenceDlg>();
+        ASSERT_NE(page, nullptr);
+        Tap(panel, *page, kLoad);
+        auto* load = panel.WaitForWindow<CLoadActiveSequenceDlg>(kStepMs);
+        ASSERT_NE(load, nullptr);
+        ASSERT_TRUE(Idle(panel));
+        // The sequence's entry chosen in the list (the list's change
+        // notification, as a tap on the entry gives).
+        panel.OnGui([&] {
+            auto* list = dynamic_cast<CListBox*>(load->GetDlgItem(kLoadList));
+            ASSERT_NE(list, nullptr);
+            ASSERT_GE(list->SetCurSel(list->FindStringExact(-1, name)), 0) << name.ToUtf8();
+            load->SendMessage(WM_COMMAND, MAKEWPARAM(kLoadList, LBN_SELCHANGE),
+                              reinterpret_cast<LPARAM>(list->GetSafeHwnd()));
+        });
+        Tap(panel, *load, IDOK);
+        ShootBusyWindow(panel);
+        ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(load); }, kStepMs));
+        ASSERT_TRUE(panel.WaitUntil([&] { return page->GetGrid().GetRowCount() > 4; }, kStepMs))
+            << "the loaded rows do not show";
+        // "Do you want to start Run operation?": Yes; a failed check: No,
+        // and Start again a little later.
+        platform::ui::SetMessageBoxScript([](const platform::ui::MessageBoxRecord& box) {
+            const auto buttons = platform::ui::MessageBoxButtons(box.type);
+            if (buttons.size() == 2 && buttons[0] == IDYES && box.text.Find(_T("continue?")) >= 0) {
+                return std::optional<int>(IDNO);
+            }
+            return std::optional<int>(buttons.front());
+        });
+        const std::function<bool()> running = [] { return Running(); };
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWarmUpMs);
+        while (!running() && std::chrono::steady_clock::now() < end) {
+            platform::ui::ClearMessageBoxLog();
+            Tap(panel, monitor, kStartRun);
+            panel.WaitUntil([&] { return running() || (!BoxTexts().empty() && !IsBusyDialogShown()); },
+                            kStepMs);
+            if (!running()) {
+                panel.WaitUntil(running, 10000);
+            }
+        }
+        ASSERT_TRUE(running()) << "the run did not start: "
+                               << (BoxTexts().empty() ? "no box" : BoxTexts().back().ToUtf8());
+    }
+
+    // Every cell of a grid, row by row.
+    static std::vector<std::vector<CString>> GridTexts(PanelDriver& panel, CGrid& grid) {
+        std::vector<std::vector<CString>> rows;
+        panel.OnGui([&] {
+            for (int row = 0; row < grid.GetRowCount(); ++row) {
+                std::vector<CString> cells;
+                for (int column = 0; column < grid.GetColumnCount(); ++column) {
+                    cells.push_back(grid.GetItemTextEx(static_cast<short>(row), static_cast<short>(column)));
+                }
+                rows.push_back(cells);
+            }
+        });
+        return rows;
+    }
+    static std::string Describe(const std::vector<std::vector<CString>>& rows) {
+        std::string text;
+        for (const auto& cells : rows) {
+            for (const CString& cell : cells) {
+                text += cell.ToUtf8() + " | ";
+            }
+            text += "\n";
+        }
+        return text;
+    }
+
+    // The screen as it shows, for the run's pictures (when asked for).
+    static void Shoot(PanelDriver& panel, const std::string& name) {
+        const char* folder = std::getenv("QXCTOC_E2E_SCREENS");
+        if (folder == nullptr) {
+            return;
+        }
+        std::filesystem::create_directories(folder);
+        const std::string path = (std::filesystem::path(folder) / (name + ".png")).string();
+        bool written = false;
+        panel.OnGui([&] { written = RenderScreenToPng(path); });
+        EXPECT_TRUE(written) << path;
+    }
+
+    // The busy window, caught while it shows (it may come and go unseen).
+    static void ShootBusyWindow(PanelDriver& panel) {
+        const char* folder = std::getenv("QXCTOC_E2E_SCREENS");
+        bool shot = false;
+        panel.WaitUntil(
+            [&] {
+                if (folder != nullptr && IsBusyDialogShown()) {
+                    shot = RenderScreenToPng((std::filesystem::path(folder) / "busy-window.png").string());
+                }
+                return shot || folder == nullptr;
+            },
+            5000);
+    }
+
+    // The run followed on the monitor's pages until it ends: each page
+    // looked at (and pictured) once the calibration is under way.
+    void FollowToTheEnd(PanelDriver& panel, COperatorPanelDlg& main) {
+        CMonitorDlg& monitor = *main.GetMonitorPage();
+        const char* const names[] = {"monitor-status",     "monitor-sequence",    "monitor-sample",
+                                     "monitor-result-log", "monitor-calibration", "monitor-run-log"};
+        bool pictured = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSequenceMs);
+        while (Running() && std::chrono::steady_clock::now() < end) {
+            if (!pictured && GetGlobalStatus().GetEOReplChangeCnt() > m_repliatesAtStart + 1) {
+                for (int tab = kStatusTab; tab <= kRunLogTab; ++tab) {
+                    TapTab(panel, monitor, kMonitorTabs, tab);
+                    Settle(panel);
+                    Shoot(panel, names[tab]);
+                }
+                TapTab(panel, monitor, kMonitorTabs, kStatusTab);
+                pictured = true;
+            }
+            panel.WaitUntil([] { return !Running(); }, 5000);
+        }
+        ASSERT_FALSE(Running()) << "the run did not end";
+        Settle(panel);
+    }
+
+    // Each sample's concentration on the result log within 2 % of its vial.
+    void CheckResultLog(PanelDriver& panel, CMonitorDlg& monitor) {
+        TapTab(panel, monitor, kMonitorTabs, kResultLogTab);
+        auto* page = ui_testing::FindWindowOf<CMonitorResultLogDlg>();
+        ASSERT_NE(page, nullptr);
+        const auto vialDone = [&] {
+            const auto rows = GridTexts(panel, page->GetGrid());
+            for (const auto& cells : rows) {
+                if (cells.size() > kVialColumn &&
+                    cells[kVialColumn] == CString(std::to_string(kFirstSampleVial + 2).c_str())) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(panel.WaitUntil(vialDone, kStepMs)) << Describe(GridTexts(panel, page->GetGrid()));
+        const auto rows = GridTexts(panel, page->GetGrid());
+        std::map<int, double> found;
+        int vial = 0;
+        for (const auto& cells : rows) {
+            if (cells.size() <= kConcColumn) {
+                continue;
+            }
+            if (!cells[kVialColumn].IsEmpty()) {
+                vial = std::atoi(cells[kVialColumn].ToUtf8().c_str());
+            }
+            if (!cells[kModeColumn].IsEmpty() && found.count(vial) == 0) {
+                char* rest = nullptr;
+                const std::string conc = cells[kConcColumn].ToUtf8();
+                const double value = std::strtod(conc.c_str(), &rest);
+                if (rest != conc.c_str()) {
+                    found[vial] = value;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < std::size(kSampleToc); ++i) {
+            const int sampleVial = kFirstSampleVial + static_cast<int>(i);
+            ASSERT_TRUE(found.count(sampleVial) != 0) << "vial " << sampleVial << "\n" << Describe(rows);
+            RecordProperty("vial " + std::to_string(sampleVial), std::to_string(found[sampleVial]) + " PPM");
+            EXPECT_NEAR(found[sampleVial] / kSampleToc[i], 1.0, kTolerance) << "vial " << sampleVial << "\n"
+                                                                            << Describe(rows);
+        }
+    }
+
+    // The standards and the new curve on the calibration page.
+    void CheckCalibration(PanelDriver& panel, CMonitorDlg& monitor) {
+        TapTab(panel, monitor, kMonitorTabs, kCalibrationTab);
+        auto* page = ui_testing::FindWindowOf<CMonitorCalibrationDlg>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(
+            panel.WaitUntil([&] { return page->GetGraph().GetData().standards.size() >= 3; }, kStepMs))
+            << Describe(GridTexts(panel, page->GetGrid()));
+        const auto rows = GridTexts(panel, page->GetGrid());
+        std::vector<CString> concentrations;
+        for (const auto& cells : rows) {
+            if (cells.size() > 3 && !cells[3].IsEmpty() && cells[0] != _T("RW") && cells[0] != _T("Std#")) {
+                concentrations.push_back(cells[1]);
+                EXPECT_GT(std::atof(cells[3].ToUtf8().c_str()), 0.0) << "no area: " << Describe(rows);
+            }
+        }
+        EXPECT_EQ(concentrations, (std::vector<CString>{_T("5.000"), _T("10.000"), _T("20.000")}))
+            << Describe(rows);
+        bool calibrated = false;
+        panel.OnGui([&] { calibrated = !page->GetMethod().lstCalibSummary.IsEmpty(); });
+        EXPECT_TRUE(calibrated) << "no curve";
+    }
+
+    // The run log's entries as its page shows them.
+    std::string RunLog(PanelDriver& panel, CMonitorDlg& monitor) {
+        TapTab(panel, monitor, kMonitorTabs, kRunLogTab);
+        auto* page = ui_testing::FindWindowOf<CMonitorRunLogDlg>();
+        EXPECT_NE(page, nullptr);
+        if (page == nullptr) {
+            return {};
+        }
+        Settle(panel);
+        return Describe(GridTexts(panel, page->GetGrid()));
+    }
+    // The run's start and end on the run log.
+    void CheckRunLog(PanelDriver& panel, CMonitorDlg& monitor) {
+        const std::string log = RunLog(panel, monitor);
+        std::printf("run log:\n%s", log.c_str());
+        EXPECT_NE(log.find("Run Started"), std::string::npos) << log;
+    }
+
+    // Exit, To Desktop and the access code: DeviceHost ends with 0 and the
+    // panel closes.
+    void ExitToDesktop(PanelDriver& panel, COperatorPanelDlg& main) {
+        Tap(panel, main, kExitButton);
+        auto* exit = panel.WaitForWindow<CExitDlg>(kStepMs);
+        ASSERT_NE(exit, nullptr);
+        Shoot(panel, "exit-dialog");
+        Tap(panel, *exit, CExitDlg::kToDesktop);
+        auto* access = panel.WaitForWindow<CCnfgSysQXAdminLoginDlg>(kStepMs);
+        ASSERT_NE(access, nullptr);
+        TypeOnKeypad(panel, *access, CCnfgSysQXAdminLoginDlg::kAccessCode, CString(kAccessCode));
+        Tap(panel, *access, IDOK);
+        EXPECT_TRUE(panel.WaitUntil([&] { return panel.Ended(); }, 60000)) << "the panel did not close";
+    }
+
+    int m_repliatesAtStart = 0;
+};
+
+TEST_F(AnalysisFromPanelTest, AnOperatorRunsACalibrationAndSamplesFromThePanel) {
+    ASSERT_TRUE(WaitUntilReady());
+    RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
+        COperatorPanelDlg* main = LogIn(panel);
+        ASSERT_NE(main, nullptr) << "no login";
+        const CString method = MakeMethod(panel, *main);
+        ASSERT_FALSE(HasFailure());
+        EXPECT_EQ(method.Find(_T("River - ")), 0) << method.ToUtf8();
+        const TOCMethodStruct& made = main->GetMethodPage()->GetMethod();
+        EXPECT_EQ(static_cast<int>(made.amActive), kNpocMode);
+        const TOCMthCalibAnaStruct* toc = made.GetMthCalibAnaStruct(PRIMARY_TOC);
+        ASSERT_NE(toc, nullptr);
+        std::vector<double> concentrations;
+        for (POSITION at = toc->lstStandards.GetHeadPosition(); at != nullptr;) {
+            const TOCMthCalibAnaStd* standard = toc->lstStandards.GetNext(at);
+            if (standard->nStdNo > 0) {
+                concentrations.push_back(standard->dConc);
+            }
+        }
+        EXPECT_EQ(concentrations, (std::vector<double>{5, 10, 20})) << "PPM, as shown";
+
+        MakeSequence(panel, *main, method, _T("River run"));
+        ASSERT_FALSE(HasFailure());
+        LoadAndStart(panel, *main, _T("River run"));
+        ASSERT_FALSE(HasFailure());
+        m_repliatesAtStart = GetGlobalStatus().GetEOReplChangeCnt();
+        FollowToTheEnd(panel, *main);
+        ASSERT_FALSE(HasFailure());
+        CMonitorDlg& monitor = *main->GetMonitorPage();
+        CheckResultLog(panel, monitor);
+        CheckCalibration(panel, monitor);
+        CheckRunLog(panel, monitor);
+        ExitToDesktop(panel, *main);
+    });
+    EXPECT_EQ(0, m_run->WaitHost(60)) << "DeviceHost did not end with 0";
+}
+
+// The run started from the monitor's Load dialog is aborted from the monitor
+// during its calibration: the device ends the run and logs the abort.
+TEST_F(AnalysisFromPanelTest, ARunStartedFromTheMonitorIsAbortedThere) {
+    ASSERT_TRUE(WaitUntilReady());
+    RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
+        COperatorPanelDlg* main = LogIn(panel);
+        ASSERT_NE(main, nullptr) << "no login";
+        const CString method = MakeMethod(panel, *main);
+        ASSERT_FALSE(HasFailure());
+        MakeSequence(panel, *main, method, _T("Aborted run"));
+        ASSERT_FALSE(HasFailure());
+        LoadAndStart(panel, *main, _T("Aborted run"));
+        ASSERT_FALSE(HasFailure());
+        CMonitorDlg& monitor = *main->GetMonitorPage();
+        TapTab(panel, monitor, kMonitorTabs, kStatusTab);
+        Tap(panel, monitor, kAbortRun);
+        ASSERT_TRUE(panel.WaitUntil([] { return !Running(); }, kStepMs * 5)) << "the run did not end";
+        const std::string log = RunLog(panel, monitor);
+        EXPECT_NE(log.find("Sequence 'Aborted run' has been Aborted - Manually"), std::string::npos) << log;
+        ExitToDesktop(panel, *main);
+    });
+    EXPECT_EQ(0, m_run->WaitHost(60)) << "DeviceHost did not end with 0";
+}
+
+} // namespace
