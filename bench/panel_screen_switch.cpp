@@ -131,17 +131,10 @@ int main() {
     const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     platform::RegisterServer((folder / "libgrid.so").string());
     panel_testing::FakeDeviceHost device;
-    CString message;
-    if (CUICommunication::Connect(_T("OperatorPanel"), TRUE, _T("127.0.0.1"), device.CommandPort(),
-                                  device.LifeLinePort(), message) != 0) {
-        std::fprintf(stderr, "%s\n", message.ToUtf8().c_str());
+    if (!PanelBench::Connect(device.CommandPort(), device.LifeLinePort())) {
         return 1;
     }
-    SetDeviceOxidationMode(1);
-    SetCurrentUserRights(0xFFFFFFFF);
-    platform::ui::SetMessageBoxScript([](const platform::ui::MessageBoxRecord& box) {
-        return std::optional<int>(platform::ui::MessageBoxButtons(box.type).front());
-    });
+    SetDeviceOxidationMode(OXIDATION_MODE_WET_CHEMISTRY);
     COperatorPanelDlg main;
     if (!main.Create(COperatorPanelDlg::IDD)) {
         std::fprintf(stderr, "the main window was not made\n");

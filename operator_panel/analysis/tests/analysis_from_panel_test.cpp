@@ -13,9 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include <QApplication>
@@ -77,6 +80,7 @@ constexpr double kTolerance = 0.02;
 constexpr const char* kAccessCode = "Analysis-Code-9";
 // The main window's tabs of the Editor page, the monitor's tabs and buttons.
 constexpr UINT kEditorTabs = 1006;
+constexpr UINT kConfigTabs = 1014;
 constexpr int kSequenceTab = 1;
 constexpr UINT kExitButton = 1011;
 constexpr UINT kMonitorTabs = 1005;
@@ -102,6 +106,12 @@ constexpr int kRunActivity = 0;
 // in host milliseconds at the time scale.
 constexpr DWORD kWarmUpMs = static_cast<DWORD>(3600.0 * 1000 / kTimeScale);
 constexpr DWORD kSequenceMs = static_cast<DWORD>(8.0 * 3600 * 1000 / kTimeScale);
+
+// The threads of this process.
+std::size_t Threads() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                  std::filesystem::directory_iterator()));
+}
 
 class AnalysisFromPanelTest : public panel_testing::DeviceFixture {
 protected:
@@ -279,6 +289,13 @@ protected:
     static bool Running() {
         return (GetGlobalStatus().GetOngoingActivityMask() & (1ULL << kRunActivity)) != 0;
     }
+    // The screens have taken the device's next life-line packets in: two
+    // polls' time, then no request under way.
+    static void Calm(PanelDriver& panel) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        panel.WaitUntil([&] { return std::chrono::steady_clock::now() >= until; });
+        EXPECT_TRUE(Idle(panel));
+    }
     static bool Idle(PanelDriver& panel) {
         return panel.WaitUntil([] { return !IsBusyDialogShown(); }, kStepMs);
     }
@@ -398,10 +415,12 @@ protected:
         AddRows(panel, *page, _T("Sample"), method, _T("2"), _T("3"), _T("Sample"));
         platform::ui::ClearMessageBoxLog();
         Tap(panel, *page, sequence_ids::kSave);
-        ASSERT_TRUE(panel.WaitUntil([&] { return page->GetState() == CEditorSequencePage::SEQ_STATE_STORED; },
-                                    kStepMs))
+        // Saved once the page shows the stored sequence unmodified (the
+        // save's requests still run while the state has changed).
+        ASSERT_TRUE(panel.WaitUntil(
+            [&] { return page->GetState() == CEditorSequencePage::SEQ_STATE_STORED && !page->IsModified(); },
+            kStepMs))
             << (BoxTexts().empty() ? "no box" : BoxTexts().back().ToUtf8());
-        ASSERT_FALSE(page->IsModified());
     }
 
     // The sequence loaded on the monitor's Sequence page and the run started,
@@ -493,6 +512,34 @@ protected:
         EXPECT_TRUE(written) << path;
     }
 
+    // Each tab of the Editor and Config pages, Maint and S & A, pictured.
+    void ShootPages(PanelDriver& panel, COperatorPanelDlg& main) {
+        if (std::getenv("QXCTOC_E2E_SCREENS") == nullptr) {
+            return;
+        }
+        for (const auto& [page, tabsId, name] :
+             {std::tuple{COperatorPanelDlg::kEditor, kEditorTabs, "editor"},
+              std::tuple{COperatorPanelDlg::kConfig, kConfigTabs, "config"}}) {
+            ShowPage(panel, main, page);
+            int count = 0;
+            panel.OnGui([&, id = tabsId] {
+                count = static_cast<CTabCtrl*>(main.GetDlgItem(static_cast<int>(id)))->GetItemCount();
+            });
+            for (int tab = 0; tab < count; ++tab) {
+                TapTab(panel, main, tabsId, tab);
+                Calm(panel);
+                Shoot(panel, std::string(name) + "-tab-" + std::to_string(tab + 1));
+            }
+        }
+        ShowPage(panel, main, COperatorPanelDlg::kMaint);
+        Calm(panel);
+        Shoot(panel, "maint");
+        ShowPage(panel, main, COperatorPanelDlg::kSecurity);
+        Calm(panel);
+        Shoot(panel, "security-and-audit");
+        ShowPage(panel, main, COperatorPanelDlg::kMonitor);
+    }
+
     // The busy window, caught while it shows (it may come and go unseen).
     static void ShootBusyWindow(PanelDriver& panel) {
         const char* folder = std::getenv("QXCTOC_E2E_SCREENS");
@@ -519,7 +566,7 @@ protected:
             if (!pictured && GetGlobalStatus().GetEOReplChangeCnt() > m_repliatesAtStart + 1) {
                 for (int tab = kStatusTab; tab <= kRunLogTab; ++tab) {
                     TapTab(panel, monitor, kMonitorTabs, tab);
-                    Settle(panel);
+                    Calm(panel);
                     Shoot(panel, names[tab]);
                 }
                 TapTab(panel, monitor, kMonitorTabs, kStatusTab);
@@ -528,7 +575,7 @@ protected:
             panel.WaitUntil([] { return !Running(); }, 5000);
         }
         ASSERT_FALSE(Running()) << "the run did not end";
-        Settle(panel);
+        Calm(panel);
     }
 
     // Each sample's concentration on the result log within 2 % of its vial.
@@ -606,7 +653,7 @@ protected:
         if (page == nullptr) {
             return {};
         }
-        Settle(panel);
+        Calm(panel);
         return Describe(GridTexts(panel, page->GetGrid()));
     }
     // The run's start and end on the run log.
@@ -636,6 +683,7 @@ protected:
 
 TEST_F(AnalysisFromPanelTest, AnOperatorRunsACalibrationAndSamplesFromThePanel) {
     ASSERT_TRUE(WaitUntilReady());
+    const std::size_t threadsBefore = Threads();
     RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
         COperatorPanelDlg* main = LogIn(panel);
         ASSERT_NE(main, nullptr) << "no login";
@@ -666,9 +714,16 @@ TEST_F(AnalysisFromPanelTest, AnOperatorRunsACalibrationAndSamplesFromThePanel) 
         CheckResultLog(panel, monitor);
         CheckCalibration(panel, monitor);
         CheckRunLog(panel, monitor);
+        ShootPages(panel, *main);
         ExitToDesktop(panel, *main);
     });
     EXPECT_EQ(0, m_run->WaitHost(60)) << "DeviceHost did not end with 0";
+    // The panel's threads (life line, link, workers) are gone with it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Threads() > threadsBefore && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_LE(Threads(), threadsBefore);
 }
 
 // The run started from the monitor's Load dialog is aborted from the monitor
