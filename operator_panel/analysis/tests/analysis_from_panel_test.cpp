@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,6 +45,8 @@
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/device_fixture.h"
 #include "operator_panel/widgets/combo/data_combo.h"
+#include "operator_panel/widgets/keypad/keypad.h"
+#include "operator_panel/widgets/keypad/keypad_keys.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"
@@ -107,10 +109,25 @@ constexpr int kRunActivity = 0;
 constexpr DWORD kWarmUpMs = static_cast<DWORD>(3600.0 * 1000 / kTimeScale);
 constexpr DWORD kSequenceMs = static_cast<DWORD>(8.0 * 3600 * 1000 / kTimeScale);
 
-// The threads of this process.
-std::size_t Threads() {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                                  std::filesystem::directory_iterator()));
+// The names of this process's threads but Qt's own (its X event reader,
+// its bus connection and its pool, which live as long as the application).
+std::vector<std::string> ThreadNames() {
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name != "QXcbEventQueue" && name != "QDBusConnection" && name != "Thread (pooled)") {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += name + "; ";
+    }
+    return text;
 }
 
 class AnalysisFromPanelTest : public panel_testing::DeviceFixture {
@@ -158,8 +175,10 @@ protected:
             } else {
                 // The touch brings the pointer, and on a display without a
                 // window manager the focus follows it into its window.
+                // The keypad never takes the focus from the field it types into.
                 QWidget* top = control->Widget()->window();
-                if (QApplication::activeWindow() != top) {
+                const bool keypad = dynamic_cast<CKeyPadDlg*>(control->GetTopLevelParent()) != nullptr;
+                if (!keypad && QApplication::activeWindow() != top) {
                     top->activateWindow();
                 }
                 Touch(*control, at);
@@ -175,6 +194,16 @@ protected:
         QWidget* own = field.Widget();
         QWidget* focus = own == nullptr ? nullptr : own->window()->focusWidget();
         return focus != nullptr && (focus == own || own->isAncestorOf(focus));
+    }
+    static std::string FocusName(PanelDriver& panel) {
+        std::string name = "none";
+        panel.OnGui([&] {
+            if (QWidget* focus = QApplication::focusWidget(); focus != nullptr) {
+                name = std::string(focus->metaObject()->className()) + " in " +
+                       focus->window()->windowTitle().toStdString();
+            }
+        });
+        return name;
     }
     static std::string ActiveWindow(PanelDriver& panel) {
         std::string name = "none";
@@ -196,7 +225,7 @@ protected:
     static void ShowPage(PanelDriver& panel, COperatorPanelDlg& main, int page) {
         constexpr UINT kPageButtons[] = {1007, 1008, 1009, 1010, 1013};
         int taps = 0;
-        while (!HasFailure() && taps < 3 && main.GetSelectedPage() != page) {
+        while (taps < 3 && main.GetSelectedPage() != page) {
             Tap(panel, main, kPageButtons[page]);
             ++taps;
             panel.WaitUntil([&] { return main.GetSelectedPage() == page; }, 10000);
@@ -240,7 +269,7 @@ protected:
         // as the operator does.
         CWnd* field = nullptr;
         bool focused = false;
-        for (int taps = 0; taps < 3 && !focused && !HasFailure(); ++taps) {
+        for (int taps = 0; taps < 3 && !focused; ++taps) {
             Tap(panel, window, id);
             focused = panel.WaitUntil(
                 [&] {
@@ -249,7 +278,11 @@ protected:
                 },
                 5000);
         }
-        ASSERT_TRUE(focused) << "field " << id << " took no focus; active: " << ActiveWindow(panel);
+        if (!focused) {
+            Shoot(panel, "no-focus-" + std::to_string(id));
+        }
+        ASSERT_TRUE(focused) << "field " << id << " took no focus; active: " << ActiveWindow(panel)
+                             << "; focus: " << FocusName(panel) << "; held: " << platform::ui::MessagesHeld();
         CString shown;
         panel.OnGui([&] { field->GetWindowText(shown); });
         panel.OnGui([&] {
@@ -423,10 +456,34 @@ protected:
             << (BoxTexts().empty() ? "no box" : BoxTexts().back().ToUtf8());
     }
 
+    // The keypad put away with its Exit key once the typing is done.
+    static void CloseKeypad(PanelDriver& panel) {
+        CKeyPadDlg* keypad = nullptr;
+        bool shown = false;
+        panel.OnGui([&] {
+            keypad = ui_testing::FindWindowOf<CKeyPadDlg>();
+            CRect place;
+            if (keypad != nullptr) {
+                keypad->GetWindowRect(&place);
+            }
+            shown = keypad != nullptr && keypad->IsWindowVisible() && place.Height() > 1;
+        });
+        if (shown) {
+            Tap(panel, *keypad, kExitKey);
+            // Put away, the keypad shrinks to a point.
+            EXPECT_TRUE(panel.WaitUntil([&] {
+                CRect place;
+                keypad->GetWindowRect(&place);
+                return place.Height() <= 1;
+            })) << "the keypad stayed";
+        }
+    }
+
     // The sequence loaded on the monitor's Sequence page and the run started,
     // Start tapped again while the pre-run checks still find the instrument
     // warming up, as an operator does.
     void LoadAndStart(PanelDriver& panel, COperatorPanelDlg& main, const CString& name) {
+        CloseKeypad(panel);
         ShowPage(panel, main, COperatorPanelDlg::kMonitor);
         CMonitorDlg& monitor = *main.GetMonitorPage();
         TapTab(panel, monitor, kMonitorTabs, kMonitorSequenceTab);
@@ -656,11 +713,11 @@ protected:
         Calm(panel);
         return Describe(GridTexts(panel, page->GetGrid()));
     }
-    // The run's start and end on the run log.
+    // The run's start on the run log.
     void CheckRunLog(PanelDriver& panel, CMonitorDlg& monitor) {
         const std::string log = RunLog(panel, monitor);
         std::printf("run log:\n%s", log.c_str());
-        EXPECT_NE(log.find("Run Started"), std::string::npos) << log;
+        EXPECT_NE(log.find("Sequence 'River run' has been Started"), std::string::npos) << log;
     }
 
     // Exit, To Desktop and the access code: DeviceHost ends with 0 and the
@@ -678,12 +735,22 @@ protected:
         EXPECT_TRUE(panel.WaitUntil([&] { return panel.Ended(); }, 60000)) << "the panel did not close";
     }
 
+    // The panel's threads (life line, link, workers) are gone with it.
+    static void ExpectNoThreadLeft(const std::vector<std::string>& before) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ThreadNames().size() > before.size() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_LE(ThreadNames().size(), before.size())
+            << "before: " << Joined(before) << "\nafter: " << Joined(ThreadNames());
+    }
+
     int m_repliatesAtStart = 0;
 };
 
 TEST_F(AnalysisFromPanelTest, AnOperatorRunsACalibrationAndSamplesFromThePanel) {
     ASSERT_TRUE(WaitUntilReady());
-    const std::size_t threadsBefore = Threads();
+    const std::vector<std::string> threadsBefore = ThreadNames();
     RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
         COperatorPanelDlg* main = LogIn(panel);
         ASSERT_NE(main, nullptr) << "no login";
@@ -718,18 +785,14 @@ TEST_F(AnalysisFromPanelTest, AnOperatorRunsACalibrationAndSamplesFromThePanel) 
         ExitToDesktop(panel, *main);
     });
     EXPECT_EQ(0, m_run->WaitHost(60)) << "DeviceHost did not end with 0";
-    // The panel's threads (life line, link, workers) are gone with it.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Threads() > threadsBefore && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_LE(Threads(), threadsBefore);
+    ExpectNoThreadLeft(threadsBefore);
 }
 
 // The run started from the monitor's Load dialog is aborted from the monitor
 // during its calibration: the device ends the run and logs the abort.
 TEST_F(AnalysisFromPanelTest, ARunStartedFromTheMonitorIsAbortedThere) {
     ASSERT_TRUE(WaitUntilReady());
+    const std::vector<std::string> threadsBefore = ThreadNames();
     RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
         COperatorPanelDlg* main = LogIn(panel);
         ASSERT_NE(main, nullptr) << "no login";
@@ -748,6 +811,7 @@ TEST_F(AnalysisFromPanelTest, ARunStartedFromTheMonitorIsAbortedThere) {
         ExitToDesktop(panel, *main);
     });
     EXPECT_EQ(0, m_run->WaitHost(60)) << "DeviceHost did not end with 0";
+    ExpectNoThreadLeft(threadsBefore);
 }
 
 } // namespace
