@@ -702,24 +702,25 @@ protected:
         EXPECT_TRUE(calibrated) << "no curve";
     }
 
-    // The run log's entries as its page shows them.
-    std::string RunLog(PanelDriver& panel, CMonitorDlg& monitor) {
+    // The run log's page once it shows the entry (it fetches new entries at
+    // most every few seconds); the entries shown.
+    std::string RunLogWith(PanelDriver& panel, CMonitorDlg& monitor, const std::string& entry) {
         TapTab(panel, monitor, kMonitorTabs, kRunLogTab);
         auto* page = ui_testing::FindWindowOf<CMonitorRunLogDlg>();
         EXPECT_NE(page, nullptr);
         if (page == nullptr) {
             return {};
         }
-        Calm(panel);
-        return Describe(GridTexts(panel, page->GetGrid()));
+        std::string log;
+        const bool shown = panel.WaitUntil(
+            [&] {
+                log = Describe(GridTexts(panel, page->GetGrid()));
+                return log.find(entry) != std::string::npos;
+            },
+            kStepMs);
+        EXPECT_TRUE(shown) << entry << " is not on the run log:\n" << log;
+        return log;
     }
-    // The run's start on the run log.
-    void CheckRunLog(PanelDriver& panel, CMonitorDlg& monitor) {
-        const std::string log = RunLog(panel, monitor);
-        std::printf("run log:\n%s", log.c_str());
-        EXPECT_NE(log.find("Sequence 'River run' has been Started"), std::string::npos) << log;
-    }
-
     // Exit, To Desktop and the access code: DeviceHost ends with 0 and the
     // panel closes.
     void ExitToDesktop(PanelDriver& panel, COperatorPanelDlg& main) {
@@ -780,7 +781,7 @@ TEST_F(AnalysisFromPanelTest, AnOperatorRunsACalibrationAndSamplesFromThePanel) 
         CMonitorDlg& monitor = *main->GetMonitorPage();
         CheckResultLog(panel, monitor);
         CheckCalibration(panel, monitor);
-        CheckRunLog(panel, monitor);
+        RunLogWith(panel, monitor, "Sequence 'River run' has been Started");
         ShootPages(panel, *main);
         ExitToDesktop(panel, *main);
     });
@@ -806,8 +807,7 @@ TEST_F(AnalysisFromPanelTest, ARunStartedFromTheMonitorIsAbortedThere) {
         TapTab(panel, monitor, kMonitorTabs, kStatusTab);
         Tap(panel, monitor, kAbortRun);
         ASSERT_TRUE(panel.WaitUntil([] { return !Running(); }, kStepMs * 5)) << "the run did not end";
-        const std::string log = RunLog(panel, monitor);
-        EXPECT_NE(log.find("Sequence 'Aborted run' has been Aborted - Manually"), std::string::npos) << log;
+        RunLogWith(panel, monitor, "Sequence 'Aborted run' has been Aborted - Manually");
         ExitToDesktop(panel, *main);
     });
     EXPECT_EQ(0, m_run->WaitHost(60)) << "DeviceHost did not end with 0";
