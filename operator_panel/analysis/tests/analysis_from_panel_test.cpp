@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "operator_panel/analysis/tests/panel_touch.h"
 #include "operator_panel/config_system/admin_access.h"
 #include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/editors/calibration/method_calib_dlg.h"
@@ -62,7 +63,7 @@ constexpr const char* kDevicePassword = "Analysis-Pass-1";
 // As the analysis over the service protocol: between processes a bus
 // request's platform time must still cover the host's scheduling latency.
 constexpr double kTimeScale = 10.0;
-constexpr DWORD kStepMs = 60000;
+using analysis_testing::kStepMs;
 
 // The login dialog's fields.
 constexpr UINT kLoginUser = 1000;
@@ -130,7 +131,7 @@ std::string Joined(const std::vector<std::string>& names) {
     return text;
 }
 
-class AnalysisFromPanelTest : public panel_testing::DeviceFixture {
+class AnalysisFromPanelTest : public panel_testing::DeviceFixture, protected analysis_testing::PanelTouch {
 protected:
     void SetUp() override {
         // A whole sequence takes many minutes of host time; it runs on
@@ -154,170 +155,6 @@ protected:
         DeviceFixture::TearDown();
     }
 
-    // A tap on the control, delivered as the touch screen delivers one: the
-    // script goes on while what it starts (a modal dialog) runs.
-    static void Tap(PanelDriver& panel, CWnd& window, UINT id) {
-        CWnd* control = nullptr;
-        panel.OnGui([&] { control = window.GetDlgItem(static_cast<int>(id)); });
-        ASSERT_NE(control, nullptr) << id;
-        TapWindow(panel, *control);
-    }
-    // A touch reaches only an enabled window that is not behind the busy
-    // window: the operator waits for the screen as this does.
-    // The touch comes in as the window system brings it: held back while a
-    // request holds the panel's input, then delivered.
-    static void DeliverTap(PanelDriver* panel, CWnd* control, std::optional<POINT> at) {
-        QTimer::singleShot(5, QCoreApplication::instance(), [panel, control, at] {
-            if (platform::ui::MessagesHeld()) {
-                DeliverTap(panel, control, at);
-            } else if (!panel->Exists(control)) {
-                return;
-            } else {
-                // The touch brings the pointer, and on a display without a
-                // window manager the focus follows it into its window.
-                // The keypad never takes the focus from the field it types into.
-                QWidget* top = control->Widget()->window();
-                const bool keypad = dynamic_cast<CKeyPadDlg*>(control->GetTopLevelParent()) != nullptr;
-                if (!keypad && QApplication::activeWindow() != top) {
-                    top->activateWindow();
-                }
-                Touch(*control, at);
-            }
-        });
-    }
-    // The field holds its window's focus (the keypad's window may be the
-    // active one meanwhile).
-    static bool HasFocus(CWnd& field) {
-        if (CWnd::GetFocus() == &field) {
-            return true;
-        }
-        QWidget* own = field.Widget();
-        QWidget* focus = own == nullptr ? nullptr : own->window()->focusWidget();
-        return focus != nullptr && (focus == own || own->isAncestorOf(focus));
-    }
-    static std::string FocusName(PanelDriver& panel) {
-        std::string name = "none";
-        panel.OnGui([&] {
-            if (QWidget* focus = QApplication::focusWidget(); focus != nullptr) {
-                name = std::string(focus->metaObject()->className()) + " in " +
-                       focus->window()->windowTitle().toStdString();
-            }
-        });
-        return name;
-    }
-    static std::string ActiveWindow(PanelDriver& panel) {
-        std::string name = "none";
-        panel.OnGui([&] {
-            if (QWidget* active = QApplication::activeWindow(); active != nullptr) {
-                name = active->windowTitle().toStdString();
-            }
-        });
-        return name;
-    }
-    static void Touch(CWnd& control, std::optional<POINT> at) {
-        if (at.has_value()) {
-            ui_testing::Tap(control, *at);
-        } else {
-            ui_testing::Tap(control);
-        }
-    }
-    // A tap on a page's picture button of the main window; the page shows.
-    static void ShowPage(PanelDriver& panel, COperatorPanelDlg& main, int page) {
-        constexpr UINT kPageButtons[] = {1007, 1008, 1009, 1010, 1013};
-        int taps = 0;
-        while (taps < 3 && main.GetSelectedPage() != page) {
-            Tap(panel, main, kPageButtons[page]);
-            ++taps;
-            panel.WaitUntil([&] { return main.GetSelectedPage() == page; }, 10000);
-        }
-        ASSERT_EQ(main.GetSelectedPage(), page);
-        if (taps > 1) {
-            std::printf("page %d shown after %d taps\n", page, taps);
-        }
-    }
-    // A tap on a tab of a tab control.
-    static void TapTab(PanelDriver& panel, CWnd& window, UINT id, int tab) {
-        CTabCtrl* tabs = nullptr;
-        CRect place;
-        panel.OnGui([&] {
-            tabs = dynamic_cast<CTabCtrl*>(window.GetDlgItem(static_cast<int>(id)));
-            if (tabs != nullptr) {
-                tabs->GetItemRect(tab, &place);
-            }
-        });
-        ASSERT_NE(tabs, nullptr) << id;
-        TapWindow(panel, *tabs, place.CenterPoint());
-        ASSERT_TRUE(panel.WaitUntil([&] { return tabs->GetCurSel() == tab; })) << "tab " << tab;
-    }
-    static void TapWindow(PanelDriver& panel, CWnd& control, std::optional<POINT> at = std::nullopt) {
-        ASSERT_TRUE(panel.WaitUntil(
-            [&] {
-                CWnd* top = control.GetTopLevelParent();
-                return !IsBusyDialogShown() && control.IsWindowVisible() && control.IsWindowEnabled() &&
-                       (top == nullptr || top->IsWindowEnabled());
-            },
-            kStepMs))
-            << "the control cannot be tapped";
-        PanelDriver* driver = &panel;
-        CWnd* target = &control;
-        panel.OnGui([driver, target, at] { DeliverTap(driver, target, at); });
-    }
-    // The field tapped (the keypad comes up), its text taken back and the
-    // new one typed on the keypad.
-    static void TypeOnKeypad(PanelDriver& panel, CWnd& window, UINT id, const CString& text) {
-        // A tap the screen took while it was still settling is tapped again,
-        // as the operator does.
-        CWnd* field = nullptr;
-        bool focused = false;
-        for (int taps = 0; taps < 3 && !focused; ++taps) {
-            Tap(panel, window, id);
-            focused = panel.WaitUntil(
-                [&] {
-                    field = window.GetDlgItem(static_cast<int>(id));
-                    return field != nullptr && HasFocus(*field);
-                },
-                5000);
-        }
-        if (!focused) {
-            Shoot(panel, "no-focus-" + std::to_string(id));
-        }
-        ASSERT_TRUE(focused) << "field " << id << " took no focus; active: " << ActiveWindow(panel)
-                             << "; focus: " << FocusName(panel) << "; held: " << platform::ui::MessagesHeld();
-        CString shown;
-        panel.OnGui([&] { field->GetWindowText(shown); });
-        panel.OnGui([&] {
-            ui_testing::PostKey(*field, VK_END);
-            ui_testing::PostChars(*field, CString(static_cast<TCHAR>(VK_BACK), shown.GetLength() + 1) + text);
-        });
-        ASSERT_TRUE(panel.WaitUntil([&] {
-            CString now;
-            field->GetWindowText(now);
-            return now == text;
-        })) << "field "
-            << id << " does not show " << text.ToUtf8();
-    }
-    // A list's entry chosen (by its data, or by its text), as a tap on it in
-    // the dropped list does: the list's final-choice and change notifications.
-    static void Choose(PanelDriver& panel, CWnd& window, UINT id, int code) {
-        ChooseWith(panel, window, id,
-                   [code](CComboBox& list) { return ComboSelectByData(list, static_cast<DWORD>(code)); });
-    }
-    static void Choose(PanelDriver& panel, CWnd& window, UINT id, const CString& entry) {
-        ChooseWith(panel, window, id,
-                   [&entry](CComboBox& list) { return list.SetCurSel(list.FindStringExact(-1, entry)); });
-    }
-    static void ChooseWith(PanelDriver& panel, CWnd& window, UINT id,
-                           const std::function<int(CComboBox&)>& select) {
-        ASSERT_TRUE(Idle(panel));
-        panel.OnGui([&] {
-            auto* list = dynamic_cast<CComboBox*>(window.GetDlgItem(static_cast<int>(id)));
-            ASSERT_NE(list, nullptr);
-            ASSERT_GE(select(*list), 0) << "list " << id;
-            const auto handle = reinterpret_cast<LPARAM>(list->GetSafeHwnd());
-            window.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), handle);
-            window.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), handle);
-        });
-    }
     // Whether the device runs a sequence, as the panel last heard.
     static bool Running() {
         return (GetGlobalStatus().GetOngoingActivityMask() & (1ULL << kRunActivity)) != 0;
@@ -328,9 +165,6 @@ protected:
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         panel.WaitUntil([&] { return std::chrono::steady_clock::now() >= until; });
         EXPECT_TRUE(Idle(panel));
-    }
-    static bool Idle(PanelDriver& panel) {
-        return panel.WaitUntil([] { return !IsBusyDialogShown(); }, kStepMs);
     }
     static CString TextOf(PanelDriver& panel, CWnd& window, UINT id) {
         CString text;
@@ -529,44 +363,6 @@ protected:
         }
         ASSERT_TRUE(running()) << "the run did not start: "
                                << (BoxTexts().empty() ? "no box" : BoxTexts().back().ToUtf8());
-    }
-
-    // Every cell of a grid, row by row.
-    static std::vector<std::vector<CString>> GridTexts(PanelDriver& panel, CGrid& grid) {
-        std::vector<std::vector<CString>> rows;
-        panel.OnGui([&] {
-            for (int row = 0; row < grid.GetRowCount(); ++row) {
-                std::vector<CString> cells;
-                for (int column = 0; column < grid.GetColumnCount(); ++column) {
-                    cells.push_back(grid.GetItemTextEx(static_cast<short>(row), static_cast<short>(column)));
-                }
-                rows.push_back(cells);
-            }
-        });
-        return rows;
-    }
-    static std::string Describe(const std::vector<std::vector<CString>>& rows) {
-        std::string text;
-        for (const auto& cells : rows) {
-            for (const CString& cell : cells) {
-                text += cell.ToUtf8() + " | ";
-            }
-            text += "\n";
-        }
-        return text;
-    }
-
-    // The screen as it shows, for the run's pictures (when asked for).
-    static void Shoot(PanelDriver& panel, const std::string& name) {
-        const char* folder = std::getenv("QXCTOC_E2E_SCREENS");
-        if (folder == nullptr) {
-            return;
-        }
-        std::filesystem::create_directories(folder);
-        const std::string path = (std::filesystem::path(folder) / (name + ".png")).string();
-        bool written = false;
-        panel.OnGui([&] { written = RenderScreenToPng(path); });
-        EXPECT_TRUE(written) << path;
     }
 
     // Each tab of the Editor and Config pages, Maint and S & A, pictured.
