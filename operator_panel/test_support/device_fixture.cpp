@@ -7,11 +7,11 @@
 
 namespace panel_testing {
 
-void DeviceFixture::StartDevice(const char* password) {
+void DeviceFixture::StartDevice(const char* password, double timeScale) {
     m_run = std::make_unique<pc_client::DeviceRun>(platform::testing::BuildBin(),
                                                    (Root() / "device").string(), QXCTOC_INI_FILE);
     std::filesystem::create_directories(Root() / "device");
-    m_run->SetTimeScale(kTimeScale);
+    m_run->SetTimeScale(timeScale);
     ASSERT_TRUE(m_run->Prepare(password));
     UseRoot(m_run->Root());
     BeforeHostStarts();

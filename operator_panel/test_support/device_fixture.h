@@ -21,7 +21,7 @@ protected:
 
     // Prepares the store with the administrator's password and starts
     // DeviceHost (a fatal failure when it cannot).
-    void StartDevice(const char* password);
+    void StartDevice(const char* password, double timeScale = kTimeScale);
     // What a test sets in the prepared store before DeviceHost starts (the
     // panel already shares the store).
     virtual void BeforeHostStarts() {}
