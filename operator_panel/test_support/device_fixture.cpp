@@ -7,14 +7,18 @@
 
 namespace panel_testing {
 
-void DeviceFixture::StartDevice(const char* password) {
+void DeviceFixture::StartDevice(const char* password, const std::function<void()>& beforeHost) {
     m_run = std::make_unique<pc_client::DeviceRun>(platform::testing::BuildBin(),
                                                    (Root() / "device").string(), QXCTOC_INI_FILE);
     std::filesystem::create_directories(Root() / "device");
     m_run->SetTimeScale(kTimeScale);
     ASSERT_TRUE(m_run->Prepare(password));
-    ASSERT_GT(m_run->StartHost(), 0);
     UseRoot(m_run->Root());
+    if (beforeHost) {
+        beforeHost();
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+    }
+    ASSERT_GT(m_run->StartHost(), 0);
 }
 
 void DeviceFixture::TearDown() {
