@@ -14,9 +14,11 @@
 #include "operator_panel/test_support/device_fixture.h"
 #include "platform/ui/message_box.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -228,6 +230,55 @@ TEST_F(MaintenanceEndToEndTest, TwoCategoriesAreCopiedToTheCardAndOkEndsTheProgr
     std::ifstream copied(card / "qxctoc" / "Database" / "W" / "probe.res", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "probe result");
+}
+
+TEST_F(MaintenanceEndToEndTest, AReadOnlyFilesRemovalErrorIsShownOnceAndTheFileKept) {
+    const std::filesystem::path wet =
+        std::filesystem::path(m_run->Root()) / "NAND_FLASH" / "qxctoc" / "Database" / "W";
+    const std::filesystem::path kept = wet / "kept.res";
+    std::ofstream(kept, std::ios::binary) << "kept result";
+    std::filesystem::permissions(kept,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        ASSERT_TRUE(panel.WaitUntil(
+            [] {
+                CString reason;
+                return CanPerformActivity(44, reason) == 0;
+            },
+            120000));
+        auto* counters = maint_testing::OpenScreen<CMaintSysCounterDlg>(panel, main, 1031, 120000);
+        ASSERT_NE(counters, nullptr);
+        CMaintDTSFilesPage& files = counters->FilesPage();
+        panel.OnGui([&] {
+            counters->Tabs().SelectPage(6);
+            files.Grid().SetItemTextEx(3, 0, _T("1"));
+        });
+        platform::ui::ClearMessageBoxLog();
+        Tap(panel, &files, 1153);
+        auto* progress = panel.WaitForWindow<CRemoveFilesProgressDlg>(120000);
+        ASSERT_NE(progress, nullptr);
+        ASSERT_TRUE(panel.WaitUntil(
+            [&] {
+                bool enabled = false;
+                panel.OnGui([&] { enabled = progress->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; });
+                return enabled;
+            },
+            120000));
+        // The packets of the next seconds report the same failure: it stays one box.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const std::vector<CString> boxes = BoxTexts();
+        ASSERT_EQ(boxes.size(), 2U) << (boxes.empty() ? "" : boxes.back().ToUtf8());
+        EXPECT_EQ(boxes[0], CString(_T("Are you sure you want to remove selected files?")));
+        EXPECT_EQ(boxes[1].Find(_T("[E.01.1007] Can't remove readonly file - ")), 0) << boxes[1].ToUtf8();
+        EXPECT_NE(boxes[1].Find(_T("\\W\\kept.res")), -1) << boxes[1].ToUtf8();
+        panel.Click(progress, IDOK);
+        ASSERT_TRUE(Closed(panel, progress));
+    });
+    std::ifstream left(kept, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(left)), std::istreambuf_iterator<char>()),
+              "kept result");
 }
 
 } // namespace
