@@ -4,20 +4,18 @@
 // until its OK is usable, and OK pressed. Beside it in the same run, a plain
 // copy of the same files (as bench_file_copy's plain copy): the ratio shows
 // what the device's copy service, the life line's reports and the dialog
-// add to the copies themselves. p50 of several copies each.
+// add to the copies themselves.
+#include "bench/device_host_bench.h"
+#include "bench/latency_spread.h"
+#include "bench/panel_bench.h"
 #include "operator_panel/maintenance/counters/files_progress_dlg.h"
 #include "operator_panel/maintenance/maint_common.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/life_line_poller.h"
-#include "operator_panel/shell/operator_panel_app.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
-#include "platform/com/registration.h"
-#include "platform/os/directory.h"
 #include "platform/os/host_path.h"
 #include "platform/os/registry.h"
-#include "platform/os/tests/scoped_temp_root.h"
-#include "platform/ui/application.h"
 #include "shared_types/protocol/payload_types.h"
 #include "shared_types/status/status_struct.h"
 #include "sim/pc_client/device_run.h"
@@ -25,7 +23,6 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,21 +38,11 @@ constexpr int kFilesPerCategory = 1000;
 // About the size of a stored sample result.
 constexpr std::size_t kResultBytes = 6 * 1024;
 constexpr int kCopies = 5;
-constexpr const char* kPassword = "Bench-Files-1";
 // The wet database and the data-transfer queue: folders of files.
 const char* const kFolders[] = {"Database/W", "Database/W/DTSBuffer"};
 constexpr int kCategories[] = {46, 45};
 
 using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-double Median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // The Files page's copy: the request, then its progress dialog fed with each
 // status record the life line brings, until OK closes it. The files copied
@@ -122,17 +109,13 @@ bool PlainCopy(const std::filesystem::path& root, int round) {
 } // namespace
 
 int main() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform::testing::ScopedTempRoot root("qxctoc-files-copy-bench");
-    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path();
-    pc_client::DeviceRun run(folder.string(), (root.Path() / "device").string(),
-                             (source / "scripts/flash/TOCIniSettings.ini").string());
-    std::filesystem::create_directories(root.Path() / "device");
-    if (!run.Prepare(kPassword)) {
+    PanelBench bench("qxctoc-files-copy-bench");
+    auto device = bench.Ready() ? device_host_bench::PrepareDevice() : nullptr;
+    if (!device) {
         std::fprintf(stderr, "the device's store was not laid out\n");
         return 1;
     }
+    pc_client::DeviceRun& run = *device->run;
     const std::filesystem::path store = run.Root();
     const std::string content(kResultBytes, 'r');
     for (const char* category : kFolders) {
@@ -143,33 +126,23 @@ int main() {
                 << content;
         }
     }
-    if (run.StartHost() <= 0) {
-        std::fprintf(stderr, "the device did not start\n");
-        return 1;
-    }
-    const std::string wait = "printf 'WAIT-READY 180\\n' | '" + (folder / "pc_client").string() +
-                             "' --port " + std::to_string(run.CommandPort()) + " >/dev/null";
+    run.StartHost();
+    const std::string wait = "printf 'WAIT-READY 180\\n' | '" + platform::testing::BuildBin() +
+                             "/pc_client' --port " + std::to_string(run.CommandPort()) + " >/dev/null";
     if (std::system(wait.c_str()) != 0) {
         std::fprintf(stderr, "the device did not get ready\n");
         return 1;
     }
     platform::HostPath::SetRootForTesting(run.Root());
     platform::Registry::ReloadForTesting();
-    platform::RegisterServer((folder / "libsocket_bridge.so").string());
-    platform::ui::EnsureApplication();
-    CString error;
-    if (!COperatorPanelApp({}).LoadResourceLibrary(error)) {
-        std::fprintf(stderr, "%s\n", error.ToUtf8().c_str());
-        return 1;
-    }
     SetBusyStartupFlag(FALSE);
-    if (CUICommunication::Connect(_T("OperatorPanel"), TRUE, _T("127.0.0.1"), run.PanelCommandPort(),
-                                  run.PanelLifeLinePort(), error) != 0) {
-        std::fprintf(stderr, "%s\n", error.ToUtf8().c_str());
+    if (!PanelBench::Connect(run.PanelCommandPort(), run.PanelLifeLinePort())) {
         return 1;
     }
+    CString error;
     int rights = 0, flagA = 0, flagB = 0;
-    if (ValidateUser(1, _T("admin"), CString(kPassword), rights, flagA, flagB, error) != 0) {
+    if (ValidateUser(1, _T("admin"), CString(device_host_bench::kPassword), rights, flagA, flagB, error) !=
+        0) {
         std::fprintf(stderr, "login refused: %s\n", error.ToUtf8().c_str());
         return 1;
     }
@@ -219,7 +192,7 @@ int main() {
         Clock::time_point start;
         const int copied = copy(start);
         if (round > 0) {
-            dialog.push_back(Milliseconds(Clock::now() - start));
+            dialog.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
         if (copied != 2 * kFilesPerCategory) {
             std::fprintf(stderr, "the dialog ended at %d files of %d\n", copied, 2 * kFilesPerCategory);
@@ -231,7 +204,7 @@ int main() {
             return 1;
         }
         if (round > 0) {
-            plain.push_back(Milliseconds(Clock::now() - plainStart));
+            plain.push_back(std::chrono::duration<double, std::milli>(Clock::now() - plainStart).count());
         }
     }
     CTOCUILifeLineDataPoller::Stop();
@@ -240,11 +213,8 @@ int main() {
     CUICommunication::Disconnect();
     CUICommunication::StopCOMThread();
     run.StopHost(60);
-    const double throughDialog = Median(dialog);
-    const double copies = Median(plain);
-    std::printf("two categories of %d result files copied through the progress dialog: p50 %.1f ms\n",
-                kFilesPerCategory, throughDialog);
-    std::printf("plain copy of the same files: p50 %.1f ms\n", copies);
-    std::printf("dialog copy / plain copy: %.2f\n", throughDialog / copies);
+    std::printf("two categories of %d result files each:\n", kFilesPerCategory);
+    PrintAgainstPeer("copy through the progress dialog", SpreadOf(dialog), "plain copy", SpreadOf(plain),
+                     "ms");
     return 0;
 }
