@@ -18,8 +18,6 @@
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/device_fixture.h"
 #include "operator_panel/widgets/pickers/sample_id_list_dlg.h"
-#include "platform/os/hosting_settings.h"
-#include "platform/os/registry.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -51,12 +49,7 @@ protected:
                                                      "R-12,3,RIVER,,,0,,1,downstream\r\n"}},
                                       reason))
             << reason;
-        StartDevice(kDevicePassword, [&] {
-            platform::RegistryKey hosting;
-            ASSERT_EQ(0, platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine,
-                                                       platform::kHostingSettingsKey, hosting));
-            ASSERT_EQ(0, hosting.SetDword("SmbPort", static_cast<DWORD>(m_server.Port())));
-        });
+        StartDevice(kDevicePassword, [&] { lims_share::UseSharePort(m_server); });
         RegisterSampleDialogs();
         SequenceEditorTest::CalibrateOnScreen();
     }

@@ -6,8 +6,6 @@
 #include "operator_panel/editors/samples/tests/lims_share.h"
 #include "operator_panel/editors/samples/tests/sample_dialogs_fixture.h"
 #include "operator_panel/test_support/device_fixture.h"
-#include "platform/os/hosting_settings.h"
-#include "platform/os/registry.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/ui/gui_thread.h"
 
@@ -49,12 +47,7 @@ protected:
                               reason))
             << reason;
         // The device reads its share port from the store it starts on.
-        StartDevice(kDevicePassword, [&] {
-            platform::RegistryKey hosting;
-            ASSERT_EQ(0, platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine,
-                                                       platform::kHostingSettingsKey, hosting));
-            ASSERT_EQ(0, hosting.SetDword("SmbPort", static_cast<DWORD>(m_server.Port())));
-        });
+        StartDevice(kDevicePassword, [&] { lims_share::UseSharePort(m_server); });
     }
 
     // Stores the methods as a PC stores them.

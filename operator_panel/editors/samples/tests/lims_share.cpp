@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "operator_panel/shell/ui_communication.h"
+#include "platform/os/hosting_settings.h"
+#include "platform/os/registry.h"
 #include "shared_types/records/system_settings.h"
 
 namespace lims_share {
@@ -32,6 +34,13 @@ bool Start(export_test::SmbServer& server, const std::vector<std::pair<std::stri
                               std::filesystem::perms::others_exec);
     }
     return true;
+}
+
+void UseSharePort(const export_test::SmbServer& server) {
+    platform::RegistryKey hosting;
+    ASSERT_EQ(0, platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine,
+                                               platform::kHostingSettingsKey, hosting));
+    ASSERT_EQ(0, hosting.SetDword("SmbPort", static_cast<DWORD>(server.Port())));
 }
 
 void SetImportSettings(panel_testing::PanelDriver& panel) {

@@ -20,6 +20,9 @@ bool Available();
 // false with the reason when it cannot.
 bool Start(export_test::SmbServer& server, const std::vector<std::pair<std::string, std::string>>& files,
            std::string& reason);
+// The device of the flash-store root in use reads the share's port at its
+// start (a fatal failure when it cannot be stored).
+void UseSharePort(const export_test::SmbServer& server);
 // The import enabled from the share's folder "in" with its credentials.
 void SetImportSettings(panel_testing::PanelDriver& panel);
 
