@@ -180,7 +180,9 @@ int CTOCDTSSender::ResetDTSFile(CString& errorText) {
         errorText.Format(_T("DeleteFile Error: %u"), static_cast<unsigned int>(platform::GetLastError()));
         return -1;
     }
-    return 0;
+    // The panel tells a removal by a positive answer: 0 means no transfer runs.
+    const std::uint64_t number = uplink::LeadingNumber(path.Mid(m_strBufferPath.GetLength()).ToUtf8());
+    return static_cast<int>(std::min<std::uint64_t>(number, INT_MAX));
 }
 
 int CTOCDTSSender::WriteDebugStringToFile(CString text) {

@@ -52,7 +52,10 @@ public:
     static int IsBusySending();
     // The workers stop after their next accepted file, from now on.
     static void RequestToStop();
-    // Deletes the queued file with the lowest number: 0, or -1 with the text.
+    // Whether the sender was made (data transfer enabled at start-up).
+    static bool Exists() { return ms_pTOCDTSSender != nullptr; }
+    // Deletes the queued file with the lowest number: that number (at least
+    // 1; INT_MAX for larger ones), or -1 with the text.
     static int ResetDTSFile(CString& errorText);
     // Appends the text to "\TOCDTSLog.txt" in the application folder.
     static int WriteDebugStringToFile(CString text);

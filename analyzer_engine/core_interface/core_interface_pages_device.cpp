@@ -78,7 +78,8 @@ int CCoreInterface::GetDeviceInstrumentID(CString user, CString& instrumentId, C
     return service->GetDeviceInstrumentID(user, instrumentId, error);
 }
 
-int CCoreInterface::HandleDTSMoveToBadFolderErrors(CString runLogText, CString statusText, RunLogType /*type*/) {
+int CCoreInterface::HandleDTSMoveToBadFolderErrors(CString runLogText, CString statusText,
+                                                   RunLogType /*type*/) {
     CSystemErrorHandler::RaiseSystemError(runLogText, statusText, RUNLOG_WARNING, 2, kBadFolderError);
     return 0;
 }
@@ -89,6 +90,9 @@ int CCoreInterface::ResetDTSMoveToBadFolderErrors() {
 }
 
 int CCoreInterface::ResetDTSFile(CString /*user*/, CString& error) {
+    if (!CTOCDTSSender::Exists()) {
+        return 0;
+    }
     const int result = CTOCDTSSender::ResetDTSFile(error);
     if (result < 0) {
         WriteToDebugFile(TOCGenUtil::LoadStringW(kResetDTSFileFailed) + error + _T("\n"));
@@ -96,7 +100,8 @@ int CCoreInterface::ResetDTSFile(CString /*user*/, CString& error) {
     return result;
 }
 
-int CCoreInterface::UpdateAuditLogForConfigDateTime(CString /*ignored*/, CString from, CString to, CString& error) {
+int CCoreInterface::UpdateAuditLogForConfigDateTime(CString /*ignored*/, CString from, CString to,
+                                                    CString& error) {
     CTOCAuditLogService* service = CTOCAuditLogService::GetInstance();
     if (service == nullptr) {
         error = TOCGenUtil::LoadStringW(kServiceNotAvailable);

@@ -7,14 +7,18 @@
 
 namespace panel_testing {
 
-void DeviceFixture::StartDevice(const char* password, double timeScale) {
+void DeviceFixture::StartDevice(const char* password, double timeScale,
+                                const std::function<void()>& beforeHost) {
     m_run = std::make_unique<pc_client::DeviceRun>(platform::testing::BuildBin(),
                                                    (Root() / "device").string(), QXCTOC_INI_FILE);
     std::filesystem::create_directories(Root() / "device");
     m_run->SetTimeScale(timeScale);
     ASSERT_TRUE(m_run->Prepare(password));
     UseRoot(m_run->Root());
-    BeforeHostStarts();
+    if (beforeHost) {
+        beforeHost();
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+    }
     ASSERT_GT(m_run->StartHost(), 0);
 }
 

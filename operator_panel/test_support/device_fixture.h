@@ -5,6 +5,7 @@
 // shares the device's store (registry, clock); its own clock keeps the real
 // pace: at the device's, the link's 5,000 ms for making its connections
 // would be too short under a sanitizer.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +21,10 @@ protected:
     static constexpr int kReadySeconds = 180;
 
     // Prepares the store with the administrator's password and starts
-    // DeviceHost (a fatal failure when it cannot).
-    void StartDevice(const char* password, double timeScale = kTimeScale);
-    // What a test sets in the prepared store before DeviceHost starts (the
-    // panel already shares the store).
-    virtual void BeforeHostStarts() {}
+    // DeviceHost (a fatal failure when it cannot); `beforeHost` runs on the
+    // prepared store (the panel's root by then) before DeviceHost starts.
+    void StartDevice(const char* password, double timeScale = kTimeScale,
+                     const std::function<void()>& beforeHost = {});
     void TearDown() override;
     // Whether the device's core serves, as scripts/run waits for it.
     bool WaitUntilReady() const;

@@ -1,10 +1,10 @@
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "platform/os/file.h"
+#include "platform/os/thread.h"
 #include "sender_test_support.h"
 #include "shared_types/protocol/rsx_request_packet.h"
 #include "shared_types/records/crds_results.h"
-#include "platform/os/thread.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -295,9 +295,12 @@ TEST_F(DTSSenderTest, ResetWaitsForTheFileInTransfer) {
 TEST_F(DTSSenderTest, ResetDeletesTheLowestNumberedFile) {
     Queue(2);
     CTOCDTSSender::GetInstance();
+    const std::string first = NamesIn(kQueuePath).front();
     const std::string second = NamesIn(kQueuePath).back();
     CString error;
-    EXPECT_EQ(CTOCDTSSender::ResetDTSFile(error), 0);
+    // The answer is the removed file's number.
+    EXPECT_EQ(CTOCDTSSender::ResetDTSFile(error),
+              std::stoi(first.substr(0, first.find_first_not_of("0123456789"))));
     EXPECT_EQ(NamesIn(kQueuePath), std::vector<std::string>{second});
 }
 
@@ -364,8 +367,8 @@ TEST_F(DTSSenderTest, ExceptionFileAndDebugLogRecordWhatHappened) {
     }
     char thread[16];
     std::snprintf(thread, sizeof thread, "%08x", static_cast<unsigned>(platform::CurrentThreadId()));
-    const std::string head =
-        std::string("CTOCDTSSender::PostData \n\t{ThreadID - [") + thread + "]} : Encountered Exception at around ";
+    const std::string head = std::string("CTOCDTSSender::PostData \n\t{ThreadID - [") + thread +
+                             "]} : Encountered Exception at around ";
     // Both calls within one second write one file; across a second, two.
     int files = 0;
     for (const auto& entry :

@@ -52,11 +52,11 @@ protected:
                 entry.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                                   std::filesystem::perms::others_exec);
-        StartDevice(kDevicePassword);
+        StartDevice(kDevicePassword, kTimeScale, [&] { UseSharePort(); });
         ASSERT_TRUE(WaitUntilReady());
     }
     // The device and the panel reach the share at the server's port.
-    void BeforeHostStarts() override {
+    void UseSharePort() {
         platform::RegistryKey hosting;
         ASSERT_EQ(0, platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine,
                                                    platform::kHostingSettingsKey, hosting));

@@ -8,15 +8,21 @@
 #include "operator_panel/maintenance/logs/inst_log_maint_dlg.h"
 #include "operator_panel/maintenance/logs/maint_inst_log_add_entry_dlg.h"
 #include "operator_panel/maintenance/logs/maint_inst_log_dlg.h"
+#include "operator_panel/maintenance/maint_common.h"
 #include "operator_panel/maintenance/sysinfo/maint_system_info_dlg.h"
 #include "operator_panel/maintenance/tests/maint_test_support.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/test_support/device_fixture.h"
 #include "platform/ui/message_box.h"
+#include "shared_types/protocol/data_type.h"
+#include "shared_types/records/system_settings.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -228,6 +234,111 @@ TEST_F(MaintenanceEndToEndTest, TwoCategoriesAreCopiedToTheCardAndOkEndsTheProgr
     std::ifstream copied(card / "qxctoc" / "Database" / "W" / "probe.res", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "probe result");
+}
+
+TEST_F(MaintenanceEndToEndTest, AReadOnlyFilesRemovalErrorIsShownOnceAndTheFileKept) {
+    const std::filesystem::path wet =
+        std::filesystem::path(m_run->Root()) / "NAND_FLASH" / "qxctoc" / "Database" / "W";
+    const std::filesystem::path kept = wet / "kept.res";
+    std::ofstream(kept, std::ios::binary) << "kept result";
+    std::filesystem::permissions(kept,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        ASSERT_TRUE(panel.WaitUntil(
+            [] {
+                CString reason;
+                return CanPerformActivity(44, reason) == 0;
+            },
+            120000));
+        auto* counters = maint_testing::OpenScreen<CMaintSysCounterDlg>(panel, main, 1031, 120000);
+        ASSERT_NE(counters, nullptr);
+        CMaintDTSFilesPage& files = counters->FilesPage();
+        panel.OnGui([&] {
+            counters->Tabs().SelectPage(6);
+            files.Grid().SetItemTextEx(3, 0, _T("1"));
+        });
+        platform::ui::ClearMessageBoxLog();
+        Tap(panel, &files, 1153);
+        auto* progress = panel.WaitForWindow<CRemoveFilesProgressDlg>(120000);
+        ASSERT_NE(progress, nullptr);
+        ASSERT_TRUE(panel.WaitUntil(
+            [&] {
+                bool enabled = false;
+                panel.OnGui([&] { enabled = progress->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; });
+                return enabled;
+            },
+            120000));
+        // The packets of the next seconds report the same failure: it stays one box.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const std::vector<CString> boxes = BoxTexts();
+        ASSERT_EQ(boxes.size(), 2U) << (boxes.empty() ? "" : boxes.back().ToUtf8());
+        EXPECT_EQ(boxes[0], CString(_T("Are you sure you want to remove selected files?")));
+        EXPECT_EQ(boxes[1].Find(_T("[E.01.1007] Can't remove readonly file - ")), 0) << boxes[1].ToUtf8();
+        EXPECT_NE(boxes[1].Find(_T("\\W\\kept.res")), -1) << boxes[1].ToUtf8();
+        panel.Click(progress, IDOK);
+        ASSERT_TRUE(Closed(panel, progress));
+    });
+    std::ifstream left(kept, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(left)), std::istreambuf_iterator<char>()),
+              "kept result");
+}
+
+TEST_F(MaintenanceEndToEndTest, ResetDtsRemovesTheOldestQueuedPacketOnlyWhileTransferRuns) {
+    const std::filesystem::path queue =
+        std::filesystem::path(m_run->Root()) / "NAND_FLASH" / "qxctoc" / "Database" / "W" / "DTSBuffer";
+    std::filesystem::create_directories(queue);
+    std::ofstream(queue / "9_packet.dts", std::ios::binary) << "newer";
+    std::ofstream(queue / "7_packet.dts", std::ios::binary) << "oldest";
+    const auto queued = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(queue))
+            if (entry.is_regular_file())
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        ASSERT_TRUE(panel.WaitUntil(
+            [] {
+                CString reason;
+                return CanPerformActivity(44, reason) == 0;
+            },
+            120000));
+        auto* counters = maint_testing::OpenScreen<CMaintSysCounterDlg>(panel, main, 1031, 120000);
+        ASSERT_NE(counters, nullptr);
+        CMaintDTSFilesPage& files = counters->FilesPage();
+        panel.OnGui([&] { counters->Tabs().SelectPage(6); });
+        const auto resetDts = [&] {
+            platform::ui::ClearMessageBoxLog();
+            Tap(panel, &files, 1310);
+            EXPECT_TRUE(
+                panel.WaitUntil([] { return BoxTexts().size() == 2 && !IsBusyDialogShown(); }, 120000));
+            return BoxTexts();
+        };
+        // A fresh store does not transfer data: nothing is removed.
+        EXPECT_EQ(resetDts(),
+                  (std::vector<CString>{_T("Are you sure you want to remove oldest DTS file?"),
+                                        _T("Data transfer is not running: no file was removed.")}));
+        EXPECT_EQ(queued(), (std::vector<std::string>{"7_packet.dts", "9_packet.dts"}));
+        // Transfer enabled towards a PC that does not answer: the packets stay queued.
+        CTOCCnfgDTSSettings settings;
+        settings.Initialize();
+        settings.bEnableDTS = TRUE;
+        settings.bConnectByIPAddress = TRUE;
+        settings.strRSXPCAddress = _T("127.0.0.1");
+        settings.dwRSXPort = 9;
+        MaintAnswer answer;
+        panel.OnGui([&] {
+            answer = SendMaintRequest(_T("SetDTSConfiguration"), {}, TOC_DT_CNFG_DTS_SETTINGS, &settings);
+        });
+        ASSERT_FALSE(answer.Failed()) << answer.error.ToUtf8();
+        EXPECT_EQ(resetDts(),
+                  (std::vector<CString>{_T("Are you sure you want to remove oldest DTS file?"),
+                                        _T("The oldest DTS File has been removed successfully.")}));
+        EXPECT_EQ(queued(), std::vector<std::string>{"9_packet.dts"});
+    });
 }
 
 } // namespace

@@ -2,16 +2,12 @@
 // device lists the share's import files and reads the chosen one with its
 // stored credentials, and the panel resolves the rows' method roots against
 // the methods a PC stored.
-#include "local_records/tests/export_smb_server.h"
 #include "operator_panel/editors/samples/import_samples_dlg.h"
+#include "operator_panel/editors/samples/tests/lims_share.h"
 #include "operator_panel/editors/samples/tests/sample_dialogs_fixture.h"
-#include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/test_support/device_fixture.h"
-#include "platform/os/hosting_settings.h"
-#include "platform/os/registry.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/ui/gui_thread.h"
-#include "shared_types/records/system_settings.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -32,42 +28,26 @@ class LimsImportEndToEndTest : public panel_testing::DeviceFixture {
 protected:
     void SetUp() override {
         DeviceFixture::SetUp();
-        const char* ci = std::getenv("CI");
-        if (!export_test::SmbServer::Installed() && (ci == nullptr || std::string(ci) != "true")) {
+        if (!lims_share::Available()) {
             GTEST_SKIP() << "smbd is not installed";
         }
-        std::string reason;
-        ASSERT_TRUE(m_server.Start(reason)) << reason;
-        const auto folder = m_server.ShareFolder() / "in";
-        std::filesystem::create_directories(folder);
-        // Two rows with a mass in milligrams, one without.
-        std::ofstream(folder / "Solids.imp") << "G1,2,Soil,,,0,,1,first,12.5\r\n"
-                                                "G2,1,\"soil\",,,0,,1,second,250\r\n"
-                                                "G3,3,Clay,,,0,,1,third\r\n";
-        // Files the import refuses, each for its own reason.
-        std::ofstream(folder / "BadMass.imp") << "G1,2,Soil,,,0,,1,first,heavy\n";
-        std::ofstream(folder / "Mixed.imp") << "G1,2,Soil,,,0,,1,first,12.5\nW1,2,River,,,0,,1,water\n";
-        std::ofstream(folder / "Big.imp") << std::string(1024 * 1024 + 1, 'x');
         const char garbage[] = "\0\xff\xfe,,,\"\n\x80\x81";
-        std::ofstream(folder / "Garbage.imp", std::ios::binary) << std::string(garbage, sizeof garbage - 1);
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_server.ShareFolder())) {
-            std::filesystem::permissions(
-                entry.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                  std::filesystem::perms::others_read | std::filesystem::perms::group_exec |
-                                  std::filesystem::perms::others_exec);
-        }
+        std::string reason;
+        ASSERT_TRUE(
+            lims_share::Start(m_server,
+                              {// Two rows with a mass in milligrams, one without.
+                               {"Solids.imp", "G1,2,Soil,,,0,,1,first,12.5\r\n"
+                                              "G2,1,\"soil\",,,0,,1,second,250\r\n"
+                                              "G3,3,Clay,,,0,,1,third\r\n"},
+                               // Files the import refuses, each for its own reason.
+                               {"BadMass.imp", "G1,2,Soil,,,0,,1,first,heavy\n"},
+                               {"Mixed.imp", "G1,2,Soil,,,0,,1,first,12.5\nW1,2,River,,,0,,1,water\n"},
+                               {"Big.imp", std::string(1024 * 1024 + 1, 'x')},
+                               {"Garbage.imp", std::string(garbage, sizeof garbage - 1)}},
+                              reason))
+            << reason;
         // The device reads its share port from the store it starts on.
-        m_run = std::make_unique<pc_client::DeviceRun>(platform::testing::BuildBin(),
-                                                       (Root() / "device").string(), QXCTOC_INI_FILE);
-        std::filesystem::create_directories(Root() / "device");
-        m_run->SetTimeScale(kTimeScale);
-        ASSERT_TRUE(m_run->Prepare(kDevicePassword));
-        UseRoot(m_run->Root());
-        platform::RegistryKey hosting;
-        ASSERT_EQ(0, platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine,
-                                                   platform::kHostingSettingsKey, hosting));
-        ASSERT_EQ(0, hosting.SetDword("SmbPort", static_cast<DWORD>(m_server.Port())));
-        ASSERT_GT(m_run->StartHost(), 0);
+        StartDevice(kDevicePassword, kTimeScale, [&] { lims_share::UseSharePort(m_server); });
     }
 
     // Stores the methods as a PC stores them.
@@ -91,28 +71,6 @@ protected:
         ASSERT_EQ(std::system(command.c_str()), 0) << std::ifstream(folder / "out").rdbuf();
     }
 
-    // The import settings as the configuration screen stores them.
-    static void SetImportSettings(PanelDriver& panel) {
-        CTOCCnfgLIMSSettings settings;
-        CTOCCnfgLIMSSettings::Initialize(settings);
-        settings.bEnableLIMSImport = 1;
-        settings.strLIMSImportDir = _T("\\\\127.0.0.1\\lims\\in");
-        settings.strLIMSUserName = CString(export_test::SmbServer::kUser);
-        settings.strLIMSPassword = CString(export_test::SmbServer::kPassword);
-        int result = -1;
-        int sent = -1;
-        CString error;
-        panel.OnGui([&] {
-            CString out1, out2, out3, out4, out5;
-            sent = CUICommunication::SendRequest(_T("CORE"), _T("SetLIMSSettingsCnfg"),
-                                                 TOC_DT_CNFG_LIMS_SETTINGS, CString(), CString(), CString(),
-                                                 CString(), CString(), &settings, nullptr, result, error,
-                                                 out1, out2, out3, out4, out5);
-        });
-        ASSERT_EQ(sent, 0);
-        ASSERT_EQ(result, 0) << error.ToUtf8();
-    }
-
     export_test::SmbServer m_server;
 };
 
@@ -122,7 +80,7 @@ TEST_F(LimsImportEndToEndTest, TheDeviceReadsTheShareAndThePanelResolvesTheRows)
     RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
         ASSERT_TRUE(panel.LogIn(_T("admin"), CString(kDevicePassword)));
         ASSERT_NE(panel.WaitForMainWindow(kReadySeconds * 1000), nullptr);
-        SetImportSettings(panel);
+        lims_share::SetImportSettings(panel);
         // The dialog as the sequence editor runs it, then its import.
         CImportSamplesDlg dialog;
         std::atomic<bool> done{false};
