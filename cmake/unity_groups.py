@@ -111,6 +111,24 @@ def declared_name(decl):
     return None
 
 
+def declarators(decl):
+    """The declaration split at its top-level commas (outside template
+    argument lists; bracketed groups are already folded)."""
+    pieces, current, depth = [], [], 0
+    for kind, value in decl:
+        if value == "<":
+            depth += 1
+        elif value == ">" and depth:
+            depth -= 1
+        if kind == "punct" and value == "," and depth == 0:
+            pieces.append(current)
+            current = []
+        else:
+            current.append((kind, value))
+    pieces.append(current)
+    return pieces
+
+
 def enumerators(toks, at):
     """The names of an unscoped enumeration whose body opens at `at`."""
     names, depth, expect = set(), 0, True
@@ -146,6 +164,17 @@ class Scan:
         self.scan(toks)
 
     def declare(self, decl):
+        # "constexpr int a = 1, b = 2;" declares each of its declarators.
+        pieces = declarators(decl)
+        words = [value for kind, value in pieces[0] if kind == "name"]
+        if len(pieces) > 1 and words and words[0] not in ("using", "namespace", "template"):
+            for piece in pieces[1:]:
+                names = [value for kind, value in piece if kind == "name" and value not in TRAILING]
+                if names:
+                    self.declare_one([("name", names[0])])
+        self.declare_one(pieces[0])
+
+    def declare_one(self, decl):
         name = declared_name(decl)
         if name:
             space = "::".join(self.spaces)
@@ -186,7 +215,7 @@ class Scan:
                     # An initializer or a class body: the declaration goes on to ";".
                     if "enum" in words and not {"class", "struct"} & set(words):
                         for name in enumerators(toks, at):
-                            self.declare([("name", name)])
+                            self.declare_one([("name", name)])
                     decl.append(("body", "{}"))
                     at = skip_group(toks, at)
                 else:
