@@ -235,7 +235,8 @@ BOOL CConfigDialog::Store(const StoreAgain* again) {
         return FALSE;
     }
     CString comment;
-    if (m_profile.commentFirst && PromptAuditComment(m_profile.right, comment) == 2)
+    const bool comments = m_profile.asksComment;
+    if (comments && m_profile.commentFirst && PromptAuditComment(m_profile.right, comment) == 2)
         return FALSE;
     if (!UpdateData(TRUE))
         return FALSE;
@@ -244,7 +245,7 @@ BOOL CConfigDialog::Store(const StoreAgain* again) {
         ShowFailure(m_profile.checksFailedFormat, Text(checksName), reasons, false);
         return FALSE;
     }
-    if (!m_profile.commentFirst && PromptAuditComment(m_profile.right, comment) == 2)
+    if (comments && !m_profile.commentFirst && PromptAuditComment(m_profile.right, comment) == 2)
         return FALSE;
     const int sent =
         SendWithBusy(m_profile.updatingText, m_profile.storeCommand, m_profile.payloadType, comment,

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "operator_panel/config_system/dialogs/auto_startup_dlg.h"
+#include "operator_panel/config_system/dialogs/date_time_dlg.h"
 #include "operator_panel/config_system/dialogs/epc_efc_settings_dlg.h"
+#include "operator_panel/config_system/dialogs/network_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/next_boot_option_dlg.h"
 #include "operator_panel/config_system/dialogs/preferences_dlg.h"
 #include "operator_panel/config_system/dialogs/printer_settings_dlg.h"
@@ -168,10 +170,10 @@ void CConfigSystemPage::OnNextBootOption() {
     RunModal<CCnfgSysGeneralOptionDlg>();
 }
 void CConfigSystemPage::OnNetworkSettings() {
-    StandIn("CCnfgSysNetworkSettingsDlg", 149);
+    RunModal<CCnfgSysNetworkSettingsDlg>();
 }
 void CConfigSystemPage::OnSetDateTime() {
-    StandIn("CCnfgSysDateTimeDlg", 249);
+    RunModal<CCnfgSysDateTimeDlg>();
 }
 void CConfigSystemPage::OnDTSSettings() {
     StandIn("CCnfgSysDtsSettingsDlg", 6000);
