@@ -2,15 +2,19 @@
 // instrument as processes: Apply moves the device's clock, which DeviceHost
 // reads back and the panel's own process follows through the shared store,
 // while the host's clock stays where it was; a text that is no date is
-// refused by the device and changes nothing.
+// refused by the device and changes nothing. Shutdown Now of the automated
+// start-up and shutdown puts the instrument into its gas saver and Wakeup
+// Now brings it out.
 #include <ctime>
 
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/config_pages.h"
+#include "operator_panel/config_system/dialogs/auto_startup_dlg.h"
 #include "operator_panel/config_system/dialogs/date_time_dlg.h"
 #include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/test_support/device_fixture.h"
 #include "platform/os/clock.h"
+#include "shared_types/status/activity_controller.h"
 
 namespace {
 
@@ -20,6 +24,8 @@ using panel_testing::PanelDriver;
 using Dialog = CCnfgSysDateTimeDlg;
 
 constexpr const char* kDevicePassword = "System-E2e-1";
+// The device's activity while it is in its gas saver.
+constexpr int kGasSaverActivity = 58;
 
 class SystemEndToEndTest : public panel_testing::DeviceFixture {
 protected:
@@ -89,6 +95,32 @@ TEST_F(SystemEndToEndTest, ApplySetsTheDevicesClockAndABadDateIsRefused) {
     std::tm local{};
     localtime_r(&now, &local);
     EXPECT_EQ(local.tm_year + 1900, hostYear) << "the host's clock is never set";
+    EXPECT_EQ(m_run->StopHost(60), 0);
+}
+
+TEST_F(SystemEndToEndTest, ShutdownNowEntersTheGasSaverAndWakeupNowLeavesIt) {
+    const auto inGasSaver = [] {
+        return (CActivityController::GetInstance()->GetActivityMask() >> kGasSaverActivity & 1u) != 0;
+    };
+    RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
+        ASSERT_TRUE(panel.LogIn(_T("admin"), CString(kDevicePassword)));
+        ASSERT_NE(panel.WaitForMainWindow(60000), nullptr);
+        auto* page = panel.WaitForWindow<CConfigSystemPage>();
+        ASSERT_NE(page, nullptr);
+        panel.Click(page, 1046);
+        auto* dialog = panel.WaitForWindow<CCnfgSysAutoStartupShutdownDlg>(60000);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(inGasSaver());
+        // The questions are answered Yes.
+        panel.Click(dialog, CCnfgSysAutoStartupShutdownDlg::kShutdownNowId);
+        EXPECT_TRUE(panel.WaitUntil(inGasSaver, 120000)) << "the gas saver never began";
+        panel.Click(dialog, CCnfgSysAutoStartupShutdownDlg::kWakeupNowId);
+        EXPECT_TRUE(panel.WaitUntil([&] { return !inGasSaver(); }, 120000)) << "the gas saver never ended";
+        for (const auto& box : platform::ui::MessageBoxLog())
+            EXPECT_EQ(box.type & MB_ICONSTOP, 0u) << box.text.ToUtf8();
+        panel.Click(dialog, IDCANCEL);
+        ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(dialog); }));
+    });
     EXPECT_EQ(m_run->StopHost(60), 0);
 }
 
