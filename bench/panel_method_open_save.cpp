@@ -53,15 +53,6 @@ TOCMethodStruct LargeMethod() {
     return method;
 }
 
-// One request as the page sends it, without the page.
-bool Bare(LPCTSTR service, LPCTSTR command, int type, const CString& argument, CObject* in, CObject* out) {
-    int result = 0;
-    CString error, out1, out2, out3, out4, out5;
-    return CUICommunication::SendRequest(service, command, type, argument, {}, {}, {}, {}, in, out, result,
-                                         error, out1, out2, out3, out4, out5) == 0 &&
-           result == 0;
-}
-
 } // namespace
 
 int main() {
@@ -97,9 +88,9 @@ int main() {
     });
     const Spread bareOpen = Time([&] {
         TOCMethodStruct received;
-        return Bare(_T("LOCALDB"), _T("GetLastLoadedMethodName"), 0, {}, nullptr, nullptr) &&
-               Bare(_T("LOCALDB"), _T("FindMethodByName"), 0, kName, nullptr, &received) &&
-               Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kName, nullptr, nullptr);
+        return PanelBench::Bare(_T("LOCALDB"), _T("GetLastLoadedMethodName"), 0, {}, nullptr, nullptr) &&
+               PanelBench::Bare(_T("LOCALDB"), _T("FindMethodByName"), 0, kName, nullptr, &received) &&
+               PanelBench::Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kName, nullptr, nullptr);
     });
     CEditorMethodDlg page;
     page.CreatePage(&screen);
@@ -115,10 +106,11 @@ int main() {
         CTOCCnfgPreferences stored;
         TOCMethodStruct sent(method);
         TOCMethodStruct received;
-        return Bare(_T("CORE"), _T("GetActiveSequence"), 0, {}, nullptr, &sequence) &&
-               Bare(_T("CORE"), _T("GetPreferencesCnfg"), 0, {}, nullptr, &stored) &&
-               Bare(_T("CORE"), _T("UpdateMethodAndGet"), TOC_DT_METHOD, kName, &sent, &received) &&
-               Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kName, nullptr, nullptr);
+        return PanelBench::Bare(_T("CORE"), _T("GetActiveSequence"), 0, {}, nullptr, &sequence) &&
+               PanelBench::Bare(_T("CORE"), _T("GetPreferencesCnfg"), 0, {}, nullptr, &stored) &&
+               PanelBench::Bare(_T("CORE"), _T("UpdateMethodAndGet"), TOC_DT_METHOD, kName, &sent,
+                                &received) &&
+               PanelBench::Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kName, nullptr, nullptr);
     });
     page.DestroyWindow();
     CUICommunication::Disconnect();
