@@ -19,9 +19,9 @@ constexpr int kLastYear = 2040;
 constexpr DWORD kAm = 0;
 constexpr DWORD kPm = 1;
 // Fixed English names: the device's own list, not the string table's.
-constexpr const TCHAR* kMonths[] = {_T("January"), _T("February"), _T("March"),     _T("April"),
-                                    _T("May"),     _T("June"),     _T("July"),      _T("August"),
-                                    _T("September"), _T("October"), _T("November"), _T("December")};
+constexpr const TCHAR* kMonths[] = {_T("January"),   _T("February"), _T("March"),    _T("April"),
+                                    _T("May"),       _T("June"),     _T("July"),     _T("August"),
+                                    _T("September"), _T("October"),  _T("November"), _T("December")};
 
 // One request of the dialog; the result code (the sender's own failure when
 // the request never got an answer) and the answer's first text.
@@ -29,8 +29,8 @@ int Send(const TCHAR* command, const CString& argument1, CString& error, CString
     int result = 0;
     CString out2, out3, out4, out5;
     const int sent = CUICommunication::SendRequest(_T("CORE"), command, 0, argument1, CString(), CString(),
-                                                   CString(), CString(), nullptr, nullptr, result, error, answer,
-                                                   out2, out3, out4, out5);
+                                                   CString(), CString(), nullptr, nullptr, result, error,
+                                                   answer, out2, out3, out4, out5);
     return result != 0 ? result : sent;
 }
 

@@ -1,8 +1,8 @@
 #include "operator_panel/config_system/dialogs/network_settings_dlg.h"
 
 #include "operator_panel/shell/panel_texts.h"
-#include "operator_panel/widgets/edits/format_edit.h"
 #include "operator_panel/shell/session_state.h"
+#include "operator_panel/widgets/edits/format_edit.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -56,7 +56,8 @@ ON_BN_CLICKED(CCnfgSysNetworkSettingsDlg::kDHCPId, OnAddressModeChanged)
 ON_BN_CLICKED(CCnfgSysNetworkSettingsDlg::kFixedAddressId, OnAddressModeChanged)
 END_MESSAGE_MAP()
 
-CCnfgSysNetworkSettingsDlg::CCnfgSysNetworkSettingsDlg(CWnd* parent) : CConfigDialog(IDD, parent, ::Profile()) {}
+CCnfgSysNetworkSettingsDlg::CCnfgSysNetworkSettingsDlg(CWnd* parent)
+    : CConfigDialog(IDD, parent, ::Profile()) {}
 
 void CCnfgSysNetworkSettingsDlg::DoDataExchange(CDataExchange* dx) {
     CConfigDialog::DoDataExchange(dx);
@@ -89,9 +90,9 @@ void CCnfgSysNetworkSettingsDlg::SetUpFields() {
     m_edtMachineName.SetInvalidCharacters(kNameRefused);
     m_edtMachineName.ModifyFlags(kFieldFlags, 0);
     const CString refused = Text(kAddressRefused);
-    for (const auto& [edit, prompt] : {std::pair{&m_edtIPAddress, 2535u}, std::pair{&m_edtGateway, 2536u},
-                                       std::pair{&m_edtSubnetMask, 2537u}, std::pair{&m_edtWINS, 2538u},
-                                       std::pair{&m_edtDNS, 2539u}}) {
+    for (const auto& [edit, prompt] :
+         {std::pair{&m_edtIPAddress, 2535u}, std::pair{&m_edtGateway, 2536u},
+          std::pair{&m_edtSubnetMask, 2537u}, std::pair{&m_edtWINS, 2538u}, std::pair{&m_edtDNS, 2539u}}) {
         edit->SetKeypadPrompt(Text(prompt));
         edit->SetInvalidCharacters(refused);
         edit->ModifyFlags(kFieldFlags, 0);
@@ -138,12 +139,11 @@ void CCnfgSysNetworkSettingsDlg::ValidateFields(CString& reasons) const {
     if (GetWindowTextString(GetDlgItem(kMachineNameId)).TrimRight().IsEmpty())
         add(kMachineNameBlank);
     const bool dhcp = IsDlgButtonChecked(kDHCPId) == BST_CHECKED;
-    for (const auto& [id, message] : {std::pair{kIPAddressId, 1646u}, std::pair{kGatewayId, 1647u},
-                                      std::pair{kSubnetMaskId, 1648u}, std::pair{kWINSId, 1649u},
-                                      std::pair{kDNSId, 1650u}}) {
+    for (const auto& [id, message] :
+         {std::pair{kIPAddressId, 1646u}, std::pair{kGatewayId, 1647u}, std::pair{kSubnetMaskId, 1648u},
+          std::pair{kWINSId, 1649u}, std::pair{kDNSId, 1650u}}) {
         const bool nameServer = id == kWINSId || id == kDNSId;
-        if ((nameServer || !dhcp) &&
-            TOCGenUtil::ValidateIPAddress(GetWindowTextString(GetDlgItem(id))) != 0)
+        if ((nameServer || !dhcp) && TOCGenUtil::ValidateIPAddress(GetWindowTextString(GetDlgItem(id))) != 0)
             add(message);
     }
     CheckEdit(m_edtCommandPort, reasons);

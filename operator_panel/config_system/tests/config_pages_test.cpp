@@ -219,7 +219,8 @@ TEST_F(ConfigPagesTest, InCombustionTheAdvancedPageOpensTheCombustionTemplates) 
                                                  {1059, Real<CCnfgAdvHeatedZonesDlg>(kFurnaceOffset, true)},
                                                  {6026, Real<CCnfgAdvPeakSettingsDlg>(kTcPeakStart, true)}})
             ExpectOpens(panel, advanced, id, opens);
-        ExpectOpens(panel, ui_testing::FindWindowOf<CConfigSystemPage>(), 1050, Real<CCnfgSysNetworkSettingsDlg>());
+        ExpectOpens(panel, ui_testing::FindWindowOf<CConfigSystemPage>(), 1050,
+                    Real<CCnfgSysNetworkSettingsDlg>());
     });
 }
 

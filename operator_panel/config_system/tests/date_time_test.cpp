@@ -77,8 +77,9 @@ private:
     std::vector<CString> m_set;
 };
 
-const CString kReadFailed = _T("[W.02.0017] Unable to retrieve Device Date Time Settings.\nReason(s):\n\rclock ")
-                            _T("broken\nDefault Values will be shown which can be modified and saved.");
+const CString kReadFailed =
+    _T("[W.02.0017] Unable to retrieve Device Date Time Settings.\nReason(s):\n\rclock ")
+    _T("broken\nDefault Values will be shown which can be modified and saved.");
 
 class DateTimeTest : public panel_testing::PanelFixture {
 protected:
@@ -180,7 +181,8 @@ TEST_F(DateTimeTest, TwelveHourChoicesSendTheirHourOfTheDay) {
         for (const auto& test : cases) {
             clock.Set(test.read);
             Run(panel, [&](Dialog& dialog) {
-                EXPECT_EQ(TextOf(panel, dialog, Dialog::kDisplayId), CString(test.shown)) << CString(test.read).ToUtf8();
+                EXPECT_EQ(TextOf(panel, dialog, Dialog::kDisplayId), CString(test.shown))
+                    << CString(test.read).ToUtf8();
                 Choose(panel, dialog, Dialog::kHourId, test.hour);
                 Choose(panel, dialog, Dialog::kAmPmId, test.half);
                 Choose(panel, dialog, Dialog::kMinuteId, test.minute);
@@ -220,7 +222,8 @@ TEST_F(DateTimeTest, ApplyWaitsForARead) {
             Tick(panel, dialog);
             EXPECT_EQ(BoxTexts().size(), 2u);
             EXPECT_EQ(TextOf(panel, dialog, Dialog::kDisplayId), CString(_T("12/31/2031 11:59 PM")));
-            EXPECT_EQ(Selected(panel, dialog, Dialog::kMinuteId), CString(_T("7"))) << "a choice in progress stays";
+            EXPECT_EQ(Selected(panel, dialog, Dialog::kMinuteId), CString(_T("7")))
+                << "a choice in progress stays";
             Press(panel, dialog, IDCANCEL);
         });
     });
@@ -259,12 +262,13 @@ TEST_F(DateTimeTest, ARefusedApplyIsToldAndKeepsTheChoice) {
             Press(panel, dialog, IDCANCEL);
         });
     });
-    EXPECT_EQ(BoxTexts(),
-              (std::vector<CString>{
-                  _T("[E.02.0013] Unable to update Device Date Time Settings.\n\rReason(s):\n\roffset not stored"),
-                  _T("[E.02.0013] Unable to update Device Date Time Settings.\n\rReason(s):\n\r[E.02.0007] An ")
-                  _T("unexpected error has occured.\nThe system will not be able to process the operation ")
-                  _T("requested.")}));
+    EXPECT_EQ(
+        BoxTexts(),
+        (std::vector<CString>{
+            _T("[E.02.0013] Unable to update Device Date Time Settings.\n\rReason(s):\n\roffset not stored"),
+            _T("[E.02.0013] Unable to update Device Date Time Settings.\n\rReason(s):\n\r[E.02.0007] An ")
+            _T("unexpected error has occured.\nThe system will not be able to process the operation ")
+            _T("requested.")}));
     EXPECT_EQ(clock.SetTexts().size(), 2u);
 }
 

@@ -28,10 +28,12 @@ using Dialog = CCnfgSysNetworkSettingsDlg;
 
 constexpr DWORD kSystemRight = 0x200000;
 constexpr ULONGLONG kNetworkActivity = 1ull << 24;
-const CString kNotice = _T("[N.03.0032]Network Settings have been changed.\nPlease press Exit and then press ")
-                        _T("Restart for the changes to take effect.");
+const CString kNotice =
+    _T("[N.03.0032]Network Settings have been changed.\nPlease press Exit and then press ")
+    _T("Restart for the changes to take effect.");
 const CString kValidation = _T("[E.02.0192] Validation failed!\nReason(s):");
-const CString kCommandRange = _T("\n\rCommand Response Port should be a numeric value between 256 and 65535.");
+const CString kCommandRange =
+    _T("\n\rCommand Response Port should be a numeric value between 256 and 65535.");
 const CString kLifeLineRange = _T("\n\rLifeline Port should be a numeric value between 256 and 65535.");
 
 CNetworkSettings Stored(DWORD dhcp) {
@@ -100,7 +102,8 @@ TEST_F(NetworkSettingsTest, ShowsTheRecordInEachAddressModeAndStoresAModeChange)
         // Only toggling the mode sends the record.
         device->SetStored(Stored(0));
         const INT_PTR result = Run(panel, [&](Dialog& dialog) {
-            panel.OnGui([&] { dialog.CheckRadioButton(Dialog::kDHCPId, Dialog::kFixedAddressId, Dialog::kDHCPId); });
+            panel.OnGui(
+                [&] { dialog.CheckRadioButton(Dialog::kDHCPId, Dialog::kFixedAddressId, Dialog::kDHCPId); });
             Press(panel, dialog, Dialog::kDHCPId);
             EXPECT_FALSE(Enabled(panel, dialog, Dialog::kIPAddressId));
             Press(panel, dialog, IDOK);
@@ -129,17 +132,27 @@ TEST_F(NetworkSettingsTest, OkRefusesEveryBadFieldInOneMessageAndSendsNothing) {
         {"ports at their limits", false, {{1055, _T("256")}, {1056, _T("65535")}}, CString()},
         {"ports beyond", false, {{1055, _T("255")}, {1056, _T("65536")}}, kCommandRange + kLifeLineRange},
         {"an empty port", false, {{1055, _T("")}}, kCommandRange},
-        {"equal ports", false, {{1055, _T("6000")}, {1056, _T("6000")}},
+        {"equal ports",
+         false,
+         {{1055, _T("6000")}, {1056, _T("6000")}},
          _T("\n\r[E.02.0031] Two ports cannot have the same port number.")},
-        {"fixed addresses", false,
+        {"fixed addresses",
+         false,
          {{1050, _T("256.1.1.1")}, {1051, _T("10.0.0")}, {1052, _T("")}, {1054, _T("1.2.3.4.5")}},
          _T("\n\r[E.02.0024] The Machine IP address is invalid.\n\r[E.02.0025] The Gateway IP address is ")
-         _T("invalid.\n\r[E.02.0026] Invalid subnet mask provided\n\r[E.02.0028] The DNS IP address is invalid.")},
-        {"name servers with a fixed address", false, {{1053, _T("")}, {1054, _T("0.0.0.0")}},
+         _T("invalid.\n\r[E.02.0026] Invalid subnet mask provided\n\r[E.02.0028] The DNS IP address is ")
+         _T("invalid.")},
+        {"name servers with a fixed address",
+         false,
+         {{1053, _T("")}, {1054, _T("0.0.0.0")}},
          _T("\n\r[E.02.0027] The WINS IP address is invalid.")},
-        {"DHCP leaves the fixed addresses unchecked", true,
-         {{1050, _T("1.2.3")}, {1051, _T("")}, {1052, _T("999.0.0.0")}}, CString()},
-        {"DHCP checks the name servers", true, {{1053, _T("10.0.0.256")}, {1054, _T("")}},
+        {"DHCP leaves the fixed addresses unchecked",
+         true,
+         {{1050, _T("1.2.3")}, {1051, _T("")}, {1052, _T("999.0.0.0")}},
+         CString()},
+        {"DHCP checks the name servers",
+         true,
+         {{1053, _T("10.0.0.256")}, {1054, _T("")}},
          _T("\n\r[E.02.0027] The WINS IP address is invalid.\n\r[E.02.0028] The DNS IP address is invalid.")},
     };
     auto device = Install(Stored(0));
@@ -182,8 +195,9 @@ TEST_F(NetworkSettingsTest, ABlankMachineNameAndABadPortAreToldTogether) {
             Press(panel, dialog, IDCANCEL);
         });
     });
-    EXPECT_EQ(BoxTexts(), std::vector<CString>{kValidation + _T("\n\r[E.02.0022] Machine name should not be blank.") +
-                                               kLifeLineRange});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<CString>{kValidation + _T("\n\r[E.02.0022] Machine name should not be blank.") +
+                                   kLifeLineRange});
     EXPECT_TRUE(device->Sent().empty());
 }
 
@@ -192,9 +206,8 @@ TEST_F(NetworkSettingsTest, AddressEditsRefuseLettersAndSigns) {
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
         Run(panel, [&](Dialog& dialog) {
             panel.Type(&dialog, Dialog::kDNSId, CString());
-            panel.OnGui([&] {
-                ui_testing::PostChars(*dialog.GetDlgItem(Dialog::kDNSId), _T("1E0.R0e.-0\\_.x7 ;"));
-            });
+            panel.OnGui(
+                [&] { ui_testing::PostChars(*dialog.GetDlgItem(Dialog::kDNSId), _T("1E0.R0e.-0\\_.x7 ;")); });
             EXPECT_TRUE(panel.WaitUntil(
                 [&] { return TextOf(panel, dialog, Dialog::kDNSId) == CString(_T("10.0.0.7")); }, 5000))
                 << TextOf(panel, dialog, Dialog::kDNSId).ToUtf8();
@@ -206,16 +219,18 @@ TEST_F(NetworkSettingsTest, AddressEditsRefuseLettersAndSigns) {
 
 TEST_F(NetworkSettingsTest, TheRightTheActivityAndTheDevicesRefusalsKeepTheDialogOpen) {
     auto device = Install(Stored(0));
-    device->QueueStoreReplies({Reply::Result(-2, _T("\nThe ports requested for CRSL and LLSL must differ and must ")
-                                                 _T("not be 0")),
-                               Reply::Result(-1, _T("Unable to update the registry value DNS."))});
+    device->QueueStoreReplies(
+        {Reply::Result(-2, _T("\nThe ports requested for CRSL and LLSL must differ and must ")
+                           _T("not be 0")),
+         Reply::Result(-1, _T("Unable to update the registry value DNS."))});
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
         const INT_PTR result = Run(panel, [&](Dialog& dialog) {
             panel.Type(&dialog, Dialog::kCommandPortId, _T("7001"));
             panel.OnGui([] { SetCurrentUserRights(~kSystemRight); });
             Press(panel, dialog, IDOK);
-            EXPECT_EQ(BoxTexts(), std::vector<CString>{
-                                      _T("[E.02.0180] You are not authorized to modify config-system settings. ")});
+            EXPECT_EQ(BoxTexts(),
+                      std::vector<CString>{
+                          _T("[E.02.0180] You are not authorized to modify config-system settings. ")});
             panel.OnGui([] { SetCurrentUserRights(~0u); });
             DeviceState busy;
             busy.activities = kNetworkActivity;
@@ -223,7 +238,8 @@ TEST_F(NetworkSettingsTest, TheRightTheActivityAndTheDevicesRefusalsKeepTheDialo
             platform::ui::ClearMessageBoxLog();
             Press(panel, dialog, IDOK);
             ASSERT_EQ(BoxTexts().size(), 1u);
-            EXPECT_EQ(BoxTexts()[0].Left(52), CString(_T("[E.02.0013] Unable to update Network Settings.\n\rReas")));
+            EXPECT_EQ(BoxTexts()[0].Left(52),
+                      CString(_T("[E.02.0013] Unable to update Network Settings.\n\rReas")));
             config_testing::ApplyState(Device(), panel, DeviceState());
             platform::ui::ClearMessageBoxLog();
             // The device's -2 and a failed registry write: told, and the dialog stays.
@@ -232,9 +248,10 @@ TEST_F(NetworkSettingsTest, TheRightTheActivityAndTheDevicesRefusalsKeepTheDialo
             Press(panel, dialog, IDOK);
             EXPECT_TRUE(panel.Exists(&dialog));
             ASSERT_EQ(BoxTexts().size(), 2u);
-            EXPECT_EQ(BoxTexts()[0], CString(_T("[E.02.0013] Unable to update Network Settings.\n\rReason(s):")
-                                             _T("\n\r\nThe ports requested for CRSL and LLSL must differ and ")
-                                             _T("must not be 0")));
+            EXPECT_EQ(BoxTexts()[0],
+                      CString(_T("[E.02.0013] Unable to update Network Settings.\n\rReason(s):")
+                              _T("\n\r\nThe ports requested for CRSL and LLSL must differ and ")
+                              _T("must not be 0")));
             platform::ui::ClearMessageBoxLog();
             Press(panel, dialog, IDOK);
         });
@@ -257,8 +274,9 @@ TEST_F(NetworkSettingsTest, AFailedFetchShowsTheInitialValuesAsNoChange) {
         EXPECT_EQ(result, IDCANCEL);
     });
     EXPECT_TRUE(device->Sent().empty());
-    EXPECT_EQ(BoxTexts(), std::vector<CString>{_T("[E.02.0020] Failed to retrieve Network Settings from device\n")
-                                               _T("Reason(s): \n\rregistry unavailable")});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<CString>{_T("[E.02.0020] Failed to retrieve Network Settings from device\n")
+                                   _T("Reason(s): \n\rregistry unavailable")});
 }
 
 TEST_F(NetworkSettingsTest, TheSystemPagesButtonOpensItAndItLooksAsItsGolden) {

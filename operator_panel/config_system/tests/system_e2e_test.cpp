@@ -37,8 +37,9 @@ protected:
     static int DeviceRequest(const TCHAR* command, const CString& argument, CString& answer, CString& error) {
         int result = 0;
         CString out2, out3, out4, out5;
-        const int sent = CUICommunication::SendRequest(_T("CORE"), command, 0, argument, {}, {}, {}, {}, nullptr,
-                                                       nullptr, result, error, answer, out2, out3, out4, out5);
+        const int sent =
+            CUICommunication::SendRequest(_T("CORE"), command, 0, argument, {}, {}, {}, {}, nullptr, nullptr,
+                                          result, error, answer, out2, out3, out4, out5);
         return sent != 0 ? sent : result;
     }
     static void Choose(const PanelDriver& panel, Dialog& dialog, UINT id, DWORD data) {
@@ -85,7 +86,8 @@ TEST_F(SystemEndToEndTest, ApplySetsTheDevicesClockAndABadDateIsRefused) {
         EXPECT_TRUE(panel.WaitUntil([] { return platform::Clock::GetLocalTime().wYear == 2039; }, 5000));
         for (const TCHAR* bad : {_T("2039/2/30 10:0:0"), _T("tomorrow"), _T("")}) {
             error.Empty();
-            EXPECT_EQ(DeviceRequest(_T("SetSystemDateTime"), bad, answer, error), -1) << CString(bad).ToUtf8();
+            EXPECT_EQ(DeviceRequest(_T("SetSystemDateTime"), bad, answer, error), -1)
+                << CString(bad).ToUtf8();
             EXPECT_FALSE(error.IsEmpty());
         }
         ASSERT_EQ(DeviceRequest(_T("GetSystemDateTime"), CString(), answer, error), 0);
