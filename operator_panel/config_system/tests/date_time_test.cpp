@@ -4,12 +4,8 @@
 // stays unreadable told once, a refused Apply keeping the choice, and the
 // System page's button that opens it.
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
-#include "operator_panel/config_system/config_pages.h"
 #include "operator_panel/config_system/dialogs/date_time_dlg.h"
-#include "platform/ui/render.h"
-#include "platform/ui/testing/goldens.h"
-
-#include <QImage>
+#include "operator_panel/config_system/tests/system_page_testing.h"
 
 #include <deque>
 #include <mutex>
@@ -275,15 +271,10 @@ TEST_F(DateTimeTest, ARefusedApplyIsToldAndKeepsTheChoice) {
 TEST_F(DateTimeTest, TheSystemPagesButtonOpensItAndItLooksAsItsGolden) {
     DeviceClock clock(Device(), _T("2028/2/29 0:30:0"));
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        auto* page = ui_testing::FindWindowOf<CConfigSystemPage>();
-        panel.Click(page, 1048);
-        auto* dialog = panel.WaitForWindow<Dialog>();
+        auto* dialog = system_page_testing::OpenFromSystemPage<Dialog>(panel, 1048);
         ASSERT_NE(dialog, nullptr);
-        QImage picture;
-        panel.OnGui([&] { picture = GrabWindow(*dialog); });
-        ui_testing::GoldenFolder(CONFIG_GOLDEN_DIR).ExpectPng("date_time.png", picture);
-        panel.Click(dialog, IDCANCEL);
-        ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(dialog); }));
+        system_page_testing::ExpectGolden(panel, *dialog, "date_time.png");
+        EXPECT_TRUE(system_page_testing::CancelAndWait(panel, dialog));
     });
 }
 

@@ -5,13 +5,9 @@
 // fetch that counts as no change, the device's refusals keeping the dialog
 // open, and the System page's button that opens it.
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
-#include "operator_panel/config_system/config_pages.h"
 #include "operator_panel/config_system/dialogs/network_settings_dlg.h"
-#include "platform/ui/render.h"
-#include "platform/ui/testing/goldens.h"
+#include "operator_panel/config_system/tests/system_page_testing.h"
 #include "platform/ui/testing/input.h"
-
-#include <QImage>
 
 #include <string>
 #include <vector>
@@ -282,15 +278,10 @@ TEST_F(NetworkSettingsTest, AFailedFetchShowsTheInitialValuesAsNoChange) {
 TEST_F(NetworkSettingsTest, TheSystemPagesButtonOpensItAndItLooksAsItsGolden) {
     auto device = Install(Stored(0));
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        auto* page = ui_testing::FindWindowOf<CConfigSystemPage>();
-        panel.Click(page, 1050);
-        auto* dialog = panel.WaitForWindow<Dialog>();
+        auto* dialog = system_page_testing::OpenFromSystemPage<Dialog>(panel, 1050);
         ASSERT_NE(dialog, nullptr);
-        QImage picture;
-        panel.OnGui([&] { picture = GrabWindow(*dialog); });
-        ui_testing::GoldenFolder(CONFIG_GOLDEN_DIR).ExpectPng("network_settings.png", picture);
-        panel.Click(dialog, IDCANCEL);
-        ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(dialog); }));
+        system_page_testing::ExpectGolden(panel, *dialog, "network_settings.png");
+        EXPECT_TRUE(system_page_testing::CancelAndWait(panel, dialog));
     });
 }
 

@@ -8,9 +8,10 @@
 #include <ctime>
 
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
-#include "operator_panel/config_system/config_pages.h"
 #include "operator_panel/config_system/dialogs/auto_startup_dlg.h"
 #include "operator_panel/config_system/dialogs/date_time_dlg.h"
+#include "operator_panel/config_system/tests/system_page_testing.h"
+#include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/test_support/device_fixture.h"
 #include "platform/os/clock.h"
@@ -26,6 +27,8 @@ using Dialog = CCnfgSysDateTimeDlg;
 constexpr const char* kDevicePassword = "System-E2e-1";
 // The device's activity while it is in its gas saver.
 constexpr int kGasSaverActivity = 58;
+// The activity of a shutdown into it.
+constexpr int kShutdownActivity = 18;
 
 class SystemEndToEndTest : public panel_testing::DeviceFixture {
 protected:
@@ -42,6 +45,18 @@ protected:
                                           result, error, answer, out2, out3, out4, out5);
         return sent != 0 ? sent : result;
     }
+    // Logged in on the device, the System page's dialog opened by its button.
+    template <class Opened> static Opened* LogInAndOpen(const PanelDriver& panel, UINT button) {
+        if (!panel.LogIn(_T("admin"), CString(kDevicePassword)) || panel.WaitForMainWindow(60000) == nullptr)
+            return nullptr;
+        return system_page_testing::OpenFromSystemPage<Opened>(panel, button, 60000);
+    }
+    static int HostYear() {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        return local.tm_year + 1900;
+    }
     static void Choose(const PanelDriver& panel, Dialog& dialog, UINT id, DWORD data) {
         panel.OnGui([&] { ComboSelectByData(*dynamic_cast<CComboBox*>(dialog.GetDlgItem(id)), data); });
         Press(panel, dialog, id, CBN_SELENDOK);
@@ -49,20 +64,10 @@ protected:
 };
 
 TEST_F(SystemEndToEndTest, ApplySetsTheDevicesClockAndABadDateIsRefused) {
-    const int hostYear = [] {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        return local.tm_year + 1900;
-    }();
+    const int hostYear = HostYear();
     ASSERT_NE(hostYear, 2039) << "the date chosen must differ from the host's";
     RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
-        ASSERT_TRUE(panel.LogIn(_T("admin"), CString(kDevicePassword)));
-        ASSERT_NE(panel.WaitForMainWindow(60000), nullptr);
-        auto* page = panel.WaitForWindow<CConfigSystemPage>();
-        ASSERT_NE(page, nullptr);
-        panel.Click(page, 1048);
-        auto* dialog = panel.WaitForWindow<Dialog>(60000);
+        auto* dialog = LogInAndOpen<Dialog>(panel, 1048);
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(platform::ui::MessageBoxLog().empty());
         Choose(panel, *dialog, Dialog::kYearId, 2039);
@@ -76,8 +81,7 @@ TEST_F(SystemEndToEndTest, ApplySetsTheDevicesClockAndABadDateIsRefused) {
         const CString shown = TextOf(panel, *dialog, Dialog::kDisplayId);
         EXPECT_EQ(shown.Left(15), CString(_T("11/23/2039 04:1"))) << shown.ToUtf8();
         EXPECT_TRUE(platform::ui::MessageBoxLog().empty());
-        panel.Click(dialog, IDCANCEL);
-        ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(dialog); }));
+        ASSERT_TRUE(system_page_testing::CancelAndWait(panel, dialog));
 
         CString answer, error;
         ASSERT_EQ(DeviceRequest(_T("GetSystemDateTime"), CString(), answer, error), 0) << error.ToUtf8();
@@ -93,10 +97,7 @@ TEST_F(SystemEndToEndTest, ApplySetsTheDevicesClockAndABadDateIsRefused) {
         ASSERT_EQ(DeviceRequest(_T("GetSystemDateTime"), CString(), answer, error), 0);
         EXPECT_EQ(answer.Left(10), CString(_T("2039/11/23"))) << answer.ToUtf8();
     });
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    EXPECT_EQ(local.tm_year + 1900, hostYear) << "the host's clock is never set";
+    EXPECT_EQ(HostYear(), hostYear) << "the host's clock is never set";
     EXPECT_EQ(m_run->StopHost(60), 0);
 }
 
@@ -105,14 +106,16 @@ TEST_F(SystemEndToEndTest, ShutdownNowEntersTheGasSaverAndWakeupNowLeavesIt) {
         return (CActivityController::GetInstance()->GetActivityMask() >> kGasSaverActivity & 1u) != 0;
     };
     RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
-        ASSERT_TRUE(panel.LogIn(_T("admin"), CString(kDevicePassword)));
-        ASSERT_NE(panel.WaitForMainWindow(60000), nullptr);
-        auto* page = panel.WaitForWindow<CConfigSystemPage>();
-        ASSERT_NE(page, nullptr);
-        panel.Click(page, 1046);
-        auto* dialog = panel.WaitForWindow<CCnfgSysAutoStartupShutdownDlg>(60000);
+        auto* dialog = LogInAndOpen<CCnfgSysAutoStartupShutdownDlg>(panel, 1046);
         ASSERT_NE(dialog, nullptr);
         EXPECT_FALSE(inGasSaver());
+        // The device's start-up runs its own activities first.
+        ASSERT_TRUE(panel.WaitUntil(
+            [] {
+                CString reason;
+                return CanPerformActivity(kShutdownActivity, reason) == 0;
+            },
+            120000));
         // The questions are answered Yes.
         panel.Click(dialog, CCnfgSysAutoStartupShutdownDlg::kShutdownNowId);
         EXPECT_TRUE(panel.WaitUntil(inGasSaver, 120000)) << "the gas saver never began";
@@ -120,8 +123,7 @@ TEST_F(SystemEndToEndTest, ShutdownNowEntersTheGasSaverAndWakeupNowLeavesIt) {
         EXPECT_TRUE(panel.WaitUntil([&] { return !inGasSaver(); }, 120000)) << "the gas saver never ended";
         for (const auto& box : platform::ui::MessageBoxLog())
             EXPECT_EQ(box.type & MB_ICONSTOP, 0u) << box.text.ToUtf8();
-        panel.Click(dialog, IDCANCEL);
-        ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(dialog); }));
+        ASSERT_TRUE(system_page_testing::CancelAndWait(panel, dialog));
     });
     EXPECT_EQ(m_run->StopHost(60), 0);
 }
