@@ -28,7 +28,7 @@ constexpr const char* kDevicePassword = "System-E2e-1";
 // The device's activity while it is in its gas saver.
 constexpr int kGasSaverActivity = 58;
 // The activity of a shutdown into it.
-constexpr int kShutdownActivity = 18;
+constexpr int kShutdownActivity = 19;
 
 class SystemEndToEndTest : public panel_testing::DeviceFixture {
 protected:
