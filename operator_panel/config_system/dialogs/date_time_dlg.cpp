@@ -109,7 +109,6 @@ bool CCnfgSysDateTimeDlg::LoadDeviceTime(BOOL showBusy) {
         return false;
     }
     m_outage = false;
-    m_dtDevice = read;
     m_stDevice = broken;
     m_read = true;
     return true;

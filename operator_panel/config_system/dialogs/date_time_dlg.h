@@ -49,7 +49,6 @@ private:
     void EnableApply();
     CString Reason(const CString& error) const;
 
-    COleDateTime m_dtDevice;
     SYSTEMTIME m_stDevice{};
     bool m_read = false;
     bool m_filled = false;
