@@ -55,6 +55,17 @@ public:
         return true;
     }
 
+    // One request as a screen sends it, without the screen: whether it was
+    // answered with success.
+    static bool Bare(LPCTSTR service, LPCTSTR command, int type, const CString& argument, CObject* in,
+                     CObject* out, const CString& argument2 = {}) {
+        int result = 0;
+        CString error, out1, out2, out3, out4, out5;
+        return CUICommunication::SendRequest(service, command, type, argument, argument2, {}, {}, {}, in, out,
+                                             result, error, out1, out2, out3, out4, out5) == 0 &&
+               result == 0;
+    }
+
     // A 480x640 window standing for the screen, the parent of the pages.
     static void MakeScreen(CWnd& screen) {
         screen.CreateEx(0, nullptr, u"Screen", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0);

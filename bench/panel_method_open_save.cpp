@@ -115,16 +115,6 @@ protected:
     }
 };
 
-// One request as the page sends it, without the page.
-bool Bare(LPCTSTR service, LPCTSTR command, int type, const CString& argument, CObject* in, CObject* out,
-          const CString& argument2 = {}) {
-    int result = 0;
-    CString error, out1, out2, out3, out4, out5;
-    return CUICommunication::SendRequest(service, command, type, argument, argument2, {}, {}, {}, in, out,
-                                         result, error, out1, out2, out3, out4, out5) == 0 &&
-           result == 0;
-}
-
 } // namespace
 
 int main() {
@@ -162,9 +152,9 @@ int main() {
     });
     const Spread bareOpen = Time([&] {
         TOCMethodStruct received;
-        return Bare(_T("LOCALDB"), _T("GetLastLoadedMethodName"), 0, {}, nullptr, nullptr) &&
-               Bare(_T("LOCALDB"), _T("FindMethodByName"), 0, kName, nullptr, &received) &&
-               Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kName, nullptr, nullptr);
+        return PanelBench::Bare(_T("LOCALDB"), _T("GetLastLoadedMethodName"), 0, {}, nullptr, nullptr) &&
+               PanelBench::Bare(_T("LOCALDB"), _T("FindMethodByName"), 0, kName, nullptr, &received) &&
+               PanelBench::Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kName, nullptr, nullptr);
     });
     CEditorMethodDlg page;
     page.CreatePage(&screen);
@@ -180,10 +170,11 @@ int main() {
         CTOCCnfgPreferences stored;
         TOCMethodStruct sent(method);
         TOCMethodStruct received;
-        return Bare(_T("CORE"), _T("GetActiveSequence"), 0, {}, nullptr, &sequence) &&
-               Bare(_T("CORE"), _T("GetPreferencesCnfg"), 0, {}, nullptr, &stored) &&
-               Bare(_T("CORE"), _T("UpdateMethodAndGet"), TOC_DT_METHOD, kName, &sent, &received) &&
-               Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kName, nullptr, nullptr);
+        return PanelBench::Bare(_T("CORE"), _T("GetActiveSequence"), 0, {}, nullptr, &sequence) &&
+               PanelBench::Bare(_T("CORE"), _T("GetPreferencesCnfg"), 0, {}, nullptr, &stored) &&
+               PanelBench::Bare(_T("CORE"), _T("UpdateMethodAndGet"), TOC_DT_METHOD, kName, &sent,
+                                &received) &&
+               PanelBench::Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kName, nullptr, nullptr);
     });
     page.DestroyWindow();
 
@@ -217,14 +208,17 @@ int main() {
         CTOCCnfgPreferences stored;
         TOCMethodStruct sent(calibrated);
         TOCMethodStruct opened, received;
-        return Bare(_T("LOCALDB"), _T("GetLastLoadedMethodName"), 0, {}, nullptr, nullptr) &&
-               Bare(_T("LOCALDB"), _T("FindMethodByName"), 0, kCalibratedName, nullptr, &opened) &&
-               Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kCalibratedName, nullptr, nullptr) &&
-               Bare(_T("CORE"), _T("GetActiveSequence"), 0, {}, nullptr, &sequence) &&
-               Bare(_T("CORE"), _T("GetPreferencesCnfg"), 0, {}, nullptr, &stored) &&
-               Bare(_T("CORE"), _T("SetMethodCalibVerAndGet"), TOC_DT_METHOD, kCalibratedName, &sent,
-                    &received, _T("1")) &&
-               Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kCalibratedName, nullptr, nullptr);
+        return PanelBench::Bare(_T("LOCALDB"), _T("GetLastLoadedMethodName"), 0, {}, nullptr, nullptr) &&
+               PanelBench::Bare(_T("LOCALDB"), _T("FindMethodByName"), 0, kCalibratedName, nullptr,
+                                &opened) &&
+               PanelBench::Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kCalibratedName, nullptr,
+                                nullptr) &&
+               PanelBench::Bare(_T("CORE"), _T("GetActiveSequence"), 0, {}, nullptr, &sequence) &&
+               PanelBench::Bare(_T("CORE"), _T("GetPreferencesCnfg"), 0, {}, nullptr, &stored) &&
+               PanelBench::Bare(_T("CORE"), _T("SetMethodCalibVerAndGet"), TOC_DT_METHOD, kCalibratedName,
+                                &sent, &received, _T("1")) &&
+               PanelBench::Bare(_T("LOCALDB"), _T("SetMethodAsLastLoadedMethod"), 0, kCalibratedName, nullptr,
+                                nullptr);
     });
     CUICommunication::Disconnect();
     CUICommunication::StopCOMThread();

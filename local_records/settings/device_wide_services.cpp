@@ -8,22 +8,18 @@ int CTimeZoneInfoRegistryService::GetSystemDateTime(CString& dateTime, CString&)
     return 0;
 }
 
-int CTimeZoneInfoRegistryService::ChangeSystemDateTime(const CString& dateTime, CString&) {
+int CTimeZoneInfoRegistryService::ChangeSystemDateTime(const CString& dateTime, CString& error) {
     const COleDateTime parsed = TOCGenUtil::ParseSTDDateTimeString(dateTime);
     platform::SystemTime time;
-    if (parsed.GetStatus() == COleDateTime::valid) {
-        time.wYear = static_cast<WORD>(parsed.GetYear());
-        time.wMonth = static_cast<WORD>(parsed.GetMonth());
-        time.wDay = static_cast<WORD>(parsed.GetDay());
-        time.wHour = static_cast<WORD>(parsed.GetHour());
-        time.wMinute = static_cast<WORD>(parsed.GetMinute());
-        time.wSecond = static_cast<WORD>(parsed.GetSecond());
-    } else {
-        // Out of every range: the clock refuses it and keeps its time.
-        time.wYear = time.wMonth = time.wDay = time.wHour = time.wMinute = time.wSecond = 0xFFFF;
+    // A text that names no date is refused, never taken as success.
+    if (parsed.GetStatus() != COleDateTime::valid || !parsed.GetAsSystemTime(time)) {
+        error = _T("The date and time given is not valid.");
+        return -1;
     }
     time.wMilliseconds = 0;
-    // The clock keeps its time when refused; the result is 0 either way.
-    platform::Clock::SetLocalTime(time);
+    if (!platform::Clock::SetLocalTime(time)) {
+        error = _T("Unable to store the device's date and time.");
+        return -1;
+    }
     return 0;
 }

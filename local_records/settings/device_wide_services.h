@@ -64,7 +64,8 @@ public:
 
     // 0; the error text is not touched.
     int GetSystemDateTime(CString& dateTime, CString& error);
-    // 0 in every case: a text that is no valid date and time changes nothing.
+    // 0 when the clock took the time; -1 with a text (the clock unchanged)
+    // for a text that is no valid date and time or a time not stored.
     int ChangeSystemDateTime(const CString& dateTime, CString& error);
 
 private:

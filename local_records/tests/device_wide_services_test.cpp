@@ -59,11 +59,14 @@ TEST_F(SystemClockTest, SetAndReadWithoutLeadingZeros) {
     EXPECT_THAT(Now(), ::testing::AnyOf("2012/3/7 9:5:0", "2012/3/7 9:5:1"));
 }
 
-TEST_F(SystemClockTest, InvalidTextLeavesTheClock) {
+TEST_F(SystemClockTest, InvalidTextIsRefusedAndLeavesTheClock) {
     CString error;
     ASSERT_EQ(0, m_service->ChangeSystemDateTime(_T("2012/3/7 9:5:0"), error));
-    EXPECT_EQ(0, m_service->ChangeSystemDateTime(_T("2012/13/40 25:00:00"), error));
-    EXPECT_EQ(0, m_service->ChangeSystemDateTime(_T("not a date"), error));
+    for (const TCHAR* text : {_T("2012/13/40 25:00:00"), _T("2027/2/29 10:0:0"), _T("not a date"), _T("")}) {
+        error.Empty();
+        EXPECT_EQ(-1, m_service->ChangeSystemDateTime(text, error)) << CString(text).ToUtf8();
+        EXPECT_FALSE(error.IsEmpty()) << CString(text).ToUtf8();
+    }
     EXPECT_THAT(Now(), ::testing::AnyOf("2012/3/7 9:5:0", "2012/3/7 9:5:1"));
 }
 

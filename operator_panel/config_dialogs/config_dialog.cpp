@@ -235,7 +235,7 @@ BOOL CConfigDialog::Store(const StoreAgain* again) {
         return FALSE;
     }
     CString comment;
-    const bool asksComment = m_profile.right != 0;
+    const bool asksComment = m_profile.right != 0 && m_profile.asksComment;
     if (asksComment && m_profile.commentFirst && PromptAuditComment(m_profile.right, comment) == 2)
         return FALSE;
     if (!UpdateData(TRUE))

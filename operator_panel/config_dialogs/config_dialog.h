@@ -87,6 +87,8 @@ struct ConfigDialogProfile {
     bool commentFirst = false;
     // The modified flag after a fetch that failed: TRUE stores the defaults.
     bool modifiedAfterFailedFetch = true;
+    // Whether a store asks the audit comment the policy demands.
+    bool asksComment = true;
 
     static constexpr int kNotRunning = -1;
     static constexpr int kNoActivity = -2;

@@ -11,7 +11,9 @@ namespace {
 constexpr int kPayloadType = 64;
 constexpr int kActivity = 30;
 constexpr UINT kDisplayName = 57688;
-constexpr UINT kAcceptancePrompt = 57689, kDelayPrompt = 57690, kHighLimitPrompt = 57732;
+constexpr UINT kAcceptancePrompt = 57689;
+constexpr UINT kDelayPrompt = 57690;
+constexpr UINT kHighLimitPrompt = 57732;
 constexpr UINT kRetrieveFailed = 1588;
 
 ConfigDialogProfile Profile() {

@@ -4,9 +4,11 @@
 
 #include "operator_panel/config_system/dialogs/auto_startup_dlg.h"
 #include "operator_panel/config_system/dialogs/csv_settings_dlg.h"
+#include "operator_panel/config_system/dialogs/date_time_dlg.h"
 #include "operator_panel/config_system/dialogs/dts_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/epc_efc_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/lims_settings_dlg.h"
+#include "operator_panel/config_system/dialogs/network_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/next_boot_option_dlg.h"
 #include "operator_panel/config_system/dialogs/preferences_dlg.h"
 #include "operator_panel/config_system/dialogs/printer_settings_dlg.h"
@@ -171,10 +173,10 @@ void CConfigSystemPage::OnNextBootOption() {
     RunModal<CCnfgSysGeneralOptionDlg>();
 }
 void CConfigSystemPage::OnNetworkSettings() {
-    StandIn("CCnfgSysNetworkSettingsDlg", 149);
+    RunModal<CCnfgSysNetworkSettingsDlg>();
 }
 void CConfigSystemPage::OnSetDateTime() {
-    StandIn("CCnfgSysDateTimeDlg", 249);
+    RunModal<CCnfgSysDateTimeDlg>();
 }
 void CConfigSystemPage::OnDTSSettings() {
     RunModal<CCnfgSysDtsSettingsDlg>();

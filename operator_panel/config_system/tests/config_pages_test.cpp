@@ -23,8 +23,10 @@
 #include "operator_panel/config_system/admin_access.h"
 #include "operator_panel/config_system/config_pages.h"
 #include "operator_panel/config_system/dialogs/csv_settings_dlg.h"
+#include "operator_panel/config_system/dialogs/date_time_dlg.h"
 #include "operator_panel/config_system/dialogs/dts_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/lims_settings_dlg.h"
+#include "operator_panel/config_system/dialogs/network_settings_dlg.h"
 #include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/panel_fixture.h"
@@ -97,8 +99,8 @@ const std::vector<Button> kAdvancedWetButtons{
 // clang-format off
 const std::vector<Button> kSystemButtons{
     {1041, 1047, Real<CCnfgSysLIMSSettingsDlg>()},
-    {1044, 1050, "CCnfgSysNetworkSettingsDlg::DoModal 149"},
-    {1042, 1048, "CCnfgSysDateTimeDlg::DoModal 249"},
+    {1044, 1050, Real<CCnfgSysNetworkSettingsDlg>()},
+    {1042, 1048, Real<CCnfgSysDateTimeDlg>()},
     {1057, 1058, Real<CCnfgSysDtsSettingsDlg>()},
     {1061, 1062, Real<CCnfgSysCSVSettingsDlg>()},
 };
@@ -222,9 +224,8 @@ TEST_F(ConfigPagesTest, InCombustionTheAdvancedPageOpensTheCombustionTemplates) 
                                                  {1059, Real<CCnfgAdvHeatedZonesDlg>(kFurnaceOffset, true)},
                                                  {6026, Real<CCnfgAdvPeakSettingsDlg>(kTcPeakStart, true)}})
             ExpectOpens(panel, advanced, id, opens);
-        stand_in::ClearCalls();
-        ClickAndSettle(panel, ui_testing::FindWindowOf<CConfigSystemPage>(), 1050);
-        EXPECT_EQ(Opened(), std::vector<std::string>{"CCnfgSysNetworkSettingsDlg::DoModal 149"});
+        ExpectOpens(panel, ui_testing::FindWindowOf<CConfigSystemPage>(), 1050,
+                    Real<CCnfgSysNetworkSettingsDlg>());
     });
 }
 

@@ -338,6 +338,37 @@ TEST_F(NamedConfigTest, AStoredConfigurationIsUpdatedByNameAndARefusedSaveAsKeep
     EXPECT_EQ(updates[0].m_strArg1, _T("Lab B"));
 }
 
+TEST_F(NamedConfigTest, ASucceedingSaveAsCreatesTheCopyUnderItsNewNameAndLeavesTheOriginal) {
+    SetUnits(VOL_UNIT_ML, CONC_UNIT_PPM);
+    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
+        Page* page = GeneralPage(panel);
+        WaitForItems(panel, *page, {_T("Lab A") + kActiveMark, _T("defaultconfig"), _T("Lab B")});
+        const INT_PTR result = RunDialog(panel, _T("Lab B"), [&](Dialog& dialog) {
+            CWnd& basic = PageOf(dialog, 0);
+            Toggle(panel, basic, CCnfgNamedChamberPage::kRinseId);
+            TypeInto(panel, basic, CCnfgNamedChamberPage::kRinseVolumeId, _T("2.500"));
+            panel.Click(&dialog, Dialog::kSaveAsId);
+            CSaveAsDlg* name = panel.WaitForWindow<CSaveAsDlg>();
+            ASSERT_NE(name, nullptr);
+            panel.Type(name, 1050, _T("Lab D"));
+            panel.Click(name, IDOK);
+        });
+        EXPECT_EQ(result, IDOK) << "the dialog ends with the copy stored";
+        EXPECT_TRUE(BoxShown(_T("[N.02.0133] The configuration has been successfully created.")));
+    });
+    const auto creates = Device().RequestsOf(_T("CreateConfig"));
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_TRUE(Device().RequestsOf(_T("UpdateConfig")).empty());
+    ASSERT_TRUE(m_store->Has(_T("Lab D")));
+    const TOCConfigStruct copy = m_store->Get(_T("Lab D"));
+    EXPECT_EQ(copy.strName, _T("Lab D"));
+    EXPECT_TRUE(copy.bEnableRinse);
+    EXPECT_DOUBLE_EQ(copy.dRinseVolumeAtStart, 2500) << "2.5 mL stored in microlitres";
+    const TOCConfigStruct original = m_store->Get(_T("Lab B"));
+    EXPECT_EQ(original.bEnableRinse, Config(_T("Lab B")).bEnableRinse);
+    EXPECT_DOUBLE_EQ(original.dRinseVolumeAtStart, Config(_T("Lab B")).dRinseVolumeAtStart);
+}
+
 TEST_F(NamedConfigTest, TheAtLineAutosamplerResetsTheEightAssignmentsAndStoresContinue) {
     TOCConfigStruct stored = Config(_T("Lab B"));
     stored.bExpansionOutputExternalRelay3 = TRUE;
