@@ -62,6 +62,15 @@ protected:
         panel.Type(prompt, CPasswordAuthenticationDlg::kPassword, CString(kServiceCode));
         panel.Click(prompt, IDOK);
     }
+    // Waits until the device allows the activity (its power-up or another activity ended).
+    static bool ActivityFree(PanelDriver& panel, int activity) {
+        return panel.WaitUntil(
+            [activity] {
+                CString reason;
+                return CanPerformActivity(activity, reason) == 0;
+            },
+            120000);
+    }
     static bool Closed(PanelDriver& panel, auto* window) {
         using Window = std::remove_pointer_t<decltype(window)>;
         return panel.WaitUntil([] { return ui_testing::FindWindowOf<Window>() == nullptr; }, 120000);
@@ -132,12 +141,7 @@ TEST_F(MaintenanceEndToEndTest, EntriesOfTheThreeLogsListUnderTheSessionsUserAnd
         EXPECT_TRUE(BoxTexts().empty());
 
         // Printing waits for the device's power-up to end.
-        ASSERT_TRUE(panel.WaitUntil(
-            [] {
-                CString reason;
-                return CanPerformActivity(6, reason) == 0;
-            },
-            120000));
+        ASSERT_TRUE(ActivityFree(panel, 6));
         Tap(panel, log, 1185);
         ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }, 120000));
         EXPECT_TRUE(BoxTexts().empty()) << "printed: " << (BoxTexts().empty() ? "" : BoxTexts()[0].ToUtf8());
@@ -173,12 +177,7 @@ TEST_F(MaintenanceEndToEndTest, ValvesHeatersRelaysAndAnalogOutputsReachTheBoard
     constexpr UINT kRelay5On = 1360, kAnalog3 = 1296, kAnalog3Set = 1348;
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
         // The power-up sets the valves itself: the screen's change is made after it.
-        ASSERT_TRUE(panel.WaitUntil(
-            [] {
-                CString reason;
-                return CanPerformActivity(6, reason) == 0;
-            },
-            120000));
+        ASSERT_TRUE(ActivityFree(panel, 6));
         auto* fvh = maint_testing::OpenScreen<CMaintFVHDlg>(panel, main, 1027, 120000);
         ASSERT_NE(fvh, nullptr);
         platform::ui::ClearMessageBoxLog();
@@ -259,12 +258,7 @@ TEST_F(MaintenanceEndToEndTest, TwoCategoriesAreCopiedToTheCardAndOkEndsTheProgr
         std::filesystem::path(m_run->Root()) / "NAND_FLASH" / "qxctoc" / "Database" / "W";
     std::ofstream(wet / "probe.res", std::ios::binary) << "probe result";
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        ASSERT_TRUE(panel.WaitUntil(
-            [] {
-                CString reason;
-                return CanPerformActivity(44, reason) == 0;
-            },
-            120000));
+        ASSERT_TRUE(ActivityFree(panel, 44));
         auto* counters = maint_testing::OpenScreen<CMaintSysCounterDlg>(panel, main, 1031, 120000);
         ASSERT_NE(counters, nullptr);
         CMaintDTSFilesPage& files = counters->FilesPage();
@@ -312,12 +306,7 @@ TEST_F(MaintenanceEndToEndTest, AReadOnlyFilesRemovalErrorIsShownOnceAndTheFileK
                                      std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        ASSERT_TRUE(panel.WaitUntil(
-            [] {
-                CString reason;
-                return CanPerformActivity(44, reason) == 0;
-            },
-            120000));
+        ASSERT_TRUE(ActivityFree(panel, 44));
         auto* counters = maint_testing::OpenScreen<CMaintSysCounterDlg>(panel, main, 1031, 120000);
         ASSERT_NE(counters, nullptr);
         CMaintDTSFilesPage& files = counters->FilesPage();
@@ -366,12 +355,7 @@ TEST_F(MaintenanceEndToEndTest, ResetDtsRemovesTheOldestQueuedPacketOnlyWhileTra
         return names;
     };
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        ASSERT_TRUE(panel.WaitUntil(
-            [] {
-                CString reason;
-                return CanPerformActivity(44, reason) == 0;
-            },
-            120000));
+        ASSERT_TRUE(ActivityFree(panel, 44));
         auto* counters = maint_testing::OpenScreen<CMaintSysCounterDlg>(panel, main, 1031, 120000);
         ASSERT_NE(counters, nullptr);
         CMaintDTSFilesPage& files = counters->FilesPage();
