@@ -5,9 +5,12 @@
 #include "operator_panel/maintenance/tests/maint_test_support.h"
 #include "platform/os/clock.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/render.h"
+#include "platform/ui/testing/goldens.h"
 #include "shared_types/protocol/data_type.h"
 #include "shared_types/records/enums.h"
 
+#include <QImage>
 #include <mutex>
 #include <vector>
 
@@ -144,6 +147,31 @@ TEST_F(FvhDlgTest, ShowsTheDevicesSetpointsAndSetsThemOnceValid) {
     EXPECT_EQ((std::vector<WORD>{sent.wChamber1Temp, sent.wChamber2Temp, sent.wTCFurnaceTemp,
                                  sent.wPOCFurnaceTemp, sent.wReserved1, sent.wReserved2}),
               expected);
+}
+
+TEST_F(FvhDlgTest, LooksAsItsGoldenWithValvesOnAndHeatersWarm) {
+    Device().Answer(_T("GetSetpoints"), Setpoints(98, 98, 680, 180, 40, 40));
+    RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
+        CMaintFVHDlg* dialog = Open(panel, main);
+        ASSERT_NE(dialog, nullptr);
+        maint_testing::Status(
+            Device(), panel,
+            [](CTOCStatusStruct& status) {
+                status.SetBitMaskForVlvA(0x05);
+                status.SetBitMaskForVlvB(0x82);
+                status.SetTmpForChamber1(97);
+                status.SetTmpForChamber2(95);
+                status.SetTmpForTC(679);
+                status.SetTmpForPOC(181);
+                status.SetTmpForTNb(39);
+                status.SetTmpForIR(41);
+            },
+            [](const CTOCStatusStruct& status) { return status.GetTmpForIR() == 41; });
+        Settle(panel);
+        QImage picture;
+        panel.OnGui([&] { picture = GrabWindow(*dialog); });
+        ui_testing::GoldenFolder(MAINT_GOLDEN_DIR).ExpectPng("heaters_valves_fans_wet.png", picture);
+    });
 }
 
 TEST_F(FvhDlgTest, AFailedFetchShowsTheDefaultsAndEveryRunFetchesAgain) {

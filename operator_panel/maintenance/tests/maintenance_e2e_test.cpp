@@ -2,9 +2,12 @@
 // processes, at a high time scale, from the shipped layout: serial numbers
 // stored under the service password on a fresh store, entries of the three
 // logs listed under the session's user and printed, a lowered maximum kept,
-// and counters reset by selection.
+// counters reset by selection, valves, heaters, relays and analog outputs
+// set on screen and read back from the simulated boards.
 #include "operator_panel/config_system/password_prompt.h"
 #include "operator_panel/maintenance/counters/maint_sys_counter_dlg.h"
+#include "operator_panel/maintenance/external_io/maint_at_line_dlg.h"
+#include "operator_panel/maintenance/fvh/maint_fvh_dlg.h"
 #include "operator_panel/maintenance/logs/inst_log_maint_dlg.h"
 #include "operator_panel/maintenance/logs/maint_inst_log_add_entry_dlg.h"
 #include "operator_panel/maintenance/logs/maint_inst_log_dlg.h"
@@ -26,7 +29,9 @@
 
 namespace {
 
+using maint_testing::Checked;
 using maint_testing::Tap;
+using maint_testing::TapRadio;
 using maint_testing::TextOf;
 using panel_testing::PanelDriver;
 
@@ -56,6 +61,15 @@ protected:
         ASSERT_NE(prompt, nullptr);
         panel.Type(prompt, CPasswordAuthenticationDlg::kPassword, CString(kServiceCode));
         panel.Click(prompt, IDOK);
+    }
+    // Waits until the device allows the activity (its power-up or another activity ended).
+    static bool ActivityFree(PanelDriver& panel, int activity) {
+        return panel.WaitUntil(
+            [activity] {
+                CString reason;
+                return CanPerformActivity(activity, reason) == 0;
+            },
+            120000);
     }
     static bool Closed(PanelDriver& panel, auto* window) {
         using Window = std::remove_pointer_t<decltype(window)>;
@@ -127,12 +141,7 @@ TEST_F(MaintenanceEndToEndTest, EntriesOfTheThreeLogsListUnderTheSessionsUserAnd
         EXPECT_TRUE(BoxTexts().empty());
 
         // Printing waits for the device's power-up to end.
-        ASSERT_TRUE(panel.WaitUntil(
-            [] {
-                CString reason;
-                return CanPerformActivity(6, reason) == 0;
-            },
-            120000));
+        ASSERT_TRUE(ActivityFree(panel, 6));
         Tap(panel, log, 1185);
         ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }, 120000));
         EXPECT_TRUE(BoxTexts().empty()) << "printed: " << (BoxTexts().empty() ? "" : BoxTexts()[0].ToUtf8());
@@ -159,6 +168,62 @@ TEST_F(MaintenanceEndToEndTest, EntriesOfTheThreeLogsListUnderTheSessionsUserAnd
         EXPECT_EQ(listed.Find(_T("[second]")), -1) << listed.ToUtf8();
         EXPECT_NE(listed.Find(_T("[third]")), -1) << listed.ToUtf8();
         EXPECT_NE(listed.Find(_T("[fourth]")), -1);
+    });
+}
+
+TEST_F(MaintenanceEndToEndTest, ValvesHeatersRelaysAndAnalogOutputsReachTheBoardsAndReadBack) {
+    constexpr UINT kChamber1Current = 1072, kChamber1Set = 1073, kSetNow = 1092, kC1DrainOff = 1117,
+                   kC1DrainOn = 1125;
+    constexpr UINT kRelay5On = 1360, kAnalog3 = 1296, kAnalog3Set = 1348;
+    Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        // The power-up sets the valves itself: the screen's change is made after it.
+        ASSERT_TRUE(ActivityFree(panel, 6));
+        auto* fvh = maint_testing::OpenScreen<CMaintFVHDlg>(panel, main, 1027, 120000);
+        ASSERT_NE(fvh, nullptr);
+        platform::ui::ClearMessageBoxLog();
+        const auto Number = [&](UINT id) { return std::atoi(TextOf(panel, fvh, id).ToUtf8().c_str()); };
+        // A reading shown: the life line's status has arrived.
+        ASSERT_TRUE(panel.WaitUntil([&] { return Number(kChamber1Current) > 0; }, 120000));
+        // The valve goes to the main board, switched from the state the device is in; its new state
+        // comes back in the life line's bank mask.
+        const bool wasOn = (GetGlobalStatus().GetBitMaskForVlvA() & 1) != 0;
+        const UINT turnTo = wasOn ? kC1DrainOff : kC1DrainOn;
+        TapRadio(panel, fvh, turnTo);
+        ASSERT_TRUE(panel.WaitUntil(
+            [&] { return ((GetGlobalStatus().GetBitMaskForVlvA() & 1) != 0) != wasOn; }, 120000))
+            << "was on " << wasOn << ", mask " << GetGlobalStatus().GetBitMaskForVlvA() << ", "
+            << (BoxTexts().empty() ? "no box" : BoxTexts()[0].ToUtf8());
+        EXPECT_TRUE(panel.WaitUntil([&] { return Checked(panel, fvh, turnTo); }));
+
+        // A set point above what the zone can reach now: the shown reading climbs past the old one.
+        const int before = std::max(Number(kChamber1Current), Number(kChamber1Set));
+        const int target = std::min(before + 40, 190);
+        ASSERT_GT(target, before + 10);
+        CString typed;
+        typed.Format(_T("%d"), target);
+        panel.Type(fvh, kChamber1Set, typed);
+        Tap(panel, fvh, kSetNow);
+        EXPECT_TRUE(panel.WaitUntil([&] { return Number(kChamber1Current) >= before + 10; }, 120000))
+            << "shown " << TextOf(panel, fvh, kChamber1Current).ToUtf8() << ", from " << before;
+        EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0].ToUtf8();
+        panel.Click(fvh, IDCANCEL);
+        ASSERT_TRUE(panel.WaitUntil([&] { return !fvh->IsWindowVisible(); }, 120000));
+
+        // Relay #5 and analog output #3 set, then read back by a new opening of the screen.
+        auto* io = maint_testing::OpenScreen<CMaintAtLineDlg>(panel, main, 1167, 120000);
+        ASSERT_NE(io, nullptr);
+        EXPECT_FALSE(Checked(panel, io, kRelay5On));
+        TapRadio(panel, io, kRelay5On);
+        panel.Type(io, kAnalog3, _T("75"));
+        Tap(panel, io, kAnalog3Set);
+        ASSERT_TRUE(panel.WaitUntil([&] { return !IsBusyDialogShown(); }, 120000));
+        panel.Click(io, IDCANCEL);
+        ASSERT_TRUE(Closed(panel, io));
+        io = maint_testing::OpenScreen<CMaintAtLineDlg>(panel, main, 1167, 120000);
+        ASSERT_NE(io, nullptr);
+        EXPECT_TRUE(Checked(panel, io, kRelay5On));
+        EXPECT_EQ(TextOf(panel, io, kAnalog3), CString(_T("75")));
+        EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0].ToUtf8();
     });
 }
 
@@ -193,12 +258,7 @@ TEST_F(MaintenanceEndToEndTest, TwoCategoriesAreCopiedToTheCardAndOkEndsTheProgr
         std::filesystem::path(m_run->Root()) / "NAND_FLASH" / "qxctoc" / "Database" / "W";
     std::ofstream(wet / "probe.res", std::ios::binary) << "probe result";
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        ASSERT_TRUE(panel.WaitUntil(
-            [] {
-                CString reason;
-                return CanPerformActivity(44, reason) == 0;
-            },
-            120000));
+        ASSERT_TRUE(ActivityFree(panel, 44));
         auto* counters = maint_testing::OpenScreen<CMaintSysCounterDlg>(panel, main, 1031, 120000);
         ASSERT_NE(counters, nullptr);
         CMaintDTSFilesPage& files = counters->FilesPage();
@@ -246,12 +306,7 @@ TEST_F(MaintenanceEndToEndTest, AReadOnlyFilesRemovalErrorIsShownOnceAndTheFileK
                                      std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        ASSERT_TRUE(panel.WaitUntil(
-            [] {
-                CString reason;
-                return CanPerformActivity(44, reason) == 0;
-            },
-            120000));
+        ASSERT_TRUE(ActivityFree(panel, 44));
         auto* counters = maint_testing::OpenScreen<CMaintSysCounterDlg>(panel, main, 1031, 120000);
         ASSERT_NE(counters, nullptr);
         CMaintDTSFilesPage& files = counters->FilesPage();
@@ -300,12 +355,7 @@ TEST_F(MaintenanceEndToEndTest, ResetDtsRemovesTheOldestQueuedPacketOnlyWhileTra
         return names;
     };
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        ASSERT_TRUE(panel.WaitUntil(
-            [] {
-                CString reason;
-                return CanPerformActivity(44, reason) == 0;
-            },
-            120000));
+        ASSERT_TRUE(ActivityFree(panel, 44));
         auto* counters = maint_testing::OpenScreen<CMaintSysCounterDlg>(panel, main, 1031, 120000);
         ASSERT_NE(counters, nullptr);
         CMaintDTSFilesPage& files = counters->FilesPage();
