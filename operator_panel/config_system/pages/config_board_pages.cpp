@@ -1,7 +1,5 @@
 #include "operator_panel/config_system/pages/config_board_pages.h"
 
-#include <string>
-
 #include "operator_panel/config_system/dialogs/auto_startup_dlg.h"
 #include "operator_panel/config_system/dialogs/csv_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/date_time_dlg.h"
@@ -17,7 +15,6 @@
 #include "operator_panel/config_system/pages/config_dialog_openers.h"
 #include "operator_panel/shell/reminders.h"
 #include "operator_panel/shell/session_state.h"
-#include "operator_panel/widgets/stand_in_calls.h"
 #include "shared_types/records/enums.h"
 
 namespace {
@@ -42,11 +39,6 @@ constexpr int kAdminSettingsMode = 0;
 // ends at its start).
 UINT TemplateOfMode(UINT wet, UINT combustion) {
     return GetDeviceOxidationMode() == OXIDATION_MODE_COMBUSTION ? combustion : wet;
-}
-
-// The system settings dialogs still to come: the call is recorded.
-void StandIn(const char* className, UINT templateId) {
-    stand_in::Record(std::string(className) + "::DoModal " + std::to_string(templateId));
 }
 
 } // namespace

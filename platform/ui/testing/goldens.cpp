@@ -23,7 +23,13 @@ void GoldenFolder::ExpectPng(const std::string& name, const QImage& image) const
     }
     const QImage golden(QString::fromStdString(Path(name)));
     ASSERT_FALSE(golden.isNull()) << "missing golden " << name;
-    EXPECT_TRUE(platform::ui::ImagesEqual(golden, image)) << "picture differs from golden " << name;
+    if (!platform::ui::ImagesEqual(golden, image)) {
+        // The picture taken, beside the temporary files, to compare by eye.
+        const char* folder = std::getenv("TMPDIR");
+        const std::string taken = std::string(folder != nullptr ? folder : "/tmp") + "/taken-" + name;
+        RenderToPng(image, taken);
+        ADD_FAILURE() << "picture differs from golden " << name << " (taken: " << taken << ")";
+    }
 }
 
 void GoldenFolder::ExpectText(const std::string& name, const std::string& text) const {

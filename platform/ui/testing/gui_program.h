@@ -8,6 +8,9 @@
 #include "platform/ui/application.h"
 #include "platform/ui/gui_leak_suppressions.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,6 +29,8 @@ public:
     void SetUp() override {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         platform::ui::EnsureApplication();
+        // A steady caret: a picture taken must not depend on the blink's phase.
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
     }
 };
 
