@@ -188,11 +188,20 @@ TEST_F(MaintenanceEndToEndTest, ValvesHeatersRelaysAndAnalogOutputsReachTheBoard
         // comes back in the life line's bank mask.
         const bool wasOn = (GetGlobalStatus().GetBitMaskForVlvA() & 1) != 0;
         const UINT turnTo = wasOn ? kC1DrainOff : kC1DrainOn;
-        TapRadio(panel, fvh, turnTo);
-        ASSERT_TRUE(panel.WaitUntil(
-            [&] { return ((GetGlobalStatus().GetBitMaskForVlvA() & 1) != 0) != wasOn; }, 120000))
-            << "was on " << wasOn << ", mask " << GetGlobalStatus().GetBitMaskForVlvA() << ", "
-            << (BoxTexts().empty() ? "no box" : BoxTexts()[0].ToUtf8());
+        const auto switched = [&] { return ((GetGlobalStatus().GetBitMaskForVlvA() & 1) != 0) != wasOn; };
+        // The power-up may be marked only after the panel first found the activity free: a
+        // change the device refused is made again once the power-up has ended.
+        for (int attempt = 0; attempt < 10 && !switched(); ++attempt) {
+            platform::ui::ClearMessageBoxLog();
+            TapRadio(panel, fvh, turnTo);
+            panel.WaitUntil([&] { return switched() || !BoxTexts().empty(); }, 120000);
+            if (!switched()) {
+                panel.WaitUntil([] { return false; }, 2000); // a packet or two to mark the power-up
+                ASSERT_TRUE(ActivityFree(panel, 6));
+            }
+        }
+        ASSERT_TRUE(switched()) << "was on " << wasOn << ", mask " << GetGlobalStatus().GetBitMaskForVlvA()
+                                << ", " << (BoxTexts().empty() ? "no box" : BoxTexts()[0].ToUtf8());
         EXPECT_TRUE(panel.WaitUntil([&] { return Checked(panel, fvh, turnTo); }));
 
         // A set point above what the zone can reach now: the shown reading climbs past the old one.
