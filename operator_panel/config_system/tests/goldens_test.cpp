@@ -41,6 +41,11 @@ protected:
             if (fill) {
                 fill(panel);
             }
+            // The caret shows once the dialog holds the focus, which a loaded host gives it late.
+            panel.WaitUntil([&] {
+                const CWnd* focus = CWnd::GetFocus();
+                return focus != nullptr && focus->GetTopLevelParent() == &dialog;
+            });
             panel.OnGui([&] { picture = GrabWindow(dialog); });
             panel.OnGui([&] { dialog.EndDialog(IDCANCEL); });
         });
