@@ -12,7 +12,6 @@
 #include "device_host/exception_file.h"
 #include "device_host/listeners.h"
 #include "device_host/main_dialog.h"
-#include "platform/os/signal_watch.h"
 #include "device_host/texts.h"
 #include "device_host/user_end_controller.h"
 #include "local_records/export/csv_export_service.h"
@@ -38,6 +37,7 @@
 #include "local_records/settings/unnamed_config_services.h"
 #include "platform/com/apartment.h"
 #include "platform/os/message_queue.h"
+#include "platform/os/signal_watch.h"
 #include "platform/os/thread.h"
 #include "report_printer/printer_service.h"
 #include "shared_types/records/system_settings.h"
@@ -327,7 +327,10 @@ int CDeviceHostApp::ExitInstance() {
     device_windows::HideSplashScreen();
     Trace(_T("DEVICE:: Splash screen closed.\n"));
     CString error;
-    CDeviceServiceController::GetInstance()->Stop(kStopBudgetMs, error);
+    m_bStopFinished = CDeviceServiceController::GetInstance()->Stop(kStopBudgetMs, error) == 0;
+    if (!m_bStopFinished) {
+        Trace(_T("DEVICE:: The stop did not finish within its budget:\n") + error + _T("\n"));
+    }
     CCoreInterface::ResetRunStartedFlag();
     ReleaseResources();
     if (m_bComInitialised) {
@@ -337,8 +340,10 @@ int CDeviceHostApp::ExitInstance() {
 }
 
 int CDeviceHostApp::ReleaseResources() {
-    // Clients still being served, or a core thread that did not end in time,
-    // keep what they use: the core is then left to the end of the process.
+    // Clients still being served, or core threads that a stop past its
+    // budget left running, keep using the core, the settings and the
+    // transfer: nothing is released under them, and the process ends
+    // without its exit handlers (ThreadsOutlivedTheStop).
     bool clientsGone = true;
     for (CServerSocketListener* listener :
          {static_cast<CServerSocketListener*>(CHostLifeLineListener::GetInstance()),
@@ -347,16 +352,18 @@ int CDeviceHostApp::ReleaseResources() {
           static_cast<CServerSocketListener*>(CPCCommandResponseListener::GetInstance())}) {
         clientsGone = listener->WaitTillHandlersGone(kClientsGoneMs) && clientsGone;
     }
-    if (clientsGone && CAnalyzerEngineStarter::GetInstance()->ThreadsEnded()) {
-        CCoreInterface::ServiceCleanup();
-        CCoreInterface::CoreCleanup();
-        CAnalyzerEngineStarter::Release();
+    m_bThreadsOutlivedTheStop =
+        !clientsGone || !m_bStopFinished || !CAnalyzerEngineStarter::GetInstance()->ThreadsEnded();
+    if (m_bThreadsOutlivedTheStop) {
+        Trace(_T("DEVICE:: Threads still run: nothing is released.\n"));
+        return 0;
     }
+    CCoreInterface::ServiceCleanup();
+    CCoreInterface::CoreCleanup();
+    CAnalyzerEngineStarter::Release();
     CDeviceServiceController::Release();
-    if (clientsGone) {
-        listeners::ReleaseAll();
-        CUserEndController::Release();
-    }
+    listeners::ReleaseAll();
+    CUserEndController::Release();
     CTOCDTSCommandSender::Release();
     CTOCDTSSender::Release();
     CTOCDTSWriteBuffer::Release();

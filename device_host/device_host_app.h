@@ -35,6 +35,10 @@ public:
     int ExitInstance();
     // The main dialog ran (start-up did not end early).
     bool RanMainDialog() const { return m_bRanMainDialog; }
+    // The shut-down left threads running (a stop past its budget, or clients
+    // still served): the process must then end without its exit handlers,
+    // which would destroy what those threads still use.
+    bool ThreadsOutlivedTheStop() const { return m_bThreadsOutlivedTheStop; }
 
     BOOL LoadResourceLibrary(CString& error);
     BOOL AuthenticateDevice();
@@ -60,4 +64,6 @@ private:
     std::unique_ptr<CDTSControllerWnd> m_dtsWindow;
     bool m_bRanMainDialog = false;
     bool m_bComInitialised = false;
+    bool m_bStopFinished = false;
+    bool m_bThreadsOutlivedTheStop = false;
 };

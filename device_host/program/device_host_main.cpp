@@ -2,6 +2,8 @@
 // with 1 when the device could not be started.
 #include <malloc.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "device_host/device_host_app.h"
@@ -35,5 +37,11 @@ int main() {
     CDeviceHostApp app;
     app.InitInstance();
     const int result = app.ExitInstance();
-    return app.RanMainDialog() ? result : 1;
+    const int code = app.RanMainDialog() ? result : 1;
+    if (app.ThreadsOutlivedTheStop()) {
+        // Their statics and singletons stay until the process is gone.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

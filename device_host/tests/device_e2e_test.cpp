@@ -5,6 +5,8 @@
 // what the start-up reads.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -31,6 +33,11 @@ constexpr int kPowerUpActivity = 55;
 
 bool PoweringUp(const CTOCStatusStruct& status) {
     return (status.GetOngoingActivityMask() & (1ULL << kPowerUpActivity)) != 0;
+}
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 bool Holds(const std::vector<std::string>& texts, const std::string& part) {
@@ -61,6 +68,9 @@ protected:
         return status;
     }
 
+    // The device's debug trace.
+    std::filesystem::path TracePath() const { return m_root.Path() / "NAND_FLASH" / "qxctoc" / "Commands"; }
+
     platform::testing::ScopedTempRoot m_root{"qxctoc-device-e2e"};
     pc_client::DeviceRun m_run{platform::testing::BuildBin(), m_root.Path().string(), QXCTOC_INI_FILE};
 };
@@ -81,6 +91,7 @@ TEST_F(DeviceEndToEndTest, APcLogsInAndShutsTheDeviceDown) {
     ASSERT_TRUE(session.Core(_T("ShutDown"), {}, shutDown));
     EXPECT_EQ(0, shutDown.m_nResultCode) << shutDown.m_strErrorText.ToUtf8();
     EXPECT_EQ(0, run.WaitHost(kShutdownSeconds));
+    EXPECT_EQ(std::string::npos, FileText(TracePath()).find("[E.01.0483]"));
 }
 
 // What scripts/run waits for: once a connection without a session finds
@@ -105,8 +116,7 @@ TEST_F(DeviceEndToEndTest, TheCoreServesOnceItIsFoundStarted) {
     ASSERT_TRUE(session.Core(pc_client::kCoreProbe, {}, answer));
     EXPECT_EQ(0, answer.m_nResultCode) << answer.m_strErrorText.ToUtf8();
 
-    std::ifstream file(m_root.Path() / "NAND_FLASH" / "qxctoc" / "Commands");
-    const std::string trace((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string trace = FileText(TracePath());
     for (const char* step :
          {"[InitializeInstrument] Step times: files and settings", "peripherals", "firmware versions",
           "[CoreStarterProc] Step times: UpdateDTSConfigSettings", "InitializeInstrument",
@@ -123,6 +133,23 @@ TEST_F(DeviceEndToEndTest, SigtermEndsTheDeviceCleanly) {
     EXPECT_EQ(0, m_run.StopHost(kShutdownSeconds));
     CTOCResponsePacket answer;
     EXPECT_FALSE(session.Core(_T("GetReplNumberForCRDS"), {}, answer));
+}
+
+// An instrument that stops answering during the shut-down keeps the core's
+// threads busy past the stop's budget: the program then ends with 0 without
+// releasing (or destroying at its exit) anything those threads still use.
+TEST_F(DeviceEndToEndTest, AStopPastItsBudgetEndsTheProgramWithoutReleasingUnderRunningThreads) {
+    pc_client::Session session;
+    StartAndLogIn(session);
+    ASSERT_FALSE(HasFailure());
+    kill(m_run.SimulatorPid(), SIGSTOP);
+    const int code = m_run.StopHost(kShutdownSeconds);
+    kill(m_run.SimulatorPid(), SIGCONT);
+    const std::string output = FileText(m_root.Path() / "device_host.out");
+    EXPECT_EQ(0, code) << output;
+    EXPECT_EQ(std::string::npos, output.find("Sanitizer")) << output;
+    // The stop did overrun: the core's shut-down timed out.
+    EXPECT_NE(std::string::npos, FileText(TracePath()).find("[E.01.0483]"));
 }
 
 // What the factory lays out lets the device start whole: its active
