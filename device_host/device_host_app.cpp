@@ -1,6 +1,8 @@
 #include "device_host/device_host_app.h"
 
 #include <any>
+#include <cstdio>
+#include <cstdlib>
 
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/run_context/sample_results_handler.h"
@@ -65,6 +67,13 @@ CString Text(UINT id) {
     return TOCGenUtil::LoadStringW(id);
 }
 
+// Ends the process at once: what other threads still use stays until the
+// process is gone.
+[[noreturn]] void EndNow(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
 void Trace(const TCHAR* text) {
     CCoreInterface::WriteToDebugFile(text);
 }
@@ -96,6 +105,8 @@ BOOL CDeviceHostApp::InitInstance() {
         MessageBox(error);
         return FALSE;
     }
+    // Without its display the device goes on with its own shut-down.
+    device_windows::SetDisplayLostHandler([this] { OnDisplayLost(); });
     times.Step(_T("LoadResourceLibrary"));
     if (TOCGenUtil::InitializeLibrary() != 0) {
         MessageBox(Text(device_text::kSocketsFailed));
@@ -323,7 +334,28 @@ void CDeviceHostApp::OnSMShutdown() {
     CCoreInterface::SMShutdown(CString(), false, error);
 }
 
+void CDeviceHostApp::OnDisplayLost() {
+    Trace(_T("DEVICE:: The display went away: the device shuts down.\n"));
+    // A stop already under way was waiting on the windows: it is over.
+    const int result = m_bExiting ? 0 : ExitInstance();
+    // The window layer's own objects went with the display: none of the
+    // exit handlers may run.
+    EndNow(ExitCode(result));
+}
+
+int CDeviceHostApp::ExitCode(int result) const {
+    return m_bRanMainDialog ? result : 1;
+}
+
+int CDeviceHostApp::EndProcess(int result) const {
+    if (m_bThreadsOutlivedTheStop) {
+        EndNow(ExitCode(result));
+    }
+    return ExitCode(result);
+}
+
 int CDeviceHostApp::ExitInstance() {
+    m_bExiting = true;
     device_windows::HideSplashScreen();
     Trace(_T("DEVICE:: Splash screen closed.\n"));
     CString error;

@@ -2,8 +2,6 @@
 // with 1 when the device could not be started.
 #include <malloc.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 #include "device_host/device_host_app.h"
@@ -36,12 +34,5 @@ int main() {
     platform::RegisterServer((folder / "libsocket_bridge.so").string());
     CDeviceHostApp app;
     app.InitInstance();
-    const int result = app.ExitInstance();
-    const int code = app.RanMainDialog() ? result : 1;
-    if (app.ThreadsOutlivedTheStop()) {
-        // Their statics and singletons stay until the process is gone.
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
-    return code;
+    return app.EndProcess(app.ExitInstance());
 }

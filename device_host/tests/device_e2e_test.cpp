@@ -5,6 +5,9 @@
 // what the start-up reads.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +153,79 @@ TEST_F(DeviceEndToEndTest, AStopPastItsBudgetEndsTheProgramWithoutReleasingUnder
     EXPECT_EQ(std::string::npos, output.find("Sanitizer")) << output;
     // The stop did overrun: the core's shut-down timed out.
     EXPECT_NE(std::string::npos, FileText(TracePath()).find("[E.01.0483]"));
+}
+
+// A throwaway X server of the device's size; its display name, empty when
+// it did not start.
+class ThrowawayDisplay {
+public:
+    ThrowawayDisplay() {
+        int ready[2];
+        if (pipe(ready) != 0) {
+            return;
+        }
+        m_server = fork();
+        if (m_server == 0) {
+            close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "480x640x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        char number[16] = {};
+        const ssize_t got = m_server > 0 ? read(ready[0], number, sizeof number - 1) : -1;
+        close(ready[0]);
+        if (got > 0) {
+            m_name = ":" + std::string(number, static_cast<std::size_t>(got - 1));
+        }
+    }
+    ~ThrowawayDisplay() { Kill(); }
+    ThrowawayDisplay(const ThrowawayDisplay&) = delete;
+    ThrowawayDisplay& operator=(const ThrowawayDisplay&) = delete;
+    const std::string& Name() const { return m_name; }
+    void Kill() {
+        if (m_server > 0) {
+            kill(m_server, SIGKILL);
+            waitpid(m_server, nullptr, 0);
+            m_server = -1;
+        }
+    }
+
+private:
+    pid_t m_server = -1;
+    std::string m_name;
+};
+
+// DeviceHost on a display whose server goes away under its main dialog (the
+// panel it launched goes with it): the device shuts down as it does
+// without a display and ends with 0, rather than in the exit handlers Qt
+// would run under its threads.
+TEST_F(DeviceEndToEndTest, TheDisplayGoingAwayShutsTheDeviceDown) {
+    ThrowawayDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    m_run.SetDisplay(true);
+    m_run.SetPanel(true);
+    ASSERT_TRUE(m_run.LayOut(kPassword));
+    pc_client::Session session;
+    StartAndLogIn(session);
+    unsetenv("DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    ASSERT_FALSE(HasFailure());
+    for (int round = 0;
+         round < 200 && FileText(TracePath()).find("Launching UI for Core") == std::string::npos; ++round) {
+        platform::Event(true, false).Wait(50);
+    }
+    display.Kill();
+    const int code = m_run.WaitHost(kShutdownSeconds);
+    const std::string output = FileText(m_root.Path() / "device_host.out");
+    EXPECT_EQ(0, code) << output;
+    EXPECT_EQ(std::string::npos, output.find("Sanitizer")) << output;
+    const std::string trace = FileText(TracePath());
+    EXPECT_NE(std::string::npos, trace.find("shutdown in progress", trace.find("The display went away")))
+        << trace;
 }
 
 // What the factory lays out lets the device start whole: its active
