@@ -1,6 +1,8 @@
 #include "device_host/device_host_app.h"
 
 #include <any>
+#include <cstdio>
+#include <cstdlib>
 
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/run_context/sample_results_handler.h"
@@ -12,7 +14,6 @@
 #include "device_host/exception_file.h"
 #include "device_host/listeners.h"
 #include "device_host/main_dialog.h"
-#include "platform/os/signal_watch.h"
 #include "device_host/texts.h"
 #include "device_host/user_end_controller.h"
 #include "local_records/export/csv_export_service.h"
@@ -38,6 +39,7 @@
 #include "local_records/settings/unnamed_config_services.h"
 #include "platform/com/apartment.h"
 #include "platform/os/message_queue.h"
+#include "platform/os/signal_watch.h"
 #include "platform/os/thread.h"
 #include "report_printer/printer_service.h"
 #include "shared_types/records/system_settings.h"
@@ -63,6 +65,13 @@ const TCHAR* const kNoResourceLibraryText =
 
 CString Text(UINT id) {
     return TOCGenUtil::LoadStringW(id);
+}
+
+// Ends the process at once: what other threads still use stays until the
+// process is gone.
+[[noreturn]] void EndNow(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 void Trace(const TCHAR* text) {
@@ -96,6 +105,8 @@ BOOL CDeviceHostApp::InitInstance() {
         MessageBox(error);
         return FALSE;
     }
+    // Without its display the device goes on with its own shut-down.
+    device_windows::SetDisplayLostHandler([this] { OnDisplayLost(); });
     times.Step(_T("LoadResourceLibrary"));
     if (TOCGenUtil::InitializeLibrary() != 0) {
         MessageBox(Text(device_text::kSocketsFailed));
@@ -323,11 +334,35 @@ void CDeviceHostApp::OnSMShutdown() {
     CCoreInterface::SMShutdown(CString(), false, error);
 }
 
+void CDeviceHostApp::OnDisplayLost() {
+    Trace(_T("DEVICE:: The display went away: the device shuts down.\n"));
+    // A stop already under way was waiting on the windows: it is over.
+    const int result = m_bExiting ? 0 : ExitInstance();
+    // The window layer's own objects went with the display: none of the
+    // exit handlers may run.
+    EndNow(ExitCode(result));
+}
+
+int CDeviceHostApp::ExitCode(int result) const {
+    return m_bRanMainDialog ? result : 1;
+}
+
+int CDeviceHostApp::EndProcess(int result) const {
+    if (m_bThreadsOutlivedTheStop) {
+        EndNow(ExitCode(result));
+    }
+    return ExitCode(result);
+}
+
 int CDeviceHostApp::ExitInstance() {
+    m_bExiting = true;
     device_windows::HideSplashScreen();
     Trace(_T("DEVICE:: Splash screen closed.\n"));
     CString error;
-    CDeviceServiceController::GetInstance()->Stop(kStopBudgetMs, error);
+    m_bStopFinished = CDeviceServiceController::GetInstance()->Stop(kStopBudgetMs, error) == 0;
+    if (!m_bStopFinished) {
+        Trace(_T("DEVICE:: The stop did not finish within its budget:\n") + error + _T("\n"));
+    }
     CCoreInterface::ResetRunStartedFlag();
     ReleaseResources();
     if (m_bComInitialised) {
@@ -337,8 +372,10 @@ int CDeviceHostApp::ExitInstance() {
 }
 
 int CDeviceHostApp::ReleaseResources() {
-    // Clients still being served, or a core thread that did not end in time,
-    // keep what they use: the core is then left to the end of the process.
+    // Clients still being served, or core threads that a stop past its
+    // budget left running, keep using the core, the settings and the
+    // transfer: nothing is released under them, and the process ends
+    // without its exit handlers (ThreadsOutlivedTheStop).
     bool clientsGone = true;
     for (CServerSocketListener* listener :
          {static_cast<CServerSocketListener*>(CHostLifeLineListener::GetInstance()),
@@ -347,16 +384,18 @@ int CDeviceHostApp::ReleaseResources() {
           static_cast<CServerSocketListener*>(CPCCommandResponseListener::GetInstance())}) {
         clientsGone = listener->WaitTillHandlersGone(kClientsGoneMs) && clientsGone;
     }
-    if (clientsGone && CAnalyzerEngineStarter::GetInstance()->ThreadsEnded()) {
-        CCoreInterface::ServiceCleanup();
-        CCoreInterface::CoreCleanup();
-        CAnalyzerEngineStarter::Release();
+    m_bThreadsOutlivedTheStop =
+        !clientsGone || !m_bStopFinished || !CAnalyzerEngineStarter::GetInstance()->ThreadsEnded();
+    if (m_bThreadsOutlivedTheStop) {
+        Trace(_T("DEVICE:: Threads still run: nothing is released.\n"));
+        return 0;
     }
+    CCoreInterface::ServiceCleanup();
+    CCoreInterface::CoreCleanup();
+    CAnalyzerEngineStarter::Release();
     CDeviceServiceController::Release();
-    if (clientsGone) {
-        listeners::ReleaseAll();
-        CUserEndController::Release();
-    }
+    listeners::ReleaseAll();
+    CUserEndController::Release();
     CTOCDTSCommandSender::Release();
     CTOCDTSSender::Release();
     CTOCDTSWriteBuffer::Release();

@@ -33,8 +33,12 @@ public:
     BOOL InitInstance();
     // The shut-down; 0.
     int ExitInstance();
-    // The main dialog ran (start-up did not end early).
-    bool RanMainDialog() const { return m_bRanMainDialog; }
+    // The program's exit code: ExitInstance's result, or 1 when the start-up
+    // ended before the main dialog. When the shut-down left threads running
+    // (a stop past its budget, or clients still served), the process ends
+    // here without its exit handlers, which would destroy what those
+    // threads still use.
+    int EndProcess(int result) const;
 
     BOOL LoadResourceLibrary(CString& error);
     BOOL AuthenticateDevice();
@@ -47,12 +51,15 @@ public:
     int ReleaseResources();
     void OnSMStartup();
     void OnSMShutdown();
+    // The display went away: the shut-down, then the process ends.
+    [[noreturn]] void OnDisplayLost();
 
     // What the device shows its user: a box on the display when there is
     // one; the text always goes to standard error and the debug trace.
     static void MessageBox(const CString& text);
 
 private:
+    int ExitCode(int result) const;
     // Handles one thread message of the dialog; false when it ends the dialog.
     bool OnDialogMessage(UINT message, WPARAM wParam, CString text, int& result);
 
@@ -60,4 +67,7 @@ private:
     std::unique_ptr<CDTSControllerWnd> m_dtsWindow;
     bool m_bRanMainDialog = false;
     bool m_bComInitialised = false;
+    bool m_bExiting = false;
+    bool m_bStopFinished = false;
+    bool m_bThreadsOutlivedTheStop = false;
 };

@@ -47,6 +47,16 @@ bool IsOpen() {
     return Functions() != nullptr;
 }
 
+void SetDisplayLostHandler(std::function<void()> handler) {
+    if (const DeviceWindowsFunctions* functions = Functions()) {
+        functions->setDisplayLostHandler([handler = std::move(handler)] {
+            // No window can be shown or closed any more.
+            g_functions = nullptr;
+            handler();
+        });
+    }
+}
+
 void EnableSplashScreen(bool enable) {
     if (const DeviceWindowsFunctions* functions = Functions()) {
         functions->enableSplashScreen(enable);
@@ -82,8 +92,9 @@ ShutdownProgressWindow::ShutdownProgressWindow() {
 }
 
 ShutdownProgressWindow::~ShutdownProgressWindow() {
-    if (m_window != nullptr) {
-        Functions()->closeProgress(m_window);
+    // Gone with its display, when that went away.
+    if (const DeviceWindowsFunctions* functions = Functions(); m_window != nullptr && functions != nullptr) {
+        functions->closeProgress(m_window);
     }
 }
 

@@ -19,8 +19,13 @@ namespace device_windows {
 // dialog templates and pictures. True when windows can be shown.
 bool Open(const char* textModule);
 
-// True once Open found a display.
+// True once Open found a display (and until it went away).
 bool IsOpen();
+
+// When the display goes away (its server ended): the windows are closed for
+// good, then `handler` runs on the main thread, waits there being plain from
+// then on; it must end the process without returning.
+void SetDisplayLostHandler(std::function<void()> handler);
 
 // The splash picture while the device starts (main thread); nothing without
 // a display.

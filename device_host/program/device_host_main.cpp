@@ -34,6 +34,5 @@ int main() {
     platform::RegisterServer((folder / "libsocket_bridge.so").string());
     CDeviceHostApp app;
     app.InitInstance();
-    const int result = app.ExitInstance();
-    return app.RanMainDialog() ? result : 1;
+    return app.EndProcess(app.ExitInstance());
 }

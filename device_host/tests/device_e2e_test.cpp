@@ -5,6 +5,11 @@
 // what the start-up reads.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -31,6 +36,11 @@ constexpr int kPowerUpActivity = 55;
 
 bool PoweringUp(const CTOCStatusStruct& status) {
     return (status.GetOngoingActivityMask() & (1ULL << kPowerUpActivity)) != 0;
+}
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 bool Holds(const std::vector<std::string>& texts, const std::string& part) {
@@ -61,6 +71,9 @@ protected:
         return status;
     }
 
+    // The device's debug trace.
+    std::filesystem::path TracePath() const { return m_root.Path() / "NAND_FLASH" / "qxctoc" / "Commands"; }
+
     platform::testing::ScopedTempRoot m_root{"qxctoc-device-e2e"};
     pc_client::DeviceRun m_run{platform::testing::BuildBin(), m_root.Path().string(), QXCTOC_INI_FILE};
 };
@@ -81,6 +94,7 @@ TEST_F(DeviceEndToEndTest, APcLogsInAndShutsTheDeviceDown) {
     ASSERT_TRUE(session.Core(_T("ShutDown"), {}, shutDown));
     EXPECT_EQ(0, shutDown.m_nResultCode) << shutDown.m_strErrorText.ToUtf8();
     EXPECT_EQ(0, run.WaitHost(kShutdownSeconds));
+    EXPECT_EQ(std::string::npos, FileText(TracePath()).find("[E.01.0483]"));
 }
 
 // What scripts/run waits for: once a connection without a session finds
@@ -105,8 +119,7 @@ TEST_F(DeviceEndToEndTest, TheCoreServesOnceItIsFoundStarted) {
     ASSERT_TRUE(session.Core(pc_client::kCoreProbe, {}, answer));
     EXPECT_EQ(0, answer.m_nResultCode) << answer.m_strErrorText.ToUtf8();
 
-    std::ifstream file(m_root.Path() / "NAND_FLASH" / "qxctoc" / "Commands");
-    const std::string trace((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string trace = FileText(TracePath());
     for (const char* step :
          {"[InitializeInstrument] Step times: files and settings", "peripherals", "firmware versions",
           "[CoreStarterProc] Step times: UpdateDTSConfigSettings", "InitializeInstrument",
@@ -123,6 +136,96 @@ TEST_F(DeviceEndToEndTest, SigtermEndsTheDeviceCleanly) {
     EXPECT_EQ(0, m_run.StopHost(kShutdownSeconds));
     CTOCResponsePacket answer;
     EXPECT_FALSE(session.Core(_T("GetReplNumberForCRDS"), {}, answer));
+}
+
+// An instrument that stops answering during the shut-down keeps the core's
+// threads busy past the stop's budget: the program then ends with 0 without
+// releasing (or destroying at its exit) anything those threads still use.
+TEST_F(DeviceEndToEndTest, AStopPastItsBudgetEndsTheProgramWithoutReleasingUnderRunningThreads) {
+    pc_client::Session session;
+    StartAndLogIn(session);
+    ASSERT_FALSE(HasFailure());
+    kill(m_run.SimulatorPid(), SIGSTOP);
+    const int code = m_run.StopHost(kShutdownSeconds);
+    kill(m_run.SimulatorPid(), SIGCONT);
+    const std::string output = FileText(m_root.Path() / "device_host.out");
+    EXPECT_EQ(0, code) << output;
+    EXPECT_EQ(std::string::npos, output.find("Sanitizer")) << output;
+    // The stop did overrun: the core's shut-down timed out.
+    EXPECT_NE(std::string::npos, FileText(TracePath()).find("[E.01.0483]"));
+}
+
+// A throwaway X server of the device's size; its display name, empty when
+// it did not start.
+class ThrowawayDisplay {
+public:
+    ThrowawayDisplay() {
+        int ready[2];
+        if (pipe(ready) != 0) {
+            return;
+        }
+        m_server = fork();
+        if (m_server == 0) {
+            close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "480x640x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        char number[16] = {};
+        const ssize_t got = m_server > 0 ? read(ready[0], number, sizeof number - 1) : -1;
+        close(ready[0]);
+        if (got > 0) {
+            m_name = ":" + std::string(number, static_cast<std::size_t>(got - 1));
+        }
+    }
+    ~ThrowawayDisplay() { Kill(); }
+    ThrowawayDisplay(const ThrowawayDisplay&) = delete;
+    ThrowawayDisplay& operator=(const ThrowawayDisplay&) = delete;
+    const std::string& Name() const { return m_name; }
+    void Kill() {
+        if (m_server > 0) {
+            kill(m_server, SIGKILL);
+            waitpid(m_server, nullptr, 0);
+            m_server = -1;
+        }
+    }
+
+private:
+    pid_t m_server = -1;
+    std::string m_name;
+};
+
+// DeviceHost on a display whose server goes away under its main dialog (the
+// panel it launched goes with it): the device shuts down as it does
+// without a display and ends with 0, rather than in the exit handlers Qt
+// would run under its threads.
+TEST_F(DeviceEndToEndTest, TheDisplayGoingAwayShutsTheDeviceDown) {
+    ThrowawayDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    m_run.SetDisplay(true);
+    m_run.SetPanel(true);
+    ASSERT_TRUE(m_run.LayOut(kPassword));
+    pc_client::Session session;
+    StartAndLogIn(session);
+    unsetenv("DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    ASSERT_FALSE(HasFailure());
+    for (int round = 0;
+         round < 200 && FileText(TracePath()).find("Launching UI for Core") == std::string::npos; ++round) {
+        platform::Event(true, false).Wait(50);
+    }
+    display.Kill();
+    const int code = m_run.WaitHost(kShutdownSeconds);
+    const std::string output = FileText(m_root.Path() / "device_host.out");
+    EXPECT_EQ(0, code) << output;
+    EXPECT_EQ(std::string::npos, output.find("Sanitizer")) << output;
+    const std::string trace = FileText(TracePath());
+    EXPECT_NE(std::string::npos, trace.find("shutdown in progress", trace.find("The display went away")))
+        << trace;
 }
 
 // What the factory lays out lets the device start whole: its active

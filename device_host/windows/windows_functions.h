@@ -25,6 +25,8 @@ struct DeviceWindowsFunctions {
     // until the second, which waits for it to be gone.
     void* (*openProgress)();
     void (*closeProgress)(void* progress);
+    // platform::ui::SetDisplayLostHandler.
+    void (*setDisplayLostHandler)(std::function<void()> handler);
 };
 
 // The library and its exported function that returns the functions.

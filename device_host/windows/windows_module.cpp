@@ -5,6 +5,7 @@
 #include "device_host/windows/shutdown_progress.h"
 #include "device_host/windows/splash_window.h"
 #include "device_host/windows/windows_functions.h"
+#include "platform/ui/display_loss.h"
 #include "platform/ui/message_box.h"
 
 extern "C" const DeviceWindowsFunctions* QxctocDeviceWindows() {
@@ -20,6 +21,7 @@ extern "C" const DeviceWindowsFunctions* QxctocDeviceWindows() {
         },
         []() -> void* { return new ShutdownProgress; },
         [](void* progress) { delete static_cast<ShutdownProgress*>(progress); },
+        &platform::ui::SetDisplayLostHandler,
     };
     return &functions;
 }

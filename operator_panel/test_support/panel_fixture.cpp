@@ -98,6 +98,25 @@ void PanelDriver::Click(CWnd* window, UINT controlId) const {
     });
 }
 
+void PanelDriver::ChooseWith(CWnd& window, UINT listId, const std::function<int(CComboBox&)>& select) const {
+    OnGui([&] {
+        auto* list = dynamic_cast<CComboBox*>(window.GetDlgItem(static_cast<int>(listId)));
+        ASSERT_NE(list, nullptr) << "list " << listId;
+        ASSERT_GE(select(*list), 0) << "list " << listId;
+        const auto handle = reinterpret_cast<LPARAM>(list->GetSafeHwnd());
+        window.SendMessage(WM_COMMAND, MAKEWPARAM(listId, CBN_SELENDOK), handle);
+        window.SendMessage(WM_COMMAND, MAKEWPARAM(listId, CBN_SELCHANGE), handle);
+    });
+}
+
+void PanelDriver::Choose(CWnd& window, UINT listId, const CString& entry) const {
+    ChooseWith(window, listId, [&entry](CComboBox& list) {
+        const int index = list.FindStringExact(-1, entry);
+        EXPECT_GE(index, 0) << entry.ToUtf8();
+        return index < 0 ? index : list.SetCurSel(index);
+    });
+}
+
 bool PanelDriver::LogIn(const CString& user, const CString& password, int userType) const {
     CDialog* login = WaitForWindow<CUserLoginDlg>();
     if (login == nullptr) {

@@ -41,6 +41,8 @@
 #include "platform/ui/testing/gui_test.h"
 #include "platform/ui/testing/windows.h"
 
+class CComboBox;
+
 namespace panel_testing {
 
 class PanelDriver {
@@ -66,6 +68,12 @@ public:
     void Type(CWnd* window, UINT controlId, const CString& text) const;
     // A click of a control (button or picture), posted to its window.
     void Click(CWnd* window, UINT controlId) const;
+    // A list entry chosen as the operator chooses it: `select` selects it
+    // (giving its index, negative when it is missing), then the window hears
+    // of the choice (CBN_SELENDOK, then CBN_SELCHANGE).
+    void ChooseWith(CWnd& window, UINT listId, const std::function<int(CComboBox&)>& select) const;
+    // The entry of exactly this text.
+    void Choose(CWnd& window, UINT listId, const CString& entry) const;
     // Logs in through the login dialog (user 1000, password 1001, type 1002;
     // 1 local, 2 global user) and presses its OK; false without a login.
     bool LogIn(const CString& user, const CString& password, int userType = 1) const;

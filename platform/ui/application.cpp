@@ -1,6 +1,7 @@
 #include "platform/ui/application.h"
 
 #include "platform/os/thread.h"
+#include "platform/ui/display_loss.h"
 #include "platform/ui/draw/fonts.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/input_bridge.h"
@@ -36,6 +37,7 @@ DWORD EnsureApplication() {
         EnsureUiFonts();
         detail::StartGuiPump();
         detail::InstallInputBridge();
+        detail::WatchDisplayLoss();
     }
     return g_guiThread;
 }

@@ -8,6 +8,7 @@
 // loads and starts it on the monitor and follows it to its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,9 @@
 
 #include "operator_panel/analysis/tests/panel_touch.h"
 #include "operator_panel/config_system/admin_access.h"
+#include "operator_panel/config_system/local_audit_log.h"
 #include "operator_panel/config_system/login_dialogs.h"
+#include "operator_panel/config_system/security_audit_page.h"
 #include "operator_panel/editors/calibration/method_calib_dlg.h"
 #include "operator_panel/editors/editor_pages.h"
 #include "operator_panel/editors/method/method_dialog_hooks.h"
@@ -101,8 +104,16 @@ enum : UINT {
     kSampleId = 1004,
     kIncrementer = 1439,
 };
-// Result-log columns: vial, mode, concentration.
-constexpr short kVialColumn = 1, kModeColumn = 3, kConcColumn = 6;
+// Result-log columns: vial, sample ID (also the monitor's sequence
+// column), mode, concentration.
+constexpr short kVialColumn = 1, kSampleIdColumn = 2, kModeColumn = 3, kConcColumn = 6;
+// The audit log's columns, and its button on the S & A page.
+constexpr short kAuditUserColumn = 2, kAuditDescriptionColumn = 3;
+constexpr UINT kAuditLogLabel = 1013;
+// The audit policy in force without one: each of the 26 auditable
+// operations, at level 2 (3 would ask the operator for a comment).
+constexpr DWORD kEveryOperation = (1u << 26) - 1;
+constexpr int kEveryChangeLevel = 2;
 // The run's start and end in the run log ("Run started", "Run ended").
 constexpr int kRunActivity = 0;
 // Platform time for warming up (the pre-run checks) and the whole sequence,
@@ -180,6 +191,14 @@ protected:
         return false;
     }
 
+    // The dialog a tap on the control opens, once the panel is idle again;
+    // null when it does not come.
+    template <class Dialog> static Dialog* TapToOpen(PanelDriver& panel, CWnd& window, UINT id) {
+        Tap(panel, window, id);
+        auto* dialog = panel.WaitForWindow<Dialog>(kStepMs);
+        return dialog != nullptr && Idle(panel) ? dialog : nullptr;
+    }
+
     // The administrator logs in on the login dialog; the main window shows.
     COperatorPanelDlg* LogIn(PanelDriver& panel) {
         auto* login = panel.WaitForWindow<CUserLoginDlg>(kReadySeconds * 1000);
@@ -243,10 +262,8 @@ protected:
     // method, replicates, how many and the first ID (numbered when more).
     void AddRows(PanelDriver& panel, CWnd& page, const CString& type, const CString& method,
                  const CString& replicates, const CString& count, const CString& id) {
-        Tap(panel, page, sequence_ids::kAddInsert);
-        auto* dialog = panel.WaitForWindow<CAddInsertSamplesDlg>(kStepMs);
+        auto* dialog = TapToOpen<CAddInsertSamplesDlg>(panel, page, sequence_ids::kAddInsert);
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(Idle(panel));
         Choose(panel, *dialog, kSampleType, type);
         Choose(panel, *dialog, kPrimaryMethod, method);
         if (!replicates.IsEmpty()) {
@@ -290,6 +307,49 @@ protected:
             << (BoxTexts().empty() ? "no box" : BoxTexts().back().ToUtf8());
     }
 
+    // From the login to a run under way: the method made (and looked at by
+    // `checkMethod`), a sequence of its calibration and the samples made
+    // under `name`, loaded and started on the monitor. The main window, or
+    // null after a failure.
+    COperatorPanelDlg*
+    StartSequence(PanelDriver& panel, const CString& name,
+                  const std::function<void(COperatorPanelDlg&, const CString&)>& checkMethod) {
+        COperatorPanelDlg* main = LogIn(panel);
+        EXPECT_NE(main, nullptr) << "no login";
+        if (main == nullptr) {
+            return nullptr;
+        }
+        const CString method = MakeMethod(panel, *main);
+        if (!HasFailure()) {
+            checkMethod(*main, method);
+        }
+        if (!HasFailure()) {
+            MakeSequence(panel, *main, method, name);
+        }
+        if (!HasFailure()) {
+            LoadAndStart(panel, *main, name);
+        }
+        return HasFailure() ? nullptr : main;
+    }
+
+    // The method as the editor keeps it: NPOC, with the three standards in
+    // the panel's unit.
+    static void CheckMethod(COperatorPanelDlg& main, const CString& name) {
+        EXPECT_EQ(name.Find(_T("River - ")), 0) << name.ToUtf8();
+        const TOCMethodStruct& made = main.GetMethodPage()->GetMethod();
+        EXPECT_EQ(static_cast<int>(made.amActive), kNpocMode);
+        const TOCMthCalibAnaStruct* toc = made.GetMthCalibAnaStruct(PRIMARY_TOC);
+        ASSERT_NE(toc, nullptr);
+        std::vector<double> concentrations;
+        for (POSITION at = toc->lstStandards.GetHeadPosition(); at != nullptr;) {
+            const TOCMthCalibAnaStd* standard = toc->lstStandards.GetNext(at);
+            if (standard->nStdNo > 0) {
+                concentrations.push_back(standard->dConc);
+            }
+        }
+        EXPECT_EQ(concentrations, (std::vector<double>{5, 10, 20})) << "PPM, as shown";
+    }
+
     // The keypad put away with its Exit key once the typing is done.
     static void CloseKeypad(PanelDriver& panel) {
         CKeyPadDlg* keypad = nullptr;
@@ -323,10 +383,8 @@ protected:
         TapTab(panel, monitor, kMonitorTabs, kMonitorSequenceTab);
         auto* page = ui_testing::FindWindowOf<CMonitorSequenceDlg>();
         ASSERT_NE(page, nullptr);
-        Tap(panel, *page, kLoad);
-        auto* load = panel.WaitForWindow<CLoadActiveSequenceDlg>(kStepMs);
+        auto* load = TapToOpen<CLoadActiveSequenceDlg>(panel, *page, kLoad);
         ASSERT_NE(load, nullptr);
-        ASSERT_TRUE(Idle(panel));
         // The sequence's entry chosen in the list (the list's change
         // notification, as a tap on the entry gives).
         panel.OnGui([&] {
@@ -517,6 +575,79 @@ protected:
         EXPECT_TRUE(shown) << entry << " is not on the run log:\n" << log;
         return log;
     }
+    // The run went to its end rather than being ended: the run log names no
+    // abort, and every row of the loaded sequence has its result on the
+    // result log. The run log's entries.
+    std::string CheckRunCompleted(PanelDriver& panel, CMonitorDlg& monitor, const std::string& name) {
+        const std::string log = RunLogWith(panel, monitor, "Sequence '" + name + "' has been Started");
+        EXPECT_EQ(log.find("has been Aborted"), std::string::npos) << log;
+        TapTab(panel, monitor, kMonitorTabs, kMonitorSequenceTab);
+        auto* sequence = ui_testing::FindWindowOf<CMonitorSequenceDlg>();
+        EXPECT_NE(sequence, nullptr);
+        if (sequence == nullptr) {
+            return log;
+        }
+        const auto rows = GridTexts(panel, sequence->GetGrid());
+        TapTab(panel, monitor, kMonitorTabs, kResultLogTab);
+        auto* results = ui_testing::FindWindowOf<CMonitorResultLogDlg>();
+        EXPECT_NE(results, nullptr);
+        if (results == nullptr) {
+            return log;
+        }
+        std::vector<CString> missing;
+        panel.WaitUntil(
+            [&] {
+                missing.clear();
+                const auto shown = GridTexts(panel, results->GetGrid());
+                for (std::size_t row = 1; row < rows.size(); ++row) {
+                    const CString& id = rows[row][kSampleIdColumn];
+                    if (std::none_of(shown.begin(), shown.end(), [&](const std::vector<CString>& cells) {
+                            return cells.size() > kConcColumn && cells[kSampleIdColumn] == id &&
+                                   !cells[kConcColumn].IsEmpty();
+                        })) {
+                        missing.push_back(id);
+                    }
+                }
+                return missing.empty() && rows.size() > 1;
+            },
+            kStepMs);
+        EXPECT_TRUE(missing.empty() && rows.size() > 1)
+            << "rows without a result: " << Describe({missing}) << "sequence:\n"
+            << Describe(rows) << "results:\n"
+            << Describe(GridTexts(panel, results->GetGrid()));
+        return log;
+    }
+
+    // Without an audit policy, as a fresh layout has none, the device warns
+    // at its start and audits every operation at the level that records
+    // each change without asking for a comment: the status record carries
+    // that policy, and the sequence's save, its loading and the run's start
+    // are in the audit log under the operator, without reasons.
+    void CheckAudit(PanelDriver& panel, COperatorPanelDlg& main, const std::string& runLog) {
+        EXPECT_NE(runLog.find("[W.01.0395] Unable to Restore Active Local Audit Settings"), std::string::npos)
+            << runLog;
+        EXPECT_EQ(static_cast<int>(GetGlobalStatus().GetActvAuditLevel()), kEveryChangeLevel);
+        EXPECT_EQ(GetGlobalStatus().GetActvAuditBitMask(), kEveryOperation);
+        ShowPage(panel, main, COperatorPanelDlg::kSecurity);
+        auto* page = ui_testing::FindWindowOf<CSecurityAuditPage>();
+        ASSERT_NE(page, nullptr);
+        auto* log = TapToOpen<CSALocalAuditLogDlg>(panel, *page, kAuditLogLabel);
+        ASSERT_NE(log, nullptr);
+        const auto rows = GridTexts(panel, log->Grid());
+        std::vector<CString> entries;
+        for (const auto& cells : rows) {
+            if (cells.size() > kAuditDescriptionColumn && cells[kAuditUserColumn] == _T("admin")) {
+                entries.push_back(cells[kAuditDescriptionColumn]);
+            }
+        }
+        EXPECT_EQ(entries,
+                  (std::vector<CString>{_T("Sequence 'River run' Created"),
+                                        _T("[N.01.0138] Active Sequence Created"), _T("Run Started")}))
+            << Describe(rows);
+        Tap(panel, *log, IDCANCEL);
+        EXPECT_TRUE(panel.WaitUntil([&] { return !panel.Exists(log); }, kStepMs));
+    }
+
     // Exit, To Desktop and the access code: DeviceHost ends with 0 and the
     // panel closes.
     void ExitToDesktop(PanelDriver& panel, COperatorPanelDlg& main) {
@@ -549,35 +680,17 @@ TEST_F(AnalysisFromPanelTest, AnOperatorRunsACalibrationAndSamplesFromThePanel) 
     ASSERT_TRUE(WaitUntilReady());
     const std::vector<std::string> threadsBefore = ThreadNames();
     RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
-        COperatorPanelDlg* main = LogIn(panel);
-        ASSERT_NE(main, nullptr) << "no login";
-        const CString method = MakeMethod(panel, *main);
-        ASSERT_FALSE(HasFailure());
-        EXPECT_EQ(method.Find(_T("River - ")), 0) << method.ToUtf8();
-        const TOCMethodStruct& made = main->GetMethodPage()->GetMethod();
-        EXPECT_EQ(static_cast<int>(made.amActive), kNpocMode);
-        const TOCMthCalibAnaStruct* toc = made.GetMthCalibAnaStruct(PRIMARY_TOC);
-        ASSERT_NE(toc, nullptr);
-        std::vector<double> concentrations;
-        for (POSITION at = toc->lstStandards.GetHeadPosition(); at != nullptr;) {
-            const TOCMthCalibAnaStd* standard = toc->lstStandards.GetNext(at);
-            if (standard->nStdNo > 0) {
-                concentrations.push_back(standard->dConc);
-            }
-        }
-        EXPECT_EQ(concentrations, (std::vector<double>{5, 10, 20})) << "PPM, as shown";
-
-        MakeSequence(panel, *main, method, _T("River run"));
-        ASSERT_FALSE(HasFailure());
-        LoadAndStart(panel, *main, _T("River run"));
-        ASSERT_FALSE(HasFailure());
+        COperatorPanelDlg* main = StartSequence(panel, _T("River run"), CheckMethod);
+        ASSERT_NE(main, nullptr);
         m_repliatesAtStart = GetGlobalStatus().GetEOReplChangeCnt();
         FollowToTheEnd(panel, *main);
         ASSERT_FALSE(HasFailure());
         CMonitorDlg& monitor = *main->GetMonitorPage();
+        const std::string runLog = CheckRunCompleted(panel, monitor, "River run");
+        ASSERT_FALSE(HasFailure());
         CheckResultLog(panel, monitor);
         CheckCalibration(panel, monitor);
-        RunLogWith(panel, monitor, "Sequence 'River run' has been Started");
+        CheckAudit(panel, *main, runLog);
         ShootPages(panel, *main);
         ExitToDesktop(panel, *main);
     });
@@ -591,14 +704,9 @@ TEST_F(AnalysisFromPanelTest, ARunStartedFromTheMonitorIsAbortedThere) {
     ASSERT_TRUE(WaitUntilReady());
     const std::vector<std::string> threadsBefore = ThreadNames();
     RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
-        COperatorPanelDlg* main = LogIn(panel);
-        ASSERT_NE(main, nullptr) << "no login";
-        const CString method = MakeMethod(panel, *main);
-        ASSERT_FALSE(HasFailure());
-        MakeSequence(panel, *main, method, _T("Aborted run"));
-        ASSERT_FALSE(HasFailure());
-        LoadAndStart(panel, *main, _T("Aborted run"));
-        ASSERT_FALSE(HasFailure());
+        COperatorPanelDlg* main =
+            StartSequence(panel, _T("Aborted run"), [](COperatorPanelDlg&, const CString&) {});
+        ASSERT_NE(main, nullptr);
         CMonitorDlg& monitor = *main->GetMonitorPage();
         TapTab(panel, monitor, kMonitorTabs, kStatusTab);
         Tap(panel, monitor, kAbortRun);

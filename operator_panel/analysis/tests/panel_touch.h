@@ -193,14 +193,7 @@ struct PanelTouch {
     static void ChooseWith(PanelDriver& panel, CWnd& window, UINT id,
                            const std::function<int(CComboBox&)>& select) {
         ASSERT_TRUE(Idle(panel));
-        panel.OnGui([&] {
-            auto* list = dynamic_cast<CComboBox*>(window.GetDlgItem(static_cast<int>(id)));
-            ASSERT_NE(list, nullptr);
-            ASSERT_GE(select(*list), 0) << "list " << id;
-            const auto handle = reinterpret_cast<LPARAM>(list->GetSafeHwnd());
-            window.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), handle);
-            window.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), handle);
-        });
+        panel.ChooseWith(window, id, select);
     }
 
     static bool Idle(PanelDriver& panel) {
@@ -208,7 +201,7 @@ struct PanelTouch {
     }
 
     // Every cell of a grid, row by row.
-    static std::vector<std::vector<CString>> GridTexts(PanelDriver& panel, CGrid& grid) {
+    static std::vector<std::vector<CString>> GridTexts(PanelDriver& panel, const CGrid& grid) {
         std::vector<std::vector<CString>> rows;
         panel.OnGui([&] {
             for (int row = 0; row < grid.GetRowCount(); ++row) {

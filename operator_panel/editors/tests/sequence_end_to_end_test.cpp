@@ -84,19 +84,6 @@ protected:
             }
         });
     }
-    // A list entry chosen as the operator chooses it.
-    static void Choose(PanelDriver& panel, CWnd& dialog, UINT id, const CString& entry) {
-        panel.OnGui([&] {
-            auto* list = dynamic_cast<CComboBox*>(dialog.GetDlgItem(id));
-            ASSERT_NE(list, nullptr);
-            const int index = list->FindStringExact(-1, entry);
-            ASSERT_GE(index, 0) << entry.ToUtf8();
-            list->SetCurSel(index);
-            const auto handle = reinterpret_cast<LPARAM>(list->GetSafeHwnd());
-            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), handle);
-            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), handle);
-        });
-    }
     // Samples of the type and method added at the end through the dialog.
     static void AddOnScreen(PanelDriver& panel, CEditorSequencePage& page, const CString& type,
                             const CString& method, const CString& id, int count) {
@@ -105,8 +92,8 @@ protected:
         auto* dialog = panel.WaitForWindow<CAddInsertSamplesDlg>(kWaitMs);
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }, kWaitMs));
-        Choose(panel, *dialog, kType, type);
-        Choose(panel, *dialog, kPrimary, method);
+        panel.Choose(*dialog, kType, type);
+        panel.Choose(*dialog, kPrimary, method);
         if (!id.IsEmpty()) {
             panel.Type(dialog, kSampleId, id);
         }

@@ -143,7 +143,7 @@ TEST_F(AddInsertSamplesTest, TheIncrementerNumbersTheRowsFromItsStartValue) {
     BOOL append = TRUE;
     const auto rows = EditorRows(
         [](PanelDriver& panel, CAddInsertSamplesDlg& shown) {
-            Choose(panel, shown, kPrimary, MethodName(_T("River")));
+            panel.Choose(shown, kPrimary, MethodName(_T("River")));
             Check(panel, shown, kIncrementer, true);
             EXPECT_EQ(TextOf(panel, shown, kStart), _T("1"));
             panel.Type(&shown, kStart, _T("5"));
@@ -185,12 +185,12 @@ TEST_F(AddInsertSamplesTest, OkTellsEveryReasonAtOnce) {
         {"an ID of 51 characters",
          [](PanelDriver& panel, CAddInsertSamplesDlg& d) {
              panel.OnGui([&] { d.GetDlgItem(kSampleId)->SetWindowText(CString(_T('x'), 51)); });
-             Choose(panel, d, kPrimary, MethodName(_T("River")));
+             panel.Choose(d, kPrimary, MethodName(_T("River")));
          },
          tooLong},
         {"the last incremented ID too long",
          [](PanelDriver& panel, CAddInsertSamplesDlg& d) {
-             Choose(panel, d, kPrimary, MethodName(_T("River")));
+             panel.Choose(d, kPrimary, MethodName(_T("River")));
              Check(panel, d, kIncrementer, true);
              panel.OnGui([&] { d.GetDlgItem(kSampleId)->SetWindowText(CString(_T('x'), 47)); });
              panel.Type(&d, kStart, _T("99"));
@@ -199,7 +199,7 @@ TEST_F(AddInsertSamplesTest, OkTellsEveryReasonAtOnce) {
          tooLong},
         {"an additional dilution of 150",
          [](PanelDriver& panel, CAddInsertSamplesDlg& d) {
-             Choose(panel, d, kPrimary, MethodName(_T("River")));
+             panel.Choose(d, kPrimary, MethodName(_T("River")));
              panel.Type(&d, kSampleId, _T("A"));
              panel.Type(&d, kComments, _T("ADIL=150"));
          },
@@ -207,7 +207,7 @@ TEST_F(AddInsertSamplesTest, OkTellsEveryReasonAtOnce) {
          _T("100.")},
         {"a manual dilution of 0",
          [](PanelDriver& panel, CAddInsertSamplesDlg& d) {
-             Choose(panel, d, kPrimary, MethodName(_T("River")));
+             panel.Choose(d, kPrimary, MethodName(_T("River")));
              panel.Type(&d, kSampleId, _T("A"));
              panel.Type(&d, kComments, _T("MDIL=0"));
          },
@@ -235,8 +235,8 @@ TEST_F(AddInsertSamplesTest, OkTellsEveryReasonAtOnce) {
 TEST_F(AddInsertSamplesTest, EachSampleTypeSetsWhatMayBeEntered) {
     // A QC does not read the dilution tokens; a calibration has no replicates.
     auto rows = EditorRows([](PanelDriver& panel, CAddInsertSamplesDlg& shown) {
-        Choose(panel, shown, kType, _T("QC #1"));
-        Choose(panel, shown, kPrimary, MethodName(_T("Lake")));
+        panel.Choose(shown, kType, _T("QC #1"));
+        panel.Choose(shown, kPrimary, MethodName(_T("Lake")));
         panel.Type(&shown, kSampleId, _T("Q"));
         panel.Type(&shown, kComments, _T("ADIL=150"));
         PressOk(panel, shown);
@@ -244,29 +244,29 @@ TEST_F(AddInsertSamplesTest, EachSampleTypeSetsWhatMayBeEntered) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].smplType, SMPL_TYPE_QC1);
     rows = EditorRows([](PanelDriver& panel, CAddInsertSamplesDlg& shown) {
-        Choose(panel, shown, kType, _T("Cal"));
+        panel.Choose(shown, kType, _T("Cal"));
         EXPECT_EQ(TextOf(panel, shown, kReplicates), _T("-"));
         EXPECT_EQ(TextOf(panel, shown, kSampleId), _T("Cal"));
         EXPECT_FALSE(IsEnabled(panel, shown, kSampleId));
         EXPECT_FALSE(IsEnabled(panel, shown, kPick));
         EXPECT_FALSE(IsEnabled(panel, shown, kIncrementer));
-        Choose(panel, shown, kPrimary, MethodName(_T("River")));
+        panel.Choose(shown, kPrimary, MethodName(_T("River")));
         PressOk(panel, shown);
     });
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].usReps, 0);
     EXPECT_EQ(rows[0].strSmplID, _T("Cal"));
     rows = EditorRows([](PanelDriver& panel, CAddInsertSamplesDlg& shown) {
-        Choose(panel, shown, kType, _T("Clean Up"));
+        panel.Choose(shown, kType, _T("Clean Up"));
         EXPECT_EQ(Entries(panel, shown, kPrimary), std::vector<CString>{_T("DefaultCleanUpMethod")});
         EXPECT_EQ(SelectedEntry(panel, shown, kPrimary), _T("DefaultCleanUpMethod"));
         EXPECT_EQ(TextOf(panel, shown, kSampleId), _T("Clean Up"));
         EXPECT_FALSE(IsEnabled(panel, shown, kIncrementer));
         // Leaving the clean-up type empties its ID.
-        Choose(panel, shown, kType, _T("Sample"));
+        panel.Choose(shown, kType, _T("Sample"));
         EXPECT_TRUE(TextOf(panel, shown, kSampleId).IsEmpty());
         EXPECT_EQ(Entries(panel, shown, kPrimary).size(), 4u);
-        Choose(panel, shown, kType, _T("Clean Up"));
+        panel.Choose(shown, kType, _T("Clean Up"));
         PressOk(panel, shown);
     });
     ASSERT_EQ(rows.size(), 1u);
@@ -276,7 +276,7 @@ TEST_F(AddInsertSamplesTest, EachSampleTypeSetsWhatMayBeEntered) {
 
 TEST_F(AddInsertSamplesTest, AlternatesAreMethodsOfThePrimarysModeForPlainSamplesOnly) {
     const auto rows = EditorRows([](PanelDriver& panel, CAddInsertSamplesDlg& shown) {
-        Choose(panel, shown, kPrimary, MethodName(_T("River")));
+        panel.Choose(shown, kPrimary, MethodName(_T("River")));
         EXPECT_TRUE(IsEnabled(panel, shown, kAlternate1Check));
         EXPECT_FALSE(IsEnabled(panel, shown, kAlternate1));
         // Every other method of the mode, the clean-up method too.
@@ -285,7 +285,7 @@ TEST_F(AddInsertSamplesTest, AlternatesAreMethodsOfThePrimarysModeForPlainSample
         Check(panel, shown, kAlternate1Check, true);
         EXPECT_TRUE(IsEnabled(panel, shown, kAlternate1));
         EXPECT_FALSE(IsEnabled(panel, shown, kAlternate2Check));
-        Choose(panel, shown, kAlternate1, MethodName(_T("Lake")));
+        panel.Choose(shown, kAlternate1, MethodName(_T("Lake")));
         EXPECT_TRUE(IsEnabled(panel, shown, kAlternate2Check));
         panel.Type(&shown, kSampleId, _T("S"));
         PressOk(panel, shown);
@@ -294,8 +294,8 @@ TEST_F(AddInsertSamplesTest, AlternatesAreMethodsOfThePrimarysModeForPlainSample
     EXPECT_EQ(rows[0].strAltMthNm1, MethodName(_T("Lake")));
     EXPECT_TRUE(rows[0].strAltMthNm2.IsEmpty());
     EditorRows([](PanelDriver& panel, CAddInsertSamplesDlg& shown) {
-        Choose(panel, shown, kPrimary, MethodName(_T("River")));
-        Choose(panel, shown, kType, _T("QC #2"));
+        panel.Choose(shown, kPrimary, MethodName(_T("River")));
+        panel.Choose(shown, kType, _T("QC #2"));
         EXPECT_FALSE(IsEnabled(panel, shown, kAlternate1Check));
         EXPECT_FALSE(IsChecked(panel, shown, kAlternate1Check));
         panel.Click(&shown, IDCANCEL);
@@ -304,7 +304,7 @@ TEST_F(AddInsertSamplesTest, AlternatesAreMethodsOfThePrimarysModeForPlainSample
 
 TEST_F(AddInsertSamplesTest, ASolidsMethodTakesAMassAndOffersSolidsTypes) {
     auto rows = EditorRows([](PanelDriver& panel, CAddInsertSamplesDlg& shown) {
-        Choose(panel, shown, kPrimary, MethodName(_T("Soil")));
+        panel.Choose(shown, kPrimary, MethodName(_T("Soil")));
         EXPECT_EQ(Entries(panel, shown, kType),
                   Join({_T("Sample"), _T("Cal"), _T("QC #1"), _T("QC #2"), _T("QC #3"), _T("QC #4")},
                        kCheckStandards));
@@ -317,8 +317,8 @@ TEST_F(AddInsertSamplesTest, ASolidsMethodTakesAMassAndOffersSolidsTypes) {
     EXPECT_DOUBLE_EQ(rows[0].dSampleMass, 0.0125);
     // A standard carries the mass 0; an empty mass asks for one.
     rows = EditorRows([](PanelDriver& panel, CAddInsertSamplesDlg& shown) {
-        Choose(panel, shown, kPrimary, MethodName(_T("Soil")));
-        Choose(panel, shown, kType, _T("CkStd #2"));
+        panel.Choose(shown, kPrimary, MethodName(_T("Soil")));
+        panel.Choose(shown, kType, _T("CkStd #2"));
         EXPECT_FALSE(IsEnabled(panel, shown, kMass));
         EXPECT_EQ(TextOf(panel, shown, kMass), _T("0"));
         panel.Type(&shown, kSampleId, _T("K"));
@@ -328,7 +328,7 @@ TEST_F(AddInsertSamplesTest, ASolidsMethodTakesAMassAndOffersSolidsTypes) {
     EXPECT_EQ(rows[0].dSampleMass, 0.0);
     platform::ui::ClearMessageBoxLog();
     rows = EditorRows([](PanelDriver& panel, CAddInsertSamplesDlg& shown) {
-        Choose(panel, shown, kPrimary, MethodName(_T("Soil")));
+        panel.Choose(shown, kPrimary, MethodName(_T("Soil")));
         panel.Type(&shown, kSampleId, _T("Ground"));
         panel.Type(&shown, kMass, CString());
         PressOk(panel, shown);
@@ -354,10 +354,10 @@ TEST_F(AddInsertSamplesTest, TheMonitorsDialogListsCalibratedAlternatesAndStarts
         EXPECT_EQ(SelectedEntry(panel, *shown, kPriority), _T("High"));
         EXPECT_TRUE(IsEnabled(panel, *shown, kVial));
         EXPECT_EQ(TextOf(panel, *shown, kVial), _T("1"));
-        Choose(panel, *shown, kPrimary, MethodName(_T("River")));
+        panel.Choose(*shown, kPrimary, MethodName(_T("River")));
         EXPECT_EQ(Entries(panel, *shown, kAlternate1), (std::vector<CString>{MethodName(_T("Pond"))}));
         Check(panel, *shown, kAlternate1Check, true);
-        Choose(panel, *shown, kAlternate1, MethodName(_T("Pond")));
+        panel.Choose(*shown, kAlternate1, MethodName(_T("Pond")));
         // Standards of the alternate are still queued: normal priority only.
         EXPECT_FALSE(IsEnabled(panel, *shown, kPriority));
         EXPECT_EQ(SelectedEntry(panel, *shown, kPriority), _T("Normal"));
@@ -393,7 +393,7 @@ TEST_F(AddInsertSamplesTest, AtTheAtLineSamplerTheMonitorAsksForATypeAndNumbersT
                   EXPECT_TRUE(IsChecked(panel, shown, kIncrementer));
                   EXPECT_FALSE(IsEnabled(panel, shown, kIncrementer));
                   EXPECT_FALSE(IsEnabled(panel, shown, kVial));
-                  Choose(panel, shown, kPrimary, MethodName(_T("River")));
+                  panel.Choose(shown, kPrimary, MethodName(_T("River")));
                   PressOk(panel, shown);
                   panel.Click(&shown, IDCANCEL);
               }));

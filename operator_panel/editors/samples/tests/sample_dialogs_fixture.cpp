@@ -88,19 +88,6 @@ CString SampleDialogsTest::SelectedEntry(PanelDriver& panel, CWnd& dialog, UINT 
     return text;
 }
 
-void SampleDialogsTest::Choose(PanelDriver& panel, CWnd& dialog, UINT id, const CString& entry) {
-    panel.OnGui([&] {
-        auto* list = dynamic_cast<CComboBox*>(dialog.GetDlgItem(id));
-        ASSERT_NE(list, nullptr);
-        const int index = list->FindStringExact(-1, entry);
-        ASSERT_GE(index, 0) << entry.ToUtf8();
-        list->SetCurSel(index);
-        const auto handle = reinterpret_cast<LPARAM>(list->GetSafeHwnd());
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), handle);
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), handle);
-    });
-}
-
 void SampleDialogsTest::Check(PanelDriver& panel, CWnd& dialog, UINT id, bool checked) {
     panel.OnGui([&] {
         auto* button = dynamic_cast<CButton*>(dialog.GetDlgItem(id));

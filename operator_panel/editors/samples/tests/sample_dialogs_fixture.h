@@ -41,9 +41,6 @@ protected:
     // The entries of a drop-down list, and the selected one (empty: none).
     static std::vector<CString> Entries(PanelDriver& panel, CWnd& dialog, UINT id);
     static CString SelectedEntry(PanelDriver& panel, CWnd& dialog, UINT id);
-    // The entry chosen as the operator chooses it (the list's final-choice
-    // and change notifications).
-    static void Choose(PanelDriver& panel, CWnd& dialog, UINT id, const CString& entry);
     // A check box set and its click sent.
     static void Check(PanelDriver& panel, CWnd& dialog, UINT id, bool checked);
 
