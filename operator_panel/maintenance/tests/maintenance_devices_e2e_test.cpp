@@ -1,9 +1,12 @@
 // The maintenance screens that drive the instrument's devices, against
 // DeviceHost and the simulated instrument as processes from the shipped
 // layout: a chamber drain, the syringe pump's port, plunger and change, the
-// NDIR detector's valve, the rotary autosampler's moves and a self test,
-// each read back from the simulated boards or the device's store.
+// NDIR detector's valve, the rotary autosampler's moves, the EFC and EPC
+// calibrations and a self test, each read back from the simulated boards or
+// the device's store.
 #include "operator_panel/maintenance/autosamplers/maint_rotary_as_dlg.h"
+#include "operator_panel/maintenance/calibration/maint_efc_calib_dlg.h"
+#include "operator_panel/maintenance/calibration/maint_epc_calib_dlg.h"
 #include "operator_panel/maintenance/diagnostics/maint_diag_tests_dlg.h"
 #include "operator_panel/maintenance/diagnostics/maint_self_test_dlg.h"
 #include "operator_panel/maintenance/fvh/maint_fvh_dlg.h"
@@ -14,6 +17,10 @@
 #include "platform/ui/message_box.h"
 #include "shared_types/status/activity_controller.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,7 +32,52 @@ using maint_testing::TapRadio;
 using maint_testing::TextOf;
 using panel_testing::PanelDriver;
 
-using MaintenanceDevicesEndToEndTest = maint_testing::MaintenanceDeviceFixture;
+// The validation page's reading and set point of a calibration wizard.
+struct WizardValidation {
+    float reading = 0;
+    float setPoint = 0;
+};
+
+class MaintenanceDevicesEndToEndTest : public maint_testing::MaintenanceDeviceFixture {
+protected:
+    // A calibration wizard walked through as a service engineer does: each page the device has
+    // finished gets Next, with the entry the engineer reads from a meter (`entryOf` a step; empty for
+    // none); the validation page's values, once the wizard has completed.
+    template <class Wizard>
+    static WizardValidation CompleteWizard(PanelDriver& panel, Wizard* wizard, UINT next, int validation,
+                                           int completed, const std::function<CString(int)>& entryOf) {
+        WizardValidation shown;
+        int tapped = -1;
+        for (int page = 0; page < 40; ++page) {
+            EpcEfcCalibStatusData info;
+            const bool ready = panel.WaitUntil(
+                [&] {
+                    bool waiting = false;
+                    panel.OnGui([&] {
+                        info = GetGlobalStatus().GetEpcEfcCalibInfo();
+                        CWnd* button = wizard->GetDlgItem(static_cast<int>(next));
+                        waiting = info.nCalibStep != tapped && info.nStepRunning == 0 &&
+                                  button->IsWindowVisible() && button->IsWindowEnabled();
+                    });
+                    return waiting || !BoxTexts().empty();
+                },
+                120000);
+            EXPECT_TRUE(ready) << "at step " << info.nCalibStep;
+            EXPECT_TRUE(BoxTexts().empty())
+                << "at step " << info.nCalibStep << ": " << BoxTexts().back().ToUtf8();
+            if (!ready || !BoxTexts().empty() || info.nCalibStep == completed)
+                return shown;
+            if (info.nCalibStep == validation)
+                shown = {info.fStepValue1, info.fStepValue2};
+            if (const CString entry = entryOf(info.nCalibStep); !entry.IsEmpty())
+                panel.Type(wizard, 1200, entry);
+            Tap(panel, wizard, next);
+            tapped = info.nCalibStep;
+        }
+        ADD_FAILURE() << "the wizard did not complete";
+        return shown;
+    }
+};
 
 TEST_F(MaintenanceDevicesEndToEndTest, AChamberOneDrainRunsItsTimeAndGivesItsActivityBack) {
     constexpr UINT kDrainC1 = 1383, kDrainStatus = 1386;
@@ -207,9 +259,7 @@ TEST_F(MaintenanceDevicesEndToEndTest, ASelfTestRunsToTheResultThatIsStored) {
 TEST_F(MaintenanceDevicesEndToEndTest, TheRotarySamplerMovesToVialFiveAndAnAbortWaitsForTheMoveToEnd) {
     constexpr UINT kVialEdit = 1052, kMoveToVial = 1055, kAbort = 1390, kCurrentVial = 1387;
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        ASSERT_TRUE(ActivityFree(panel, 32));
-        platform::ui::ClearMessageBoxLog();
-        auto* rotary = OpenScreen<CMaintRotaryASDlg>(panel, main, 1013, kScreenMs);
+        auto* rotary = OpenWhenFree<CMaintRotaryASDlg>(panel, main, 1013, 32);
         ASSERT_NE(rotary, nullptr) << LastBox().ToUtf8();
         const auto moveTo = [&](const CString& vial) {
             panel.Type(rotary, kVialEdit, vial);
@@ -251,6 +301,71 @@ TEST_F(MaintenanceDevicesEndToEndTest, TheRotarySamplerMovesToVialFiveAndAnAbort
             << TextOf(panel, rotary, kCurrentVial).ToUtf8() << " " << LastBox().ToUtf8();
         panel.Click(rotary, IDCANCEL);
         ASSERT_TRUE(Closed(panel, rotary));
+    });
+}
+
+// Both calibrations from the simulated controller's true flow and pressure, as a meter on the
+// gas line reads them: the validation then reads the set point back.
+TEST_F(MaintenanceDevicesEndToEndTest, BothGasCalibrationsCompleteOnTheSimulatorsTrueReadings) {
+    const auto output = [this](const char* name) {
+        const std::string reply =
+            m_run->Control(std::string(R"({"command":"get_output","name":")") + name + R"("})");
+        const std::size_t at = reply.find("\"value\":");
+        return at == std::string::npos ? std::nan("") : std::strtod(reply.c_str() + at + 8, nullptr);
+    };
+    const auto reading = [&](const char* name) {
+        CString text;
+        text.Format(_T("%.2f"), output(name));
+        return text;
+    };
+    constexpr float kValidationFlow = 500, kValidationPressure = 20;
+    Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        auto* efc = OpenWhenFree<CMaintEFCCalibDlg>(panel, main, 1211, 42);
+        ASSERT_NE(efc, nullptr) << LastBox().ToUtf8();
+        // A fresh store has no carrier gas stored: the engineer resets the controller to the defaults
+        // of the gas shown, which stores it, before a calibration can start.
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_EQ(BoxTexts()[0].Find(_T("[W.02.0017] Unable to retrieve EFC Carrier Gas Mode.")), 0)
+            << BoxTexts()[0].ToUtf8();
+        // The device is ready once it has published its first step.
+        ASSERT_TRUE(panel.WaitUntil(
+            [&] {
+                return GetGlobalStatus().GetEpcEfcCalibInfo().nCalibStep == 1 && Enabled(panel, efc, 1175);
+            },
+            kScreenMs))
+            << GetGlobalStatus().GetEpcEfcCalibInfo().nCalibStep;
+        maint_testing::TapAndWait(panel, efc, 1175);
+        EXPECT_EQ(BoxTexts().size(), 1u) << LastBox().ToUtf8();
+        platform::ui::ClearMessageBoxLog();
+        const WizardValidation flow = CompleteWizard(panel, efc, 1171, 211, 212, [&](int step) {
+            if (step == 203 || step == 206 || step == 209)
+                return reading("efc.flow");
+            CString text;
+            if (step == 210)
+                text.Format(_T("%.0f"), static_cast<double>(kValidationFlow));
+            return text;
+        });
+        EXPECT_EQ(flow.setPoint, kValidationFlow);
+        EXPECT_NEAR(flow.reading, kValidationFlow, kValidationFlow * 0.02);
+        EXPECT_EQ(TextOf(panel, efc, 1198), CString(_T("EFC Calibration Completed.")));
+        Tap(panel, efc, 1171);
+        ASSERT_TRUE(Closed(panel, efc));
+
+        auto* epc = OpenWhenFree<CMaintEPCCalibDlg>(panel, main, 1209, 41);
+        ASSERT_NE(epc, nullptr) << LastBox().ToUtf8();
+        const WizardValidation pressure = CompleteWizard(panel, epc, 1207, 111, 113, [&](int step) {
+            if (step == 109)
+                return reading("epc.pressure");
+            CString text;
+            if (step == 110)
+                text.Format(_T("%.0f"), static_cast<double>(kValidationPressure));
+            return text;
+        });
+        EXPECT_EQ(pressure.setPoint, kValidationPressure);
+        EXPECT_NEAR(pressure.reading, kValidationPressure, kValidationPressure * 0.02);
+        EXPECT_EQ(TextOf(panel, epc, 1198), CString(_T("EPC Calibration Completed.")));
+        Tap(panel, epc, 1207);
+        ASSERT_TRUE(Closed(panel, epc));
     });
 }
 

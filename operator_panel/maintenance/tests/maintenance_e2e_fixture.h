@@ -13,6 +13,7 @@
 #include "operator_panel/maintenance/maint_common.h"
 #include "operator_panel/maintenance/tests/maint_test_support.h"
 #include "operator_panel/test_support/device_fixture.h"
+#include "platform/ui/message_box.h"
 
 namespace maint_testing {
 
@@ -53,6 +54,24 @@ protected:
                 return CanPerformActivity(activity, reason) == 0;
             },
             120000);
+    }
+    // A screen that checks an activity as it opens, opened once the activity is free: the device may
+    // mark its power-up only after the panel first found the activity free, so a screen refused for
+    // the power-up is opened again once it has ended. The screen, else null.
+    template <class Screen>
+    static Screen* OpenWhenFree(panel_testing::PanelDriver& panel, COperatorPanelDlg& main, UINT caption,
+                                int activity) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (!ActivityFree(panel, activity))
+                return nullptr;
+            platform::ui::ClearMessageBoxLog();
+            if (auto* screen = OpenScreen<Screen>(panel, main, caption, kScreenMs); screen != nullptr)
+                return screen;
+            if (LastBox().Find(_T("Power Up.")) == -1)
+                return nullptr;
+            panel.WaitUntil([] { return false; }, 2000); // a packet or two to mark the power-up
+        }
+        return nullptr;
     }
     static bool Closed(panel_testing::PanelDriver& panel, auto* window) {
         using Window = std::remove_pointer_t<decltype(window)>;
