@@ -15,9 +15,8 @@
 #include "operator_panel/maintenance/syringe/maint_syringe_pump_dlg.h"
 #include "operator_panel/maintenance/tests/maintenance_e2e_fixture.h"
 #include "platform/ui/message_box.h"
-#include "shared_types/status/activity_controller.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -43,8 +42,7 @@ protected:
     // A calibration wizard walked through as a service engineer does: each page the device has
     // finished gets Next, with the entry the engineer reads from a meter (`entryOf` a step; empty for
     // none); the validation page's values, once the wizard has completed.
-    template <class Wizard>
-    static WizardValidation CompleteWizard(PanelDriver& panel, Wizard* wizard, UINT next, int validation,
+    static WizardValidation CompleteWizard(PanelDriver& panel, CWnd* wizard, UINT next, int validation,
                                            int completed, const std::function<CString(int)>& entryOf) {
         WizardValidation shown;
         int tapped = -1;
@@ -81,24 +79,27 @@ protected:
 
 TEST_F(MaintenanceDevicesEndToEndTest, AChamberOneDrainRunsItsTimeAndGivesItsActivityBack) {
     constexpr UINT kDrainC1 = 1383, kDrainStatus = 1386;
-    constexpr int kDrainActivity = 40;
+    static constexpr int kDrainActivity = 40;
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        ASSERT_TRUE(ActivityFree(panel, kDrainActivity));
         auto* fvh = OpenScreen<CMaintFVHDlg>(panel, main, 1027, kScreenMs);
-        ASSERT_NE(fvh, nullptr);
-        platform::ui::ClearMessageBoxLog();
-        Tap(panel, fvh, kDrainC1);
-        ASSERT_TRUE(panel.WaitUntil(
-            [&] { return TextOf(panel, fvh, kDrainStatus) == _T("Draining C1 ...") || !BoxTexts().empty(); },
-            kScreenMs))
-            << LastBox().ToUtf8();
+        ASSERT_NE(fvh, nullptr) << LastBox().ToUtf8();
+        ASSERT_TRUE(AfterPowerUp(panel, kDrainActivity, [&] {
+            Tap(panel, fvh, kDrainC1);
+            return panel.WaitUntil(
+                       [&] {
+                           return TextOf(panel, fvh, kDrainStatus) == _T("Draining C1 ...") ||
+                                  !BoxTexts().empty();
+                       },
+                       kScreenMs) &&
+                   BoxTexts().empty();
+        })) << LastBox().ToUtf8();
         EXPECT_FALSE(Enabled(panel, fvh, IDCANCEL)) << "no close while the drain runs";
         // The device's estimate, then the stop: the screen is back to its idle text.
         ASSERT_TRUE(EnabledAgain(panel, fvh, IDCANCEL));
         EXPECT_EQ(TextOf(panel, fvh, kDrainStatus), CString(_T("Drain Status")));
         EXPECT_TRUE(BoxTexts().empty()) << LastBox().ToUtf8();
-        CString reason;
-        EXPECT_EQ(CanPerformActivity(kDrainActivity, reason), 0) << reason.ToUtf8();
+        EXPECT_TRUE(panel.WaitUntil([] { return !Executing(kDrainActivity); }, kScreenMs));
+        EXPECT_TRUE(ActivityFree(panel, kDrainActivity));
         panel.Click(fvh, IDCANCEL);
         ASSERT_TRUE(Closed(panel, fvh));
     });
@@ -109,10 +110,8 @@ TEST_F(MaintenanceDevicesEndToEndTest, TheSyringePumpsPortAndPlungerReadBackAndA
                    kChange = 1226, kStart = 1224;
     static constexpr int kSyringeActivity = 35, kChangeActivity = 36;
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        ASSERT_TRUE(ActivityFree(panel, kSyringeActivity));
-        auto* pump = OpenScreen<CMaintSyringePumpDlg>(panel, main, 1021, kScreenMs);
-        ASSERT_NE(pump, nullptr);
-        platform::ui::ClearMessageBoxLog();
+        auto* pump = OpenWhenFree<CMaintSyringePumpDlg>(panel, main, 1021, kSyringeActivity);
+        ASSERT_NE(pump, nullptr) << LastBox().ToUtf8();
         Tap(panel, pump, kPortC);
         EXPECT_TRUE(panel.WaitUntil([&] { return TextOf(panel, pump, kPortText) == _T("C"); }, kScreenMs))
             << TextOf(panel, pump, kPortText).ToUtf8() << " " << LastBox().ToUtf8();
@@ -136,10 +135,7 @@ TEST_F(MaintenanceDevicesEndToEndTest, TheSyringePumpsPortAndPlungerReadBackAndA
         Tap(panel, pump, kChange);
         auto* wizard = panel.WaitForWindow<CMaintSyringePumpChangeDlg>(kScreenMs);
         ASSERT_NE(wizard, nullptr) << LastBox().ToUtf8();
-        const auto changing = [] {
-            return CActivityController::GetInstance()->IsExecutingActivity(
-                       static_cast<CActivityController::ACTIVITY_MASK>(kChangeActivity)) != 0;
-        };
+        const auto changing = [] { return Executing(kChangeActivity); };
         EXPECT_TRUE(panel.WaitUntil(changing, kScreenMs)) << "the life line shows the change held";
         Tap(panel, wizard, kStart);
         auto* prompt = panel.WaitForWindow<CMaintSyringeReplacePrompt>(kScreenMs);
@@ -304,21 +300,48 @@ TEST_F(MaintenanceDevicesEndToEndTest, TheRotarySamplerMovesToVialFiveAndAnAbort
     });
 }
 
+// A calibration as the engineer runs it: the pages that take the meter's reading of the simulated
+// controller's output, the page that takes the value to validate, and the pages that show it.
+struct GasCalibration {
+    const char* name;
+    UINT next;
+    std::vector<int> measured;
+    const char* output;
+    int validationEntry;
+    float validated;
+    int validation;
+    int completed;
+    const TCHAR* completedText;
+};
+
 // Both calibrations from the simulated controller's true flow and pressure, as a meter on the
 // gas line reads them: the validation then reads the set point back.
 TEST_F(MaintenanceDevicesEndToEndTest, BothGasCalibrationsCompleteOnTheSimulatorsTrueReadings) {
-    const auto output = [this](const char* name) {
-        const std::string reply =
-            m_run->Control(std::string(R"({"command":"get_output","name":")") + name + R"("})");
-        const std::size_t at = reply.find("\"value\":");
-        return at == std::string::npos ? std::nan("") : std::strtod(reply.c_str() + at + 8, nullptr);
+    const GasCalibration efcRun = {
+        "EFC", 1171, {203, 206, 209}, "efc.flow", 210, 500, 211, 212, _T("EFC Calibration Completed.")};
+    const GasCalibration epcRun = {
+        "EPC", 1207, {109}, "epc.pressure", 110, 20, 111, 113, _T("EPC Calibration Completed.")};
+    const auto calibrate = [this](PanelDriver& panel, CWnd* wizard, const GasCalibration& run) {
+        SCOPED_TRACE(run.name);
+        const WizardValidation shown =
+            CompleteWizard(panel, wizard, run.next, run.validation, run.completed, [&](int step) {
+                CString text;
+                if (std::find(run.measured.begin(), run.measured.end(), step) != run.measured.end()) {
+                    const std::string reply = m_run->Control(
+                        std::string(R"({"command":"get_output","name":")") + run.output + R"("})");
+                    const std::size_t at = reply.find("\"value\":");
+                    if (at != std::string::npos)
+                        text.Format(_T("%.2f"), std::strtod(reply.c_str() + at + 8, nullptr));
+                } else if (step == run.validationEntry) {
+                    text.Format(_T("%.0f"), static_cast<double>(run.validated));
+                }
+                return text;
+            });
+        EXPECT_EQ(shown.setPoint, run.validated);
+        EXPECT_NEAR(shown.reading, run.validated, run.validated * 0.02);
+        EXPECT_EQ(TextOf(panel, wizard, 1198), CString(run.completedText));
+        Tap(panel, wizard, run.next);
     };
-    const auto reading = [&](const char* name) {
-        CString text;
-        text.Format(_T("%.2f"), output(name));
-        return text;
-    };
-    constexpr float kValidationFlow = 500, kValidationPressure = 20;
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
         auto* efc = OpenWhenFree<CMaintEFCCalibDlg>(panel, main, 1211, 42);
         ASSERT_NE(efc, nullptr) << LastBox().ToUtf8();
@@ -337,34 +360,12 @@ TEST_F(MaintenanceDevicesEndToEndTest, BothGasCalibrationsCompleteOnTheSimulator
         maint_testing::TapAndWait(panel, efc, 1175);
         EXPECT_EQ(BoxTexts().size(), 1u) << LastBox().ToUtf8();
         platform::ui::ClearMessageBoxLog();
-        const WizardValidation flow = CompleteWizard(panel, efc, 1171, 211, 212, [&](int step) {
-            if (step == 203 || step == 206 || step == 209)
-                return reading("efc.flow");
-            CString text;
-            if (step == 210)
-                text.Format(_T("%.0f"), static_cast<double>(kValidationFlow));
-            return text;
-        });
-        EXPECT_EQ(flow.setPoint, kValidationFlow);
-        EXPECT_NEAR(flow.reading, kValidationFlow, kValidationFlow * 0.02);
-        EXPECT_EQ(TextOf(panel, efc, 1198), CString(_T("EFC Calibration Completed.")));
-        Tap(panel, efc, 1171);
+        calibrate(panel, efc, efcRun);
         ASSERT_TRUE(Closed(panel, efc));
 
         auto* epc = OpenWhenFree<CMaintEPCCalibDlg>(panel, main, 1209, 41);
         ASSERT_NE(epc, nullptr) << LastBox().ToUtf8();
-        const WizardValidation pressure = CompleteWizard(panel, epc, 1207, 111, 113, [&](int step) {
-            if (step == 109)
-                return reading("epc.pressure");
-            CString text;
-            if (step == 110)
-                text.Format(_T("%.0f"), static_cast<double>(kValidationPressure));
-            return text;
-        });
-        EXPECT_EQ(pressure.setPoint, kValidationPressure);
-        EXPECT_NEAR(pressure.reading, kValidationPressure, kValidationPressure * 0.02);
-        EXPECT_EQ(TextOf(panel, epc, 1198), CString(_T("EPC Calibration Completed.")));
-        Tap(panel, epc, 1207);
+        calibrate(panel, epc, epcRun);
         ASSERT_TRUE(Closed(panel, epc));
     });
 }

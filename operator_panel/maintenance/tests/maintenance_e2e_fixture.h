@@ -14,6 +14,7 @@
 #include "operator_panel/maintenance/tests/maint_test_support.h"
 #include "operator_panel/test_support/device_fixture.h"
 #include "platform/ui/message_box.h"
+#include "shared_types/status/activity_controller.h"
 
 namespace maint_testing {
 
@@ -55,23 +56,38 @@ protected:
             },
             120000);
     }
-    // A screen that checks an activity as it opens, opened once the activity is free: the device may
-    // mark its power-up only after the panel first found the activity free, so a screen refused for
-    // the power-up is opened again once it has ended. The screen, else null.
+    // Whether the life line shows the device at the activity.
+    static bool Executing(int activity) {
+        return CActivityController::GetInstance()->IsExecutingActivity(
+                   static_cast<CActivityController::ACTIVITY_MASK>(activity)) != 0;
+    }
+    // Runs `attempt` (true when it went through) once the activity is free, again while the device
+    // refuses it for its power-up: the device may mark the power-up only after the panel first found
+    // the activity free. Whether it went through.
+    static bool AfterPowerUp(panel_testing::PanelDriver& panel, int activity,
+                             const std::function<bool()>& attempt) {
+        for (int round = 0; round < 10; ++round) {
+            if (!ActivityFree(panel, activity))
+                return false;
+            platform::ui::ClearMessageBoxLog();
+            if (attempt())
+                return true;
+            if (LastBox().Find(_T("Power Up.")) == -1)
+                return false;
+            panel.WaitUntil([] { return false; }, 2000); // a packet or two to mark the power-up
+        }
+        return false;
+    }
+    // A screen that checks an activity as it opens, opened after the power-up; else null.
     template <class Screen>
     static Screen* OpenWhenFree(panel_testing::PanelDriver& panel, COperatorPanelDlg& main, UINT caption,
                                 int activity) {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            if (!ActivityFree(panel, activity))
-                return nullptr;
-            platform::ui::ClearMessageBoxLog();
-            if (auto* screen = OpenScreen<Screen>(panel, main, caption, kScreenMs); screen != nullptr)
-                return screen;
-            if (LastBox().Find(_T("Power Up.")) == -1)
-                return nullptr;
-            panel.WaitUntil([] { return false; }, 2000); // a packet or two to mark the power-up
-        }
-        return nullptr;
+        Screen* screen = nullptr;
+        AfterPowerUp(panel, activity, [&] {
+            screen = OpenScreen<Screen>(panel, main, caption, kScreenMs);
+            return screen != nullptr;
+        });
+        return screen;
     }
     static bool Closed(panel_testing::PanelDriver& panel, auto* window) {
         using Window = std::remove_pointer_t<decltype(window)>;
