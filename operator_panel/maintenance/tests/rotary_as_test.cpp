@@ -40,6 +40,13 @@ protected:
                    now.byStatus == mask;
         }));
     }
+    // A sampler of the supported version whose last failure reads `failure`.
+    void AnswerSampler(const CString& failure) {
+        Device().Answer(_T("RotaryAs_GetVersion"), Version(_T("02")));
+        Reply error;
+        error.out[0] = failure;
+        Device().Answer(_T("Rotary_GetLastError"), error);
+    }
     std::vector<CString> Sent(const CString& command) {
         std::vector<CString> sent;
         for (const auto& r : Device().RequestsOf(command))
@@ -49,10 +56,7 @@ protected:
 };
 
 TEST_F(RotaryAsTest, PollsWhileOpenAndFollowsTheSampler) {
-    Device().Answer(_T("RotaryAs_GetVersion"), Version(_T("02")));
-    Reply error;
-    error.out[0] = _T("Tray jammed   ");
-    Device().Answer(_T("Rotary_GetLastError"), error);
+    AnswerSampler(_T("Tray jammed   "));
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
         auto* dialog = maint_testing::OpenScreen<CMaintRotaryASDlg>(panel, main, 1013);
         ASSERT_NE(dialog, nullptr);
@@ -110,10 +114,7 @@ TEST_F(RotaryAsTest, PollsWhileOpenAndFollowsTheSampler) {
 // The device's poll after a failure notice puts the counter back and keeps
 // the error mark: a page that missed the counted packet still fetches once.
 TEST_F(RotaryAsTest, AFailureMarkSeenWithoutItsCountIsFetchedOnce) {
-    Device().Answer(_T("RotaryAs_GetVersion"), Version(_T("02")));
-    Reply error;
-    error.out[0] = _T("Needle blocked");
-    Device().Answer(_T("Rotary_GetLastError"), error);
+    AnswerSampler(_T("Needle blocked"));
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
         Publish(panel, 0, 5, 0, 0, 0);
         ASSERT_NE(maint_testing::OpenScreen<CMaintRotaryASDlg>(panel, main, 1013), nullptr);
