@@ -115,6 +115,8 @@ TEST_F(MaintenanceDevicesEndToEndTest, TheSyringePumpsPortAndPlungerReadBackAndA
         Tap(panel, pump, kPortC);
         EXPECT_TRUE(panel.WaitUntil([&] { return TextOf(panel, pump, kPortText) == _T("C"); }, kScreenMs))
             << TextOf(panel, pump, kPortText).ToUtf8() << " " << LastBox().ToUtf8();
+        // The valve's move may still hold the pump for a moment.
+        ASSERT_TRUE(ActivityFree(panel, kSyringeActivity));
         panel.Type(pump, kDesired, _T("48000"));
         Tap(panel, pump, kGo);
         EXPECT_TRUE(panel.WaitUntil([&] { return TextOf(panel, pump, kCurrent) == _T("48000"); }, kScreenMs))
