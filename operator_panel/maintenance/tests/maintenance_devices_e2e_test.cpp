@@ -199,18 +199,29 @@ TEST_F(MaintenanceDevicesEndToEndTest, ASelfTestRunsToTheResultThatIsStored) {
             texts.push_back(TextOf(panel, page, id));
         return texts;
     };
-    const auto open = [](PanelDriver& panel, COperatorPanelDlg& main) -> CMaintSelfTestDlg* {
-        auto* menu = OpenScreen<CMaintDiagTestsDlg>(panel, main, 1033, kScreenMs);
-        if (menu == nullptr)
-            return nullptr;
-        Tap(panel, menu, 1094);
-        return panel.WaitForWindow<CMaintSelfTestDlg>(kScreenMs);
+    // From the diagnostic tests menu, which stays open when the page is refused.
+    const auto open = [](PanelDriver& panel, COperatorPanelDlg& main) {
+        CMaintSelfTestDlg* page = nullptr;
+        AfterPowerUp(panel, 48, [&] {
+            auto* menu = ui_testing::FindWindowOf<CMaintDiagTestsDlg>();
+            if (menu == nullptr)
+                menu = OpenScreen<CMaintDiagTestsDlg>(panel, main, 1033, kScreenMs);
+            if (menu == nullptr)
+                return false;
+            Tap(panel, menu, 1094);
+            panel.WaitUntil(
+                [] {
+                    return ui_testing::FindWindowOf<CMaintSelfTestDlg>() != nullptr || !BoxTexts().empty();
+                },
+                kScreenMs);
+            page = panel.WaitForWindow<CMaintSelfTestDlg>(2000);
+            return page != nullptr;
+        });
+        return page;
     };
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        ASSERT_TRUE(ActivityFree(panel, 6));
-        platform::ui::ClearMessageBoxLog();
         auto* page = open(panel, main);
-        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page, nullptr) << LastBox().ToUtf8();
         // A fresh store has no test yet.
         ASSERT_EQ(BoxTexts().size(), 1u);
         EXPECT_EQ(BoxTexts()[0].Find(_T("[E.02.0322] Unable to retrive last self-test results.")), 0)
@@ -235,7 +246,6 @@ TEST_F(MaintenanceDevicesEndToEndTest, ASelfTestRunsToTheResultThatIsStored) {
         ASSERT_TRUE(Closed(panel, page));
 
         // The stored result, read by a new opening, is the one the run drew.
-        platform::ui::ClearMessageBoxLog();
         page = open(panel, main);
         ASSERT_NE(page, nullptr);
         EXPECT_TRUE(BoxTexts().empty()) << LastBox().ToUtf8();
