@@ -171,11 +171,17 @@ TEST_F(MaintenanceDevicesEndToEndTest, TheNdirDetectorsFirstValveComesBackOnFrom
         ASSERT_NE(ndir, nullptr);
         platform::ui::ClearMessageBoxLog();
         ASSERT_EQ(GetGlobalStatus().GetSkateOkapiDetectorStatusMask() & kValve1Bit, 0);
-        TapRadio(panel, ndir, kValve1On);
-        EXPECT_TRUE(panel.WaitUntil(
-            [] { return (GetGlobalStatus().GetSkateOkapiDetectorStatusMask() & kValve1Bit) != 0; },
-            kScreenMs))
-            << LastBox().ToUtf8();
+        // The device's power-up may be marked after the panel first found the activity free.
+        EXPECT_TRUE(AfterPowerUp(panel, 47, [&] {
+            TapRadio(panel, ndir, kValve1On);
+            panel.WaitUntil(
+                [] {
+                    return (GetGlobalStatus().GetSkateOkapiDetectorStatusMask() & kValve1Bit) != 0 ||
+                           !BoxTexts().empty();
+                },
+                kScreenMs);
+            return (GetGlobalStatus().GetSkateOkapiDetectorStatusMask() & kValve1Bit) != 0;
+        })) << LastBox().ToUtf8();
         EXPECT_TRUE(BoxTexts().empty()) << LastBox().ToUtf8();
         panel.Click(ndir, IDCANCEL);
         ASSERT_TRUE(Closed(panel, ndir));

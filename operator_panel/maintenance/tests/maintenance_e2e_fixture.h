@@ -84,7 +84,12 @@ protected:
                                 int activity) {
         Screen* screen = nullptr;
         AfterPowerUp(panel, activity, [&] {
-            screen = OpenScreen<Screen>(panel, main, caption, kScreenMs);
+            // A refusal shows a box and no screen: no waiting for the screen then.
+            OpenScreen<Screen>(panel, main, caption, 0);
+            panel.WaitUntil(
+                [] { return ui_testing::FindWindowOf<Screen>() != nullptr || !BoxTexts().empty(); },
+                kScreenMs);
+            screen = panel.WaitForWindow<Screen>(2000);
             return screen != nullptr;
         });
         return screen;
