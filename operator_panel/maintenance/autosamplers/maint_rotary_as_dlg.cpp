@@ -227,11 +227,15 @@ LRESULT CMaintRotaryASDlg::OnLifeLineUpdate() {
         text.Format(Text(kDepthText), static_cast<int>(m_depth));
         SetDlgItemText(kCurrentDepth, text);
     }
-    if (info.byUpdateCounter != m_errorCounter) {
-        m_errorCounter = info.byUpdateCounter;
-        if ((mask & kErrorWaiting) != 0)
-            ShowLastError();
-    }
+    // The device's next poll puts the counter back while keeping the error
+    // mark: a mark newly seen also says a failure waits, as a packet with
+    // the counted notice may have been missed.
+    const bool counted = info.byUpdateCounter != m_errorCounter;
+    const bool newMark = (mask & kErrorWaiting) != 0 && (m_lastMask & kErrorWaiting) == 0;
+    m_errorCounter = info.byUpdateCounter;
+    m_lastMask = mask;
+    if ((counted || newMark) && (mask & kErrorWaiting) != 0)
+        ShowLastError();
     return 0;
 }
 

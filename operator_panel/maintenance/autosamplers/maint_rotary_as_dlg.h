@@ -45,4 +45,5 @@ private:
     WORD m_vial = 1024;
     BYTE m_depth = 255;
     BYTE m_errorCounter = 0;
+    BYTE m_lastMask = 0;
 };

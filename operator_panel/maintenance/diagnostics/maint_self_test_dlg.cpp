@@ -130,7 +130,9 @@ LRESULT CMaintSelfTestDlg::Update(bool force) {
         GetDlgItem(kStartAbort)->SetWindowText(Text(kStartText));
         GetDlgItem(kStartAbort)->EnableWindow(status.GetOperationalMode() == 0 ? TRUE : FALSE);
         GetDlgItem(IDOK)->EnableWindow(TRUE);
-        if (counter == 255 && m_displayed != 255) {
+        // A test this page drew has ended: the device leaves its counter
+        // at 0 or 255 then, so the counter alone cannot tell.
+        if (m_displayed != 255) {
             m_running = false;
             m_displayed = 255;
             m_progress = false;

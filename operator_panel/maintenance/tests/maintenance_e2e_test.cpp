@@ -4,7 +4,6 @@
 // logs listed under the session's user and printed, a lowered maximum kept,
 // counters reset by selection, valves, heaters, relays and analog outputs
 // set on screen and read back from the simulated boards.
-#include "operator_panel/config_system/password_prompt.h"
 #include "operator_panel/maintenance/counters/maint_sys_counter_dlg.h"
 #include "operator_panel/maintenance/external_io/maint_at_line_dlg.h"
 #include "operator_panel/maintenance/fvh/maint_fvh_dlg.h"
@@ -13,9 +12,8 @@
 #include "operator_panel/maintenance/logs/maint_inst_log_dlg.h"
 #include "operator_panel/maintenance/maint_common.h"
 #include "operator_panel/maintenance/sysinfo/maint_system_info_dlg.h"
-#include "operator_panel/maintenance/tests/maint_test_support.h"
+#include "operator_panel/maintenance/tests/maintenance_e2e_fixture.h"
 #include "operator_panel/shell/busy_dialog.h"
-#include "operator_panel/test_support/device_fixture.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/protocol/data_type.h"
 #include "shared_types/records/system_settings.h"
@@ -35,46 +33,8 @@ using maint_testing::TapRadio;
 using maint_testing::TextOf;
 using panel_testing::PanelDriver;
 
-constexpr const char* kDevicePassword = "Maint-E2e-1";
-constexpr const char* kServiceCode = "Service-E2e-66";
-
-class MaintenanceEndToEndTest : public panel_testing::DeviceFixture {
+class MaintenanceEndToEndTest : public maint_testing::MaintenanceDeviceFixture {
 protected:
-    void SetUp() override {
-        DeviceFixture::SetUp();
-        setenv("QXCTOC_SERVICE_PASSWORD", kServiceCode, 1);
-        StartDevice(kDevicePassword);
-        unsetenv("QXCTOC_SERVICE_PASSWORD");
-        ASSERT_TRUE(WaitUntilReady());
-    }
-    // The panel logged in as the device's administrator, its main window shown.
-    void Run(const std::function<void(PanelDriver&, COperatorPanelDlg&)>& script) {
-        RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
-            ASSERT_TRUE(panel.LogIn(_T("admin"), CString(kDevicePassword)));
-            COperatorPanelDlg* main = panel.WaitForMainWindow(kReadySeconds * 1000);
-            ASSERT_NE(main, nullptr);
-            script(panel, *main);
-        });
-    }
-    static void Password(PanelDriver& panel) {
-        auto* prompt = panel.WaitForWindow<CPasswordAuthenticationDlg>();
-        ASSERT_NE(prompt, nullptr);
-        panel.Type(prompt, CPasswordAuthenticationDlg::kPassword, CString(kServiceCode));
-        panel.Click(prompt, IDOK);
-    }
-    // Waits until the device allows the activity (its power-up or another activity ended).
-    static bool ActivityFree(PanelDriver& panel, int activity) {
-        return panel.WaitUntil(
-            [activity] {
-                CString reason;
-                return CanPerformActivity(activity, reason) == 0;
-            },
-            120000);
-    }
-    static bool Closed(PanelDriver& panel, auto* window) {
-        using Window = std::remove_pointer_t<decltype(window)>;
-        return panel.WaitUntil([] { return ui_testing::FindWindowOf<Window>() == nullptr; }, 120000);
-    }
     static void AddEntry(PanelDriver& panel, CMaintInstLogDlg* log, UINT button, const CString& text) {
         Tap(panel, log, button);
         if (button == 1379)
@@ -93,6 +53,27 @@ protected:
             Password(panel);
         panel.WaitUntil([&] { return !TextOf(panel, log, 1283).IsEmpty() || !BoxTexts().empty(); }, 120000);
         return TextOf(panel, log, 1283);
+    }
+    // The Files page of the counters screen with its rows selected and a button's action run: its
+    // progress once ended (OK enabled), else null.
+    template <class Progress>
+    static Progress* FilesAction(PanelDriver& panel, COperatorPanelDlg& main,
+                                 std::initializer_list<short> rows, UINT button) {
+        if (!ActivityFree(panel, 44))
+            return nullptr;
+        auto* counters = maint_testing::OpenScreen<CMaintSysCounterDlg>(panel, main, 1031, 120000);
+        if (counters == nullptr)
+            return nullptr;
+        CMaintDTSFilesPage& files = counters->FilesPage();
+        panel.OnGui([&] {
+            counters->Tabs().SelectPage(6);
+            for (const short row : rows)
+                files.Grid().SetItemTextEx(row, 0, _T("1"));
+        });
+        platform::ui::ClearMessageBoxLog();
+        Tap(panel, &files, button);
+        auto* progress = panel.WaitForWindow<Progress>(120000);
+        return progress != nullptr && EnabledAgain(panel, progress, IDOK) ? progress : nullptr;
     }
 };
 
@@ -267,26 +248,8 @@ TEST_F(MaintenanceEndToEndTest, TwoCategoriesAreCopiedToTheCardAndOkEndsTheProgr
         std::filesystem::path(m_run->Root()) / "NAND_FLASH" / "qxctoc" / "Database" / "W";
     std::ofstream(wet / "probe.res", std::ios::binary) << "probe result";
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        ASSERT_TRUE(ActivityFree(panel, 44));
-        auto* counters = maint_testing::OpenScreen<CMaintSysCounterDlg>(panel, main, 1031, 120000);
-        ASSERT_NE(counters, nullptr);
-        CMaintDTSFilesPage& files = counters->FilesPage();
-        panel.OnGui([&] {
-            counters->Tabs().SelectPage(6);
-            files.Grid().SetItemTextEx(1, 0, _T("1"));
-            files.Grid().SetItemTextEx(3, 0, _T("1"));
-        });
-        platform::ui::ClearMessageBoxLog();
-        Tap(panel, &files, 1294);
-        auto* progress = panel.WaitForWindow<CCopyFilesProgressDlg>(120000);
+        auto* progress = FilesAction<CCopyFilesProgressDlg>(panel, main, {1, 3}, 1294);
         ASSERT_NE(progress, nullptr);
-        ASSERT_TRUE(panel.WaitUntil(
-            [&] {
-                bool enabled = false;
-                panel.OnGui([&] { enabled = progress->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; });
-                return enabled;
-            },
-            120000));
         EXPECT_EQ(TextOf(panel, progress, 1157), TextOf(panel, progress, 1158));
         EXPECT_NE(TextOf(panel, progress, 1157), CString(_T("0")));
         panel.Click(progress, IDOK);
@@ -315,25 +278,8 @@ TEST_F(MaintenanceEndToEndTest, AReadOnlyFilesRemovalErrorIsShownOnceAndTheFileK
                                      std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        ASSERT_TRUE(ActivityFree(panel, 44));
-        auto* counters = maint_testing::OpenScreen<CMaintSysCounterDlg>(panel, main, 1031, 120000);
-        ASSERT_NE(counters, nullptr);
-        CMaintDTSFilesPage& files = counters->FilesPage();
-        panel.OnGui([&] {
-            counters->Tabs().SelectPage(6);
-            files.Grid().SetItemTextEx(3, 0, _T("1"));
-        });
-        platform::ui::ClearMessageBoxLog();
-        Tap(panel, &files, 1153);
-        auto* progress = panel.WaitForWindow<CRemoveFilesProgressDlg>(120000);
+        auto* progress = FilesAction<CRemoveFilesProgressDlg>(panel, main, {3}, 1153);
         ASSERT_NE(progress, nullptr);
-        ASSERT_TRUE(panel.WaitUntil(
-            [&] {
-                bool enabled = false;
-                panel.OnGui([&] { enabled = progress->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; });
-                return enabled;
-            },
-            120000));
         // The packets of the next seconds report the same failure: it stays one box.
         std::this_thread::sleep_for(std::chrono::seconds(3));
         const std::vector<CString> boxes = BoxTexts();

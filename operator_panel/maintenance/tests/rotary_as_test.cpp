@@ -40,6 +40,13 @@ protected:
                    now.byStatus == mask;
         }));
     }
+    // A sampler of the supported version whose last failure reads `failure`.
+    void AnswerSampler(const CString& failure) {
+        Device().Answer(_T("RotaryAs_GetVersion"), Version(_T("02")));
+        Reply error;
+        error.out[0] = failure;
+        Device().Answer(_T("Rotary_GetLastError"), error);
+    }
     std::vector<CString> Sent(const CString& command) {
         std::vector<CString> sent;
         for (const auto& r : Device().RequestsOf(command))
@@ -49,10 +56,7 @@ protected:
 };
 
 TEST_F(RotaryAsTest, PollsWhileOpenAndFollowsTheSampler) {
-    Device().Answer(_T("RotaryAs_GetVersion"), Version(_T("02")));
-    Reply error;
-    error.out[0] = _T("Tray jammed   ");
-    Device().Answer(_T("Rotary_GetLastError"), error);
+    AnswerSampler(_T("Tray jammed   "));
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
         auto* dialog = maint_testing::OpenScreen<CMaintRotaryASDlg>(panel, main, 1013);
         ASSERT_NE(dialog, nullptr);
@@ -105,6 +109,23 @@ TEST_F(RotaryAsTest, PollsWhileOpenAndFollowsTheSampler) {
             panel.WaitUntil([&] { return ui_testing::FindWindowOf<CMaintRotaryASDlg>() == nullptr; }));
     });
     EXPECT_EQ(Sent(_T("Rotary_StartStopPoller")), (std::vector<CString>{_T("1|"), _T("0|")}));
+}
+
+// The device's poll after a failure notice puts the counter back and keeps
+// the error mark: a page that missed the counted packet still fetches once.
+TEST_F(RotaryAsTest, AFailureMarkSeenWithoutItsCountIsFetchedOnce) {
+    AnswerSampler(_T("Needle blocked"));
+    RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
+        Publish(panel, 0, 5, 0, 0, 0);
+        ASSERT_NE(maint_testing::OpenScreen<CMaintRotaryASDlg>(panel, main, 1013), nullptr);
+        platform::ui::ClearMessageBoxLog();
+        Publish(panel, 0, 6, 0, 8, 0);
+        ASSERT_TRUE(panel.WaitUntil([&] { return !BoxTexts().empty(); }));
+        EXPECT_EQ(BoxTexts(), std::vector<CString>{_T("Needle blocked")});
+        Publish(panel, 0, 7, 0, 8, 0);
+        Publish(panel, 0, 7, 0, 0, 0);
+        EXPECT_EQ(Device().RequestsOf(_T("Rotary_GetLastError")).size(), 1u);
+    });
 }
 
 TEST_F(RotaryAsTest, AnUnsupportedVersionClosesThePageBeforeThePoller) {

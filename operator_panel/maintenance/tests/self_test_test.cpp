@@ -100,6 +100,35 @@ TEST_F(SelfTestTest, ShowsTheLastTestAndFollowsANewOne) {
     });
 }
 
+// The device ends a test with its counter back at 0 rather than 255: the
+// page still draws the end, with the results of the whole test.
+TEST_F(SelfTestTest, ATestEndingWithTheCounterAtZeroIsDrawnAsEnded) {
+    Device().Answer(_T("GetLastSelfTestResults"), Results({}));
+    Device().Answer(_T("GetCurSelfTestResults"), Results({}));
+    RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
+        Publish(panel, FALSE, 255);
+        auto* page = Open(panel, main);
+        ASSERT_NE(page, nullptr);
+        Tap(panel, page, 1147);
+        ASSERT_TRUE(Device().WaitForRequests(_T("PerformSelfTest")));
+        Publish(panel, TRUE, 0);
+        Device().ChangeStatus([](CTOCStatusStruct& status) {
+            CTOCSelfTest record;
+            record.Initialize();
+            record.aeItemStatus[0] = static_cast<SelfTestStatus>(0);
+            record.aeItemStatus[1] = static_cast<SelfTestStatus>(-2);
+            status.SetTOCCurrentSelfTestData(record);
+        });
+        Publish(panel, TRUE, 1, 0);
+        EXPECT_EQ(TextOf(panel, page, 1150), CString(_T("Testing...")));
+        Publish(panel, FALSE, 0);
+        EXPECT_TRUE(panel.WaitUntil([&] { return TextOf(panel, page, 1150) == _T("Failed"); }));
+        EXPECT_EQ(TextOf(panel, page, 1148), CString(_T("Passed")));
+        EXPECT_EQ(TextOf(panel, page, 1147), CString(_T("Start Self Test")));
+        EXPECT_TRUE(Enabled(panel, page, IDOK));
+    });
+}
+
 TEST_F(SelfTestTest, FailedFetchesAndAbortSayWhy) {
     Device().Answer(_T("GetLastSelfTestResults"), Reply::Result(-15));
     Device().Answer(_T("AbortSelfTest"), Reply::Result(-1, _T("Too late")));

@@ -1,0 +1,391 @@
+// The maintenance screens that drive the instrument's devices, against
+// DeviceHost and the simulated instrument as processes from the shipped
+// layout: a chamber drain, the syringe pump's port, plunger and change, the
+// NDIR detector's valve, the rotary autosampler's moves, the EFC and EPC
+// calibrations and a self test, each read back from the simulated boards or
+// the device's store.
+#include "operator_panel/maintenance/autosamplers/maint_rotary_as_dlg.h"
+#include "operator_panel/maintenance/calibration/maint_efc_calib_dlg.h"
+#include "operator_panel/maintenance/calibration/maint_epc_calib_dlg.h"
+#include "operator_panel/maintenance/diagnostics/maint_diag_tests_dlg.h"
+#include "operator_panel/maintenance/diagnostics/maint_self_test_dlg.h"
+#include "operator_panel/maintenance/fvh/maint_fvh_dlg.h"
+#include "operator_panel/maintenance/ndir/maint_ndir_dlg.h"
+#include "operator_panel/maintenance/syringe/maint_syringe_change_dlg.h"
+#include "operator_panel/maintenance/syringe/maint_syringe_pump_dlg.h"
+#include "operator_panel/maintenance/tests/maintenance_e2e_fixture.h"
+#include "platform/ui/message_box.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using maint_testing::Checked;
+using maint_testing::OpenScreen;
+using maint_testing::Tap;
+using maint_testing::TapRadio;
+using maint_testing::TextOf;
+using panel_testing::PanelDriver;
+
+// The validation page's reading and set point of a calibration wizard.
+struct WizardValidation {
+    float reading = 0;
+    float setPoint = 0;
+};
+
+class MaintenanceDevicesEndToEndTest : public maint_testing::MaintenanceDeviceFixture {
+protected:
+    // A calibration wizard walked through as a service engineer does: each page the device has
+    // finished gets Next, with the entry the engineer reads from a meter (`entryOf` a step; empty for
+    // none); the validation page's values, once the wizard has completed.
+    static WizardValidation CompleteWizard(PanelDriver& panel, CWnd* wizard, UINT next, int validation,
+                                           int completed, const std::function<CString(int)>& entryOf) {
+        WizardValidation shown;
+        int tapped = -1;
+        for (int page = 0; page < 40; ++page) {
+            EpcEfcCalibStatusData info;
+            const bool ready = panel.WaitUntil(
+                [&] {
+                    bool waiting = false;
+                    panel.OnGui([&] {
+                        info = GetGlobalStatus().GetEpcEfcCalibInfo();
+                        CWnd* button = wizard->GetDlgItem(static_cast<int>(next));
+                        waiting = info.nCalibStep != tapped && info.nStepRunning == 0 &&
+                                  button->IsWindowVisible() && button->IsWindowEnabled();
+                    });
+                    return waiting || !BoxTexts().empty();
+                },
+                120000);
+            EXPECT_TRUE(ready) << "at step " << info.nCalibStep;
+            EXPECT_TRUE(BoxTexts().empty())
+                << "at step " << info.nCalibStep << ": " << BoxTexts().back().ToUtf8();
+            if (!ready || !BoxTexts().empty() || info.nCalibStep == completed)
+                return shown;
+            if (info.nCalibStep == validation)
+                shown = {info.fStepValue1, info.fStepValue2};
+            if (const CString entry = entryOf(info.nCalibStep); !entry.IsEmpty())
+                panel.Type(wizard, 1200, entry);
+            Tap(panel, wizard, next);
+            tapped = info.nCalibStep;
+        }
+        ADD_FAILURE() << "the wizard did not complete";
+        return shown;
+    }
+};
+
+TEST_F(MaintenanceDevicesEndToEndTest, AChamberOneDrainRunsItsTimeAndGivesItsActivityBack) {
+    constexpr UINT kDrainC1 = 1383, kDrainStatus = 1386;
+    static constexpr int kDrainActivity = 40;
+    Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        auto* fvh = OpenScreen<CMaintFVHDlg>(panel, main, 1027, kScreenMs);
+        ASSERT_NE(fvh, nullptr) << LastBox().ToUtf8();
+        ASSERT_TRUE(AfterPowerUp(panel, kDrainActivity, [&] {
+            Tap(panel, fvh, kDrainC1);
+            return panel.WaitUntil(
+                       [&] {
+                           return TextOf(panel, fvh, kDrainStatus) == _T("Draining C1 ...") ||
+                                  !BoxTexts().empty();
+                       },
+                       kScreenMs) &&
+                   BoxTexts().empty();
+        })) << LastBox().ToUtf8();
+        EXPECT_FALSE(Enabled(panel, fvh, IDCANCEL)) << "no close while the drain runs";
+        // The device's estimate, then the stop: the screen is back to its idle text.
+        ASSERT_TRUE(EnabledAgain(panel, fvh, IDCANCEL));
+        EXPECT_EQ(TextOf(panel, fvh, kDrainStatus), CString(_T("Drain Status")));
+        EXPECT_TRUE(BoxTexts().empty()) << LastBox().ToUtf8();
+        EXPECT_TRUE(panel.WaitUntil([] { return !Executing(kDrainActivity); }, kScreenMs));
+        EXPECT_TRUE(ActivityFree(panel, kDrainActivity));
+        panel.Click(fvh, IDCANCEL);
+        ASSERT_TRUE(Closed(panel, fvh));
+    });
+}
+
+TEST_F(MaintenanceDevicesEndToEndTest, TheSyringePumpsPortAndPlungerReadBackAndAChangeGivesItsActivityBack) {
+    constexpr UINT kPortText = 1131, kPortC = 1063, kCurrent = 1067, kDesired = 1068, kGo = 1069,
+                   kChange = 1226, kStart = 1224;
+    static constexpr int kSyringeActivity = 35, kChangeActivity = 36;
+    Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        auto* pump = OpenWhenFree<CMaintSyringePumpDlg>(panel, main, 1021, kSyringeActivity);
+        ASSERT_NE(pump, nullptr) << LastBox().ToUtf8();
+        Tap(panel, pump, kPortC);
+        EXPECT_TRUE(panel.WaitUntil([&] { return TextOf(panel, pump, kPortText) == _T("C"); }, kScreenMs))
+            << TextOf(panel, pump, kPortText).ToUtf8() << " " << LastBox().ToUtf8();
+        // The valve's move may still hold the pump for a moment.
+        ASSERT_TRUE(ActivityFree(panel, kSyringeActivity));
+        panel.Type(pump, kDesired, _T("48000"));
+        Tap(panel, pump, kGo);
+        EXPECT_TRUE(panel.WaitUntil([&] { return TextOf(panel, pump, kCurrent) == _T("48000"); }, kScreenMs))
+            << TextOf(panel, pump, kCurrent).ToUtf8() << " " << LastBox().ToUtf8();
+        EXPECT_TRUE(BoxTexts().empty()) << LastBox().ToUtf8();
+        panel.Click(pump, IDCANCEL);
+        ASSERT_TRUE(Closed(panel, pump));
+
+        // Both read from the pump again by a new opening.
+        pump = OpenScreen<CMaintSyringePumpDlg>(panel, main, 1021, kScreenMs);
+        ASSERT_NE(pump, nullptr);
+        EXPECT_EQ(TextOf(panel, pump, kPortText), CString(_T("C")));
+        EXPECT_EQ(TextOf(panel, pump, kCurrent), CString(_T("48000")));
+
+        // The change: the device holds its activity for the whole wizard and gives it back at its end.
+        // The plunger's move may still hold the pump for a moment.
+        ASSERT_TRUE(ActivityFree(panel, kChangeActivity));
+        Tap(panel, pump, kChange);
+        auto* wizard = panel.WaitForWindow<CMaintSyringePumpChangeDlg>(kScreenMs);
+        ASSERT_NE(wizard, nullptr) << LastBox().ToUtf8();
+        const auto changing = [] { return Executing(kChangeActivity); };
+        EXPECT_TRUE(panel.WaitUntil(changing, kScreenMs)) << "the life line shows the change held";
+        Tap(panel, wizard, kStart);
+        auto* prompt = panel.WaitForWindow<CMaintSyringeReplacePrompt>(kScreenMs);
+        ASSERT_NE(prompt, nullptr) << LastBox().ToUtf8();
+        panel.Click(prompt, IDOK);
+        ASSERT_TRUE(panel.WaitUntil([&] { return TextOf(panel, wizard, kStart) == _T("Start"); }, kScreenMs));
+        std::vector<CString> labels;
+        for (UINT id = 1218; id <= 1223; ++id)
+            labels.push_back(TextOf(panel, wizard, id));
+        EXPECT_EQ(labels, std::vector<CString>(6, _T("Completed")));
+        ASSERT_FALSE(BoxTexts().empty());
+        EXPECT_EQ(
+            LastBox().Find(_T("[N.02.0072] The Syringe Change process has been successfully completed")), 0)
+            << LastBox().ToUtf8();
+        panel.Click(wizard, IDCANCEL);
+        ASSERT_TRUE(Closed(panel, wizard));
+        EXPECT_TRUE(panel.WaitUntil([&] { return !changing(); }, kScreenMs));
+        EXPECT_TRUE(ActivityFree(panel, kChangeActivity));
+        // The change ends with the plunger home.
+        EXPECT_TRUE(panel.WaitUntil([&] { return TextOf(panel, pump, kCurrent) == _T("0"); }, kScreenMs))
+            << TextOf(panel, pump, kCurrent).ToUtf8();
+    });
+}
+
+TEST_F(MaintenanceDevicesEndToEndTest, TheNdirDetectorsFirstValveComesBackOnFromTheDetectorBoard) {
+    constexpr UINT kValve1On = 1187, kValve1Off = 1182;
+    static constexpr WORD kValve1Bit = 0x20;
+    Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        ASSERT_TRUE(ActivityFree(panel, 47));
+        auto* ndir = OpenScreen<CMaintNDIRDlg>(panel, main, 1258, kScreenMs);
+        ASSERT_NE(ndir, nullptr);
+        platform::ui::ClearMessageBoxLog();
+        ASSERT_EQ(GetGlobalStatus().GetSkateOkapiDetectorStatusMask() & kValve1Bit, 0);
+        // The device's power-up may be marked after the panel first found the activity free.
+        EXPECT_TRUE(AfterPowerUp(panel, 47, [&] {
+            TapRadio(panel, ndir, kValve1On);
+            panel.WaitUntil(
+                [] {
+                    return (GetGlobalStatus().GetSkateOkapiDetectorStatusMask() & kValve1Bit) != 0 ||
+                           !BoxTexts().empty();
+                },
+                kScreenMs);
+            return (GetGlobalStatus().GetSkateOkapiDetectorStatusMask() & kValve1Bit) != 0;
+        })) << LastBox().ToUtf8();
+        EXPECT_TRUE(BoxTexts().empty()) << LastBox().ToUtf8();
+        panel.Click(ndir, IDCANCEL);
+        ASSERT_TRUE(Closed(panel, ndir));
+        ndir = OpenScreen<CMaintNDIRDlg>(panel, main, 1258, kScreenMs);
+        ASSERT_NE(ndir, nullptr);
+        EXPECT_TRUE(panel.WaitUntil([&] { return Checked(panel, ndir, kValve1On); }, kScreenMs));
+        EXPECT_FALSE(Checked(panel, ndir, kValve1Off));
+    });
+}
+
+TEST_F(MaintenanceDevicesEndToEndTest, ASelfTestRunsToTheResultThatIsStored) {
+    constexpr UINT kStartAbort = 1147, kLastDate = 1183, kOverall = 1164;
+    // The items' status in the run and in the stored result.
+    constexpr UINT kCurrent[] = {1148, 1150, 1152, 1154, 1156, 1158, 1160, 1162,
+                                 1184, 1186, 1188, 1190, 1198, 1192, 1194};
+    constexpr UINT kLast[] = {1149, 1151, 1153, 1155, 1157, 1159, 1161, 1163,
+                              1185, 1187, 1189, 1191, 1199, 1193, 1195};
+    const auto statuses = [](PanelDriver& panel, CWnd* page, const UINT(&ids)[15]) {
+        std::vector<CString> texts;
+        for (const UINT id : ids)
+            texts.push_back(TextOf(panel, page, id));
+        return texts;
+    };
+    // From the diagnostic tests menu, which stays open when the page is refused.
+    const auto open = [](PanelDriver& panel, COperatorPanelDlg& main) {
+        CMaintSelfTestDlg* page = nullptr;
+        AfterPowerUp(panel, 48, [&] {
+            auto* menu = ui_testing::FindWindowOf<CMaintDiagTestsDlg>();
+            if (menu == nullptr)
+                menu = OpenScreen<CMaintDiagTestsDlg>(panel, main, 1033, kScreenMs);
+            if (menu == nullptr)
+                return false;
+            Tap(panel, menu, 1094);
+            panel.WaitUntil(
+                [] {
+                    return ui_testing::FindWindowOf<CMaintSelfTestDlg>() != nullptr || !BoxTexts().empty();
+                },
+                kScreenMs);
+            page = panel.WaitForWindow<CMaintSelfTestDlg>(2000);
+            return page != nullptr;
+        });
+        return page;
+    };
+    Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        auto* page = open(panel, main);
+        ASSERT_NE(page, nullptr) << LastBox().ToUtf8();
+        // A fresh store has no test yet.
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_EQ(BoxTexts()[0].Find(_T("[E.02.0322] Unable to retrive last self-test results.")), 0)
+            << BoxTexts()[0].ToUtf8();
+        platform::ui::ClearMessageBoxLog();
+        Tap(panel, page, kStartAbort);
+        ASSERT_TRUE(
+            panel.WaitUntil([&] { return TextOf(panel, page, kStartAbort) == _T("Abort"); }, kScreenMs))
+            << LastBox().ToUtf8();
+        ASSERT_TRUE(panel.WaitUntil([&] { return TextOf(panel, page, kStartAbort) == _T("Start Self Test"); },
+                                    10 * kScreenMs));
+        ASSERT_TRUE(EnabledAgain(panel, page, IDOK));
+        // The end is drawn: no item is left testing or to be done. At this time scale the page may
+        // miss the last packets of a running test (a blank status); an item it drew is the stored one.
+        const std::vector<CString> shown = statuses(panel, page, kCurrent);
+        for (const CString& status : shown) {
+            EXPECT_NE(status, CString(_T("Testing...")));
+            EXPECT_NE(status, CString(_T("TBD")));
+        }
+        ASSERT_NE(shown[0], CString(_T(" "))) << "the first item is drawn as the test goes";
+        panel.Click(page, IDOK);
+        ASSERT_TRUE(Closed(panel, page));
+
+        // The stored result, read by a new opening, is the one the run drew.
+        page = open(panel, main);
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(BoxTexts().empty()) << LastBox().ToUtf8();
+        const std::vector<CString> stored = statuses(panel, page, kLast);
+        for (std::size_t item = 0; item < stored.size(); ++item) {
+            EXPECT_TRUE(stored[item] == _T("Passed") || stored[item] == _T("Failed") ||
+                        stored[item] == _T("Not Found"))
+                << "item " << item << ": " << stored[item].ToUtf8();
+            if (shown[item] != _T(" ")) {
+                EXPECT_EQ(shown[item], stored[item]) << "item " << item;
+            }
+        }
+        const CString overall = TextOf(panel, page, kOverall);
+        EXPECT_TRUE(overall == _T("Passed") || overall == _T("Failed")) << overall.ToUtf8();
+        EXPECT_FALSE(TextOf(panel, page, kLastDate).IsEmpty());
+    });
+}
+
+TEST_F(MaintenanceDevicesEndToEndTest, TheRotarySamplerMovesToVialFiveAndAnAbortWaitsForTheMoveToEnd) {
+    constexpr UINT kVialEdit = 1052, kMoveToVial = 1055, kAbort = 1390, kCurrentVial = 1387;
+    Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        auto* rotary = OpenWhenFree<CMaintRotaryASDlg>(panel, main, 1013, 32);
+        ASSERT_NE(rotary, nullptr) << LastBox().ToUtf8();
+        const auto moveTo = [&](const CString& vial) {
+            panel.Type(rotary, kVialEdit, vial);
+            Tap(panel, rotary, kMoveToVial);
+        };
+        moveTo(_T("5"));
+        EXPECT_TRUE(panel.WaitUntil(
+            [&] { return TextOf(panel, rotary, kCurrentVial) == _T("Current Vial :  5"); }, kScreenMs))
+            << TextOf(panel, rotary, kCurrentVial).ToUtf8() << " " << LastBox().ToUtf8();
+        EXPECT_TRUE(BoxTexts().empty()) << LastBox().ToUtf8();
+
+        // A tray that never arrives: the device runs one operation at a time, so an Abort during the
+        // move is refused; the move ends as a failure reported to its requester.
+        ASSERT_NE(m_run->Control(R"({"command":"set_rotary","stuck":true})").find("\"ok\":true"),
+                  std::string::npos);
+        moveTo(_T("8"));
+        Tap(panel, rotary, kAbort);
+        ASSERT_TRUE(panel.WaitUntil([] { return BoxTexts().size() >= 2; }, kScreenMs)) << LastBox().ToUtf8();
+        EXPECT_EQ(BoxTexts()[0],
+                  CString(_T("[E.02.0386] Unable to abort current operation. \n\rReason(s)\n\r\n\r")
+                          _T("[E.01.0560] Rotary Autosampler is currently performing another ")
+                          _T("operation")));
+        EXPECT_EQ(BoxTexts()[1].Find(_T("[E.01.0405] Unable to perform last \"[X01.00.999] Move to Vial\" ")
+                                     _T("operation requested by user \"admin\".")),
+                  0)
+            << BoxTexts()[1].ToUtf8();
+        EXPECT_EQ(TextOf(panel, rotary, kCurrentVial), CString(_T("Current Vial :  5")));
+
+        // Once the move has ended, the Abort goes to the tray and succeeds.
+        ASSERT_NE(m_run->Control(R"({"command":"set_rotary","stuck":false})").find("\"ok\":true"),
+                  std::string::npos);
+        platform::ui::ClearMessageBoxLog();
+        Tap(panel, rotary, kAbort);
+        panel.WaitUntil([] { return !BoxTexts().empty(); }, 5000);
+        EXPECT_TRUE(BoxTexts().empty()) << LastBox().ToUtf8();
+        moveTo(_T("6"));
+        EXPECT_TRUE(panel.WaitUntil(
+            [&] { return TextOf(panel, rotary, kCurrentVial) == _T("Current Vial :  6"); }, kScreenMs))
+            << TextOf(panel, rotary, kCurrentVial).ToUtf8() << " " << LastBox().ToUtf8();
+        panel.Click(rotary, IDCANCEL);
+        ASSERT_TRUE(Closed(panel, rotary));
+    });
+}
+
+// A calibration as the engineer runs it: the pages that take the meter's reading of the simulated
+// controller's output, the page that takes the value to validate, and the pages that show it.
+struct GasCalibration {
+    const char* name;
+    UINT next;
+    std::vector<int> measured;
+    const char* output;
+    int validationEntry;
+    float validated;
+    int validation;
+    int completed;
+    const TCHAR* completedText;
+};
+
+// Both calibrations from the simulated controller's true flow and pressure, as a meter on the
+// gas line reads them: the validation then reads the set point back.
+TEST_F(MaintenanceDevicesEndToEndTest, BothGasCalibrationsCompleteOnTheSimulatorsTrueReadings) {
+    const GasCalibration efcRun = {
+        "EFC", 1171, {203, 206, 209}, "efc.flow", 210, 500, 211, 212, _T("EFC Calibration Completed.")};
+    const GasCalibration epcRun = {
+        "EPC", 1207, {109}, "epc.pressure", 110, 20, 111, 113, _T("EPC Calibration Completed.")};
+    const auto calibrate = [this](PanelDriver& panel, CWnd* wizard, const GasCalibration& run) {
+        SCOPED_TRACE(run.name);
+        const WizardValidation shown =
+            CompleteWizard(panel, wizard, run.next, run.validation, run.completed, [&](int step) {
+                CString text;
+                if (std::find(run.measured.begin(), run.measured.end(), step) != run.measured.end()) {
+                    const std::string reply = m_run->Control(
+                        std::string(R"({"command":"get_output","name":")") + run.output + R"("})");
+                    const std::size_t at = reply.find("\"value\":");
+                    if (at != std::string::npos)
+                        text.Format(_T("%.2f"), std::strtod(reply.c_str() + at + 8, nullptr));
+                } else if (step == run.validationEntry) {
+                    text.Format(_T("%.0f"), static_cast<double>(run.validated));
+                }
+                return text;
+            });
+        EXPECT_EQ(shown.setPoint, run.validated);
+        EXPECT_NEAR(shown.reading, run.validated, run.validated * 0.02);
+        EXPECT_EQ(TextOf(panel, wizard, 1198), CString(run.completedText));
+        Tap(panel, wizard, run.next);
+    };
+    Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        auto* efc = OpenWhenFree<CMaintEFCCalibDlg>(panel, main, 1211, 42);
+        ASSERT_NE(efc, nullptr) << LastBox().ToUtf8();
+        // A fresh store has no carrier gas stored: the engineer resets the controller to the defaults
+        // of the gas shown, which stores it, before a calibration can start.
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_EQ(BoxTexts()[0].Find(_T("[W.02.0017] Unable to retrieve EFC Carrier Gas Mode.")), 0)
+            << BoxTexts()[0].ToUtf8();
+        // The device is ready once it has published its first step.
+        ASSERT_TRUE(panel.WaitUntil(
+            [&] {
+                return GetGlobalStatus().GetEpcEfcCalibInfo().nCalibStep == 1 && Enabled(panel, efc, 1175);
+            },
+            kScreenMs))
+            << GetGlobalStatus().GetEpcEfcCalibInfo().nCalibStep;
+        maint_testing::TapAndWait(panel, efc, 1175);
+        EXPECT_EQ(BoxTexts().size(), 1u) << LastBox().ToUtf8();
+        platform::ui::ClearMessageBoxLog();
+        calibrate(panel, efc, efcRun);
+        ASSERT_TRUE(Closed(panel, efc));
+
+        auto* epc = OpenWhenFree<CMaintEPCCalibDlg>(panel, main, 1209, 41);
+        ASSERT_NE(epc, nullptr) << LastBox().ToUtf8();
+        calibrate(panel, epc, epcRun);
+        ASSERT_TRUE(Closed(panel, epc));
+    });
+}
+
+} // namespace
