@@ -94,8 +94,14 @@ def declared_name(decl):
             plain.append((kind, value))
     for index, (kind, value) in enumerate(plain):
         if kind == "name" and value in TYPE_KEYS:
-            rest = [v for k, v in plain[index + 1:] if k == "name" and v not in ("class", "struct")]
-            return rest[0] if rest else None
+            # The name comes before a base clause or an underlying type: an
+            # "enum : UINT { }" declares its enumerators alone.
+            for k, v in plain[index + 1:]:
+                if k == "punct" and v == ":":
+                    return None
+                if k == "name" and v not in ("class", "struct"):
+                    return v
+            return None
     # The declarator ends at its parameters, subscript or initializer.
     end = len(plain)
     for index, (kind, value) in enumerate(plain):
