@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,21 @@ double Mean(const std::vector<double>& areas, std::size_t first, std::size_t cou
         sum += areas[i];
     }
     return sum / static_cast<double>(count);
+}
+
+// The exported lines of one sample type, to show which replicates a failed
+// comparison was made of.
+std::string ExportedLines(const std::vector<QueuedPacket>& packets, const std::string& sampleType) {
+    std::string text = "exported:\n";
+    for (const QueuedPacket& packet : packets) {
+        std::stringstream lines(packet.exportText);
+        for (std::string line; std::getline(lines, line);) {
+            if (packet.extension == ".csv" && line.find("\"" + sampleType + "\"") != std::string::npos) {
+                text += "  " + packet.fileName + ": " + line + "\n";
+            }
+        }
+    }
+    return text;
 }
 
 TEST(AnalysisEndToEndBlanks, AWetReagentBlankRowReachesTheMethodAndTheMajorVersion) {
@@ -80,7 +96,8 @@ TEST(AnalysisEndToEndBlanks, AWetReagentBlankRowReachesTheMethodAndTheMajorVersi
     // either side of a whole number.
     for (const bool latestVersion : {false, true}) {
         SCOPED_TRACE(latestVersion ? "latest calibration version" : "method");
-        EXPECT_NEAR(blank, harness.ReagentBlankOf(PRIMARY_TOC, latestVersion), 1.0) << harness.Diagnosis();
+        EXPECT_NEAR(blank, harness.ReagentBlankOf(PRIMARY_TOC, latestVersion), 1.0)
+            << ExportedLines(harness.QueuedPackets(), "Reagent Blank") << harness.Diagnosis();
         EXPECT_NEAR(blank, harness.ReagentBlankOf(PRIMARY_TC, latestVersion), 1.0);
     }
     EXPECT_EQ(1, harness.MajorCalibrationVersions()) << harness.Diagnosis();
