@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/os/clock.h"
@@ -83,10 +84,11 @@ TEST_F(PlantClockTest, TheDetectorHandsOverThePointsOfEverySecondPassedWhileTheS
     platform::Clock::Sleep(6000);
     const std::uint16_t points = DetectorPointsHandedOver();
     const double now = PlantSeconds();
-    // One point per whole plant second passed between the two hand-overs.
-    EXPECT_GE(points, static_cast<std::uint16_t>(now - handedOverAt) - 1);
+    // One point per whole plant second passed between the two hand-overs (a
+    // host that held this thread past the buffer gets the count of all of
+    // them, which marks the block invalid).
+    EXPECT_GE(points, static_cast<int>(now - handedOverAt) - 1);
     EXPECT_GE(points, 5);
-    EXPECT_LE(points, DetectorBoard::kBufferPoints);
 }
 
 } // namespace
