@@ -45,27 +45,13 @@ constexpr double kAcid = 100.0;
 std::vector<std::vector<double>> BlankPasses(const std::vector<QueuedPacket>& packets) {
     std::vector<std::vector<double>> passes;
     int lastReplicate = 0;
-    for (const QueuedPacket& packet : packets) {
-        std::stringstream lines(packet.extension == ".csv" ? packet.exportText : std::string());
-        for (std::string line; std::getline(lines, line);) {
-            std::vector<std::string> fields;
-            std::stringstream cells(line);
-            for (std::string cell; std::getline(cells, cell, ',');) {
-                fields.push_back(cell);
-            }
-            // ..., sample, replicate, "TOC-RB", "Reagent Blank", "TOC", area, ...
-            for (std::size_t i = 2; i + 2 < fields.size(); ++i) {
-                if (fields[i] != "\"Reagent Blank\"" || fields[i + 1] != "\"TOC\"") {
-                    continue;
-                }
-                const int replicate = std::atoi(fields[i - 2].c_str());
-                if (passes.empty() || replicate <= lastReplicate) {
-                    passes.emplace_back();
-                }
-                lastReplicate = replicate;
-                passes.back().push_back(std::atof(fields[i + 2].c_str()));
-            }
+    for (const engine_harness::ExportedReplicate& exported :
+         engine_harness::ExportedTocReplicates(packets, "Reagent Blank")) {
+        if (passes.empty() || exported.replicate <= lastReplicate) {
+            passes.emplace_back();
         }
+        lastReplicate = exported.replicate;
+        passes.back().push_back(exported.tocArea);
     }
     return passes;
 }
