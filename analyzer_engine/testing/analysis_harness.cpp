@@ -137,6 +137,15 @@ void ReadCrdsRecords(const CTOCSmplResultsHeader& header, QueuedPacket& packet) 
 std::vector<double> ExportedTocAreas(const std::vector<QueuedPacket>& packets,
                                      const std::string& sampleType) {
     std::vector<double> areas;
+    for (const ExportedReplicate& exported : ExportedTocReplicates(packets, sampleType)) {
+        areas.push_back(exported.tocArea);
+    }
+    return areas;
+}
+
+std::vector<ExportedReplicate> ExportedTocReplicates(const std::vector<QueuedPacket>& packets,
+                                                     const std::string& sampleType) {
+    std::vector<ExportedReplicate> replicates;
     const std::string type = "\"" + sampleType + "\"";
     for (const QueuedPacket& packet : packets) {
         if (packet.extension != ".csv") {
@@ -149,14 +158,16 @@ std::vector<double> ExportedTocAreas(const std::vector<QueuedPacket>& packets,
             for (std::string cell; std::getline(cells, cell, ',');) {
                 fields.push_back(cell);
             }
-            for (std::size_t i = 0; i + 2 < fields.size(); ++i) {
+            // ..., sample, replicate, its name, type, "TOC", area, ...
+            for (std::size_t i = 2; i + 2 < fields.size(); ++i) {
                 if (fields[i] == type && fields[i + 1] == "\"TOC\"") {
-                    areas.push_back(std::atof(fields[i + 2].c_str()));
+                    replicates.push_back(
+                        {std::atoi(fields[i - 2].c_str()), std::atof(fields[i + 2].c_str())});
                 }
             }
         }
     }
-    return areas;
+    return replicates;
 }
 
 // What runs beside the core while the harness lives: the record of the
@@ -206,8 +217,8 @@ struct AnalysisHarness::Core {
                 if (machine->GetRunStatus() != SM_IDLE && chamber >= 1 && chamber <= 2) {
                     chambersUsed[chamber - 1] = true;
                     // The published sample type: the row itself is the machine's.
-                    if (CTOCHardwareResource::GetStatusStruct()->GetActvSmplType(static_cast<StateMachineID>(id)) ==
-                        SMPL_TYPE_SAMPLE) {
+                    if (CTOCHardwareResource::GetStatusStruct()->GetActvSmplType(
+                            static_cast<StateMachineID>(id)) == SMPL_TYPE_SAMPLE) {
                         sampleChambersUsed[chamber - 1] = true;
                     }
                 }
@@ -234,7 +245,8 @@ struct AnalysisHarness::Core {
     }
 };
 
-AnalysisHarness::AnalysisHarness(HarnessSetup setup) : m_setup(std::move(setup)), m_core(std::make_unique<Core>()) {}
+AnalysisHarness::AnalysisHarness(HarnessSetup setup)
+    : m_setup(std::move(setup)), m_core(std::make_unique<Core>()) {}
 
 AnalysisHarness::~AnalysisHarness() {
     Stop();
@@ -349,7 +361,8 @@ int AnalysisHarness::StartRun(std::string& error) {
     const CString checksFailed = TOCGenUtil::LoadStringW(kPreRunChecksFailedText);
     int result = CCoreInterface::StartRun(text, 1);
     const DWORD start = platform::Clock::GetTickCount();
-    while (result != 0 && text.Find(checksFailed.GetString()) == 0 && platform::Clock::GetTickCount() - start < kWarmUpMs) {
+    while (result != 0 && text.Find(checksFailed.GetString()) == 0 &&
+           platform::Clock::GetTickCount() - start < kWarmUpMs) {
         platform::Clock::Sleep(kRetryMs);
         text.Empty();
         result = CCoreInterface::StartRun(text, 1);
@@ -387,7 +400,8 @@ int AnalysisHarness::RunStatus(int machine) const {
 bool AnalysisHarness::BothIdle() const {
     for (int id = 1; id <= 2; ++id) {
         CStateMachine1* sm = CStateMachineController1::GetInstance()->GetStateMachine(id);
-        if (sm == nullptr || sm->GetRunStatus() != SM_IDLE || sm->GetCurrentState() != sm->GetStandbyState()) {
+        if (sm == nullptr || sm->GetRunStatus() != SM_IDLE ||
+            sm->GetCurrentState() != sm->GetStandbyState()) {
             return false;
         }
     }
@@ -399,8 +413,8 @@ int AnalysisHarness::StateThreadsAlive() const {
 }
 
 bool AnalysisHarness::RunStartedMarkerExists() const {
-    const auto path =
-        platform::HostPath::Resolve(CTOCDeviceIniConfigs::GetInstance()->GetRunStartedDatabasePath().ToUtf8());
+    const auto path = platform::HostPath::Resolve(
+        CTOCDeviceIniConfigs::GetInstance()->GetRunStartedDatabasePath().ToUtf8());
     return path.has_value() && std::filesystem::exists(*path);
 }
 
@@ -513,8 +527,8 @@ std::string AnalysisHarness::Diagnosis() const {
     }
     text += "queued:\n";
     for (const QueuedPacket& packet : QueuedPackets()) {
-        text += "  " + packet.fileName + " " + packet.sampleName + " TOC " + std::to_string(packet.tocMeanPpb) +
-                " ppb, area " + std::to_string(packet.tocMeanArea) + "\n";
+        text += "  " + packet.fileName + " " + packet.sampleName + " TOC " +
+                std::to_string(packet.tocMeanPpb) + " ppb, area " + std::to_string(packet.tocMeanArea) + "\n";
     }
     return text;
 }

@@ -112,9 +112,15 @@ struct QueuedPacket {
     std::size_t pulseTokens = 0;
 };
 
-// The TOC areas of the exported replicate lines of one sample type (its
-// text as the export writes it, "Sample" or "Reagent Blank"), in the order
-// the run exported them.
+// The exported replicate lines of one sample type (its text as the export
+// writes it, "Sample" or "Reagent Blank"), in the order the run exported
+// them: each one's replicate number and TOC area, or the areas alone.
+struct ExportedReplicate {
+    int replicate = 0;
+    double tocArea = 0.0;
+};
+std::vector<ExportedReplicate> ExportedTocReplicates(const std::vector<QueuedPacket>& packets,
+                                                     const std::string& sampleType);
 std::vector<double> ExportedTocAreas(const std::vector<QueuedPacket>& packets, const std::string& sampleType);
 
 class AnalysisHarness {

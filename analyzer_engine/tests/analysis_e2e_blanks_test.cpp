@@ -10,9 +10,13 @@
 // stage locks are free afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
+#include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,12 +40,57 @@ constexpr double kFixedVolume = 2000.0;
 constexpr double kPersulfate = 1000.0;
 constexpr double kAcid = 100.0;
 
-double Mean(const std::vector<double>& areas, std::size_t first, std::size_t count) {
-    double sum = 0.0;
-    for (std::size_t i = first; i < first + count; ++i) {
-        sum += areas[i];
+// The TOC areas of the exported reagent-blank replicates, one list per
+// pass: a pass starts again at replicate 1.
+std::vector<std::vector<double>> BlankPasses(const std::vector<QueuedPacket>& packets) {
+    std::vector<std::vector<double>> passes;
+    int lastReplicate = 0;
+    for (const engine_harness::ExportedReplicate& exported :
+         engine_harness::ExportedTocReplicates(packets, "Reagent Blank")) {
+        if (passes.empty() || exported.replicate <= lastReplicate) {
+            passes.emplace_back();
+        }
+        lastReplicate = exported.replicate;
+        passes.back().push_back(exported.tocArea);
     }
-    return sum / static_cast<double>(count);
+    return passes;
+}
+
+// The mean of the areas a pass keeps: all of them when it took only its
+// replicates; after additional replicates, the `keep` neighbours in order of
+// size with the least relative standard deviation (the first on a tie).
+double KeptMean(std::vector<double> areas, std::size_t keep) {
+    std::sort(areas.begin(), areas.end());
+    double best = 0.0;
+    double bestRsd = std::numeric_limits<double>::infinity();
+    for (std::size_t first = 0; first + keep <= areas.size(); ++first) {
+        const double mean = std::accumulate(areas.begin() + first, areas.begin() + first + keep, 0.0) / keep;
+        double squares = 0.0;
+        for (std::size_t i = first; i < first + keep; ++i) {
+            squares += (areas[i] - mean) * (areas[i] - mean);
+        }
+        const double rsd = std::sqrt(squares / (keep - 1)) / mean;
+        if (rsd < bestRsd) {
+            bestRsd = rsd;
+            best = mean;
+        }
+    }
+    return best;
+}
+
+// The exported lines of one sample type, to show which replicates a failed
+// comparison was made of.
+std::string ExportedLines(const std::vector<QueuedPacket>& packets, const std::string& sampleType) {
+    std::string text = "exported:\n";
+    for (const QueuedPacket& packet : packets) {
+        std::stringstream lines(packet.exportText);
+        for (std::string line; std::getline(lines, line);) {
+            if (packet.extension == ".csv" && line.find("\"" + sampleType + "\"") != std::string::npos) {
+                text += "  " + packet.fileName + ": " + line + "\n";
+            }
+        }
+    }
+    return text;
 }
 
 TEST(AnalysisEndToEndBlanks, AWetReagentBlankRowReachesTheMethodAndTheMajorVersion) {
@@ -66,12 +115,15 @@ TEST(AnalysisEndToEndBlanks, AWetReagentBlankRowReachesTheMethodAndTheMajorVersi
     ASSERT_EQ(0, harness.StartRun(error)) << error << "\n" << harness.Diagnosis();
     ASSERT_TRUE(harness.WaitForRunEnd(kSequenceLimitMs)) << harness.Diagnosis();
 
-    // First pass, then second pass, each of the blank's replicates.
-    const std::vector<double> areas =
-        engine_harness::ExportedTocAreas(harness.QueuedPackets(), "Reagent Blank");
-    ASSERT_GE(areas.size(), 2u * kBlankReplicates) << harness.Diagnosis();
-    const double first = Mean(areas, 0, kBlankReplicates);
-    const double second = Mean(areas, kBlankReplicates, kBlankReplicates);
+    // First pass, then second pass, each with the blank's replicates and
+    // any additional ones its scatter called for.
+    const std::vector<std::vector<double>> passes = BlankPasses(harness.QueuedPackets());
+    ASSERT_EQ(2u, passes.size()) << ExportedLines(harness.QueuedPackets(), "Reagent Blank")
+                                 << harness.Diagnosis();
+    ASSERT_GE(passes[0].size(), kBlankReplicates);
+    ASSERT_GE(passes[1].size(), kBlankReplicates);
+    const double first = KeptMean(passes[0], kBlankReplicates);
+    const double second = KeptMean(passes[1], kBlankReplicates);
     EXPECT_GT(first, 0.0);
     EXPECT_GT(second, first) << "the second pass adds the acid's carbon";
     const double persulfatePart = first * kPersulfate / kFixedVolume;
@@ -80,7 +132,8 @@ TEST(AnalysisEndToEndBlanks, AWetReagentBlankRowReachesTheMethodAndTheMajorVersi
     // either side of a whole number.
     for (const bool latestVersion : {false, true}) {
         SCOPED_TRACE(latestVersion ? "latest calibration version" : "method");
-        EXPECT_NEAR(blank, harness.ReagentBlankOf(PRIMARY_TOC, latestVersion), 1.0) << harness.Diagnosis();
+        EXPECT_NEAR(blank, harness.ReagentBlankOf(PRIMARY_TOC, latestVersion), 1.0)
+            << ExportedLines(harness.QueuedPackets(), "Reagent Blank") << harness.Diagnosis();
         EXPECT_NEAR(blank, harness.ReagentBlankOf(PRIMARY_TC, latestVersion), 1.0);
     }
     EXPECT_EQ(1, harness.MajorCalibrationVersions()) << harness.Diagnosis();

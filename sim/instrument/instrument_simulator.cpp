@@ -16,10 +16,11 @@ namespace sim {
 
 InstrumentSimulator::InstrumentSimulator(SimulatorOptions options)
     : m_scenario(std::move(options.scenario)), m_runPlant(options.runPlant),
-      m_controlSocket(options.controlSocket), m_paperFile(std::move(options.paperFile)),
-      m_plant(std::make_unique<Plant>(m_scenario)) {
+      m_plantStepMs(options.plantStepMs), m_controlSocket(options.controlSocket),
+      m_paperFile(std::move(options.paperFile)), m_plant(std::make_unique<Plant>(m_scenario)) {
     for (std::uint8_t address : m_scenario.answering) {
-        auto bank = MakeBoard(address, [this](const std::function<void(Plant&)>& action) { WithPlant(action); });
+        auto bank =
+            MakeBoard(address, [this](const std::function<void(Plant&)>& action) { WithPlant(action); });
         if (auto* mainBoard = dynamic_cast<MainBoard*>(bank.get())) {
             mainBoard->SetEpcEfcRevision(m_scenario.epcEfcRevision);
             mainBoard->SetTimeline(&m_timeline);
@@ -109,6 +110,10 @@ void InstrumentSimulator::RunPlant(bool run) {
     if (run == m_stepper.joinable())
         return;
     if (run) {
+        WithPlant([this](Plant&) {
+            m_plantTick = platform::Clock::GetTickCount();
+            m_onClock = true;
+        });
         m_stopPlant = false;
         m_stepper = std::thread([this] { PlantLoop(); });
         return;
@@ -117,6 +122,8 @@ void InstrumentSimulator::RunPlant(bool run) {
     lock.unlock();
     m_wake.notify_all();
     m_stepper.join();
+    // Up to the stop, then by hand only.
+    WithPlant([this](Plant&) { m_onClock = false; });
 }
 
 bool InstrumentSimulator::PlantRunning() const {
@@ -124,23 +131,28 @@ bool InstrumentSimulator::PlantRunning() const {
     return m_stepper.joinable();
 }
 
+void InstrumentSimulator::CatchUpLocked() const {
+    if (!m_onClock)
+        return;
+    const DWORD now = platform::Clock::GetTickCount();
+    const double seconds = (now - m_plantTick) / 1000.0;
+    m_plantTick = now;
+    try {
+        m_plant->Step(seconds);
+        m_heaterRamps.Observe(*m_plant, now);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "instrument_sim: plant step failed: %s\n", e.what());
+    }
+}
+
+// Keeps the plant going between the devices' accesses, each of which brings
+// it up to date as well.
 void InstrumentSimulator::PlantLoop() {
-    DWORD last = platform::Clock::GetTickCount();
     std::unique_lock lock(m_runMutex);
-    while (!m_wake.wait_until(lock, platform::Clock::HostDeadline(kPlantStepMs),
+    while (!m_wake.wait_until(lock, platform::Clock::HostDeadline(m_plantStepMs),
                               [this] { return m_stopPlant; })) {
-        const DWORD now = platform::Clock::GetTickCount();
-        const double seconds = (now - last) / 1000.0;
-        last = now;
         lock.unlock();
-        try {
-            WithPlant([this, seconds, now](Plant& plant) {
-                plant.Step(seconds);
-                m_heaterRamps.Observe(plant, now);
-            });
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "instrument_sim: plant step failed: %s\n", e.what());
-        }
+        WithPlant([](Plant&) {});
         lock.lock();
     }
 }

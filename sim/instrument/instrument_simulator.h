@@ -34,6 +34,7 @@ class ControlServer;
 struct SimulatorOptions {
     Scenario scenario;
     bool runPlant = true;      // a thread steps the plant on the platform clock
+    DWORD plantStepMs = 100;   // platform time between two steps of that thread
     bool controlSocket = true; // listen on the control socket
     std::string paperFile;     // host file kept equal to the printer's paper; empty: none
 };
@@ -43,9 +44,6 @@ public:
     static constexpr std::string_view kBusPort = "COM1:";
     static constexpr std::string_view kSecondaryPort = "COM2:";
     static constexpr std::string_view kControlSocketName = "instrument_sim.sock";
-    // Platform time between two steps of the plant.
-    static constexpr DWORD kPlantStepMs = 100;
-
     explicit InstrumentSimulator(SimulatorOptions options);
     ~InstrumentSimulator(); // stops
     InstrumentSimulator(const InstrumentSimulator&) = delete;
@@ -75,13 +73,18 @@ public:
     // The model of kSyringeDevice or kXyzDevice, null when absent.
     std::shared_ptr<TextDeviceModel> TextModel(int device) const;
 
-    // The plant, under its lock.
+    // The plant, under its lock. While it runs on the clock it is first
+    // brought up to the present platform time, so that what is read is
+    // current and a change takes effect from now on, however long the
+    // stepping thread has been held off the processor.
     template <class Action> decltype(auto) WithPlant(Action&& action) {
         std::lock_guard lock(m_plantMutex);
+        CatchUpLocked();
         return action(*m_plant);
     }
     template <class Action> decltype(auto) WithPlant(Action&& action) const {
         std::lock_guard lock(m_plantMutex);
+        CatchUpLocked();
         return action(static_cast<const Plant&>(*m_plant));
     }
 
@@ -91,16 +94,20 @@ public:
 
 private:
     void PlantLoop();
+    // Steps the plant by the platform time since it was last brought up to
+    // date, while it runs on the clock.
+    void CatchUpLocked() const;
     // The plant under its lock, for the device models.
     TextPlantAccess PlantAccess();
 
     const Scenario m_scenario;
     const bool m_runPlant;
+    const DWORD m_plantStepMs;
     const bool m_controlSocket;
     const std::string m_paperFile;
 
-    DeviceTimeline m_timeline; // before the devices that write to it
-    HeaterRampRecord m_heaterRamps;
+    DeviceTimeline m_timeline;              // before the devices that write to it
+    mutable HeaterRampRecord m_heaterRamps; // observed as the plant steps
     BusSlave m_slave;
     std::unique_ptr<BusLine> m_bus;
     std::unique_ptr<SecondaryLine> m_secondary;
@@ -109,6 +116,10 @@ private:
 
     mutable std::mutex m_plantMutex;
     std::unique_ptr<Plant> m_plant;
+    // Under m_plantMutex: whether the plant runs on the clock, and the tick it
+    // was last brought up to.
+    mutable bool m_onClock = false;
+    mutable DWORD m_plantTick = 0;
 
     mutable std::mutex m_runMutex; // guards the stepping thread's start and stop
     std::condition_variable m_wake;

@@ -36,6 +36,7 @@ SimulatedInstrument::SimulatedInstrument(SimulatedInstrumentOptions options) : m
     SimulatorOptions simulatorOptions;
     simulatorOptions.scenario = std::move(options.scenario);
     simulatorOptions.runPlant = options.runPlant;
+    simulatorOptions.plantStepMs = options.plantStepMs;
     m_simulator = std::make_unique<InstrumentSimulator>(std::move(simulatorOptions));
     std::string error;
     if (m_simulator->Start(error) != 0) {

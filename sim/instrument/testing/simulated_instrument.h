@@ -31,14 +31,15 @@ class DetectorBoard;
 class InstrumentSimulator;
 class SecondaryLine;
 class SimulatedPrinter;
-}
+} // namespace sim
 
 namespace sim::testing {
 
 struct SimulatedInstrumentOptions {
-    Scenario scenario;     // defaults: every device answers, ASCII framing, no pacing
-    std::string root;      // empty: a fresh temporary folder, removed at the end
-    bool runPlant = false; // true: a thread steps the plant on the platform clock
+    Scenario scenario;       // defaults: every device answers, ASCII framing, no pacing
+    std::string root;        // empty: a fresh temporary folder, removed at the end
+    bool runPlant = false;   // true: a thread steps the plant on the platform clock
+    DWORD plantStepMs = 100; // platform time between two steps of that thread
 };
 
 class SimulatedInstrument {
