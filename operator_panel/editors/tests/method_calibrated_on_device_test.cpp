@@ -54,13 +54,11 @@ std::size_t CountOf(const std::vector<CString>& texts, const CString& text) {
     return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
 }
 
-const TOCMthCalibAnaStd* Standard(const TOCMethodStruct& method, int number) {
-    const TOCMthCalibAnaStruct* toc = method.GetMthCalibAnaStruct(PRIMARY_TOC);
-    if (toc == nullptr) {
-        return nullptr;
-    }
-    for (POSITION at = toc->lstStandards.GetHeadPosition(); at != nullptr;) {
-        const TOCMthCalibAnaStd* standard = toc->lstStandards.GetNext(at);
+// A standard of the calibration analysis, by its number; null when it has none.
+const TOCMthCalibAnaStd* Standard(const TOCMthCalibAnaStruct* analysis, int number) {
+    for (POSITION at = analysis != nullptr ? analysis->lstStandards.GetHeadPosition() : nullptr;
+         at != nullptr;) {
+        const TOCMthCalibAnaStd* standard = analysis->lstStandards.GetNext(at);
         if (standard != nullptr && standard->nStdNo == number) {
             return standard;
         }
@@ -132,7 +130,8 @@ protected:
 TEST_F(MethodCalibratedOnDeviceTest, TheCalibratedMethodIsNotSavedOverAndAnExclusionMakesANewVersion) {
     ASSERT_TRUE(WaitUntilReady());
     // NPOC of standards 1 and 2 (5 and 10 mg/L, which the shipped scenario
-    // keeps in vials 1 and 2) of two replicates each, no reagent blanks; a
+    // keeps in vials 1 and 2) of two replicates each, as a PC may store it:
+    // without a reagent-water standard and without reagent blanks; a
     // sequence of its calibration alone.
     const auto folder = Root() / "pc";
     std::filesystem::create_directories(folder);
@@ -209,11 +208,7 @@ TEST_F(MethodCalibratedOnDeviceTest, TheCalibratedMethodIsNotSavedOverAndAnExclu
         ASSERT_TRUE(panel.WaitUntil([&] { return toc->GetDlgItem(kExclude)->IsWindowEnabled(); }));
         panel.Click(toc, kExclude);
         ASSERT_TRUE(panel.WaitUntil([&] {
-            const TOCMthCalibAnaStd* two = nullptr;
-            for (POSITION at = toc->GetRecord().lstStandards.GetHeadPosition(); at != nullptr;) {
-                const TOCMthCalibAnaStd* standard = toc->GetRecord().lstStandards.GetNext(at);
-                two = standard->nStdNo == 2 ? standard : two;
-            }
+            const TOCMthCalibAnaStd* two = Standard(&toc->GetRecord(), 2);
             return two != nullptr && two->lstReplicates.GetTail()->bExcluded;
         }));
         panel.Click(dialog, IDOK);
@@ -230,7 +225,8 @@ TEST_F(MethodCalibratedOnDeviceTest, TheCalibratedMethodIsNotSavedOverAndAnExclu
         // calibration's major one, standard 2 averaged over its first
         // replicate alone.
         Open(panel, page, method);
-        const TOCMethodStruct& read = page.GetMethod();
+        TOCMethodStruct read;
+        panel.OnGui([&] { read = page.GetMethod(); });
         ASSERT_EQ(read.lstCalibSummary.GetCount(), 1);
         const TOCMthCalibSummary& summary = *read.lstCalibSummary.GetHead();
         EXPECT_EQ(summary.nTOCCalibCnt, 2);
@@ -239,7 +235,7 @@ TEST_F(MethodCalibratedOnDeviceTest, TheCalibratedMethodIsNotSavedOverAndAnExclu
         const TOCMthCalibAnaStruct* analysis = read.GetMthCalibAnaStruct(PRIMARY_TOC);
         ASSERT_NE(analysis, nullptr);
         EXPECT_EQ(analysis->nCalibVersion, 2);
-        const TOCMthCalibAnaStd* two = Standard(read, 2);
+        const TOCMthCalibAnaStd* two = Standard(analysis, 2);
         ASSERT_NE(two, nullptr);
         ASSERT_EQ(two->lstReplicates.GetCount(), 2);
         EXPECT_FALSE(two->lstReplicates.GetHead()->bExcluded);
