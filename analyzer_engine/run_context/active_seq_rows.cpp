@@ -117,6 +117,10 @@ int CActiveSeqHandler::CreatingStandardRowsForCalibration(
             rwSkipped =
                 rwSkipped || (standard != nullptr && standard->nStdNo == 0 && standard->nNoOfRepls == 0);
         }
+        // The first row made starts the block when no blank row does: a run
+        // of a block without a start mark would calibrate a method it never
+        // read, and store nothing.
+        bool started = blankMade;
         int i = 0;
         for (POSITION position = analysis->lstStandards.GetHeadPosition(); position != nullptr; ++i) {
             const TOCMthCalibAnaStd* standard = analysis->lstStandards.GetNext(position);
@@ -141,9 +145,10 @@ int CActiveSeqHandler::CreatingStandardRowsForCalibration(
             }
             const int groupStart = rwSkipped ? 1 : 0;
             row->usGroupPos = i == groupStart ? 1 : 0;
-            if (first == 1 && !blankMade && ((!rwSkipped && i == 0 && isRW) || (rwSkipped && i == 1))) {
+            if (first == 1 && !started) {
                 row->bCalibStart = 1;
             }
+            started = true;
             if (i == count - 1) {
                 row->bLastStdOfCurve = 1;
                 row->bLastRowOfCalib = last;

@@ -156,12 +156,15 @@ TEST_F(ActiveSeqBuildTest, AStandardsBlockHasItsBlankRWAndStandardsWithTheirMark
     const CString tic = AddMethod(_T("Tic"), AM_ALT_TIC, {Curve(PRIMARY_TIC, 3)});
     const CString noRW = AddMethod(_T("NoRW"), AM_ALT_TIC,
                                    {Analysis(PRIMARY_TIC, {{0, 0.0, 0}, {1, 1000.0, 2}, {2, 2000.0, 2}})});
+    // A method a PC stored without a reagent-water standard.
+    const CString noEntry =
+        AddMethod(_T("NoEntry"), AM_ALT_TIC, {Analysis(PRIMARY_TIC, {{1, 1000.0, 2}, {2, 2000.0, 2}})});
     StoreSequence(_T("Cal"), {Row(SMPL_TYPE_CALIBRATION, toc), Row(SMPL_TYPE_CALIBRATION, tic),
-                              Row(SMPL_TYPE_CALIBRATION, noRW)});
+                              Row(SMPL_TYPE_CALIBRATION, noRW), Row(SMPL_TYPE_CALIBRATION, noEntry)});
     std::vector<CTOCActiveSequenceRow> rows;
     CString error;
     ASSERT_EQ(0, Build(_T("Cal"), rows, error)) << error.ToUtf8();
-    ASSERT_EQ(9U, rows.size());
+    ASSERT_EQ(11U, rows.size());
     // NPOC calibrates its TOC curve in mode 5 here (no blank for TIC).
     ExpectRows(rows, {{1, 0, SMPL_TYPE_REAGENT_BLANK},
                       {2, 1, SMPL_TYPE_STANDARD},
@@ -171,7 +174,9 @@ TEST_F(ActiveSeqBuildTest, AStandardsBlockHasItsBlankRWAndStandardsWithTheirMark
                       {6, 5, SMPL_TYPE_STANDARD},
                       {7, 6, SMPL_TYPE_STANDARD},
                       {8, 7, SMPL_TYPE_STANDARD},
-                      {9, 8, SMPL_TYPE_STANDARD}});
+                      {9, 8, SMPL_TYPE_STANDARD},
+                      {10, 9, SMPL_TYPE_STANDARD},
+                      {11, 10, SMPL_TYPE_STANDARD}});
     EXPECT_EQ("TOC-RB", rows[0].strSmplID.ToUtf8());
     EXPECT_EQ(3, rows[0].usReps);
     EXPECT_EQ(1, rows[0].bCalibStart);
@@ -189,6 +194,13 @@ TEST_F(ActiveSeqBuildTest, AStandardsBlockHasItsBlankRWAndStandardsWithTheirMark
     EXPECT_EQ("TIC-Std#1-1.000 PPM", rows[7].strSmplID.ToUtf8());
     EXPECT_EQ(1, rows[7].usGroupPos);
     EXPECT_EQ(1, rows[7].bCalibStart);
+    // Without a reagent-water standard and a blank, Std#1 starts them too:
+    // a block always has its start, or its run calibrates nothing.
+    EXPECT_EQ("TIC-Std#1-1.000 PPM", rows[9].strSmplID.ToUtf8());
+    EXPECT_EQ(1, rows[9].usGroupPos);
+    EXPECT_EQ(1, rows[9].bCalibStart);
+    EXPECT_EQ(0, rows[10].bCalibStart);
+    EXPECT_EQ(1, rows[10].bLastRowOfCalib);
 }
 
 TEST_F(ActiveSeqBuildTest, VialsFollowTheSampleIntroduction) {
@@ -286,7 +298,8 @@ TEST_F(ActiveSeqBuildTest, ARefusedBuildStoresNothingAndKeepsTheActiveSequence) 
 
     // A corrupt stored sequence gives its code.
     StoreSequence(_T("Broken"), {Row(SMPL_TYPE_SAMPLE, plain)});
-    std::ofstream(Host(ModeFolder(m_mode) + "/Sequences/Broken.seq"), std::ios::binary | std::ios::trunc) << "junk";
+    std::ofstream(Host(ModeFolder(m_mode) + "/Sequences/Broken.seq"), std::ios::binary | std::ios::trunc)
+        << "junk";
     EXPECT_LT(Build(_T("Broken"), rows, error), 0);
     EXPECT_EQ(image, engine_test::ReadText(ActiveFile()));
     EXPECT_EQ("Good", Handler().GetActiveSequence()->strSeqNm.ToUtf8());
