@@ -206,7 +206,7 @@ protected:
         if (login == nullptr) {
             return nullptr;
         }
-        Shoot(panel, "login");
+        EXPECT_TRUE(Shoot(panel, "login", [login]() -> CWnd* { return login; }));
         TypeOnKeypad(panel, *login, kLoginUser, _T("admin"));
         Shoot(panel, "keypad");
         TypeOnKeypad(panel, *login, kLoginPassword, CString(kDevicePassword));
@@ -453,15 +453,9 @@ protected:
 
     // The busy window, caught while it shows (it may come and go unseen).
     static void ShootBusyWindow(PanelDriver& panel) {
-        const char* folder = std::getenv("QXCTOC_E2E_SCREENS");
-        bool shot = false;
-        panel.WaitUntil(
-            [&] {
-                if (folder != nullptr && IsBusyDialogShown()) {
-                    shot = RenderScreenToPng((std::filesystem::path(folder) / "busy-window.png").string());
-                }
-                return shot || folder == nullptr;
-            },
+        Shoot(
+            panel, "busy-window",
+            []() -> CWnd* { return IsBusyDialogShown() ? ui_testing::FindWindowOf<CBusyDialog>() : nullptr; },
             5000);
     }
 
