@@ -229,9 +229,8 @@ struct PanelTouch {
 
     // The screen as it shows, for the run's pictures (when asked for); with
     // `named`, taken once the screen shows the window it finds as that window
-    // draws itself: false when it does not within `ms`.
-    static bool Shoot(PanelDriver& panel, const std::string& name, const std::function<CWnd*()>& named = {},
-                      DWORD ms = 10000) {
+    // draws itself: false when it does not within 10 s.
+    static bool Shoot(PanelDriver& panel, const std::string& name, const std::function<CWnd*()>& named = {}) {
         const char* folder = std::getenv("QXCTOC_E2E_SCREENS");
         if (folder == nullptr) {
             return true;
@@ -243,7 +242,7 @@ struct PanelTouch {
                 CWnd* window = named ? named() : nullptr;
                 return !named || (window != nullptr && ui_testing::ScreenShows(screen, *window));
             },
-            ms);
+            10000);
         if (!shown) {
             return false;
         }
