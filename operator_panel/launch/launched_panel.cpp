@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,6 +73,40 @@ std::vector<unsigned long> WindowsOf(pid_t process, const std::string& caption) 
         windows.push_back(std::stoul(word));
     }
     return windows;
+}
+
+Place PlaceOf(unsigned long window) {
+    Place place;
+    for (const std::string& line :
+         Words(Output("xwininfo -id " + std::to_string(window) + " 2>/dev/null"), '\n')) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        const std::string key = line.substr(0, colon);
+        const auto value = [&] { return std::atoi(line.c_str() + colon + 1); };
+        if (key.find("Absolute upper-left X") != std::string::npos) {
+            place.x = value();
+        } else if (key.find("Absolute upper-left Y") != std::string::npos) {
+            place.y = value();
+        } else if (key == "  Width") {
+            place.width = value();
+        } else if (key == "  Height") {
+            place.height = value();
+        }
+    }
+    return place;
+}
+
+std::vector<unsigned long> ShownWindowsOf(pid_t process) {
+    std::vector<unsigned long> shown;
+    for (const unsigned long window : WindowsOf(process)) {
+        const Place place = PlaceOf(window);
+        if (place.width > 1 || place.height > 1) {
+            shown.push_back(window);
+        }
+    }
+    return shown;
 }
 
 int StackIndex(unsigned long window) {

@@ -22,6 +22,18 @@ pid_t ChildRunning(pid_t parent, const std::string& program);
 // The visible top-level windows of a process whose caption matches the
 // pattern (a regular expression; "" any).
 std::vector<unsigned long> WindowsOf(pid_t process, const std::string& caption = "");
+// A window's place on the screen.
+struct Place {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+Place PlaceOf(unsigned long window);
+// The windows shown of a process that cover some of the screen (Qt's 1x1
+// group leader covers nothing a user sees).
+std::vector<unsigned long> ShownWindowsOf(pid_t process);
+
 // The place of a window in the screen's stack: higher is nearer the viewer;
 // -1 when the screen has no such window.
 int StackIndex(unsigned long window);

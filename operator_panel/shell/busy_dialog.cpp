@@ -72,13 +72,16 @@ DWORD CBusyDialog::BusyThreadProc(const CString& text) {
                 if (CWnd* main = CWnd::FromHandle(g_centreOn); main != nullptr) {
                     window.CenterWindow(main);
                 }
-                window.ShowWindow(SW_SHOW);
+                // Asked to go while it was being made: it never shows.
+                if (!HideRequest().Wait(0)) {
+                    window.ShowWindow(SW_SHOW);
+                }
                 {
                     std::lock_guard held(g_lock);
                     g_shownText = text;
                 }
                 ShownEvent().Set();
-                if (window.SetTimer(kHideTimer, kHideTickMs, nullptr) != 0) {
+                if (!HideRequest().Wait(0) && window.SetTimer(kHideTimer, kHideTickMs, nullptr) != 0) {
                     platform::Message message;
                     while (platform::GetMessage(message)) {
                         platform::DispatchMessage(message);
@@ -122,6 +125,8 @@ int StartBusyThread(CString prefix, CString text, BOOL force) {
     if (const platform::Thread running = CurrentThread(); ShownEvent().Wait(0) || !running.Wait(0)) {
         return -1;
     }
+    // A request that came as the last window was going was for that one.
+    HideRequest().Reset();
     const CString composed = prefix + panel_text::Text(panel_text::kSeparator) + text;
     if (composed.IsEmpty()) {
         return -2;
@@ -146,7 +151,10 @@ int StartBusyThread(CString prefix, CString text, BOOL force) {
 }
 
 int HideBusyDialog() {
-    if (!ShownEvent().Wait(0)) {
+    // A window still being made counts as shown: one that showed only after
+    // it was asked to go would stay up for good (its maker stops waiting for
+    // it after a while).
+    if (!ShownEvent().Wait(0) && CurrentThread().Wait(0)) {
         return -1;
     }
     HideRequest().Set();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -147,8 +148,14 @@ void SetTopmost(QWidget* frame, bool topmost) {
 }
 
 void RestackTopLevels(QWidget* raised, bool activate) {
-    if (raised != nullptr)
+    if (raised != nullptr) {
+        // Qt sends a hidden window's new place only when it shows, but the
+        // server answers a raise with the place it has, and that answer would
+        // replace the new one: the place goes first.
+        if (!raised->isVisible() && raised->windowHandle() != nullptr)
+            raised->windowHandle()->setGeometry(raised->geometry());
         raised->raise();
+    }
     if (!OnDisplayServer()) {
         for (QObject* child : Desktop()->children()) {
             auto* widget = qobject_cast<QWidget*>(child);

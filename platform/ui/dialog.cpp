@@ -142,7 +142,7 @@ INT_PTR CDialog::DoModal() {
     INT_PTR result = -1;
     if (CreateFromTemplate(*dialog, m_parentWindow)) {
         if (IsGuiThread()) {
-            RunNestedLoopUntil([this] { return m_ended.load(); }, false);
+            RunIdleLoopUntil([this] { return m_ended.load(); });
         } else {
             // A dialog of another thread runs that thread's own loop.
             while (!m_ended) {
@@ -176,6 +176,8 @@ void CDialog::EndDialog(int result) {
     const bool modal = m_modal;
     m_result = result;
     m_ended = true;
+    if (modal)
+        WakeGuiLoop();
     if (!modal && m_hWnd != nullptr)
         ShowWindow(SW_HIDE);
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/window_internal.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -140,7 +141,11 @@ bool MessagesHeld() {
     return g_holdDepth > 0;
 }
 
-void RunNestedLoopUntil(const std::function<bool()>& done, bool hold) {
+namespace {
+
+// The loop of RunNestedLoopUntil and RunIdleLoopUntil: `done` is asked each
+// time the loop is about to sleep and, with `poll`, every millisecond.
+void RunLoopUntil(const std::function<bool()>& done, bool hold, bool poll) {
     if (done())
         return;
     if (hold)
@@ -148,20 +153,43 @@ void RunNestedLoopUntil(const std::function<bool()>& done, bool hold) {
     // A loop of its own (not just processEvents) so that events posted while
     // an outer event is being delivered still come in here.
     QEventLoop loop;
-    QTimer poll;
-    // The timer also fires in loops nested in this one, which may run on
+    QTimer timer;
+    // The checks also run in loops nested in this one, which may run on
     // after `done` has held: it is not asked again, since asking may take
     // what it found (a wait's auto-reset event).
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) {
-            poll.stop();
+    bool held = false;
+    const auto check = [&] {
+        if (!held && done()) {
+            held = true;
+            timer.stop();
             loop.quit();
         }
-    });
-    poll.start(1);
+    };
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                     check);
+    if (poll) {
+        QObject::connect(&timer, &QTimer::timeout, &loop, check);
+        timer.start(1);
+    }
     loop.exec(hold ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
     if (hold && --g_holdDepth == 0)
         detail::SchedulePump();
+}
+
+} // namespace
+
+void RunNestedLoopUntil(const std::function<bool()>& done, bool hold) {
+    RunLoopUntil(done, hold, true);
+}
+
+void RunIdleLoopUntil(const std::function<bool()>& done) {
+    RunLoopUntil(done, false, false);
+}
+
+void WakeGuiLoop() {
+    if (g_pumpObject != nullptr)
+        QMetaObject::invokeMethod(
+            g_pumpObject, [] {}, Qt::QueuedConnection);
 }
 
 void RunBlocking(const std::function<void()>& work) {

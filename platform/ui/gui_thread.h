@@ -27,6 +27,15 @@ void RunBlocking(const std::function<void()>& work);
 // are delivered unless `hold`.
 void RunNestedLoopUntil(const std::function<bool()>& done, bool hold);
 
+// Like RunNestedLoopUntil without holding messages, for loops that may sit
+// idle for long (modal dialogs, message boxes): `done` is asked after each
+// batch of events, before the loop sleeps, and never by a clock, so an idle
+// loop costs nothing. A change `done` looks at made on another thread must be
+// followed by WakeGuiLoop().
+void RunIdleLoopUntil(const std::function<bool()>& done);
+// From any thread: makes the GUI thread's loops ask their `done` again.
+void WakeGuiLoop();
+
 // True while RunBlocking (or a cross-thread send) holds back messages and input.
 bool MessagesHeld();
 

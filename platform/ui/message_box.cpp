@@ -98,23 +98,21 @@ int RunBox(CWnd* owner, const MessageBoxRecord& record) {
     CWnd* disabled = owner != nullptr && owner->IsWindowEnabled() ? owner->GetTopLevelParent() : nullptr;
     if (disabled != nullptr && disabled->Widget() != nullptr)
         disabled->Widget()->setEnabled(false);
-    RunNestedLoopUntil(
-        [&] {
-            if (answer)
-                return true;
-            MessageBoxScript script;
-            {
-                std::lock_guard lock(State().lock);
-                script = State().script;
-            }
-            if (script) {
-                const auto scripted = script(record);
-                if (scripted && std::find(buttons.begin(), buttons.end(), *scripted) != buttons.end())
-                    answer = scripted;
-            }
-            return answer.has_value();
-        },
-        false);
+    RunIdleLoopUntil([&] {
+        if (answer)
+            return true;
+        MessageBoxScript script;
+        {
+            std::lock_guard lock(State().lock);
+            script = State().script;
+        }
+        if (script) {
+            const auto scripted = script(record);
+            if (scripted && std::find(buttons.begin(), buttons.end(), *scripted) != buttons.end())
+                answer = scripted;
+        }
+        return answer.has_value();
+    });
     if (disabled != nullptr && CWnd::FromHandle(disabled->m_hWnd) == disabled &&
         disabled->Widget() != nullptr)
         disabled->Widget()->setEnabled(disabled->IsWindowEnabled() != FALSE);
@@ -145,6 +143,8 @@ std::vector<int> MessageBoxButtons(UINT type) {
 void SetMessageBoxScript(MessageBoxScript script) {
     std::lock_guard lock(State().lock);
     State().script = std::move(script);
+    // A box already up asks its new script.
+    WakeGuiLoop();
 }
 
 void SetMessageBoxEcho(MessageBoxEcho echo) {

@@ -206,7 +206,7 @@ protected:
         if (login == nullptr) {
             return nullptr;
         }
-        Shoot(panel, "login");
+        EXPECT_TRUE(Shoot(panel, "login", [login]() -> CWnd* { return login; }));
         TypeOnKeypad(panel, *login, kLoginUser, _T("admin"));
         Shoot(panel, "keypad");
         TypeOnKeypad(panel, *login, kLoginPassword, CString(kDevicePassword));
@@ -395,7 +395,6 @@ protected:
                               reinterpret_cast<LPARAM>(list->GetSafeHwnd()));
         });
         Tap(panel, *load, IDOK);
-        ShootBusyWindow(panel);
         ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(load); }, kStepMs));
         ASSERT_TRUE(panel.WaitUntil([&] { return page->GetGrid().GetRowCount() > 4; }, kStepMs))
             << "the loaded rows do not show";
@@ -449,20 +448,17 @@ protected:
         Calm(panel);
         Shoot(panel, "security-and-audit");
         ShowPage(panel, main, COperatorPanelDlg::kMonitor);
+        ShootBusyWindow(panel);
     }
 
-    // The busy window, caught while it shows (it may come and go unseen).
+    // The busy window over the monitor, brought up for its picture: one that
+    // a request brings up may come and go before the screen shows it.
     static void ShootBusyWindow(PanelDriver& panel) {
-        const char* folder = std::getenv("QXCTOC_E2E_SCREENS");
-        bool shot = false;
-        panel.WaitUntil(
-            [&] {
-                if (folder != nullptr && IsBusyDialogShown()) {
-                    shot = RenderScreenToPng((std::filesystem::path(folder) / "busy-window.png").string());
-                }
-                return shot || folder == nullptr;
-            },
-            5000);
+        panel.OnGui([] { ShowBusyDialogDefault(); });
+        EXPECT_TRUE(Shoot(panel, "busy-window", []() -> CWnd* {
+            return IsBusyDialogShown() ? ui_testing::FindWindowOf<CBusyDialog>() : nullptr;
+        }));
+        panel.OnGui([] { HideBusyDialog(); });
     }
 
     // The run followed on the monitor's pages until it ends: each page

@@ -29,6 +29,8 @@
 #include "platform/ui/render.h"
 #include "platform/ui/tab_control.h"
 #include "platform/ui/testing/input.h"
+#include "platform/ui/testing/screen.h"
+#include "platform/ui/testing/windows.h"
 
 namespace analysis_testing {
 
@@ -225,17 +227,29 @@ struct PanelTouch {
         return text;
     }
 
-    // The screen as it shows, for the run's pictures (when asked for).
-    static void Shoot(PanelDriver& panel, const std::string& name) {
+    // The screen as it shows, for the run's pictures (when asked for); with
+    // `named`, taken once the screen shows the window it finds as that window
+    // draws itself: false when it does not within 10 s.
+    static bool Shoot(PanelDriver& panel, const std::string& name, const std::function<CWnd*()>& named = {}) {
         const char* folder = std::getenv("QXCTOC_E2E_SCREENS");
         if (folder == nullptr) {
-            return;
+            return true;
+        }
+        QImage screen;
+        const bool shown = panel.WaitUntil(
+            [&] {
+                screen = GrabScreen();
+                CWnd* window = named ? named() : nullptr;
+                return !named || (window != nullptr && ui_testing::ScreenShows(screen, *window));
+            },
+            10000);
+        if (!shown) {
+            return false;
         }
         std::filesystem::create_directories(folder);
         const std::string path = (std::filesystem::path(folder) / (name + ".png")).string();
-        bool written = false;
-        panel.OnGui([&] { written = RenderScreenToPng(path); });
-        EXPECT_TRUE(written) << path;
+        EXPECT_TRUE(RenderToPng(screen, path)) << path;
+        return true;
     }
 };
 

@@ -8,8 +8,10 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +42,42 @@ using panel_launch::StackIndex;
 using panel_launch::TopIndex;
 using panel_launch::WaitFor;
 using panel_launch::WindowsOf;
+
+using panel_launch::Place;
+using panel_launch::PlaceOf;
+using panel_launch::ShownWindowsOf;
+
+constexpr int kWidth = platform::ui::kScreenWidth;
+constexpr int kHeight = platform::ui::kScreenHeight;
+constexpr QRgb kCaption = qRgb(0x00, 0x00, 0x80);
+
+bool WithinTheScreen(unsigned long window) {
+    const Place place = PlaceOf(window);
+    return place.x >= 0 && place.y >= 0 && place.x + place.width <= kWidth &&
+           place.y + place.height <= kHeight;
+}
+
+// Twice the centre: a window of odd size centred on the screen is half a
+// pixel off.
+int DoubleCentreX(const Place& place) {
+    return 2 * place.x + place.width;
+}
+int DoubleCentreY(const Place& place) {
+    return 2 * place.y + place.height;
+}
+
+// Starts the help viewer from the device's root as the panel does, on the
+// same display and device layout.
+pid_t StartHelpViewer(const std::string& root, const std::string& page) {
+    const std::string program = root + "/peghelp.exe";
+    const pid_t viewer = fork();
+    if (viewer == 0) {
+        setenv("QXCTOC_ROOT", root.c_str(), 1);
+        execl(program.c_str(), program.c_str(), page.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return viewer;
+}
 
 int Count(const std::string& text, const std::string& part) {
     int count = 0;
@@ -96,7 +134,29 @@ TEST(PanelLaunchTest, DeviceHostStartsThePanelWhichLogsInAndOutlivesTheDeviceOnc
         return device.size() == 1 && login.size() == 1;
     }));
     EXPECT_GT(StackIndex(login.front()), StackIndex(device.front()));
-    const QImage screen = ui_testing::GrabScreenWhen([](const QImage& shot) { return !shot.isNull(); });
+    EXPECT_TRUE(WithinTheScreen(device.front()));
+    // The panel shows its login, centred across the screen, over its splash,
+    // which is centred; nothing else of the panel stays up (the start-up's
+    // busy window has gone).
+    std::vector<unsigned long> panelShown;
+    EXPECT_TRUE(WaitFor(10, [&] { return (panelShown = ShownWindowsOf(panel)).size() == 2; }))
+        << panelShown.size() << " windows of the panel shown";
+    const Place loginPlace = PlaceOf(login.front());
+    EXPECT_TRUE(WithinTheScreen(login.front()));
+    EXPECT_NEAR(DoubleCentreX(loginPlace), kWidth, 1);
+    for (const unsigned long window : panelShown) {
+        if (window != login.front()) {
+            EXPECT_LT(StackIndex(window), StackIndex(login.front()));
+            EXPECT_NEAR(DoubleCentreX(PlaceOf(window)), kWidth, 1);
+            EXPECT_NEAR(DoubleCentreY(PlaceOf(window)), kHeight, 1);
+        }
+    }
+    // The picture once the login is painted (its caption at both ends).
+    const QImage screen = ui_testing::GrabScreenWhen([&](const QImage& shot) {
+        const int row = loginPlace.y + platform::ui::kDialogFrameWidth + 2;
+        return !shot.isNull() && shot.pixel(loginPlace.x + 6, row) == kCaption &&
+               shot.pixel(loginPlace.x + loginPlace.width - 6, row) == kCaption;
+    });
     ASSERT_EQ(screen.size(), QSize(platform::ui::kScreenWidth, platform::ui::kScreenHeight));
     // Kept beside the build for a look at it.
     EXPECT_TRUE(screen.save(QString::fromStdString(bin + "/../panel_launch_login.png")));
@@ -108,6 +168,45 @@ TEST(PanelLaunchTest, DeviceHostStartsThePanelWhichLogsInAndOutlivesTheDeviceOnc
     })) << status.GetLoggedInUserCount();
     std::vector<unsigned long> main;
     ASSERT_TRUE(WaitFor(kReadySeconds, [&] { return !(main = WindowsOf(panel, "QXCTOC")).empty(); }));
+    // The main window fills the screen, alone of the panel's windows once
+    // the busy window of its start has gone.
+    const Place mainPlace = PlaceOf(main.front());
+    EXPECT_EQ(std::vector<int>({mainPlace.x, mainPlace.y, mainPlace.width, mainPlace.height}),
+              std::vector<int>({0, 0, kWidth, kHeight}));
+    EXPECT_TRUE(WaitFor(10, [&] { return ShownWindowsOf(panel) == main; })) << ShownWindowsOf(panel).size();
+    EXPECT_GT(StackIndex(main.front()), StackIndex(device.front()));
+
+    // The help viewer, as the panel starts it, shows above the panel over
+    // the whole screen; OK in its caption closes it, and the panel is on top
+    // again.
+    const pid_t viewer =
+        StartHelpViewer(root.Path().string(), "\\NAND_FLASH\\qxctoc\\Help\\Rd-Sequence.html");
+    ASSERT_GT(viewer, 0);
+    std::vector<unsigned long> help;
+    EXPECT_TRUE(WaitFor(60, [&] { return !(help = ShownWindowsOf(viewer)).empty(); }));
+    if (!help.empty()) {
+        EXPECT_GT(StackIndex(help.front()), StackIndex(main.front()));
+        const Place helpPlace = PlaceOf(help.front());
+        EXPECT_EQ(std::vector<int>({helpPlace.x, helpPlace.y, helpPlace.width, helpPlace.height}),
+                  std::vector<int>({0, 0, kWidth, kHeight}));
+        ui_testing::GrabScreenWhen([&](const QImage& shot) {
+            return !shot.isNull() && shot.pixel(kWidth / 2, platform::ui::kCaptionHeight / 2) == kCaption;
+        });
+        const int okX = kWidth - platform::ui::kDialogFrameWidth - platform::ui::kCaptionButtonInset -
+                        platform::ui::kCaptionButtonWidth / 2;
+        const int okY = platform::ui::kDialogFrameWidth + platform::ui::kCaptionHeight / 2;
+        panel_launch::Output("xdotool mousemove " + std::to_string(okX) + " " + std::to_string(okY) +
+                             " click 1");
+    }
+    int viewerExit = -1;
+    EXPECT_TRUE(WaitFor(30, [&] { return waitpid(viewer, &viewerExit, WNOHANG) == viewer; }));
+    if (viewerExit == -1) {
+        kill(viewer, SIGKILL);
+        waitpid(viewer, &viewerExit, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(viewerExit) && WEXITSTATUS(viewerExit) == 0) << viewerExit;
+    EXPECT_GT(StackIndex(main.front()), StackIndex(device.front()));
+    EXPECT_EQ(ShownWindowsOf(panel), main);
 
     // A PC shuts the device down: its progress window (no caption) lies above
     // the panel while it stops.

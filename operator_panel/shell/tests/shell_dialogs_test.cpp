@@ -73,6 +73,22 @@ TEST_F(ShellDialogsTest, OneBusyWindowAtATimeAndOnlyForcedOnesDuringTheStartUp) 
     EXPECT_EQ(GetBusyDialogText(), CString(_T("Busy...\n\rProcessing Operation.")));
 }
 
+TEST_F(ShellDialogsTest, ABusyWindowAskedToGoBeforeItCouldShowNeverShows) {
+    // Its maker stops waiting for it after 5 s while the GUI thread is held
+    // up, as on a loaded host, and asks it to go before it could show.
+    int shown = -9;
+    int hidden = -9;
+    std::thread maker([&] {
+        shown = ShowBusyDialog(2166, TRUE);
+        hidden = HideBusyDialog();
+    });
+    maker.join();
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(hidden, 0);
+    // The GUI thread serves the window's making now: it must not come up.
+    EXPECT_FALSE(ui_testing::PumpUntil([] { return IsBusyDialogShown() != FALSE; }, std::chrono::seconds(2)));
+}
+
 TEST_F(ShellDialogsTest, TheAuditCommentIsAskedAtLevelThreeForAnAuditedOperationOnly) {
     constexpr DWORD kBit = 0x400000;
     const struct {

@@ -2,6 +2,7 @@
 
 #include "platform/ui/render.h"
 #include "platform/ui/testing/pump.h"
+#include "platform/ui/wnd.h"
 
 namespace ui_testing {
 
@@ -12,6 +13,14 @@ QImage GrabScreenWhen(const std::function<bool(const QImage&)>& shows) {
         return !shot.isNull() && shows(shot);
     });
     return shot;
+}
+
+bool ScreenShows(const QImage& screen, CWnd& window) {
+    CRect place;
+    window.GetWindowRect(&place);
+    const QImage own = GrabWindow(window);
+    return !own.isNull() && !place.IsRectEmpty() &&
+           screen.copy(place.left, place.top, place.Width(), place.Height()) == own;
 }
 
 QRgb PixelOf(COLORREF colour) {

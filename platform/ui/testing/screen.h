@@ -8,12 +8,18 @@
 
 #include <functional>
 
+class CWnd;
+
 namespace ui_testing {
 
 // Grabs the whole screen (GrabScreen) until the picture satisfies `shows`,
 // serving the GUI thread between grabs: a display server shows a window
 // some time after it was mapped and painted. The last picture, shown or not.
 QImage GrabScreenWhen(const std::function<bool(const QImage&)>& shows);
+
+// Whether the screen's picture shows `window` at its place as the window
+// draws itself: up, painted and covered by nothing. GUI thread only.
+bool ScreenShows(const QImage& screen, CWnd& window);
 
 // The picture's pixel value of a colour.
 QRgb PixelOf(COLORREF colour);

@@ -11,7 +11,10 @@
 
 #include <gmock/gmock.h>
 
+#include <QAbstractEventDispatcher>
+
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -133,7 +136,8 @@ TEST_F(DialogTest, EndDialogInsideOnInitDialogGivesItsResult) {
 // Ended by a worker once the modal loop has shown it is running.
 class EndedByAWorker : public CDialog {
 public:
-    EndedByAWorker() : CDialog(100) {}
+    // The worker ends the dialog `pause` after its loop runs.
+    explicit EndedByAWorker(std::chrono::milliseconds pause = {}) : CDialog(100), m_pause(pause) {}
     ~EndedByAWorker() override {
         if (m_worker.joinable())
             m_worker.join();
@@ -146,6 +150,7 @@ protected:
         m_worker = std::thread([this] {
             while (!m_looping)
                 std::this_thread::yield();
+            std::this_thread::sleep_for(m_pause);
             EndDialog(55);
         });
         return TRUE;
@@ -157,6 +162,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    std::chrono::milliseconds m_pause;
     std::atomic<bool> m_looping{false};
     std::thread m_worker;
 };
@@ -169,6 +175,17 @@ TEST_F(DialogTest, EndDialogFromAnotherThreadEndsTheModalLoop) {
     EndedByAWorker dialog;
     EXPECT_EQ(dialog.DoModal(), 55);
     EXPECT_EQ(dialog.m_hWnd, nullptr);
+}
+
+TEST_F(DialogTest, AnIdleModalLoopSleepsUntilAnotherThreadEndsIt) {
+    // A loop that looked for its end every millisecond woke about 300 times.
+    EndedByAWorker dialog(std::chrono::milliseconds(300));
+    int wakes = 0;
+    QObject counter;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &counter,
+                     [&wakes] { ++wakes; });
+    EXPECT_EQ(dialog.DoModal(), 55);
+    EXPECT_LT(wakes, 30);
 }
 
 TEST_F(DialogTest, MissingTemplateGivesMinusOne) {

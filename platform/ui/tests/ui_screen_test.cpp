@@ -3,6 +3,7 @@
 // through the layer shows on the server's screen at its place.
 #include "platform/ui/desktop.h"
 #include "platform/ui/testing/filled_window.h"
+#include "platform/ui/testing/pump.h"
 #include "platform/ui/testing/screen.h"
 #include "platform/ui/wnd.h"
 #include "ui_test_support.h"
@@ -36,6 +37,26 @@ TEST_F(ScreenTest, WindowShowsOnTheDisplayServersScreen) {
     EXPECT_EQ(shot.pixel(39, 300), desktop);
     EXPECT_EQ(shot.pixel(140, 379), desktop);
     EXPECT_EQ(shot.pixel(479, 639), desktop);
+}
+
+TEST_F(ScreenTest, AWindowMovedWhileHiddenShowsWhereItWasMoved) {
+    if (!platform::ui::OnDisplayServer())
+        GTEST_SKIP() << "needs an X display server";
+    // As the panel's main window sets itself up: made hidden at its
+    // template's place, moved to fill the screen, then shown.
+    ui_testing::FilledWindow window(kFill);
+    ASSERT_TRUE(window.CreateEx(0, nullptr, u"Moved", WS_POPUP, CRect(0, 0, 300, 400), nullptr, 0));
+    window.MoveWindow(0, 0, platform::ui::kScreenWidth, platform::ui::kScreenHeight);
+    // Brought forward while still hidden, as the panel's main window does,
+    // and the server's answers taken before it shows.
+    window.SetForegroundWindow();
+    ui_testing::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    window.ShowWindow(SW_SHOW);
+    const QRgb fill = ui_testing::PixelOf(kFill);
+    const auto filled = [&](const QImage& image) {
+        return image.pixel(0, 0) == fill && image.pixel(240, 600) == fill && image.pixel(479, 639) == fill;
+    };
+    EXPECT_TRUE(filled(ui_testing::GrabScreenWhen(filled)));
 }
 
 } // namespace
