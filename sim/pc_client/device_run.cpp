@@ -197,15 +197,16 @@ bool DeviceRun::LayOut(const std::string& password) {
 // The report templates shipped beside the INI settings, which the device only
 // reads: without them every printout fails before its first line.
 bool DeviceRun::LayOutReportTemplates(const std::filesystem::path& folder) const {
-    const std::filesystem::path shipped = std::filesystem::path(m_iniFile).parent_path() / "SerialPrintFormat";
+    const std::filesystem::path shipped =
+        std::filesystem::path(m_iniFile).parent_path() / "SerialPrintFormat";
     std::error_code error;
     if (!std::filesystem::is_directory(shipped, error)) {
         return true;
     }
     std::filesystem::create_directories(folder / "SerialPrintFormat", error);
-    std::filesystem::copy(shipped, folder / "SerialPrintFormat",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
-                          error);
+    std::filesystem::copy(
+        shipped, folder / "SerialPrintFormat",
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
     return !error;
 }
 

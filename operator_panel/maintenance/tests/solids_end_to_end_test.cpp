@@ -1,0 +1,155 @@
+// The solids module's screen against DeviceHost and the simulated instrument
+// as processes, at a high time scale: an output switched on screen comes
+// back in the module's status over the life line, and a macro that the
+// module cannot finish (its loader never arrives) shows its failure once
+// the device has ended the macro's activity.
+#include "operator_panel/maintenance/maint_common.h"
+#include "operator_panel/maintenance/solids/maint_solids_dlg.h"
+#include "operator_panel/maintenance/tests/maint_test_support.h"
+#include "operator_panel/shell/busy_dialog.h"
+#include "operator_panel/test_support/device_fixture.h"
+#include "platform/ui/message_box.h"
+#include "shared_types/protocol/data_type.h"
+#include "shared_types/records/named_config.h"
+#include "shared_types/status/activity_controller.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using maint_testing::Checked;
+using maint_testing::Tap;
+using maint_testing::TapRadio;
+using maint_testing::TextOf;
+using panel_testing::PanelDriver;
+
+constexpr const char* kSolidsPassword = "Solids-E2e-1";
+constexpr UINT kSolidsCaption = 1198, kTic = 1175, kLoaderBusy = 1205, kPosition = 1199, kMacroList = 1195,
+               kGo = 1196;
+constexpr int kPowerUpActivity = 6, kActivateActivity = 7, kSolidsActivity = 46;
+// Output #1: its pair of radios and its bit in the module's status.
+constexpr UINT kOutput1On = 1187, kOutput1Off = 1182;
+constexpr WORD kOutput1Bit = 0x0100;
+// The macro list's third entry, "Go to Standby": it waits for the loader to stop.
+constexpr int kStandbyEntry = 2;
+
+class SolidsEndToEndTest : public panel_testing::DeviceFixture {
+protected:
+    void SetUp() override {
+        DeviceFixture::SetUp();
+        // The shipped scenario with a loader whose moves take an hour: a move started on
+        // screen is still under way when a macro waits for the loader (30 s at most).
+        std::ifstream shipped(QXCTOC_SHIPPED_SCENARIO);
+        std::stringstream text;
+        text << shipped.rdbuf();
+        std::string scenario = text.str();
+        const std::size_t open = scenario.find('{');
+        ASSERT_NE(open, std::string::npos);
+        scenario.insert(open + 1, R"( "solids": { "loaderMoveTime": 3600 },)");
+        const std::string path = (Root() / "stuck_loader.json").string();
+        std::ofstream(path) << scenario;
+        m_scenario = path;
+        StartDevice(kSolidsPassword, kTimeScale, {});
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(WaitUntilReady());
+    }
+    void Run(const std::function<void(PanelDriver&, CMaintSolidsDlg&)>& script) {
+        RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
+            ASSERT_TRUE(panel.LogIn(_T("admin"), CString(kSolidsPassword)));
+            COperatorPanelDlg* main = panel.WaitForMainWindow(kReadySeconds * 1000);
+            ASSERT_NE(main, nullptr);
+            ASSERT_TRUE(Free(panel, kPowerUpActivity));
+            // The device polls the module while a configuration with it as the sample
+            // introduction is active.
+            TOCConfigStruct config;
+            config.Initialize(OXIDATION_MODE_WET_CHEMISTRY);
+            config.strName = _T("Solids intro");
+            config.siActvIntroDevice = SI_SOLIDS;
+            MaintAnswer answer;
+            panel.OnGui([&] { answer = SendMaintRequest(_T("CreateConfig"), {}, TOC_DT_CONFIG, &config); });
+            ASSERT_FALSE(answer.Failed()) << answer.error.ToUtf8();
+            // The power-up may be marked only after the panel first found the device free: a
+            // refused activation is made again once it has ended.
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                ASSERT_TRUE(Free(panel, kActivateActivity));
+                panel.OnGui([&] {
+                    answer = SendMaintRequest(_T("SetActiveConfig"), {config.strName, {}, {}, {}, {}});
+                });
+                if (!answer.Failed())
+                    break;
+                panel.WaitUntil([] { return false; }, 2000);
+            }
+            ASSERT_FALSE(answer.Failed()) << answer.error.ToUtf8();
+            auto* solids = maint_testing::OpenScreen<CMaintSolidsDlg>(panel, *main, kSolidsCaption, 120000);
+            ASSERT_NE(solids, nullptr);
+            // The module's status has come over the life line: the loader's place is shown.
+            ASSERT_TRUE(panel.WaitUntil([&] { return !TextOf(panel, solids, kPosition).IsEmpty(); }, 120000));
+            platform::ui::ClearMessageBoxLog();
+            script(panel, *solids);
+        });
+    }
+    static bool Free(PanelDriver& panel, int activity) {
+        return panel.WaitUntil(
+            [activity] {
+                CString reason;
+                return CanPerformActivity(activity, reason) == 0;
+            },
+            120000);
+    }
+    static WORD ModuleStatus() { return GetGlobalStatus().GetSolidsModuleStatusMAsk(); }
+};
+
+TEST_F(SolidsEndToEndTest, AnOutputSwitchedOnScreenComesBackInTheModulesStatus) {
+    Run([&](PanelDriver& panel, CMaintSolidsDlg& solids) {
+        const bool wasOn = (ModuleStatus() & kOutput1Bit) != 0;
+        const UINT turnTo = wasOn ? kOutput1Off : kOutput1On;
+        const auto switched = [&] { return ((ModuleStatus() & kOutput1Bit) != 0) != wasOn; };
+        // A change the device refused while a start-up activity still ran is made again once it ended.
+        for (int attempt = 0; attempt < 3 && !switched(); ++attempt) {
+            ASSERT_TRUE(Free(panel, kSolidsActivity));
+            platform::ui::ClearMessageBoxLog();
+            TapRadio(panel, &solids, turnTo);
+            panel.WaitUntil([&] { return switched() || !BoxTexts().empty(); }, 30000);
+        }
+        ASSERT_TRUE(switched()) << "status " << ModuleStatus() << ", "
+                                << (BoxTexts().empty() ? "no box" : BoxTexts()[0].ToUtf8());
+        EXPECT_TRUE(panel.WaitUntil([&] { return Checked(panel, &solids, turnTo); }));
+        EXPECT_FALSE(Checked(panel, &solids, turnTo == kOutput1On ? kOutput1Off : kOutput1On));
+        EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0].ToUtf8();
+    });
+}
+
+TEST_F(SolidsEndToEndTest, AMacroTheModuleCannotFinishShowsItsFailureOnceTheActivityEnds) {
+    Run([&](PanelDriver& panel, CMaintSolidsDlg& solids) {
+        ASSERT_TRUE(Free(panel, kSolidsActivity));
+        Tap(panel, &solids, kTic);
+        ASSERT_TRUE(panel.WaitUntil([&] { return Checked(panel, &solids, kLoaderBusy); }, 120000))
+            << (BoxTexts().empty() ? "no box" : BoxTexts()[0].ToUtf8());
+        ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }, 120000));
+        ASSERT_TRUE(Free(panel, kSolidsActivity));
+
+        panel.OnGui(
+            [&] { static_cast<CComboBox*>(solids.GetDlgItem(kMacroList))->SetCurSel(kStandbyEntry); });
+        Tap(panel, &solids, kGo);
+        ASSERT_TRUE(panel.WaitUntil([&] { return solids.MacroRunning(); }, 30000));
+        // The loader's time-out ends the macro on the device; its reason reaches the screen.
+        ASSERT_TRUE(panel.WaitUntil([] { return !BoxTexts().empty(); }, 120000));
+        const std::vector<CString> boxes = BoxTexts();
+        ASSERT_EQ(boxes.size(), 1U);
+        EXPECT_EQ(boxes[0].Find(_T("[E.03.0504] Unable to Run Macro.\n\rReason(s):")), 0)
+            << boxes[0].ToUtf8();
+        EXPECT_NE(boxes[0].Find(_T("Loader")), -1) << boxes[0].ToUtf8();
+        EXPECT_TRUE(panel.WaitUntil([&] { return !solids.MacroRunning(); }));
+        CString reason;
+        EXPECT_EQ(CanPerformActivity(kSolidsActivity, reason), 0) << reason.ToUtf8();
+        bool goEnabled = false;
+        EXPECT_TRUE(panel.WaitUntil([&] {
+            panel.OnGui([&] { goEnabled = solids.GetDlgItem(kGo)->IsWindowEnabled() != FALSE; });
+            return goEnabled;
+        }));
+    });
+}
+
+} // namespace
