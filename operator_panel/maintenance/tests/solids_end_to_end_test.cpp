@@ -1,8 +1,10 @@
-// The solids module's screen against DeviceHost and the simulated instrument
+// The solids module's screens against DeviceHost and the simulated instrument
 // as processes, at a high time scale: an output switched on screen comes
-// back in the module's status over the life line, and a macro that the
-// module cannot finish (its loader never arrives) shows its failure once
-// the device has ended the macro's activity.
+// back in the module's status over the life line, a macro that the module
+// cannot finish (its loader never arrives) shows its failure once the device
+// has ended the macro's activity, and the CRDS screen follows the analyser
+// and the Solids-EFC module while it is open.
+#include "operator_panel/maintenance/crds/maint_solids_crds_dlg.h"
 #include "operator_panel/maintenance/maint_common.h"
 #include "operator_panel/maintenance/solids/maint_solids_dlg.h"
 #include "operator_panel/maintenance/tests/maint_test_support.h"
@@ -25,12 +27,15 @@ using maint_testing::TextOf;
 using panel_testing::PanelDriver;
 
 constexpr const char* kSolidsPassword = "Solids-E2e-1";
-constexpr UINT kSolidsCaption = 1198, kTic = 1175, kLoaderBusy = 1205, kPosition = 1199, kMacroList = 1195,
-               kGo = 1196;
+constexpr UINT kSolidsCaption = 1198, kTic = 1175, kLoaderBusy = 1205, kMacroList = 1195, kGo = 1196;
 constexpr int kPowerUpActivity = 6, kActivateActivity = 7, kSolidsActivity = 46;
 // Output #1: its pair of radios and its bit in the module's status.
 constexpr UINT kOutput1On = 1187, kOutput1Off = 1182;
 constexpr WORD kOutput1Bit = 0x0100;
+// The CRDS screen: status indicators, commands and their answer.
+constexpr UINT kCrdsCaption = 1199, kReady = 1294, kMeasuring = 1295, kGasFlowing = 1299,
+               kPressureLocked = 1300, kErrorEntries = 1296, kCommandList = 1291, kCommandGo = 1292,
+               kResponse = 1293, kErrorWord = 1290;
 // The macro list's third entry, "Go to Standby": it waits for the loader to stop.
 constexpr int kStandbyEntry = 2;
 
@@ -55,18 +60,20 @@ protected:
             return;
         ASSERT_TRUE(WaitUntilReady());
     }
-    void Run(const std::function<void(PanelDriver&, CMaintSolidsDlg&)>& script) {
+    // Logged in as the administrator with a configuration active that makes the module the
+    // sample introduction (and, `withCrds`, its gas go to the CRDS analyser): the device polls
+    // the module (and the analyser) only then.
+    void Run(bool withCrds, const std::function<void(PanelDriver&, COperatorPanelDlg&)>& script) {
         RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
             ASSERT_TRUE(panel.LogIn(_T("admin"), CString(kSolidsPassword)));
             COperatorPanelDlg* main = panel.WaitForMainWindow(kReadySeconds * 1000);
             ASSERT_NE(main, nullptr);
             ASSERT_TRUE(Free(panel, kPowerUpActivity));
-            // The device polls the module while a configuration with it as the sample
-            // introduction is active.
             TOCConfigStruct config;
             config.Initialize(OXIDATION_MODE_WET_CHEMISTRY);
             config.strName = _T("Solids intro");
             config.siActvIntroDevice = SI_SOLIDS;
+            config.bWithSolidsCRDS = withCrds ? 1 : 0;
             MaintAnswer answer;
             panel.OnGui([&] { answer = SendMaintRequest(_T("CreateConfig"), {}, TOC_DT_CONFIG, &config); });
             ASSERT_FALSE(answer.Failed()) << answer.error.ToUtf8();
@@ -82,11 +89,17 @@ protected:
                 panel.WaitUntil([] { return false; }, 2000);
             }
             ASSERT_FALSE(answer.Failed()) << answer.error.ToUtf8();
-            auto* solids = maint_testing::OpenScreen<CMaintSolidsDlg>(panel, *main, kSolidsCaption, 120000);
-            ASSERT_NE(solids, nullptr);
-            // The module's status has come over the life line: the loader's place is shown.
-            ASSERT_TRUE(panel.WaitUntil([&] { return !TextOf(panel, solids, kPosition).IsEmpty(); }, 120000));
             platform::ui::ClearMessageBoxLog();
+            script(panel, *main);
+        });
+    }
+    void RunSolids(const std::function<void(PanelDriver&, CMaintSolidsDlg&)>& script) {
+        Run(false, [&](PanelDriver& panel, COperatorPanelDlg& main) {
+            auto* solids = maint_testing::OpenScreen<CMaintSolidsDlg>(panel, main, kSolidsCaption, 120000);
+            ASSERT_NE(solids, nullptr);
+            // The module's status has come over the life line (it always shows the loader's place
+            // or its move).
+            ASSERT_TRUE(panel.WaitUntil([] { return ModuleStatus() != 0; }, 120000));
             script(panel, *solids);
         });
     }
@@ -102,7 +115,7 @@ protected:
 };
 
 TEST_F(SolidsEndToEndTest, AnOutputSwitchedOnScreenComesBackInTheModulesStatus) {
-    Run([&](PanelDriver& panel, CMaintSolidsDlg& solids) {
+    RunSolids([&](PanelDriver& panel, CMaintSolidsDlg& solids) {
         const bool wasOn = (ModuleStatus() & kOutput1Bit) != 0;
         const UINT turnTo = wasOn ? kOutput1Off : kOutput1On;
         const auto switched = [&] { return ((ModuleStatus() & kOutput1Bit) != 0) != wasOn; };
@@ -122,7 +135,7 @@ TEST_F(SolidsEndToEndTest, AnOutputSwitchedOnScreenComesBackInTheModulesStatus) 
 }
 
 TEST_F(SolidsEndToEndTest, AMacroTheModuleCannotFinishShowsItsFailureOnceTheActivityEnds) {
-    Run([&](PanelDriver& panel, CMaintSolidsDlg& solids) {
+    RunSolids([&](PanelDriver& panel, CMaintSolidsDlg& solids) {
         ASSERT_TRUE(Free(panel, kSolidsActivity));
         Tap(panel, &solids, kTic);
         ASSERT_TRUE(panel.WaitUntil([&] { return Checked(panel, &solids, kLoaderBusy); }, 120000))
@@ -149,6 +162,37 @@ TEST_F(SolidsEndToEndTest, AMacroTheModuleCannotFinishShowsItsFailureOnceTheActi
             panel.OnGui([&] { goEnabled = solids.GetDlgItem(kGo)->IsWindowEnabled() != FALSE; });
             return goEnabled;
         }));
+    });
+}
+
+TEST_F(SolidsEndToEndTest, TheCrdsScreenFollowsTheAnalyserWhileItIsOpen) {
+    // The secondary line's peer is the analyser before the configuration takes the line for it.
+    ASSERT_NE(m_run->Control(R"({"command":"set_com2_peer","peer":"crds"})").find(R"("ok":true)"),
+              std::string::npos);
+    Run(true, [&](PanelDriver& panel, COperatorPanelDlg& main) {
+        auto* crds = maint_testing::OpenScreen<CMaintSolidsCRDSDlg>(panel, main, kCrdsCaption, 120000);
+        ASSERT_NE(crds, nullptr);
+        // The analyser runs: ready, measuring, gas flowing and pressure locked, no error.
+        for (const UINT on : {kReady, kMeasuring, kGasFlowing, kPressureLocked})
+            EXPECT_TRUE(panel.WaitUntil([&] { return Checked(panel, crds, on); }, 120000)) << on;
+        EXPECT_FALSE(Checked(panel, crds, kErrorEntries));
+        // An error word set in the Solids-EFC module shows in hex on the next polls.
+        ASSERT_NE(m_run->Control(R"({"command":"set_register","address":18,"register":4,"value":42})")
+                      .find(R"("ok":true)"),
+                  std::string::npos);
+        EXPECT_TRUE(
+            panel.WaitUntil([&] { return TextOf(panel, crds, kErrorWord) == CString(_T("0x2a")); }, 120000))
+            << TextOf(panel, crds, kErrorWord).ToUtf8();
+        // "_Instr_GetStatus" answers the analyser's status word (ready, measuring, data, gas
+        // flowing, pressure locked: 0xe3), its closing CR shown as a mark.
+        panel.OnGui([&] {
+            auto* list = static_cast<CComboBox*>(crds->GetDlgItem(kCommandList));
+            list->SetCurSel(list->FindStringExact(-1, _T("16: _Instr_GetStatus")));
+        });
+        Tap(panel, crds, kCommandGo);
+        EXPECT_TRUE(panel.WaitUntil([&] { return !TextOf(panel, crds, kResponse).IsEmpty(); }, 120000));
+        EXPECT_EQ(TextOf(panel, crds, kResponse), CString(_T("227<CR>")));
+        EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0].ToUtf8();
     });
 }
 
