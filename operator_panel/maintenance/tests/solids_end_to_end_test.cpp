@@ -20,6 +20,7 @@
 
 namespace {
 
+using maint_testing::ActivityFree;
 using maint_testing::Checked;
 using maint_testing::Tap;
 using maint_testing::TapRadio;
@@ -68,7 +69,7 @@ protected:
             ASSERT_TRUE(panel.LogIn(_T("admin"), CString(kSolidsPassword)));
             COperatorPanelDlg* main = panel.WaitForMainWindow(kReadySeconds * 1000);
             ASSERT_NE(main, nullptr);
-            ASSERT_TRUE(Free(panel, kPowerUpActivity));
+            ASSERT_TRUE(ActivityFree(panel, kPowerUpActivity));
             TOCConfigStruct config;
             config.Initialize(OXIDATION_MODE_WET_CHEMISTRY);
             config.strName = _T("Solids intro");
@@ -80,7 +81,7 @@ protected:
             // The power-up may be marked only after the panel first found the device free: a
             // refused activation is made again once it has ended.
             for (int attempt = 0; attempt < 5; ++attempt) {
-                ASSERT_TRUE(Free(panel, kActivateActivity));
+                ASSERT_TRUE(ActivityFree(panel, kActivateActivity));
                 panel.OnGui([&] {
                     answer = SendMaintRequest(_T("SetActiveConfig"), {config.strName, {}, {}, {}, {}});
                 });
@@ -103,14 +104,6 @@ protected:
             script(panel, *solids);
         });
     }
-    static bool Free(PanelDriver& panel, int activity) {
-        return panel.WaitUntil(
-            [activity] {
-                CString reason;
-                return CanPerformActivity(activity, reason) == 0;
-            },
-            120000);
-    }
     static WORD ModuleStatus() { return GetGlobalStatus().GetSolidsModuleStatusMAsk(); }
 };
 
@@ -121,7 +114,7 @@ TEST_F(SolidsEndToEndTest, AnOutputSwitchedOnScreenComesBackInTheModulesStatus) 
         const auto switched = [&] { return ((ModuleStatus() & kOutput1Bit) != 0) != wasOn; };
         // A change the device refused while a start-up activity still ran is made again once it ended.
         for (int attempt = 0; attempt < 3 && !switched(); ++attempt) {
-            ASSERT_TRUE(Free(panel, kSolidsActivity));
+            ASSERT_TRUE(ActivityFree(panel, kSolidsActivity));
             platform::ui::ClearMessageBoxLog();
             TapRadio(panel, &solids, turnTo);
             panel.WaitUntil([&] { return switched() || !BoxTexts().empty(); }, 30000);
@@ -136,12 +129,12 @@ TEST_F(SolidsEndToEndTest, AnOutputSwitchedOnScreenComesBackInTheModulesStatus) 
 
 TEST_F(SolidsEndToEndTest, AMacroTheModuleCannotFinishShowsItsFailureOnceTheActivityEnds) {
     RunSolids([&](PanelDriver& panel, CMaintSolidsDlg& solids) {
-        ASSERT_TRUE(Free(panel, kSolidsActivity));
+        ASSERT_TRUE(ActivityFree(panel, kSolidsActivity));
         Tap(panel, &solids, kTic);
         ASSERT_TRUE(panel.WaitUntil([&] { return Checked(panel, &solids, kLoaderBusy); }, 120000))
             << (BoxTexts().empty() ? "no box" : BoxTexts()[0].ToUtf8());
         ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }, 120000));
-        ASSERT_TRUE(Free(panel, kSolidsActivity));
+        ASSERT_TRUE(ActivityFree(panel, kSolidsActivity));
 
         panel.OnGui(
             [&] { static_cast<CComboBox*>(solids.GetDlgItem(kMacroList))->SetCurSel(kStandbyEntry); });
