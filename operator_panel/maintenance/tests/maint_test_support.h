@@ -67,16 +67,6 @@ inline CString TextOf(panel_testing::PanelDriver& panel, CWnd* window, UINT id) 
     return text;
 }
 
-// Waits until the device allows the activity (its power-up or another activity ended).
-inline bool ActivityFree(panel_testing::PanelDriver& panel, int activity, DWORD ms = 120000) {
-    return panel.WaitUntil(
-        [activity] {
-            CString reason;
-            return CanPerformActivity(activity, reason) == 0;
-        },
-        ms);
-}
-
 // The standard answer of authentication with the module flags of a device.
 inline void AnswerAuthentication(panel_testing::FakeDeviceHost& device, int mode, bool solids, bool ndir) {
     device.SetOxidationMode(mode);

@@ -8,8 +8,9 @@
 #include "operator_panel/maintenance/maint_common.h"
 #include "operator_panel/maintenance/solids/maint_solids_dlg.h"
 #include "operator_panel/maintenance/tests/maint_test_support.h"
+#include "operator_panel/maintenance/tests/maintenance_e2e_fixture.h"
 #include "operator_panel/shell/busy_dialog.h"
-#include "operator_panel/test_support/device_fixture.h"
+#include "platform/os/tests/scoped_temp_root.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/protocol/data_type.h"
 #include "shared_types/records/named_config.h"
@@ -20,14 +21,12 @@
 
 namespace {
 
-using maint_testing::ActivityFree;
 using maint_testing::Checked;
 using maint_testing::Tap;
 using maint_testing::TapRadio;
 using maint_testing::TextOf;
 using panel_testing::PanelDriver;
 
-constexpr const char* kSolidsPassword = "Solids-E2e-1";
 constexpr UINT kSolidsCaption = 1198, kTic = 1175, kLoaderBusy = 1205, kMacroList = 1195, kGo = 1196;
 constexpr int kPowerUpActivity = 6, kActivateActivity = 7, kSolidsActivity = 46;
 // Output #1: its pair of radios and its bit in the module's status.
@@ -40,10 +39,9 @@ constexpr UINT kCrdsCaption = 1199, kReady = 1294, kMeasuring = 1295, kGasFlowin
 // The macro list's third entry, "Go to Standby": it waits for the loader to stop.
 constexpr int kStandbyEntry = 2;
 
-class SolidsEndToEndTest : public panel_testing::DeviceFixture {
+class SolidsEndToEndTest : public maint_testing::MaintenanceDeviceFixture {
 protected:
     void SetUp() override {
-        DeviceFixture::SetUp();
         // The shipped scenario with a loader whose moves take an hour: a move started on
         // screen is still under way when a macro waits for the loader (30 s at most).
         std::ifstream shipped(QXCTOC_SHIPPED_SCENARIO);
@@ -53,22 +51,17 @@ protected:
         const std::size_t open = scenario.find('{');
         ASSERT_NE(open, std::string::npos);
         scenario.insert(open + 1, R"( "solids": { "loaderMoveTime": 3600 },)");
-        const std::string path = (Root() / "stuck_loader.json").string();
+        ASSERT_TRUE(m_scenarioFolder.Ok());
+        const std::string path = (m_scenarioFolder.Path() / "stuck_loader.json").string();
         std::ofstream(path) << scenario;
         m_scenario = path;
-        StartDevice(kSolidsPassword, kTimeScale, {});
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(WaitUntilReady());
+        MaintenanceDeviceFixture::SetUp();
     }
     // Logged in as the administrator with a configuration active that makes the module the
     // sample introduction (and, `withCrds`, its gas go to the CRDS analyser): the device polls
     // the module (and the analyser) only then.
     void Run(bool withCrds, const std::function<void(PanelDriver&, COperatorPanelDlg&)>& script) {
-        RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
-            ASSERT_TRUE(panel.LogIn(_T("admin"), CString(kSolidsPassword)));
-            COperatorPanelDlg* main = panel.WaitForMainWindow(kReadySeconds * 1000);
-            ASSERT_NE(main, nullptr);
+        MaintenanceDeviceFixture::Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
             ASSERT_TRUE(ActivityFree(panel, kPowerUpActivity));
             TOCConfigStruct config;
             config.Initialize(OXIDATION_MODE_WET_CHEMISTRY);
@@ -91,7 +84,7 @@ protected:
             }
             ASSERT_FALSE(answer.Failed()) << answer.error.ToUtf8();
             platform::ui::ClearMessageBoxLog();
-            script(panel, *main);
+            script(panel, main);
         });
     }
     void RunSolids(const std::function<void(PanelDriver&, CMaintSolidsDlg&)>& script) {
@@ -105,6 +98,9 @@ protected:
         });
     }
     static WORD ModuleStatus() { return GetGlobalStatus().GetSolidsModuleStatusMAsk(); }
+
+    // The scenario is written before the fixture's root exists.
+    platform::testing::ScopedTempRoot m_scenarioFolder{"qxctoc-scenario"};
 };
 
 TEST_F(SolidsEndToEndTest, AnOutputSwitchedOnScreenComesBackInTheModulesStatus) {
