@@ -15,37 +15,6 @@ constexpr LPCTSTR kNoModuleText = _T("Could not initiate the Ringdown Module Han
 constexpr LPCTSTR kInvalidMacroText = _T("Invalid Macro Command");
 constexpr LPCTSTR kInvalidRequestText = _T("Invalid Ringdown Command");
 constexpr int kUnchanged = -1;
-constexpr int kMaxArgumentLength = 64;
-
-// How many arguments each request kind of the analyser takes, by kind: the
-// command words carry none.
-constexpr int kArgumentCounts[RINGDOWN_COMMAND_COUNT] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-
-bool IsShortPrintable(const CString& text) {
-    if (text.GetLength() > kMaxArgumentLength) {
-        return false;
-    }
-    for (int n = 0; n < text.GetLength(); ++n) {
-        const TCHAR ch = text[n];
-        if (ch < 0x20 || ch > 0x7E) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool IsValidRequest(RINGDOWN_COMMAND_REQUEST request, const CList<CString, const CString&>& arguments) {
-    if (request < 0 || request >= RINGDOWN_COMMAND_COUNT ||
-        arguments.GetCount() != static_cast<INT_PTR>(kArgumentCounts[request])) {
-        return false;
-    }
-    for (POSITION position = arguments.GetHeadPosition(); position != nullptr;) {
-        if (!IsShortPrintable(arguments.GetNext(position))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // A decimal integer text, whole; false for anything else.
 bool ReadInteger(const CString& text, int& value) {
@@ -76,14 +45,17 @@ bool ReadState(const CString& text, int& state) {
 } // namespace
 
 int CCoreInterface::RingdownCRDCommandResponse(RINGDOWN_COMMAND_REQUEST request,
-                                               const CList<CString, const CString&>& arguments,
+                                               const CList<CString, const CString&>& /*arguments*/,
                                                CString& response, CString& error) {
-    if (!IsValidRequest(request, arguments)) {
+    if (request < 0 || request >= RINGDOWN_COMMAND_COUNT) {
         error = kInvalidRequestText;
         return -1;
     }
+    // The analyser's command words take no arguments: the list the screen sends with each
+    // command (one "1") is not used, so none of its texts reaches the line.
     RingdownErrorCode code = RINGDOWN_ERR_UNKNOWN;
-    return CRingdownCRD::GetInstance()->GetCommandResponse(request, arguments, response, error, code);
+    return CRingdownCRD::GetInstance()->GetCommandResponse(request, CList<CString, const CString&>(),
+                                                           response, error, code);
 }
 
 int CCoreInterface::SetRingdownCRDSMacros(int macro, CString& error) {

@@ -35,7 +35,8 @@ TEST_F(CoreMaintCrdsTest, TheLinkTakesThePortFromThePrinterAndGivesItBack) {
     ASSERT_EQ(SECONDARY_PORT_PRINTER, CPrinterService::GetSecondaryPort());
     CString error;
     EXPECT_EQ(-1, CCoreInterface::DeInitializeCRDSInstrument(error));
-    EXPECT_EQ("CRDS com port can not be DeInitialized. Serial Printer Attached with this port", error.ToUtf8());
+    EXPECT_EQ("CRDS com port can not be DeInitialized. Serial Printer Attached with this port",
+              error.ToUtf8());
     // Without the analyser in the configuration nothing happens unless forced.
     EXPECT_EQ(0, CCoreInterface::InitializeCRDSInstrument(error, 0));
     EXPECT_EQ(SECONDARY_PORT_PRINTER, CPrinterService::GetSecondaryPort());
@@ -61,21 +62,26 @@ TEST_F(CoreMaintCrdsTest, OnlyTheAnalysersRequestsReachIt) {
     ASSERT_EQ(0, CCoreInterface::InitializeCRDSInstrument(error, 1));
     const std::size_t before = AnalyserCommands();
     CList<CString, const CString&> none;
-    CList<CString, const CString&> one;
-    one.AddTail(_T("1"));
-    struct Case {
-        int request;
-        const CList<CString, const CString&>* arguments;
-    };
-    for (const Case c : {Case{-1, &none}, Case{RINGDOWN_COMMAND_COUNT, &none}, Case{RINGDOWN_INSTR_GETSTATUS, &one}}) {
-        SCOPED_TRACE(c.request);
+    for (const int request : {-1, static_cast<int>(RINGDOWN_COMMAND_COUNT)}) {
+        SCOPED_TRACE(request);
         CString reply;
         error.Empty();
-        EXPECT_EQ(-1, CCoreInterface::RingdownCRDCommandResponse(static_cast<RINGDOWN_COMMAND_REQUEST>(c.request),
-                                                                 *c.arguments, reply, error));
+        EXPECT_EQ(-1, CCoreInterface::RingdownCRDCommandResponse(
+                          static_cast<RINGDOWN_COMMAND_REQUEST>(request), none, reply, error));
         EXPECT_EQ("Invalid Ringdown Command", error.ToUtf8());
     }
     EXPECT_EQ(before, AnalyserCommands());
+    // The screen sends every command with one argument "1": the command word alone goes out,
+    // whatever the texts.
+    for (const LPCTSTR argument : {_T("1"), _T("\r_Instr_ClearErrors")}) {
+        CList<CString, const CString&> one;
+        one.AddTail(argument);
+        CString reply;
+        ASSERT_EQ(0, CCoreInterface::RingdownCRDCommandResponse(RINGDOWN_INSTR_GETSTATUS, one, reply, error))
+            << error.ToUtf8();
+        EXPECT_FALSE(reply.IsEmpty());
+        EXPECT_EQ(m_sim->Com2Line().Crds().Commands().back(), "_Instr_GetStatus");
+    }
 
     EXPECT_EQ(-1, CCoreInterface::SetRingdownCRDSMacros(2, error));
     EXPECT_EQ("Invalid Macro Command", error.ToUtf8());

@@ -171,7 +171,8 @@ bool DeviceRun::LinkPrograms(const std::string& folder) const {
 bool DeviceRun::LayOut(const std::string& password) {
     const std::filesystem::path folder = std::filesystem::path(m_root) / "NAND_FLASH" / "qxctoc";
     std::filesystem::create_directories(folder);
-    if (!InstallIni((folder / "TOCIniSettings.ini").string()) || !LinkPrograms(folder.string())) {
+    if (!InstallIni((folder / "TOCIniSettings.ini").string()) || !LinkPrograms(folder.string()) ||
+        !LayOutReportTemplates(folder)) {
         return false;
     }
     // The panel's pictures, when the build drew them (a run without the
@@ -191,6 +192,22 @@ bool DeviceRun::LayOut(const std::string& password) {
     }
     m_layoutSeconds = SecondsSince(start);
     return true;
+}
+
+// The report templates shipped beside the INI settings, which the device only
+// reads: without them every printout fails before its first line.
+bool DeviceRun::LayOutReportTemplates(const std::filesystem::path& folder) const {
+    const std::filesystem::path shipped =
+        std::filesystem::path(m_iniFile).parent_path() / "SerialPrintFormat";
+    std::error_code error;
+    if (!std::filesystem::is_directory(shipped, error)) {
+        return true;
+    }
+    std::filesystem::create_directories(folder / "SerialPrintFormat", error);
+    std::filesystem::copy(
+        shipped, folder / "SerialPrintFormat",
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
+    return !error;
 }
 
 bool DeviceRun::LayOutPanelPictures(const std::string& bin, const std::string& root) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +16,8 @@ namespace pc_client {
 class DeviceRun {
 public:
     // `bin`: the build's program folder; `root`: an empty flash-store root;
-    // `iniFile`: the INI settings to install.
+    // `iniFile`: the INI settings to install; the report templates of its
+    // folder's "SerialPrintFormat" are laid out with them.
     DeviceRun(std::string bin, std::string root, std::string iniFile);
     ~DeviceRun();
     DeviceRun(const DeviceRun&) = delete;
@@ -78,6 +80,8 @@ private:
                 const std::string& output);
     // The programs of the device image, as links to the build's programs.
     bool LinkPrograms(const std::string& folder) const;
+    // The report templates of the INI settings' folder, when it has them.
+    bool LayOutReportTemplates(const std::filesystem::path& folder) const;
     // The INI settings with the panel's ports replaced.
     bool InstallIni(const std::string& target) const;
     void StopSimulator();

@@ -121,9 +121,21 @@ TEST_F(MaintenanceEndToEndTest, EntriesOfTheThreeLogsListUnderTheSessionsUserAnd
         }
         EXPECT_TRUE(BoxTexts().empty());
 
-        // Printing waits for the device's power-up to end.
+        // Printing waits for the device's power-up to end. The operator log's entry reaches the
+        // simulated printer's paper (the JSON text of the simulator's answer).
         ASSERT_TRUE(ActivityFree(panel, 6));
+        panel.OnGui([&] { static_cast<CComboBox*>(log->GetDlgItem(1247))->SetCurSel(1); });
         Tap(panel, log, 1185);
+        std::string paper;
+        EXPECT_TRUE(panel.WaitUntil(
+            [&] {
+                paper = m_run->Control(R"({"command":"paper"})");
+                return paper.find("operator note") != std::string::npos || !BoxTexts().empty();
+            },
+            120000));
+        EXPECT_NE(paper.find("INSTRUMENT LOG"), std::string::npos) << paper;
+        EXPECT_NE(paper.find("User: admin\\n operator note\\n"), std::string::npos) << paper;
+        EXPECT_EQ(paper.find("acid bottle"), std::string::npos) << "only the log shown is printed: " << paper;
         ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }, 120000));
         EXPECT_TRUE(BoxTexts().empty()) << "printed: " << (BoxTexts().empty() ? "" : BoxTexts()[0].ToUtf8());
 
