@@ -32,6 +32,9 @@ protected:
     std::vector<std::string> DeviceArguments() const;
 
     std::unique_ptr<pc_client::DeviceRun> m_run;
+    // The simulated instrument's scenario file for StartDevice (empty: its
+    // shipped one).
+    std::string m_scenario;
 };
 
 } // namespace panel_testing
