@@ -14,6 +14,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,11 +145,18 @@ int SmbServer::OpenSessions() const {
     if (out.find("Samba version") == std::string::npos) {
         return -1;
     }
+    // One line a session, below the header's line of dashes.
+    const std::size_t rule = out.find("\n---");
+    const std::size_t below = rule == std::string::npos ? rule : out.find('\n', rule + 1);
+    if (below == std::string::npos) {
+        return 0;
+    }
     int sessions = 0;
-    std::size_t at = 0;
-    while ((at = out.find(kUser, at)) != std::string::npos) {
-        ++sessions;
-        at += 1;
+    std::istringstream lines(out.substr(below + 1));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find_first_not_of(" \t") != std::string::npos) {
+            ++sessions;
+        }
     }
     return sessions;
 }
