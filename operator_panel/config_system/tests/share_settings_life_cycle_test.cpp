@@ -16,46 +16,13 @@ namespace {
 using config_testing::Checked;
 using config_testing::PanelDriver;
 using config_testing::Press;
+using config_testing::Probe;
+using config_testing::RecordProbe;
 using config_testing::Selected;
 using config_testing::Tap;
 using config_testing::TextOf;
 
 constexpr DWORD kSystemRight = 0x200000;
-
-// The fake's record of one dialog, whatever its class.
-class Probe {
-public:
-    virtual ~Probe() = default;
-    virtual std::size_t SentCount() const = 0;
-    // Whether the last record sent carries the row's change.
-    virtual bool LastSentChanged() const = 0;
-    virtual void FailFetch(const panel_testing::Reply& reply) = 0;
-    virtual void AnswerFetch() = 0;
-    virtual void QueueStoreReplies(std::vector<panel_testing::Reply> replies) = 0;
-};
-
-template <class Record> class RecordProbe : public Probe {
-public:
-    RecordProbe(panel_testing::FakeDeviceHost& device, const TCHAR* fetch, const TCHAR* store, int type,
-                const Record& stored, std::function<bool(const Record&)> changed)
-        : m_device(device, fetch, store, type), m_changed(std::move(changed)) {
-        m_device.SetStored(stored);
-    }
-    std::size_t SentCount() const override { return m_device.Sent().size(); }
-    bool LastSentChanged() const override {
-        const auto sent = m_device.Sent();
-        return !sent.empty() && m_changed(sent.back());
-    }
-    void FailFetch(const panel_testing::Reply& reply) override { m_device.FailFetch(reply); }
-    void AnswerFetch() override { m_device.AnswerFetch(); }
-    void QueueStoreReplies(std::vector<panel_testing::Reply> replies) override {
-        m_device.QueueStoreReplies(std::move(replies));
-    }
-
-private:
-    config_testing::RecordDevice<Record> m_device;
-    std::function<bool(const Record&)> m_changed;
-};
 
 using Script = std::function<void(const PanelDriver&, CDialog&)>;
 
@@ -215,7 +182,7 @@ TEST_P(ShareSettingsLifeCycleTest, AFailedStoreKeepsTheChangeForTheNextOk) {
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(m_probe->SentCount(), 2u) << "the refused store and the one after it";
-    EXPECT_TRUE(m_probe->LastSentChanged());
+    EXPECT_TRUE(m_probe->LastSentHasEdit());
 }
 
 TEST_P(ShareSettingsLifeCycleTest, AnUnchangedOkStoresOnlyWhereTheDialogAlwaysStores) {
