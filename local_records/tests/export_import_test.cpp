@@ -1,12 +1,12 @@
 // The LIMS import: the line parser and its refusals, the device-folder and
 // share listings and reads, refused names, the disabled import, and the
 // share password kept sealed in the page file.
-#include "export_smb_server.h"
 #include "export_test_support.h"
 #include "local_records/export/lims_import_parser.h"
 #include "local_records/export/lims_import_service.h"
-#include "local_records/share/smb_share.h"
 #include "local_records/settings/device_secret.h"
+#include "local_records/share/smb_share.h"
+#include "local_records/testing/smb_server.h"
 #include "platform/os/hosting_settings.h"
 #include "platform/os/registry.h"
 
@@ -314,38 +314,14 @@ class ShareImportTest : public ImportTest {
 protected:
     void SetUp() override {
         ImportTest::SetUp();
-        const char* ci = std::getenv("CI");
-        if (!SmbServer::Installed() && (ci == nullptr || std::string(ci) != "true")) {
+        if (!SmbServer::Available()) {
             GTEST_SKIP() << "smbd is not installed";
         }
         std::string reason;
-        ASSERT_TRUE(m_server.Start(reason)) << reason;
-        platform::RegistryKey hosting;
-        ASSERT_EQ(0, platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine,
-                                                   platform::kHostingSettingsKey, hosting));
-        ASSERT_EQ(0, hosting.SetDword(smb_share::kPortSetting, static_cast<DWORD>(m_server.Port())));
-        std::filesystem::create_directories(m_server.ShareFolder() / "in");
-        for (const char* name : {"B.imp", "A.imp", "notes.txt"}) {
-            std::ofstream(m_server.ShareFolder() / "in" / name) << "S1,2\nS2\n";
-        }
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_server.ShareFolder())) {
-            std::filesystem::permissions(
-                entry.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                  std::filesystem::perms::others_read | std::filesystem::perms::group_exec |
-                                  std::filesystem::perms::others_exec);
-        }
-    }
-
-    // Waits until the server holds no session; sessions end shortly after
-    // the client closes.
-    bool NoSessionLeft() const {
-        for (int i = 0; i < 200; ++i) {
-            if (m_server.OpenSessions() == 0) {
-                return true;
-            }
-            ::usleep(50000);
-        }
-        return false;
+        ASSERT_TRUE(m_server.Start(
+            reason, {{"B.imp", "S1,2\nS2\n"}, {"A.imp", "S1,2\nS2\n"}, {"notes.txt", "S1,2\nS2\n"}}))
+            << reason;
+        export_test::UseSharePort(m_server.Port());
     }
 
     SmbServer m_server;
@@ -368,7 +344,7 @@ TEST_F(ShareImportTest, ListsAndReadsWithTheRightLogin) {
     EXPECT_EQ(lims_import::kRefused, Read(_T("Big"), ids, error));
     EXPECT_THAT(error, ::testing::HasSubstr("Big.imp is larger than 1 MiB"));
     EXPECT_TRUE(ids.empty());
-    EXPECT_TRUE(NoSessionLeft());
+    EXPECT_TRUE(m_server.NoSessionLeft());
 }
 
 TEST_F(ShareImportTest, NetworkErrorsHaveTheirTexts) {
@@ -388,12 +364,9 @@ TEST_F(ShareImportTest, NetworkErrorsHaveTheirTexts) {
         EXPECT_EQ(-1, listing.result) << c.path.ToUtf8();
         EXPECT_EQ(c.text, listing.error) << c.path.ToUtf8();
     }
-    EXPECT_TRUE(NoSessionLeft());
+    EXPECT_TRUE(m_server.NoSessionLeft());
     // No server listens on that port.
-    platform::RegistryKey hosting;
-    ASSERT_EQ(0, platform::Registry::OpenKey(platform::RegistryRoot::LocalMachine,
-                                             platform::kHostingSettingsKey, hosting));
-    ASSERT_EQ(0, hosting.SetDword(smb_share::kPortSetting, 1));
+    export_test::UseSharePort(1);
     SetImport(1, _T("\\\\127.0.0.1\\lims\\in"), _T("daemon"), CString(SmbServer::kPassword));
     const Listing listing = List();
     EXPECT_EQ(-1, listing.result);

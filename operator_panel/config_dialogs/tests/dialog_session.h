@@ -188,4 +188,43 @@ private:
     std::vector<Reply> m_storeReplies;
 };
 
+// The device's side of one dialog's record, whatever its class: for tables
+// with a row per dialog.
+class Probe {
+public:
+    virtual ~Probe() = default;
+    virtual std::size_t SentCount() const = 0;
+    // Whether the last record sent (or the first) holds the row's edit.
+    virtual bool LastSentHasEdit() const = 0;
+    virtual bool FirstSentHasEdit() const = 0;
+    virtual void FailFetch(Reply reply) = 0;
+    virtual void QueueStoreReplies(std::vector<Reply> replies) = 0;
+};
+
+template <class Record> class RecordProbe : public Probe {
+public:
+    RecordProbe(panel_testing::FakeDeviceHost& device, const CString& fetch, const CString& store, int type,
+                const Record& stored, std::function<bool(const Record&)> hasEdit)
+        : m_device(device, fetch, store, type), m_hasEdit(std::move(hasEdit)) {
+        m_device.SetStored(stored);
+    }
+    std::size_t SentCount() const override { return m_device.Sent().size(); }
+    bool FirstSentHasEdit() const override {
+        const auto sent = m_device.Sent();
+        return !sent.empty() && m_hasEdit(sent.front());
+    }
+    bool LastSentHasEdit() const override {
+        const auto sent = m_device.Sent();
+        return !sent.empty() && m_hasEdit(sent.back());
+    }
+    void FailFetch(Reply reply) override { m_device.FailFetch(reply); }
+    void QueueStoreReplies(std::vector<Reply> replies) override {
+        m_device.QueueStoreReplies(std::move(replies));
+    }
+
+private:
+    RecordDevice<Record> m_device;
+    std::function<bool(const Record&)> m_hasEdit;
+};
+
 } // namespace config_testing

@@ -35,49 +35,13 @@ namespace {
 using config_testing::DeviceState;
 using config_testing::PanelDriver;
 using config_testing::Press;
+using config_testing::Probe;
+using config_testing::RecordProbe;
 using config_testing::Reply;
 
 constexpr UINT kStop = MB_ICONSTOP | MB_TOPMOST, kNotice = MB_ICONINFORMATION | MB_TOPMOST;
 const CString kUnexpected = _T("[E.02.0007] An unexpected error has occured.\nThe system will not be able ")
                             _T("to process the operation requested.");
-
-// The device's side of one dialog's record.
-class Probe {
-public:
-    virtual ~Probe() = default;
-    virtual std::size_t SentCount() const = 0;
-    // Whether the last record sent (or the first) holds the row's edit.
-    virtual bool LastSentHasEdit() const = 0;
-    virtual bool FirstSentHasEdit() const = 0;
-    virtual void FailFetch(Reply reply) = 0;
-    virtual void QueueStoreReplies(std::vector<Reply> replies) = 0;
-};
-
-template <class Record> class RecordProbe : public Probe {
-public:
-    RecordProbe(panel_testing::FakeDeviceHost& device, const CString& fetch, const CString& store, int type,
-                const Record& stored, std::function<bool(const Record&)> hasEdit)
-        : m_device(device, fetch, store, type), m_hasEdit(std::move(hasEdit)) {
-        m_device.SetStored(stored);
-    }
-    std::size_t SentCount() const override { return m_device.Sent().size(); }
-    bool FirstSentHasEdit() const override {
-        const auto sent = m_device.Sent();
-        return !sent.empty() && m_hasEdit(sent.front());
-    }
-    bool LastSentHasEdit() const override {
-        const auto sent = m_device.Sent();
-        return !sent.empty() && m_hasEdit(sent.back());
-    }
-    void FailFetch(Reply reply) override { m_device.FailFetch(reply); }
-    void QueueStoreReplies(std::vector<Reply> replies) override {
-        m_device.QueueStoreReplies(std::move(replies));
-    }
-
-private:
-    config_testing::RecordDevice<Record> m_device;
-    std::function<bool(const Record&)> m_hasEdit;
-};
 
 using Script = std::function<void(CConfigDialog&)>;
 

@@ -1,9 +1,10 @@
 // The CSV output settings on the fake device: what is fetched and sent, the
-// box rules of the output's switch and of the frequency, the file-name
-// checks (blank, "_CRDS", trimming, the period refused), a failed fetch and
-// store, the Config-System right, and the dialog's picture.
+// box rules of the output's switch and of the frequency, and the file-name
+// checks (blank, "_CRDS", trimming, the period refused). The life cycle it
+// shares with the other data-sharing dialogs is in their common table.
 #include "operator_panel/config_system/dialogs/csv_settings_dlg.h"
 #include "operator_panel/config_system/tests/settings_dialog_fixture.h"
+#include "operator_panel/config_system/tests/share_settings_records.h"
 #include "platform/ui/testing/input.h"
 
 namespace {
@@ -18,26 +19,11 @@ using config_testing::Tap;
 using config_testing::TextOf;
 using Dialog = CCnfgSysCSVSettingsDlg;
 
-constexpr DWORD kSystemRight = 0x200000;
-
-CTOCCnfgCSVSettings Stored() {
-    CTOCCnfgCSVSettings record;
-    record.nCSVOutputFormat = DELIMITED_COMMA;
-    record.bEnableCSVOutput = TRUE;
-    record.strCSVExportPath = _T("\\Hard Disk\\CSV");
-    record.strCSVFileName = _T("results");
-    record.nCSVOutputFrequency = EXPORT_ONCE_PER_REPLICATE;
-    record.bAppend = FALSE;
-    record.bWithoutDateTimeStamp = FALSE;
-    record.bIncludeHeader = TRUE;
-    record.bIncludeStatistics = TRUE;
-    return record;
-}
-
 class CsvSettingsTest : public config_testing::SettingsDialogTest<Dialog, CTOCCnfgCSVSettings> {
 protected:
     CsvSettingsTest()
-        : SettingsDialogTest({_T("GetCSVSettingsCnfg"), _T("SetCSVSettingsCnfg"), 70}, Stored()) {}
+        : SettingsDialogTest({_T("GetCSVSettingsCnfg"), _T("SetCSVSettingsCnfg"), 70}, share_records::Csv()) {
+    }
 };
 
 TEST_F(CsvSettingsTest, TheFetchedSettingsAreShownAndOkSendsTheBoxesAsTheyStand) {
@@ -191,58 +177,6 @@ TEST_F(CsvSettingsTest, TheFileNameRefusesThePeriodAndThePathCharacters) {
         });
     });
     EXPECT_TRUE(m_record->Sent().empty());
-}
-
-TEST_F(CsvSettingsTest, FailuresAndTheRightKeepTheStoredSettings) {
-    // A transient fetch failure: defaults shown, but OK without a change sends nothing.
-    panel_testing::Reply failure;
-    failure.result = -1;
-    failure.error = _T("link down");
-    m_record->FailFetch(failure);
-    m_record->SetStored(CTOCCnfgCSVSettings());
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        const INT_PTR result = Run(panel, [&](Dialog& dialog) {
-            EXPECT_EQ(BoxTexts(), std::vector<CString>{
-                                      _T("[W.02.0017] Unable to retrieve CSV Settings Configurations.\n")
-                                      _T("Reason(s):\n\rlink down\nDefault Values will be shown which can ")
-                                      _T("be modified and saved.")});
-            EXPECT_EQ(Selected(panel, dialog, Dialog::kFormatId), CString(_T("Tab Delimited")));
-            EXPECT_EQ(Selected(panel, dialog, Dialog::kFrequencyId), CString(_T("Once Per Sample")));
-            EXPECT_FALSE(Checked(panel, dialog, Dialog::kEnableId));
-            Press(panel, dialog, IDOK);
-        });
-        EXPECT_EQ(result, IDCANCEL) << "nothing changed: closed as Cancel does";
-    });
-    EXPECT_TRUE(m_record->Sent().empty());
-    m_record->AnswerFetch();
-    m_record->SetStored(Stored());
-    // Without the right, and a store the device refuses: the dialog stays open.
-    panel_testing::Reply refused;
-    refused.result = -1;
-    refused.error = _T("disk full");
-    m_record->QueueStoreReplies({refused});
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Run(panel, [&](Dialog& dialog) {
-            platform::ui::ClearMessageBoxLog();
-            panel.OnGui([] { SetCurrentUserRights(~kSystemRight); });
-            Press(panel, dialog, IDOK);
-            EXPECT_EQ(BoxTexts(),
-                      std::vector<CString>{
-                          _T("[E.02.0180] You are not authorized to modify config-system settings. ")});
-            panel.OnGui([] { SetCurrentUserRights(~0u); });
-            platform::ui::ClearMessageBoxLog();
-            Press(panel, dialog, IDOK);
-            EXPECT_EQ(BoxTexts(), std::vector<CString>{_T("[E.02.0013] Unable to update CSV Settings ")
-                                                       _T("Configurations.\n\rReason(s):\n\rdisk full")});
-            EXPECT_TRUE(panel.Exists(&dialog));
-            Press(panel, dialog, IDOK);
-        });
-    });
-    EXPECT_EQ(m_record->Sent().size(), 2u) << "the refused store and the one after it";
-}
-
-TEST_F(CsvSettingsTest, LooksAsItsGolden) {
-    ExpectGolden("csv_settings.png");
 }
 
 } // namespace

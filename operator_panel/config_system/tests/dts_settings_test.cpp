@@ -1,10 +1,12 @@
 // The data transfer settings on the fake device: what is fetched and sent
 // (with the success notice), the orientation kept as the operator set it,
 // the connection radios, the service's box, the checks of address, name,
-// port and intervals, the address edit's refused characters, a failed
-// fetch and store, and the dialog's picture.
+// port and intervals, and the address edit's refused characters. The life
+// cycle it shares with the other data-sharing dialogs is in their common
+// table.
 #include "operator_panel/config_system/dialogs/dts_settings_dlg.h"
 #include "operator_panel/config_system/tests/settings_dialog_fixture.h"
+#include "operator_panel/config_system/tests/share_settings_records.h"
 #include "platform/ui/testing/input.h"
 
 namespace {
@@ -20,26 +22,11 @@ using Dialog = CCnfgSysDtsSettingsDlg;
 constexpr const TCHAR* kSaveFailed = _T("[E.02.0019] Unable to save DTS Settings.\r\nReason(s):\n\r  ");
 constexpr const TCHAR* kSaved = _T("[N.02.0456] DTS Settings have been successfully saved.");
 
-CTOCCnfgDTSSettings Stored() {
-    CTOCCnfgDTSSettings record;
-    record.bEnableDTS = TRUE;
-    record.bConnectByIPAddress = TRUE;
-    record.bConnectByName = FALSE;
-    record.strRSXPCAddress = _T("192.168.1.20");
-    record.strRSXPCName = _T("rsx-pc");
-    record.dwRSXPort = 2000;
-    record.dwFailedRetryInterval = 120;
-    record.dwPollingRetryInterval = 60;
-    record.dwFileCheckInterval = 30;
-    record.bEnableAutoPrint = TRUE;
-    record.nAutoPrintOrientation = 0;
-    return record;
-}
-
 class DtsSettingsTest : public config_testing::SettingsDialogTest<Dialog, CTOCCnfgDTSSettings> {
 protected:
     DtsSettingsTest()
-        : SettingsDialogTest({_T("GetDTSConfiguration"), _T("SetDTSConfiguration"), 59}, Stored()) {}
+        : SettingsDialogTest({_T("GetDTSConfiguration"), _T("SetDTSConfiguration"), 59},
+                             share_records::Dts()) {}
 };
 
 TEST_F(DtsSettingsTest, TheFetchedSettingsAreShownAndOkStoresAndTellsIt) {
@@ -106,12 +93,6 @@ TEST_F(DtsSettingsTest, TheOrientationStaysAsSetAndAloneIsAChange) {
     EXPECT_EQ(m_record->Sent()[1].dwRSXPort, 3000u);
 }
 
-TEST_F(DtsSettingsTest, OkWithoutAChangeSendsNothing) {
-    EXPECT_EQ(Open([&](PanelDriver& panel, Dialog& dialog) { Press(panel, dialog, IDOK); }), IDOK);
-    EXPECT_TRUE(m_record->Sent().empty());
-    EXPECT_TRUE(BoxTexts().empty());
-}
-
 TEST_F(DtsSettingsTest, EachCheckKeepsTheDialogOpen) {
     const struct {
         bool byName;
@@ -162,44 +143,6 @@ TEST_F(DtsSettingsTest, TheAddressTakesDigitsAndPointsOnly) {
             << TextOf(panel, dialog, Dialog::kIPAddressId).ToUtf8();
         Press(panel, dialog, IDCANCEL);
     });
-}
-
-TEST_F(DtsSettingsTest, FailuresAreToldAndKeepTheStoredSettings) {
-    panel_testing::Reply failure;
-    failure.result = -1;
-    failure.error = _T("link down");
-    m_record->FailFetch(failure);
-    EXPECT_EQ(Open([&](PanelDriver& panel, Dialog& dialog) {
-                  EXPECT_EQ(BoxTexts(),
-                            std::vector<CString>{_T("[E.02.0008] Unable to retrieve DTS Settings.\n")
-                                                 _T("Reason(s):link down")});
-                  EXPECT_EQ(TextOf(panel, dialog, Dialog::kIPAddressId), CString(_T("0.0.0.0")));
-                  EXPECT_EQ(TextOf(panel, dialog, Dialog::kPortId), CString(_T("2000")));
-                  EXPECT_EQ(TextOf(panel, dialog, Dialog::kPollingId), CString(_T("300")));
-                  EXPECT_FALSE(Checked(panel, dialog, Dialog::kEnableId));
-                  Press(panel, dialog, IDOK);
-              }),
-              IDOK);
-    EXPECT_TRUE(m_record->Sent().empty()) << "defaults after a transient failure are no change";
-    m_record->AnswerFetch();
-    panel_testing::Reply refused;
-    refused.result = -1;
-    refused.error = _T("disk full");
-    m_record->QueueStoreReplies({refused});
-    Open([&](PanelDriver& panel, Dialog& dialog) {
-        panel.Type(&dialog, Dialog::kPortId, _T("2001"));
-        Press(panel, dialog, IDOK);
-        EXPECT_EQ(BoxTexts(), std::vector<CString>{
-                                  _T("[E.02.0013] Unable to update DTS Settings.\n\rReason(s):disk full")});
-        EXPECT_EQ(TextOf(panel, dialog, Dialog::kPortId), CString(_T("2001")));
-        Press(panel, dialog, IDOK);
-    });
-    ASSERT_EQ(m_record->Sent().size(), 2u);
-    EXPECT_EQ(m_record->Sent()[1].dwRSXPort, 2001u);
-}
-
-TEST_F(DtsSettingsTest, LooksAsItsGolden) {
-    ExpectGolden("dts_settings.png");
 }
 
 } // namespace

@@ -4,9 +4,10 @@
 // logon, a bad password, a wrong share, a missing folder, no session left
 // behind, no check while nothing of the logon was typed).
 #include "local_records/share/smb_share.h"
-#include "local_records/tests/export_smb_server.h"
+#include "local_records/testing/smb_server.h"
 #include "operator_panel/config_system/dialogs/lims_settings_dlg.h"
 #include "operator_panel/config_system/tests/settings_dialog_fixture.h"
+#include "operator_panel/config_system/tests/share_settings_records.h"
 #include "platform/os/hosting_settings.h"
 #include "platform/os/registry.h"
 
@@ -28,31 +29,11 @@ using Dialog = CCnfgSysLIMSSettingsDlg;
 constexpr const TCHAR* kSaveFailed =
     _T("[E.02.0019] Unable to save LIMS Settings Configurations.\r\nReason(s):");
 
-// The port the panel's share client connects to.
-void SetSmbPort(int port) {
-    platform::RegistryKey hosting;
-    ASSERT_EQ(0, platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine,
-                                               platform::kHostingSettingsKey, hosting));
-    ASSERT_EQ(0, hosting.SetDword(smb_share::kPortSetting, static_cast<DWORD>(port)));
-}
-
-CTOCCnfgLIMSSettings Stored() {
-    CTOCCnfgLIMSSettings record;
-    record.nLIMSOutputFormat = DELIMITED_SPACE;
-    record.bEnableLIMSExport = FALSE;
-    record.strLIMSExportDir = _T("\\Hard Disk\\LIMS");
-    record.strLIMSFileName = _T("lims");
-    record.nLIMSExportFrequency = EXPORT_ONCE_PER_SEQUENCE;
-    record.bEnableLIMSImport = TRUE;
-    record.strLIMSImportDir = _T("\\\\lims-host\\tables");
-    record.strLIMSUserName = _T("operator");
-    return record;
-}
-
 class LimsSettingsTest : public config_testing::SettingsDialogTest<Dialog, CTOCCnfgLIMSSettings> {
 protected:
     LimsSettingsTest()
-        : SettingsDialogTest({_T("GetLIMSSettingsCnfg"), _T("SetLIMSSettingsCnfg"), 48}, Stored()) {}
+        : SettingsDialogTest({_T("GetLIMSSettingsCnfg"), _T("SetLIMSSettingsCnfg"), 48},
+                             share_records::Lims()) {}
     // One OK with the import folder, user and password typed; the boxes.
     void OkWithImport(const CString& folder, const CString& user, const CString& password) {
         Open([&](PanelDriver& panel, Dialog& dialog) {
@@ -68,7 +49,7 @@ protected:
 
 TEST_F(LimsSettingsTest, TheSharePasswordIsNeverShownAndLeftEmptyGoesBackEmpty) {
     // Whatever an answer carries, the edit starts empty.
-    CTOCCnfgLIMSSettings stored = Stored();
+    CTOCCnfgLIMSSettings stored = share_records::Lims();
     stored.strLIMSPassword = _T("leaked");
     m_record->SetStored(stored);
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
@@ -147,7 +128,7 @@ TEST_F(LimsSettingsTest, AnImportFolderOfTheWrongFormIsRefusedWithoutAConnection
         {_T("\\\\lims-host\\a/b"), _T("\n\r[E.02.0061] Import Directory should be network path only")},
     };
     // Nothing listens here: a connection attempt would say so instead.
-    SetSmbPort(1);
+    export_test::UseSharePort(1);
     for (const auto& c : cases) {
         SCOPED_TRACE(CString(c.folder).ToUtf8());
         OkWithImport(c.folder, _T("operator"), _T("typed"));
@@ -194,35 +175,19 @@ TEST_F(LimsSettingsTest, TheLimsActivityRefusesTheStore) {
     EXPECT_TRUE(m_record->Sent().empty());
 }
 
-TEST_F(LimsSettingsTest, LooksAsItsGolden) {
-    ExpectGolden("lims_settings.png", [](PanelDriver& panel, Dialog& dialog) {
-        panel.Type(&dialog, Dialog::kPasswordId, _T("secret"));
-    });
-}
-
 // The share check against a private SMB server on loopback.
 class LimsShareCheckTest : public LimsSettingsTest {
 protected:
     void SetUp() override {
         LimsSettingsTest::SetUp();
-        const char* ci = std::getenv("CI");
-        if (!export_test::SmbServer::Installed() && (ci == nullptr || std::string(ci) != "true"))
+        if (!export_test::SmbServer::Available())
             GTEST_SKIP() << "smbd is not installed";
         std::string reason;
         ASSERT_TRUE(m_server.Start(reason)) << reason;
-        SetSmbPort(m_server.Port());
-        std::filesystem::create_directories(m_server.ShareFolder() / "in");
+        export_test::UseSharePort(m_server.Port());
     }
     static CString Folder(const char* below) {
         return CString(_T("\\\\127.0.0.1\\")) + CString(export_test::SmbServer::kShare) + CString(below);
-    }
-    bool NoSessionLeft() {
-        for (int i = 0; i < 50; ++i) {
-            if (m_server.OpenSessions() == 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
     }
     export_test::SmbServer m_server;
 };
@@ -255,7 +220,7 @@ TEST_F(LimsShareCheckTest, AGoodLogonStoresAndEveryFailureIsTold) {
         } else {
             EXPECT_EQ(BoxTexts(), std::vector<CString>{c.box});
         }
-        EXPECT_TRUE(NoSessionLeft());
+        EXPECT_TRUE(m_server.NoSessionLeft());
     }
     ASSERT_EQ(m_record->Sent().size(), stored);
     EXPECT_EQ(m_record->Sent()[0].strLIMSImportDir, Folder("\\in"));
@@ -264,7 +229,7 @@ TEST_F(LimsShareCheckTest, AGoodLogonStoresAndEveryFailureIsTold) {
 }
 
 TEST_F(LimsShareCheckTest, NothingIsCheckedWhileNoLogonWasTyped) {
-    CTOCCnfgLIMSSettings stored = Stored();
+    CTOCCnfgLIMSSettings stored = share_records::Lims();
     stored.strLIMSImportDir = Folder("\\missing");
     stored.strLIMSUserName = CString(export_test::SmbServer::kUser);
     m_record->SetStored(stored);

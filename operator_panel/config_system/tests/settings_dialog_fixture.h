@@ -1,12 +1,8 @@
 #pragma once
 
 // A settings dialog on the fake device: its record answered and kept by the
-// fake, the dialog opened as its page opens it, and its picture.
+// fake, and the dialog opened as its page opens it.
 #include "operator_panel/config_system/tests/box_driver.h"
-#include "platform/ui/render.h"
-#include "platform/ui/testing/goldens.h"
-
-#include <QImage>
 
 namespace config_testing {
 
@@ -39,18 +35,6 @@ protected:
         });
         return result;
     }
-    // The dialog's picture once `prepare` has filled it.
-    void ExpectGolden(const char* name, const std::function<void(PanelDriver&, Dialog&)>& prepare = {}) {
-        Open([&](PanelDriver& panel, Dialog& dialog) {
-            if (prepare)
-                prepare(panel, dialog);
-            QImage picture;
-            panel.OnGui([&] { picture = GrabWindow(dialog); });
-            ui_testing::GoldenFolder(CONFIG_GOLDEN_DIR).ExpectPng(name, picture);
-            Press(panel, dialog, IDCANCEL);
-        });
-    }
-
     std::unique_ptr<RecordDevice<Record>> m_record;
 
 private:

@@ -4,7 +4,7 @@
 // share. The share password goes to the device once, never comes back, is
 // in no file in clear, and survives an OK with its edit left empty.
 #include "local_records/share/smb_share.h"
-#include "local_records/tests/export_smb_server.h"
+#include "local_records/testing/smb_server.h"
 #include "operator_panel/config_system/dialogs/csv_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/dts_settings_dlg.h"
 #include "operator_panel/config_system/dialogs/lims_settings_dlg.h"
@@ -40,27 +40,13 @@ class SystemSettingsEndToEndTest : public panel_testing::DeviceFixture {
 protected:
     void SetUp() override {
         DeviceFixture::SetUp();
-        const char* ci = std::getenv("CI");
-        if (!export_test::SmbServer::Installed() && (ci == nullptr || std::string(ci) != "true"))
+        if (!export_test::SmbServer::Available())
             GTEST_SKIP() << "smbd is not installed";
         std::string reason;
-        ASSERT_TRUE(m_server.Start(reason)) << reason;
-        std::filesystem::create_directories(m_server.ShareFolder() / "in");
-        std::ofstream(m_server.ShareFolder() / "in" / "Tables.imp") << "S1,2\n";
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_server.ShareFolder()))
-            std::filesystem::permissions(
-                entry.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                  std::filesystem::perms::others_exec);
-        StartDevice(kDevicePassword, kTimeScale, [&] { UseSharePort(); });
+        ASSERT_TRUE(m_server.Start(reason, {{"Tables.imp", "S1,2\n"}})) << reason;
+        // The device and the panel reach the share at the server's port.
+        StartDevice(kDevicePassword, kTimeScale, [&] { export_test::UseSharePort(m_server.Port()); });
         ASSERT_TRUE(WaitUntilReady());
-    }
-    // The device and the panel reach the share at the server's port.
-    void UseSharePort() {
-        platform::RegistryKey hosting;
-        ASSERT_EQ(0, platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine,
-                                                   platform::kHostingSettingsKey, hosting));
-        ASSERT_EQ(0, hosting.SetDword(smb_share::kPortSetting, static_cast<DWORD>(m_server.Port())));
     }
 
     // Opens the dialog as a tap would, never inside a page's request (whose
@@ -153,6 +139,8 @@ TEST_F(SystemSettingsEndToEndTest, TheSystemSettingsAreStoredOnTheDeviceAndReadB
                       _T("[E.02.0019] Unable to save LIMS Settings Configurations.\r\nReason(s):\nUnable to ")
                       _T("authenticate shared folder.Logon failure: unknown user name or bad password.")}));
         EXPECT_EQ(ListImportFiles(panel), 0) << "the device reaches the share with the stored logon";
+        EXPECT_TRUE(m_server.NoSessionLeft())
+            << "neither the panel's check nor the device's listing keeps one";
         OnDevice<Lims>(panel, [&](Lims& dialog) {
             EXPECT_EQ(TextOf(panel, dialog, Lims::kPasswordId), CString()) << "never read back";
             EXPECT_EQ(TextOf(panel, dialog, Lims::kImportFolderId), folder);
@@ -163,6 +151,7 @@ TEST_F(SystemSettingsEndToEndTest, TheSystemSettingsAreStoredOnTheDeviceAndReadB
             Press(panel, dialog, IDOK);
         });
         EXPECT_EQ(ListImportFiles(panel), 0) << "the secret survived an OK with the edit empty";
+        EXPECT_TRUE(m_server.NoSessionLeft());
 
         using Dts = CCnfgSysDtsSettingsDlg;
         OnDevice<Dts>(panel, [&](Dts& dialog) {

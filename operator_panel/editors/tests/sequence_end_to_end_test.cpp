@@ -38,18 +38,16 @@ class SequenceEndToEndTest : public panel_testing::DeviceFixture {
 protected:
     void SetUp() override {
         DeviceFixture::SetUp();
-        if (!lims_share::Available()) {
+        if (!export_test::SmbServer::Available()) {
             GTEST_SKIP() << "smbd is not installed";
         }
         std::string reason;
         // Three samples of the method built on screen, its root in any case.
-        ASSERT_TRUE(lims_share::Start(m_server,
-                                      {{"River.imp", "R-10,2,River,,,0,,1,upstream\r\n"
-                                                     "R-11,1,river,,,0,,1,\r\n"
-                                                     "R-12,3,RIVER,,,0,,1,downstream\r\n"}},
-                                      reason))
+        ASSERT_TRUE(m_server.Start(reason, {{"River.imp", "R-10,2,River,,,0,,1,upstream\r\n"
+                                                          "R-11,1,river,,,0,,1,\r\n"
+                                                          "R-12,3,RIVER,,,0,,1,downstream\r\n"}}))
             << reason;
-        StartDevice(kDevicePassword, kTimeScale, [&] { lims_share::UseSharePort(m_server); });
+        StartDevice(kDevicePassword, kTimeScale, [&] { export_test::UseSharePort(m_server.Port()); });
         RegisterSampleDialogs();
         SequenceEditorTest::CalibrateOnScreen();
     }

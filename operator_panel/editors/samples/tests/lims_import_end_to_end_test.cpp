@@ -28,26 +28,24 @@ class LimsImportEndToEndTest : public panel_testing::DeviceFixture {
 protected:
     void SetUp() override {
         DeviceFixture::SetUp();
-        if (!lims_share::Available()) {
+        if (!export_test::SmbServer::Available()) {
             GTEST_SKIP() << "smbd is not installed";
         }
         const char garbage[] = "\0\xff\xfe,,,\"\n\x80\x81";
         std::string reason;
-        ASSERT_TRUE(
-            lims_share::Start(m_server,
-                              {// Two rows with a mass in milligrams, one without.
-                               {"Solids.imp", "G1,2,Soil,,,0,,1,first,12.5\r\n"
-                                              "G2,1,\"soil\",,,0,,1,second,250\r\n"
-                                              "G3,3,Clay,,,0,,1,third\r\n"},
-                               // Files the import refuses, each for its own reason.
-                               {"BadMass.imp", "G1,2,Soil,,,0,,1,first,heavy\n"},
-                               {"Mixed.imp", "G1,2,Soil,,,0,,1,first,12.5\nW1,2,River,,,0,,1,water\n"},
-                               {"Big.imp", std::string(1024 * 1024 + 1, 'x')},
-                               {"Garbage.imp", std::string(garbage, sizeof garbage - 1)}},
-                              reason))
+        ASSERT_TRUE(m_server.Start(reason,
+                                   {// Two rows with a mass in milligrams, one without.
+                                    {"Solids.imp", "G1,2,Soil,,,0,,1,first,12.5\r\n"
+                                                   "G2,1,\"soil\",,,0,,1,second,250\r\n"
+                                                   "G3,3,Clay,,,0,,1,third\r\n"},
+                                    // Files the import refuses, each for its own reason.
+                                    {"BadMass.imp", "G1,2,Soil,,,0,,1,first,heavy\n"},
+                                    {"Mixed.imp", "G1,2,Soil,,,0,,1,first,12.5\nW1,2,River,,,0,,1,water\n"},
+                                    {"Big.imp", std::string(1024 * 1024 + 1, 'x')},
+                                    {"Garbage.imp", std::string(garbage, sizeof garbage - 1)}}))
             << reason;
         // The device reads its share port from the store it starts on.
-        StartDevice(kDevicePassword, kTimeScale, [&] { lims_share::UseSharePort(m_server); });
+        StartDevice(kDevicePassword, kTimeScale, [&] { export_test::UseSharePort(m_server.Port()); });
     }
 
     // Stores the methods as a PC stores them.

@@ -1,6 +1,11 @@
-#include "export_smb_server.h"
+#include "local_records/testing/smb_server.h"
 
+#include <gtest/gtest.h>
+
+#include "local_records/share/smb_share.h"
 #include "platform/os/clock.h"
+#include "platform/os/hosting_settings.h"
+#include "platform/os/registry.h"
 #include "platform/os/tests/free_port.h"
 
 #include <arpa/inet.h>
@@ -9,6 +14,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +25,7 @@ namespace {
 
 constexpr const char* kSmbd = "/usr/sbin/smbd";
 constexpr int kStartWaitMs = 60000;
+constexpr int kSessionEndWaitMs = 10000;
 
 bool Accepts(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -51,7 +58,12 @@ bool SmbServer::Installed() {
     return ::access(kSmbd, X_OK) == 0;
 }
 
-bool SmbServer::Start(std::string& reason) {
+bool SmbServer::Available() {
+    const char* ci = std::getenv("CI");
+    return Installed() || (ci != nullptr && std::string(ci) == "true");
+}
+
+bool SmbServer::Start(std::string& reason, const std::vector<std::pair<std::string, std::string>>& files) {
     std::string pattern = (std::filesystem::temp_directory_path() / "qxctoc-smb-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         reason = "no temporary folder";
@@ -67,6 +79,17 @@ bool SmbServer::Start(std::string& reason) {
     }
     m_share = m_root / "share";
     std::filesystem::permissions(m_share, std::filesystem::perms::all);
+    const std::filesystem::path import = m_share / kImportFolder;
+    std::filesystem::create_directories(import);
+    for (const auto& [name, text] : files) {
+        std::ofstream(import / name, std::ios::binary) << text;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_share)) {
+        std::filesystem::permissions(
+            entry.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                              std::filesystem::perms::others_exec);
+    }
     m_port = platform::testing::FreePort();
     m_config = m_root / "smb.conf";
     const std::string root = m_root.string();
@@ -122,13 +145,37 @@ int SmbServer::OpenSessions() const {
     if (out.find("Samba version") == std::string::npos) {
         return -1;
     }
+    // One line a session, below the header's line of dashes.
+    const std::size_t rule = out.find("\n---");
+    const std::size_t below = rule == std::string::npos ? rule : out.find('\n', rule + 1);
+    if (below == std::string::npos) {
+        return 0;
+    }
     int sessions = 0;
-    std::size_t at = 0;
-    while ((at = out.find(kUser, at)) != std::string::npos) {
-        ++sessions;
-        at += 1;
+    std::istringstream lines(out.substr(below + 1));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find_first_not_of(" \t") != std::string::npos) {
+            ++sessions;
+        }
     }
     return sessions;
+}
+
+bool SmbServer::NoSessionLeft() const {
+    for (int waited = 0; waited < kSessionEndWaitMs; waited += 50) {
+        if (OpenSessions() == 0) {
+            return true;
+        }
+        ::usleep(50000);
+    }
+    return false;
+}
+
+void UseSharePort(int port) {
+    platform::RegistryKey hosting;
+    ASSERT_EQ(0, platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine,
+                                               platform::kHostingSettingsKey, hosting));
+    ASSERT_EQ(0, hosting.SetDword(smb_share::kPortSetting, static_cast<DWORD>(port)));
 }
 
 SmbServer::~SmbServer() {
