@@ -128,7 +128,8 @@ TEST_F(StateMachineTableTest, SyringeFreeTimeCountsDownFromTheRelease) {
     const int remaining = machine.GetApproxFreeSyringeTime();
     EXPECT_LE(remaining, 60000);
     EXPECT_GT(remaining, 50000);
-    platform::Clock::SetTickForTesting(5000000 + 60000);
+    // The clock goes on from a tick set for testing: a margin for the time the release took to log.
+    platform::Clock::SetTickForTesting(5000000 + 60000 + 5000);
     EXPECT_EQ(0, machine.GetApproxFreeSyringeTime());
     EXPECT_NE(std::string::npos, DebugLog().find("SM 1 requires the Syringe IMMEDIATELY - 2!!!"));
 

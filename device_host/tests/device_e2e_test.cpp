@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -174,7 +175,11 @@ public:
         }
         close(ready[1]);
         char number[16] = {};
-        const ssize_t got = m_server > 0 ? read(ready[0], number, sizeof number - 1) : -1;
+        // A signal to this process must not close the pipe before the server names its display.
+        ssize_t got = -1;
+        do {
+            got = m_server > 0 ? read(ready[0], number, sizeof number - 1) : -1;
+        } while (got < 0 && errno == EINTR);
         close(ready[0]);
         if (got > 0) {
             m_name = ":" + std::string(number, static_cast<std::size_t>(got - 1));

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "operator_panel/shell/session_state.h"
 #include "platform/os/tests/build_bin.h"
+#include "platform/ui/message_box.h"
 
 namespace panel_testing {
 
@@ -39,6 +41,34 @@ bool DeviceFixture::WaitUntilReady() const {
 std::vector<std::string> DeviceFixture::DeviceArguments() const {
     return {"h:Device", "-S", "-PC" + std::to_string(m_run->PanelCommandPort()),
             "-PL" + std::to_string(m_run->PanelLifeLinePort())};
+}
+
+bool DeviceFixture::ActivityFree(PanelDriver& panel, int activity) {
+    return panel.WaitUntil(
+        [activity] {
+            CString reason;
+            return CanPerformActivity(activity, reason) == 0;
+        },
+        120000);
+}
+
+bool DeviceFixture::AfterPowerUp(PanelDriver& panel, int activity, const std::function<bool()>& attempt) {
+    for (int round = 0; round < 10; ++round) {
+        if (!ActivityFree(panel, activity))
+            return false;
+        platform::ui::ClearMessageBoxLog();
+        if (attempt())
+            return true;
+        if (LastBox().Find(_T("Power Up.")) == -1)
+            return false;
+        panel.WaitUntil([] { return false; }, 2000); // a packet or two to mark the power-up
+    }
+    return false;
+}
+
+CString DeviceFixture::LastBox() {
+    const std::vector<CString> boxes = BoxTexts();
+    return boxes.empty() ? CString() : boxes.back();
 }
 
 } // namespace panel_testing

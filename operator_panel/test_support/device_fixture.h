@@ -30,6 +30,14 @@ protected:
     bool WaitUntilReady() const;
     // The panel's arguments for the device's panel ports.
     std::vector<std::string> DeviceArguments() const;
+    // Waits until the device allows the activity (its power-up or another activity ended).
+    static bool ActivityFree(PanelDriver& panel, int activity);
+    // Runs `attempt` (true when it went through) once the activity is free, again while the device
+    // refuses it for its power-up: the device may mark the power-up only after the panel first found
+    // the activity free. Whether it went through.
+    static bool AfterPowerUp(PanelDriver& panel, int activity, const std::function<bool()>& attempt);
+    // The last message box shown, for a failure's text.
+    static CString LastBox();
 
     std::unique_ptr<pc_client::DeviceRun> m_run;
     // The simulated instrument's scenario file for StartDevice (empty: its shipped one).

@@ -222,12 +222,17 @@ TEST_F(SecurityEndToEndTest, AClearedAuditLogKeepsTheEntryNamingWhoClearedIt) {
         panel.OnGui([&] { before = log->Grid().GetRowCount(); });
         EXPECT_GT(before, 1) << "the failed login's entry";
         panel.Click(log, CSALocalAuditLogDlg::kClearLog);
-        // The question answered Yes; then the reloaded log.
+        // The question answered Yes; then the reloaded log, whose one entry is the clear's (the
+        // failed login's entry may have been the only one before, so the count alone says nothing).
+        const CString cleared = _T("[N.01.0701] Audit Log has been cleared by admin");
         int rows = 0;
         ASSERT_TRUE(panel.WaitUntil(
             [&] {
                 rows = log->Grid().GetRowCount();
-                return rows == 2 && !IsBusyDialogShown();
+                bool clearEntry = false;
+                for (int column = 0; rows == 2 && column < log->Grid().GetColumnCount(); ++column)
+                    clearEntry = clearEntry || log->Grid().GetItemTextEx(1, column) == cleared;
+                return clearEntry && !IsBusyDialogShown();
             },
             60000))
             << rows << " " << (BoxTexts().empty() ? std::string() : BoxTexts().back().ToUtf8());

@@ -33,6 +33,8 @@ constexpr DWORD kWaitMs = 120000;
 enum : UINT { kAddId = 1070, kSaveIds = 1028, kRefreshIds = 1069 };
 enum : UINT { kType = 1122, kSamples = 1002, kPrimary = 1040, kSampleId = 1004 };
 enum : UINT { kMonitorButton = 1007, kStartRun = 1000, kLoad = 1020, kLoadList = 1026 };
+// The device's activity of loading the active sequence.
+constexpr int kLoadActivity = 2;
 
 class SequenceEndToEndTest : public panel_testing::DeviceFixture {
 protected:
@@ -218,9 +220,19 @@ TEST_F(SequenceEndToEndTest, ASequenceBuiltOnScreenIsStoredReadsBackAndStartsOnT
         panel.OnGui([&] { monitor->SelectPage(1); });
         auto* active = panel.WaitForWindow<CMonitorSequenceDlg>(kWaitMs);
         ASSERT_NE(active, nullptr);
-        panel.Click(active, kLoad);
-        auto* load = panel.WaitForWindow<CLoadActiveSequenceDlg>(kWaitMs);
-        ASSERT_NE(load, nullptr);
+        // A quick build can reach Load while the device still powers up: as the operator, load after it.
+        CLoadActiveSequenceDlg* load = nullptr;
+        ASSERT_TRUE(AfterPowerUp(panel, kLoadActivity, [&] {
+            panel.Click(active, kLoad);
+            panel.WaitUntil(
+                [] {
+                    return ui_testing::FindWindowOf<CLoadActiveSequenceDlg>() != nullptr ||
+                           !BoxTexts().empty();
+                },
+                kWaitMs);
+            load = panel.WaitForWindow<CLoadActiveSequenceDlg>(2000);
+            return load != nullptr;
+        })) << LastBox().ToUtf8();
         ASSERT_TRUE(panel.WaitUntil(
             [&] {
                 auto* list = static_cast<CListBox*>(load->GetDlgItem(kLoadList));

@@ -47,36 +47,10 @@ protected:
         panel.Type(prompt, CPasswordAuthenticationDlg::kPassword, CString(kServiceCode));
         panel.Click(prompt, IDOK);
     }
-    // Waits until the device allows the activity (its power-up or another activity ended).
-    static bool ActivityFree(panel_testing::PanelDriver& panel, int activity) {
-        return panel.WaitUntil(
-            [activity] {
-                CString reason;
-                return CanPerformActivity(activity, reason) == 0;
-            },
-            120000);
-    }
     // Whether the life line shows the device at the activity.
     static bool Executing(int activity) {
         return CActivityController::GetInstance()->IsExecutingActivity(
                    static_cast<CActivityController::ACTIVITY_MASK>(activity)) != 0;
-    }
-    // Runs `attempt` (true when it went through) once the activity is free, again while the device
-    // refuses it for its power-up: the device may mark the power-up only after the panel first found
-    // the activity free. Whether it went through.
-    static bool AfterPowerUp(panel_testing::PanelDriver& panel, int activity,
-                             const std::function<bool()>& attempt) {
-        for (int round = 0; round < 10; ++round) {
-            if (!ActivityFree(panel, activity))
-                return false;
-            platform::ui::ClearMessageBoxLog();
-            if (attempt())
-                return true;
-            if (LastBox().Find(_T("Power Up.")) == -1)
-                return false;
-            panel.WaitUntil([] { return false; }, 2000); // a packet or two to mark the power-up
-        }
-        return false;
     }
     // A screen that checks an activity as it opens, opened after the power-up; else null.
     template <class Screen>
@@ -97,11 +71,6 @@ protected:
     static bool Closed(panel_testing::PanelDriver& panel, auto* window) {
         using Window = std::remove_pointer_t<decltype(window)>;
         return panel.WaitUntil([] { return ui_testing::FindWindowOf<Window>() == nullptr; }, 120000);
-    }
-    // The last message box shown, for a failure's text.
-    static CString LastBox() {
-        const std::vector<CString> boxes = BoxTexts();
-        return boxes.empty() ? CString() : boxes.back();
     }
     static bool Enabled(panel_testing::PanelDriver& panel, CWnd* window, UINT id) {
         bool enabled = false;
