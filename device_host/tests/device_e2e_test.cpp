@@ -175,14 +175,22 @@ public:
         }
         close(ready[1]);
         char number[16] = {};
-        // A signal to this process must not close the pipe before the server names its display.
-        ssize_t got = -1;
-        do {
-            got = m_server > 0 ? read(ready[0], number, sizeof number - 1) : -1;
-        } while (got < 0 && errno == EINTR);
+        // The server writes its number and the newline apart: the pipe stays open until the
+        // newline (or the server's end), through signals to this process.
+        std::string written;
+        while (m_server > 0 && written.find('\n') == std::string::npos) {
+            const ssize_t got = read(ready[0], number, sizeof number);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            written.append(number, static_cast<std::size_t>(got));
+        }
         close(ready[0]);
-        if (got > 0) {
-            m_name = ":" + std::string(number, static_cast<std::size_t>(got - 1));
+        if (const std::size_t end = written.find('\n'); end != std::string::npos && end > 0) {
+            m_name = ":" + written.substr(0, end);
         }
     }
     ~ThrowawayDisplay() { Kill(); }

@@ -43,11 +43,15 @@ std::vector<std::string> DeviceFixture::DeviceArguments() const {
             "-PL" + std::to_string(m_run->PanelLifeLinePort())};
 }
 
+bool DeviceFixture::StatusSinceLogin() {
+    return GetGlobalStatus().GetLoggedInUserCount() > 0;
+}
+
 bool DeviceFixture::ActivityFree(PanelDriver& panel, int activity) {
     return panel.WaitUntil(
         [activity] {
             CString reason;
-            return CanPerformActivity(activity, reason) == 0;
+            return StatusSinceLogin() && CanPerformActivity(activity, reason) == 0;
         },
         120000);
 }

@@ -30,6 +30,9 @@ protected:
     bool WaitUntilReady() const;
     // The panel's arguments for the device's panel ports.
     std::vector<std::string> DeviceArguments() const;
+    // Whether the panel's status has come from the device since the login: until the first
+    // packet the panel's activity mask is empty, which would pass for a device at rest.
+    static bool StatusSinceLogin();
     // Waits until the device allows the activity (its power-up or another activity ended).
     static bool ActivityFree(PanelDriver& panel, int activity);
     // Runs `attempt` (true when it went through) once the activity is free, again while the device

@@ -292,8 +292,9 @@ TEST_P(ConfigDialogsEndToEndTest, EachDialogStoresAChangedFieldThatTheDeviceGive
         COperatorPanelDlg* main = panel.WaitForMainWindow(kLongWait);
         ASSERT_NE(main, nullptr);
         // The device's power-up activities end first: the dialogs' guards ask.
-        ASSERT_TRUE(panel.WaitUntil([] { return CActivityController::GetInstance()->GetActivityMask() == 0; },
-                                    kLongWait));
+        ASSERT_TRUE(panel.WaitUntil(
+            [] { return StatusSinceLogin() && CActivityController::GetInstance()->GetActivityMask() == 0; },
+            kLongWait));
         // A fresh layout holds no audit policy: the device says so at start
         // and audits every operation at the level that lists the changes,
         // without comments.
