@@ -61,9 +61,10 @@ void CCalibModePage::PointKeypad(short row, short column, bool relayout) {
             keypad->SendMessage(HIDE_KEYPAD, 0, 0);
         keypad->SendMessage(SET_NUMERIC_KEYPAD, 0, 0);
         keypad->PostMessage(SHOW_KEYPAD, target, 1);
-    } else {
-        keypad->PostMessage(SET_KEYPAD_TARGET, target, 1);
     }
+    // The keypad places itself clear of the table once it holds its target: showing alone
+    // would place it by the last target it had, if any.
+    keypad->PostMessage(SET_KEYPAD_TARGET, target, 1);
 }
 
 BOOL CCalibModePage::OnGridDoubleClick(short row, short column) {

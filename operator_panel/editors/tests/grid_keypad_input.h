@@ -15,6 +15,9 @@ namespace calib_keypad_input {
 // A tap on a cell (the first selects it, a second on the selected cell edits it).
 inline void TapCell(const panel_testing::PanelDriver& panel, CCalibModePage& page, short row, short column,
                     bool twice) {
+    // The cell's editor takes the focus only in an active window, which the window system may
+    // grant late on a loaded host; the keypad is given the focused window as its target.
+    ASSERT_TRUE(panel.WaitUntil([] { return CWnd::GetFocus() != nullptr; }));
     panel.OnGui([&] {
         CGrid& grid = page.GetGrid();
         short x = 0, y = 0, width = 0, height = 0;
