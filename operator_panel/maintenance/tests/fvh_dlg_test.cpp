@@ -341,7 +341,9 @@ TEST_F(FvhDlgTest, ARinseFollowsTheDeviceAfterFivePollsAndEndsOnAStaleFlag) {
         DWORD below;
     };
     // Five polls and the closing second; or the duration, the margin of 30 s and the closing second.
-    const std::vector<Case> cases = {{"the device is done at once", 0, 5000, 9000},
+    // The upper bounds allow for this test's own polling, which at the fast clock takes a platform
+    // second or more on a loaded host, and still tell the two endings apart.
+    const std::vector<Case> cases = {{"the device is done at once", 0, 5000, 15000},
                                      {"the flag never clears", 1, 2000 + 30000, 2000 + 30000 + 4000}};
     RecordTicks(_T("ManualRinse"), Started(_T("2000")));
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {

@@ -87,11 +87,14 @@ TEST_F(SelfTestTest, ShowsTheLastTestAndFollowsANewOne) {
         EXPECT_EQ(TextOf(panel, page, 1147), CString(_T("Abort")));
         EXPECT_FALSE(Enabled(panel, page, IDOK));
         Publish(panel, TRUE, 1, 0);
-        EXPECT_EQ(TextOf(panel, page, 1148), CString(_T("Passed")));
+        // The page draws a packet after the status took it.
+        EXPECT_TRUE(panel.WaitUntil([&] { return TextOf(panel, page, 1148) == _T("Passed"); }))
+            << TextOf(panel, page, 1148).ToUtf8();
         EXPECT_EQ(TextOf(panel, page, 1150), CString(_T("Testing...")));
         Publish(panel, TRUE, 200);
         Publish(panel, FALSE, 255);
-        EXPECT_EQ(TextOf(panel, page, 1147), CString(_T("Start Self Test")));
+        EXPECT_TRUE(panel.WaitUntil([&] { return TextOf(panel, page, 1147) == _T("Start Self Test"); }))
+            << TextOf(panel, page, 1147).ToUtf8();
         EXPECT_TRUE(Enabled(panel, page, IDOK));
         panel.Click(page, IDOK);
         ASSERT_TRUE(
