@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "operator_panel/test_support/panel_fixture.h"
+#include "platform/ui/testing/windows.h"
 #include "sim/pc_client/device_run.h"
 
 namespace panel_testing {
@@ -41,6 +42,22 @@ protected:
     static bool AfterPowerUp(PanelDriver& panel, int activity, const std::function<bool()>& attempt);
     // The last message box shown, for a failure's text.
     static CString LastBox();
+    // A window that the device may refuse for its power-up, opened by `open` once the activity is
+    // free (again after such a refusal); else null.
+    template <class Window>
+    static Window* OpenAfterPowerUp(PanelDriver& panel, int activity, const std::function<void()>& open,
+                                    DWORD ms) {
+        Window* window = nullptr;
+        AfterPowerUp(panel, activity, [&] {
+            open();
+            // A refusal shows a box and no window: no waiting for the window then.
+            panel.WaitUntil(
+                [] { return ui_testing::FindWindowOf<Window>() != nullptr || !BoxTexts().empty(); }, ms);
+            window = panel.WaitForWindow<Window>(2000);
+            return window != nullptr;
+        });
+        return window;
+    }
 
     std::unique_ptr<pc_client::DeviceRun> m_run;
     // The simulated instrument's scenario file for StartDevice (empty: its shipped one).

@@ -221,18 +221,9 @@ TEST_F(SequenceEndToEndTest, ASequenceBuiltOnScreenIsStoredReadsBackAndStartsOnT
         auto* active = panel.WaitForWindow<CMonitorSequenceDlg>(kWaitMs);
         ASSERT_NE(active, nullptr);
         // A quick build can reach Load while the device still powers up: as the operator, load after it.
-        CLoadActiveSequenceDlg* load = nullptr;
-        ASSERT_TRUE(AfterPowerUp(panel, kLoadActivity, [&] {
-            panel.Click(active, kLoad);
-            panel.WaitUntil(
-                [] {
-                    return ui_testing::FindWindowOf<CLoadActiveSequenceDlg>() != nullptr ||
-                           !BoxTexts().empty();
-                },
-                kWaitMs);
-            load = panel.WaitForWindow<CLoadActiveSequenceDlg>(2000);
-            return load != nullptr;
-        })) << LastBox().ToUtf8();
+        auto* load = OpenAfterPowerUp<CLoadActiveSequenceDlg>(
+            panel, kLoadActivity, [&] { panel.Click(active, kLoad); }, kWaitMs);
+        ASSERT_NE(load, nullptr) << LastBox().ToUtf8();
         ASSERT_TRUE(panel.WaitUntil(
             [&] {
                 auto* list = static_cast<CListBox*>(load->GetDlgItem(kLoadList));

@@ -56,17 +56,8 @@ protected:
     template <class Screen>
     static Screen* OpenWhenFree(panel_testing::PanelDriver& panel, COperatorPanelDlg& main, UINT caption,
                                 int activity) {
-        Screen* screen = nullptr;
-        AfterPowerUp(panel, activity, [&] {
-            // A refusal shows a box and no screen: no waiting for the screen then.
-            OpenScreen<Screen>(panel, main, caption, 0);
-            panel.WaitUntil(
-                [] { return ui_testing::FindWindowOf<Screen>() != nullptr || !BoxTexts().empty(); },
-                kScreenMs);
-            screen = panel.WaitForWindow<Screen>(2000);
-            return screen != nullptr;
-        });
-        return screen;
+        return OpenAfterPowerUp<Screen>(
+            panel, activity, [&] { OpenScreen<Screen>(panel, main, caption, 0); }, kScreenMs);
     }
     static bool Closed(panel_testing::PanelDriver& panel, auto* window) {
         using Window = std::remove_pointer_t<decltype(window)>;
