@@ -8,7 +8,7 @@
 #include "platform/com/registration.h"
 #include "platform/os/signal_watch.h"
 // Its windows show on a display when there is one.
-#include "platform/ui/gui_leak_suppressions.h"
+#include "platform/ui/gui_sanitizer_defaults.h"
 
 namespace {
 constexpr int kMemoryArenas = 4;

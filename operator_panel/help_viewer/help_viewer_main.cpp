@@ -9,7 +9,7 @@
 #include "platform/os/display.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog.h"
-#include "platform/ui/gui_leak_suppressions.h"
+#include "platform/ui/gui_sanitizer_defaults.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "platform/os/power.h"
 #include "platform/os/signal_watch.h"
 #include "platform/ui/application.h"
+#include "platform/ui/gui_sanitizer_defaults.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/util/toc_gen_util.h"
 

@@ -6,7 +6,7 @@
 // GUI thread. Without a platform chosen ($QT_QPA_PLATFORM), the tests draw
 // off screen.
 #include "platform/ui/application.h"
-#include "platform/ui/gui_leak_suppressions.h"
+#include "platform/ui/gui_sanitizer_defaults.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -14,13 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-// Qt is not built for the race checker: its locks and the joins of its
-// drawing threads are out of its sight, so what Qt's own code touches (its
-// events, its pictures) is left out of the check; our code stays in it.
-extern "C" const char* __tsan_default_options() {
-    return "ignore_noninstrumented_modules=1";
-}
 
 namespace ui_testing::detail {
 

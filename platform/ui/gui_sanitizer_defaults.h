@@ -8,3 +8,11 @@
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libtalloc.so\n";
 }
+
+// Qt is not built for the race checker: its locks and the joins of its
+// threads (drawing, the message bus on a display server) are out of its
+// sight, so what Qt's own code touches is left out of the check; our code
+// stays in it.
+extern "C" const char* __tsan_default_options() {
+    return "ignore_noninstrumented_modules=1";
+}
