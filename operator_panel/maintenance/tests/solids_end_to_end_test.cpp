@@ -326,6 +326,7 @@ TEST_F(SolidsEndToEndTest, TheCrdsScreensSetPointsAndMacrosRunOnTheModuleAndTheA
         ASSERT_TRUE(panel.WaitUntil([] { return BoxTexts().size() >= 3; }, 120000));
         ASSERT_TRUE(Control(R"({"command":"clear_faults"})"));
         // Anything shown after the pulse's boxes would show before the page takes this tap.
+        ASSERT_TRUE(ActivityFree(panel, kCrdsActivity));
         Tap(panel, crds, kCommandGo);
         EXPECT_TRUE(panel.WaitUntil([&] { return !TextOf(panel, crds, kResponse).IsEmpty(); }, 120000));
         const std::vector<CString> boxes = BoxTexts();
