@@ -209,7 +209,9 @@ TEST_F(SolidsCrdsTest, SetPointsThatDoNotGoThroughAreToldOnceWithTheReason) {
         EXPECT_GT(boxes[0].GetLength(), refused.GetLength()) << "the refusal's reason follows";
         EXPECT_EQ(boxes[1], outOfRange) << boxes[1].ToUtf8();
         EXPECT_EQ(boxes[2], outOfRange) << "nothing shown for the success: " << boxes[2].ToUtf8();
-        EXPECT_NE(ui_testing::FindWindowOf<CMaintSolidsCRDSDlg>(), nullptr);
+        bool open = false;
+        panel.OnGui([&] { open = dialog->GetSafeHwnd() != nullptr && dialog->IsWindowVisible(); });
+        EXPECT_TRUE(open);
     });
     std::vector<CString> sent;
     for (const CTOCRequestPacket& request : Device().RequestsOf(_T("RingdownEFCSetPoints")))
