@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,25 +42,38 @@ class MaintenanceDevicesEndToEndTest : public maint_testing::MaintenanceDeviceFi
 protected:
     // A calibration wizard walked through as a service engineer does: each page the device has
     // finished gets Next, with the entry the engineer reads from a meter (`entryOf` a step; empty for
-    // none); the validation page's values, once the wizard has completed.
-    static WizardValidation CompleteWizard(PanelDriver& panel, CWnd* wizard, UINT next, int validation,
-                                           int completed, const std::function<CString(int)>& entryOf) {
+    // none); the validation page's values, once the wizard has completed; none when the wizard closed.
+    static std::optional<WizardValidation> CompleteWizard(PanelDriver& panel, CWnd* wizard, UINT next,
+                                                          int validation, int completed,
+                                                          const std::function<CString(int)>& entryOf) {
         WizardValidation shown;
         int tapped = -1;
         for (int page = 0; page < 40; ++page) {
             EpcEfcCalibStatusData info;
+            bool closed = false;
             const bool ready = panel.WaitUntil(
                 [&] {
                     bool waiting = false;
                     panel.OnGui([&] {
                         info = GetGlobalStatus().GetEpcEfcCalibInfo();
+                        // A wizard that ended may be gone: nothing of it may be touched then.
+                        const std::vector<CWnd*> live = ui_testing::LiveWindows();
+                        closed = std::find(live.begin(), live.end(), wizard) == live.end() ||
+                                 wizard->GetSafeHwnd() == nullptr;
+                        if (closed)
+                            return;
                         CWnd* button = wizard->GetDlgItem(static_cast<int>(next));
                         waiting = info.nCalibStep != tapped && info.nStepRunning == 0 &&
                                   button->IsWindowVisible() && button->IsWindowEnabled();
                     });
-                    return waiting || !BoxTexts().empty();
+                    return waiting || closed || !BoxTexts().empty();
                 },
                 120000);
+            if (closed) {
+                ADD_FAILURE() << "the wizard closed at step " << info.nCalibStep << ", state "
+                              << info.nStepRunning << ": " << LastBox().ToUtf8();
+                return std::nullopt;
+            }
             EXPECT_TRUE(ready) << "at step " << info.nCalibStep;
             EXPECT_TRUE(BoxTexts().empty())
                 << "at step " << info.nCalibStep << ": " << BoxTexts().back().ToUtf8();
@@ -341,7 +355,7 @@ TEST_F(MaintenanceDevicesEndToEndTest, BothGasCalibrationsCompleteOnTheSimulator
         "EPC", 1207, {109}, "epc.pressure", 110, 20, 111, 113, _T("EPC Calibration Completed.")};
     const auto calibrate = [this](PanelDriver& panel, CWnd* wizard, const GasCalibration& run) {
         SCOPED_TRACE(run.name);
-        const WizardValidation shown =
+        const std::optional<WizardValidation> shown =
             CompleteWizard(panel, wizard, run.next, run.validation, run.completed, [&](int step) {
                 CString text;
                 if (std::find(run.measured.begin(), run.measured.end(), step) != run.measured.end()) {
@@ -355,8 +369,9 @@ TEST_F(MaintenanceDevicesEndToEndTest, BothGasCalibrationsCompleteOnTheSimulator
                 }
                 return text;
             });
-        EXPECT_EQ(shown.setPoint, run.validated);
-        EXPECT_NEAR(shown.reading, run.validated, run.validated * 0.02);
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->setPoint, run.validated);
+        EXPECT_NEAR(shown->reading, run.validated, run.validated * 0.02);
         EXPECT_EQ(TextOf(panel, wizard, 1198), CString(run.completedText));
         Tap(panel, wizard, run.next);
     };

@@ -160,4 +160,63 @@ TEST_F(SolidsCrdsTest, FailuresAreToldAndTheOutputPairsReturn) {
     EXPECT_EQ(Device().RequestsOf(_T("RingdownCRDSMacros"))[0].m_strArg1, CString(_T("0")));
 }
 
+// Set points that the activity check holds back or the device refuses are told in one box with
+// the reason; a success shows nothing, and the page stays open throughout.
+TEST_F(SolidsCrdsTest, SetPointsThatDoNotGoThroughAreToldOnceWithTheReason) {
+    constexpr ULONGLONG kCrdsActivityBit = 1ULL << 60;
+    const CString refused = _T("[E.02.0013] Unable to update Solids Ringdown.\n\rReason(s):\n\r");
+    const CString outOfRange = refused + _T("Value out of range");
+    std::atomic<bool> refuse{true};
+    Device().On(_T("RingdownEFCSetPoints"), [&](const CTOCRequestPacket&) {
+        return std::optional<Reply>(refuse ? Reply::Result(-1, _T("Value out of range")) : Reply::Result(0));
+    });
+    RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
+        CMaintSolidsCRDSDlg* dialog = Open(panel, main);
+        ASSERT_NE(dialog, nullptr);
+        platform::ui::ClearMessageBoxLog();
+        // Taps are handled in order: each later box also tells that the taps before it are done.
+        const auto setNow = [&](std::size_t requests, std::size_t boxes) {
+            Tap(panel, dialog, 1276);
+            EXPECT_TRUE(Device().WaitForRequests(_T("RingdownEFCSetPoints"), requests));
+            EXPECT_TRUE(panel.WaitUntil([&] { return BoxTexts().size() >= boxes; }));
+        };
+
+        // Another CRDS action runs on the device: nothing is sent.
+        maint_testing::Status(
+            Device(), panel,
+            [&](CTOCStatusStruct& record) { record.SetOngoingActivityMask(kCrdsActivityBit); },
+            [&](const CTOCStatusStruct& record) {
+                return record.GetOngoingActivityMask() == kCrdsActivityBit;
+            });
+        setNow(0, 1);
+        EXPECT_TRUE(Device().RequestsOf(_T("RingdownEFCSetPoints")).empty());
+
+        maint_testing::Status(
+            Device(), panel, [](CTOCStatusStruct& record) { record.SetOngoingActivityMask(0); },
+            [](const CTOCStatusStruct& record) { return record.GetOngoingActivityMask() == 0; });
+        panel.Type(dialog, 1281, _T("12.5"));
+        setNow(1, 2);
+
+        refuse = false;
+        panel.Type(dialog, 1283, _T("20"));
+        setNow(2, 2);
+        refuse = true;
+        setNow(3, 3);
+
+        const std::vector<CString> boxes = BoxTexts();
+        ASSERT_EQ(boxes.size(), 3U);
+        EXPECT_EQ(boxes[0].Find(refused), 0) << boxes[0].ToUtf8();
+        EXPECT_GT(boxes[0].GetLength(), refused.GetLength()) << "the refusal's reason follows";
+        EXPECT_EQ(boxes[1], outOfRange) << boxes[1].ToUtf8();
+        EXPECT_EQ(boxes[2], outOfRange) << "nothing shown for the success: " << boxes[2].ToUtf8();
+        bool open = false;
+        panel.OnGui([&] { open = dialog->GetSafeHwnd() != nullptr && dialog->IsWindowVisible(); });
+        EXPECT_TRUE(open);
+    });
+    std::vector<CString> sent;
+    for (const CTOCRequestPacket& request : Device().RequestsOf(_T("RingdownEFCSetPoints")))
+        sent.push_back(request.m_strArg1 + _T("|") + request.m_strArg2);
+    EXPECT_EQ(sent, (std::vector<CString>{_T("12.5|0"), _T("12.5|20"), _T("12.5|20")}));
+}
+
 } // namespace

@@ -2,8 +2,10 @@
 // as processes, at a high time scale: an output switched on screen comes
 // back in the module's status over the life line, a macro that the module
 // cannot finish (its loader never arrives) shows its failure once the device
-// has ended the macro's activity, and the CRDS screen follows the analyser
-// and the Solids-EFC module while it is open.
+// has ended the macro's activity, the CRDS screen follows the analyser and
+// the Solids-EFC module while it is open (and the device stops polling them
+// once it closes), and its set points and macros run on the module and the
+// analyser, their failures told once.
 #include "operator_panel/maintenance/crds/maint_solids_crds_dlg.h"
 #include "operator_panel/maintenance/maint_common.h"
 #include "operator_panel/maintenance/solids/maint_solids_dlg.h"
@@ -13,11 +15,16 @@
 #include "platform/os/tests/scoped_temp_root.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/protocol/data_type.h"
+#include "shared_types/records/crds_results.h"
 #include "shared_types/records/named_config.h"
+#include "shared_types/records/sample_intro_settings.h"
 #include "shared_types/status/activity_controller.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +45,15 @@ constexpr UINT kCrdsCaption = 1199, kReady = 1294, kMeasuring = 1295, kGasFlowin
                kResponse = 1293, kErrorWord = 1290;
 // The macro list's third entry, "Go to Standby": it waits for the loader to stop.
 constexpr int kStandbyEntry = 2;
+// The CRDS screen's set points and macros, and the activities it and its settings run under.
+constexpr UINT kSplitSetPoint = 1281, kFlowSetPoint = 1283, kCrdsSetNow = 1276, kCrdsMacroList = 1303,
+               kCrdsMacroGo = 1304;
+constexpr int kPulseEntry = 1, kCrdsSettingsActivity = 59, kCrdsActivity = 60;
+// The Solids-EFC module: its address, the split and flow set points and its valves (valve 0 the
+// lowest bit).
+constexpr int kEfcModule = 18, kSplitRegister = 5, kFlowRegister = 7, kValveRegister = 3, kValve0 = 1;
+// The solids module and its error word's register.
+constexpr int kSolidsModule = 19, kSolidsErrorRegister = 5;
 
 class SolidsEndToEndTest : public maint_testing::MaintenanceDeviceFixture {
 protected:
@@ -99,8 +115,49 @@ protected:
     }
     static WORD ModuleStatus() { return GetGlobalStatus().GetSolidsModuleStatusMAsk(); }
 
+    // A number in the simulator's answer to a control request; -1 without it.
+    long long ControlNumber(const std::string& request, const std::string& key) const {
+        const std::string reply = m_run->Control(request);
+        const std::size_t at = reply.find("\"" + key + "\":");
+        return at == std::string::npos ? -1 : std::strtoll(reply.c_str() + at + key.size() + 3, nullptr, 10);
+    }
+    bool Control(const std::string& request) const {
+        return m_run->Control(request).find(R"("ok":true)") != std::string::npos;
+    }
+    // The bytes the device has sent on the analyser's line so far.
+    long long CrdsLineBytes() const { return ControlNumber(R"({"command":"status"})", "com2_bytes"); }
+    long long Register(int address, int reg) const {
+        return ControlNumber(R"({"command":"get_register","address":)" + std::to_string(address) +
+                                 R"(,"register":)" + std::to_string(reg) + "}",
+                             "value");
+    }
+    // Waits until the device has polled the solids module again: a new error word written to it
+    // reaches the panel. The device polls the Solids-EFC module and the analyser right after the
+    // solids module in the same cycle, so when a poll is seen the cycle of the one before has ended.
+    bool ModulePolledAgain(PanelDriver& panel) {
+        m_errorMark = m_errorMark == kErrorMarks[0] ? kErrorMarks[1] : kErrorMarks[0];
+        const WORD mark = m_errorMark;
+        return Control(R"({"command":"set_register","address":)" + std::to_string(kSolidsModule) +
+                       R"(,"register":)" + std::to_string(kSolidsErrorRegister) + R"(,"value":)" +
+                       std::to_string(mark) + "}") &&
+               panel.WaitUntil([mark] { return GetGlobalStatus().GetSolidsModuleErrorMask() == mark; },
+                               120000);
+    }
+    // The bytes sent on the analyser's line over two whole poll cycles of the device.
+    long long CrdsBytesOverTwoPollCycles(PanelDriver& panel) {
+        if (!ModulePolledAgain(panel))
+            return -1;
+        const long long before = CrdsLineBytes();
+        if (!ModulePolledAgain(panel) || !ModulePolledAgain(panel))
+            return -1;
+        return CrdsLineBytes() - before;
+    }
+
     // The scenario is written before the fixture's root exists.
     platform::testing::ScopedTempRoot m_scenarioFolder{"qxctoc-scenario"};
+    // Error words of the solids module that mark its polls (neither is the open door).
+    static constexpr WORD kErrorMarks[] = {0x0100, 0x0200};
+    WORD m_errorMark = 0;
 };
 
 TEST_F(SolidsEndToEndTest, AnOutputSwitchedOnScreenComesBackInTheModulesStatus) {
@@ -154,7 +211,7 @@ TEST_F(SolidsEndToEndTest, AMacroTheModuleCannotFinishShowsItsFailureOnceTheActi
     });
 }
 
-TEST_F(SolidsEndToEndTest, TheCrdsScreenFollowsTheAnalyserWhileItIsOpen) {
+TEST_F(SolidsEndToEndTest, TheCrdsScreenFollowsTheAnalyserWhileItIsOpenAndItsLineGoesQuietOnceClosed) {
     // The secondary line's peer is the analyser before the configuration takes the line for it.
     ASSERT_NE(m_run->Control(R"({"command":"set_com2_peer","peer":"crds"})").find(R"("ok":true)"),
               std::string::npos);
@@ -182,6 +239,101 @@ TEST_F(SolidsEndToEndTest, TheCrdsScreenFollowsTheAnalyserWhileItIsOpen) {
         EXPECT_TRUE(panel.WaitUntil([&] { return !TextOf(panel, crds, kResponse).IsEmpty(); }, 120000));
         EXPECT_EQ(TextOf(panel, crds, kResponse), CString(_T("227<CR>")));
         EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0].ToUtf8();
+
+        // The device polls the analyser while the screen is open; its polling ends with the
+        // screen (its count of starts and stops is back to 0): no more bytes reach the analyser.
+        EXPECT_GT(CrdsBytesOverTwoPollCycles(panel), 0);
+        panel.Click(crds, IDCANCEL);
+        ASSERT_TRUE(Closed(panel, crds));
+        EXPECT_EQ(CrdsBytesOverTwoPollCycles(panel), 0);
+        EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0].ToUtf8();
+    });
+}
+
+// The screen's set points reach the Solids-EFC module, and its failure there is told once; the
+// sniff runs on the device at the configured split and stores its results without a word on the
+// screen; a pulse whose analyser answers every command with an error shows the device's reason.
+TEST_F(SolidsEndToEndTest, TheCrdsScreensSetPointsAndMacrosRunOnTheModuleAndTheAnalyser) {
+    ASSERT_TRUE(Control(R"({"command":"set_com2_peer","peer":"crds"})"));
+    Run(true, [&](PanelDriver& panel, COperatorPanelDlg& main) {
+        // Short sniff and pulse times (platform time), and an initial split of its own.
+        CTOCCnfgSolidsRingdown ringdown;
+        ringdown.nInitialSplitFraction = 7;
+        ringdown.ctsSniffDetectTime = CTimeSpanExt::ParseMS(_T("00:20"));
+        ringdown.ctsPulseDetectTime = CTimeSpanExt::ParseMS(_T("00:10"));
+        ASSERT_TRUE(ActivityFree(panel, kCrdsSettingsActivity));
+        MaintAnswer answer;
+        panel.OnGui([&] {
+            answer =
+                SendMaintRequest(_T("SetSolidsRingdownCnfg"), {}, TOC_DT_CNFG_SOLIDS_RINGDOWN, &ringdown);
+        });
+        ASSERT_FALSE(answer.Failed()) << answer.error.ToUtf8();
+        auto* crds = maint_testing::OpenScreen<CMaintSolidsCRDSDlg>(panel, main, kCrdsCaption, 120000);
+        ASSERT_NE(crds, nullptr);
+        ASSERT_TRUE(ActivityFree(panel, kCrdsActivity));
+        platform::ui::ClearMessageBoxLog();
+
+        // The set points in hundredths of a percent in the module's registers.
+        panel.Type(crds, kSplitSetPoint, _T("45.5"));
+        panel.Type(crds, kFlowSetPoint, _T("20"));
+        Tap(panel, crds, kCrdsSetNow);
+        EXPECT_TRUE(panel.WaitUntil(
+            [&] {
+                return Register(kEfcModule, kSplitRegister) == 4550 &&
+                       Register(kEfcModule, kFlowRegister) == 2000;
+            },
+            120000))
+            << Register(kEfcModule, kSplitRegister) << " " << Register(kEfcModule, kFlowRegister);
+
+        // The module answers every request with an exception.
+        ASSERT_TRUE(Control(R"({"command":"set_faults","device":)" + std::to_string(kEfcModule) +
+                            R"(,"exception":4})"));
+        Tap(panel, crds, kCrdsSetNow);
+        ASSERT_TRUE(panel.WaitUntil([] { return !BoxTexts().empty(); }, 120000));
+        ASSERT_TRUE(Control(R"({"command":"clear_faults"})"));
+        const CString refused = _T("[E.02.0013] Unable to update Solids Ringdown.\n\rReason(s):\n\r");
+        EXPECT_EQ(BoxTexts()[0].Find(refused), 0) << BoxTexts()[0].ToUtf8();
+        EXPECT_GT(BoxTexts()[0].GetLength(), refused.GetLength()) << "the module's failure follows";
+
+        // The sniff: the screen's request returns when the device has run it, and the device then
+        // holds its results, read at the configured split.
+        ASSERT_TRUE(ActivityFree(panel, kCrdsActivity));
+        Tap(panel, crds, kCrdsMacroGo);
+        CRingdownSniffResultsData sniff;
+        ASSERT_TRUE(panel.WaitUntil(
+            [&] {
+                sniff.CleanUp();
+                sniff.strTimeStamp.Empty();
+                const MaintAnswer results =
+                    SendMaintRequest(_T("GetSniffResultsData"), {}, 0, nullptr, &sniff);
+                return !results.Failed() && !sniff.strTimeStamp.IsEmpty();
+            },
+            120000));
+        EXPECT_EQ(sniff.dInitialSplitFraction, 7.0);
+        EXPECT_EQ(sniff.dTargetConc, 5000.0);
+        EXPECT_FALSE(sniff.lstConcentrations.IsEmpty());
+        EXPECT_EQ(Register(kEfcModule, kSplitRegister), 700) << "the sniff's split";
+        EXPECT_EQ(Register(kEfcModule, kValveRegister) & kValve0, 0) << "valve 0 closed at the sniff's end";
+        ASSERT_EQ(BoxTexts().size(), 1U)
+            << "the set points' failure once, nothing for the sniff: " << BoxTexts().back().ToUtf8();
+
+        // The pulse, with the analyser answering "General system error" to everything.
+        ASSERT_TRUE(Control(R"({"command":"set_crds_faults","error_code":2000})"));
+        ASSERT_TRUE(ActivityFree(panel, kCrdsActivity));
+        panel.OnGui(
+            [&] { static_cast<CComboBox*>(crds->GetDlgItem(kCrdsMacroList))->SetCurSel(kPulseEntry); });
+        Tap(panel, crds, kCrdsMacroGo);
+        ASSERT_TRUE(panel.WaitUntil([] { return BoxTexts().size() >= 3; }, 120000));
+        ASSERT_TRUE(Control(R"({"command":"clear_faults"})"));
+        // Anything shown after the pulse's boxes would show before the page takes this tap.
+        ASSERT_TRUE(ActivityFree(panel, kCrdsActivity));
+        Tap(panel, crds, kCommandGo);
+        EXPECT_TRUE(panel.WaitUntil([&] { return !TextOf(panel, crds, kResponse).IsEmpty(); }, 120000));
+        const std::vector<CString> boxes = BoxTexts();
+        ASSERT_EQ(boxes.size(), 3U) << boxes.back().ToUtf8();
+        const CString reason = _T("Solids-CRDS _Pulse_GetBufferFirst command failed.");
+        EXPECT_EQ(boxes[1], reason);
+        EXPECT_EQ(boxes[2], _T("Unable to send Macro.\n\rReason(s):\n\r") + reason);
     });
 }
 
