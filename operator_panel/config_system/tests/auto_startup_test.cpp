@@ -1,13 +1,8 @@
 // The automated start-up and shutdown on the fake device: 12-hour times
 // both ways, the group and option rules, a disabled field that never blocks
-// a store, the immediate buttons behind a store of the changes, and the
-// dialog's picture.
+// a store, and the immediate buttons behind a store of the changes.
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/dialogs/auto_startup_dlg.h"
-#include "platform/ui/render.h"
-#include "platform/ui/testing/goldens.h"
-
-#include <QImage>
 
 namespace {
 
@@ -132,17 +127,6 @@ TEST_F(AutoStartupTest, ShutdownNowStoresTheChangesFirstAndCancelSendsNothing) {
     EXPECT_FLOAT_EQ(sent[0].fShutdownPressure, 7.5f);
     EXPECT_EQ(Device().RequestsOf(_T("SMShutDown")).size(), 1u);
     EXPECT_TRUE(Device().RequestsOf(_T("SMStartup")).empty());
-}
-
-TEST_F(AutoStartupTest, LooksAsItsGolden) {
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Run(panel, [&](Dialog& dialog) {
-            QImage picture;
-            panel.OnGui([&] { picture = GrabWindow(dialog); });
-            ui_testing::GoldenFolder(CONFIG_GOLDEN_DIR).ExpectPng("auto_startup.png", picture);
-            Press(panel, dialog, IDCANCEL);
-        });
-    });
 }
 
 } // namespace

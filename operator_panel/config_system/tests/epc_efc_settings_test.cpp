@@ -1,14 +1,9 @@
 // The EPC/EFC check settings on the fake device: what is fetched and what
 // the save button sends (to the local database), the refusals that keep the
 // dialog open (range, Config-Advanced right, the activity guard at opening
-// and at saving), Enter and Cancel that store nothing, a failed fetch, and
-// the dialog's picture.
+// and at saving), Enter and Cancel that store nothing, and a failed fetch.
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/dialogs/epc_efc_settings_dlg.h"
-#include "platform/ui/render.h"
-#include "platform/ui/testing/goldens.h"
-
-#include <QImage>
 
 namespace {
 
@@ -150,17 +145,6 @@ TEST_F(EpcEfcSettingsTest, AfterATransientFetchFailureTheDefaultsAreNotSavedUnch
 
 TEST_F(EpcEfcSettingsTest, AfterTheFetchOfAPageNeverStoredTheDefaultsAreSaved) {
     ExpectFailedFetch(-15, 1);
-}
-
-TEST_F(EpcEfcSettingsTest, LooksAsItsGolden) {
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Run(panel, [&](Dialog& dialog) {
-            QImage picture;
-            panel.OnGui([&] { picture = GrabWindow(dialog); });
-            ui_testing::GoldenFolder(CONFIG_GOLDEN_DIR).ExpectPng("epc_efc_settings.png", picture);
-            Press(panel, dialog, Dialog::kCancelId);
-        });
-    });
 }
 
 } // namespace

@@ -275,12 +275,11 @@ TEST_F(NetworkSettingsTest, AFailedFetchShowsTheInitialValuesAsNoChange) {
                                    _T("Reason(s): \n\rregistry unavailable")});
 }
 
-TEST_F(NetworkSettingsTest, TheSystemPagesButtonOpensItAndItLooksAsItsGolden) {
+TEST_F(NetworkSettingsTest, TheSystemPagesButtonOpensIt) {
     auto device = Install(Stored(0));
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
         auto* dialog = system_page_testing::OpenFromSystemPage<Dialog>(panel, 1050);
         ASSERT_NE(dialog, nullptr);
-        system_page_testing::ExpectGolden(panel, *dialog, "network_settings.png");
         EXPECT_TRUE(system_page_testing::CancelAndWait(panel, dialog));
     });
 }

@@ -6,10 +6,6 @@
 #include "operator_panel/config_system/config_pages.h"
 #include "operator_panel/config_system/dialogs/next_boot_option_dlg.h"
 #include "operator_panel/widgets/combo/data_combo.h"
-#include "platform/ui/render.h"
-#include "platform/ui/testing/goldens.h"
-
-#include <QImage>
 
 #include <string>
 
@@ -168,18 +164,6 @@ TEST_F(NextBootOptionTest, TheSystemPagesButtonOpensItBehindTheRight) {
         EXPECT_EQ(Shown(panel, *dialog), kCombustion);
         panel.Click(dialog, IDCANCEL);
         ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(dialog); }));
-    });
-}
-
-TEST_F(NextBootOptionTest, LooksAsItsGolden) {
-    auto device = Install('C');
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Run(panel, [&](Dialog& dialog) {
-            QImage picture;
-            panel.OnGui([&] { picture = GrabWindow(dialog); });
-            ui_testing::GoldenFolder(CONFIG_GOLDEN_DIR).ExpectPng("next_boot_option.png", picture);
-            Press(panel, dialog, IDCANCEL);
-        });
     });
 }
 

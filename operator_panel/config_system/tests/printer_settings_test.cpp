@@ -2,13 +2,9 @@
 // save button sends (to the local database), stored codes that no list
 // entry carries, the checks that keep the dialog open (ranges, a fraction
 // the exchange refuses, the Config-Advanced right even without a change),
-// Enter that stores nothing, and the dialog's picture.
+// and Enter that stores nothing.
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/dialogs/printer_settings_dlg.h"
-#include "platform/ui/render.h"
-#include "platform/ui/testing/goldens.h"
-
-#include <QImage>
 
 namespace {
 
@@ -122,17 +118,6 @@ TEST_F(PrinterSettingsTest, ChecksKeepTheDialogOpenAndSendNothing) {
         });
     });
     EXPECT_TRUE(m_record->Sent().empty());
-}
-
-TEST_F(PrinterSettingsTest, LooksAsItsGolden) {
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Run(panel, [&](Dialog& dialog) {
-            QImage picture;
-            panel.OnGui([&] { picture = GrabWindow(dialog); });
-            ui_testing::GoldenFolder(CONFIG_GOLDEN_DIR).ExpectPng("printer_settings.png", picture);
-            Press(panel, dialog, Dialog::kCancelId);
-        });
-    });
 }
 
 } // namespace

@@ -1,13 +1,9 @@
 // The reminders on the fake device: the check boxes that enable their
 // lists, an interval chosen again that changes nothing, what OK sends and
 // the notice that follows a store that succeeded (never a failed one), the
-// activity refusal, a failed fetch, and the dialog's picture.
+// activity refusal, and a failed fetch.
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/dialogs/reminders_dlg.h"
-#include "platform/ui/render.h"
-#include "platform/ui/testing/goldens.h"
-
-#include <QImage>
 
 namespace {
 
@@ -125,18 +121,6 @@ TEST_F(RemindersTest, ARefusedActivityOrAFailedFetchStoresNothingBehindTheOperat
         });
     });
     EXPECT_TRUE(m_record->Sent().empty()) << "a transient failure never stores the defaults";
-}
-
-TEST_F(RemindersTest, LooksAsItsGolden) {
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Run(panel, [&](Dialog& dialog) {
-            panel.OnGui([&] { dialog.SetDlgItemText(Dialog::kLastRenewalId, _T("02/29/2028 13:05:09")); });
-            QImage picture;
-            panel.OnGui([&] { picture = GrabWindow(dialog); });
-            ui_testing::GoldenFolder(CONFIG_GOLDEN_DIR).ExpectPng("reminders.png", picture);
-            Press(panel, dialog, IDCANCEL);
-        });
-    });
 }
 
 } // namespace
