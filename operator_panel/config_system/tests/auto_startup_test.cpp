@@ -3,6 +3,7 @@
 // a store, and the immediate buttons behind a store of the changes.
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/dialogs/auto_startup_dlg.h"
+#include "operator_panel/config_system/tests/system_settings_records.h"
 
 namespace {
 
@@ -12,27 +13,13 @@ using config_testing::Press;
 using config_testing::TextOf;
 using Dialog = CCnfgSysAutoStartupShutdownDlg;
 
-CTOCCnfgAutoStartup Stored() {
-    CTOCCnfgAutoStartup record;
-    CTOCCnfgAutoStartup::Initialize(record);
-    record.bEnableStartup = TRUE;
-    record.bRunCleanUpReplicates = TRUE;
-    record.bPrimeReagents = TRUE;
-    record.bEnableShutdown = TRUE;
-    record.bShutdownAtTime = TRUE;
-    record.bShutdownOnInactivity = FALSE;
-    record.ctspWakeupTime = CTimeSpanExt(0, 30, 0);
-    record.nWakeupAMPM = 0;
-    return record;
-}
-
 class AutoStartupTest : public panel_testing::PanelFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
         m_record = std::make_unique<config_testing::RecordDevice<CTOCCnfgAutoStartup>>(
             Device(), _T("GetAutoStartupCnfg"), _T("SetAutoStartupCnfg"), 47);
-        m_record->SetStored(Stored());
+        m_record->SetStored(system_records::AutoStartup());
     }
     static void Run(const PanelDriver& panel, const std::function<void(Dialog&)>& script) {
         config_testing::RunDialog<Dialog>(

@@ -4,6 +4,7 @@
 // and at saving), Enter and Cancel that store nothing, and a failed fetch.
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/dialogs/epc_efc_settings_dlg.h"
+#include "operator_panel/config_system/tests/system_settings_records.h"
 
 namespace {
 
@@ -17,21 +18,13 @@ using Dialog = CCnfgSysEPCEFCSettingsDlg;
 constexpr DWORD kAdvancedRight = 0x100000;
 constexpr ULONGLONG kEpcEfcActivity = 1ull << 30;
 
-CTOCCnfgEPCEFCSettings Stored() {
-    CTOCCnfgEPCEFCSettings record;
-    record.EPCEFCAcceptanceCriteriaInPct = 40;
-    record.CheckEFCDelayInSec = 20;
-    record.fMinEFCHighErrorLimit = 250.5f;
-    return record;
-}
-
 class EpcEfcSettingsTest : public panel_testing::PanelFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
         m_record = std::make_unique<config_testing::RecordDevice<CTOCCnfgEPCEFCSettings>>(
             Device(), _T("GetEPCEFCSettings"), _T("SetEPCEFCSettings"), 64);
-        m_record->SetStored(Stored());
+        m_record->SetStored(system_records::EpcEfc());
     }
     static INT_PTR Run(const PanelDriver& panel, const std::function<void(Dialog&)>& script) {
         return config_testing::RunDialog<Dialog>(

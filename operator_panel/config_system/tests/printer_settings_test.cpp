@@ -5,6 +5,7 @@
 // and Enter that stores nothing.
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/dialogs/printer_settings_dlg.h"
+#include "operator_panel/config_system/tests/system_settings_records.h"
 
 namespace {
 
@@ -15,21 +16,13 @@ using Dialog = CCnfgSysPrinterSettingsDlg;
 
 constexpr DWORD kAdvancedRight = 0x100000;
 
-CTOCCnfgPrinterSettings Stored(int baudRate, int parity) {
-    CTOCCnfgPrinterSettings record;
-    record.nBaudRate = baudRate;
-    record.nParity = static_cast<ParityType>(parity);
-    record.nDataBits = 8;
-    return record;
-}
-
 class PrinterSettingsTest : public panel_testing::PanelFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
         m_record = std::make_unique<config_testing::RecordDevice<CTOCCnfgPrinterSettings>>(
             Device(), _T("GetPrinterSettings"), _T("SetPrinterSettings"), 66);
-        m_record->SetStored(Stored(9600, 2));
+        m_record->SetStored(system_records::Printer(9600, 2));
     }
     static INT_PTR Run(const PanelDriver& panel, const std::function<void(Dialog&)>& script) {
         return config_testing::RunDialog<Dialog>(
@@ -73,7 +66,7 @@ TEST_F(PrinterSettingsTest, SaveSendsTheLineSettingsToTheLocalDatabase) {
 }
 
 TEST_F(PrinterSettingsTest, StoredCodesNoEntryCarriesShowAndGoBackUnchanged) {
-    m_record->SetStored(Stored(12345, 7));
+    m_record->SetStored(system_records::Printer(12345, 7));
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
         Run(panel, [&](Dialog& dialog) {
             EXPECT_EQ(Selected(panel, dialog, Dialog::kBaudRateId), CString(_T("12345")));

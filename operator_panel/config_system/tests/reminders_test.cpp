@@ -4,6 +4,7 @@
 // activity refusal, and a failed fetch.
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/dialogs/reminders_dlg.h"
+#include "operator_panel/config_system/tests/system_settings_records.h"
 
 namespace {
 
@@ -17,23 +18,13 @@ using Dialog = CCnfgSysRemindersDlg;
 
 const CString kSet = _T("[N.02.0295] Reminders have been set.");
 
-CTOCCnfgReminders Stored() {
-    CTOCCnfgReminders record;
-    record.bRecalibrationReminder = TRUE;
-    record.recalibrationFrequency = REMIND_EVERY_MONTH;
-    record.bFreshReagentReminder = FALSE;
-    record.reagentFrequency = REMIND_EVERY_DAY;
-    record.oleLastReagentRenewal = COleDateTime(2028, 2, 29, 13, 5, 9);
-    return record;
-}
-
 class RemindersTest : public panel_testing::PanelFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
         m_record = std::make_unique<config_testing::RecordDevice<CTOCCnfgReminders>>(
             Device(), _T("GetRemindersCnfg"), _T("SetRemindersCnfg"), 44);
-        m_record->SetStored(Stored());
+        m_record->SetStored(system_records::Reminders());
     }
     static INT_PTR Run(const PanelDriver& panel, const std::function<void(Dialog&)>& script) {
         return config_testing::RunDialog<Dialog>(

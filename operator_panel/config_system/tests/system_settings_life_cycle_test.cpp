@@ -18,8 +18,8 @@
 #include "operator_panel/config_system/dialogs/reminders_dlg.h"
 #include "operator_panel/config_system/tests/box_driver.h"
 #include "operator_panel/config_system/tests/device_clock.h"
-#include "operator_panel/config_system/tests/share_settings_records.h"
 #include "operator_panel/config_system/tests/system_page_testing.h"
+#include "operator_panel/config_system/tests/system_settings_records.h"
 
 #include <string>
 #include <vector>
@@ -135,69 +135,9 @@ void Type(const PanelDriver& panel, CDialog& dialog, UINT id, const TCHAR* text)
     panel.Type(&dialog, id, text);
 }
 
-CTOCCnfgAutoStartup StoredStartup() {
-    CTOCCnfgAutoStartup record;
-    CTOCCnfgAutoStartup::Initialize(record);
-    record.bEnableStartup = TRUE;
-    record.bRunCleanUpReplicates = TRUE;
-    record.bPrimeReagents = TRUE;
-    record.bEnableShutdown = TRUE;
-    record.bShutdownAtTime = TRUE;
-    record.bShutdownOnInactivity = FALSE;
-    record.ctspWakeupTime = CTimeSpanExt(0, 30, 0);
-    record.nWakeupAMPM = 0;
-    return record;
-}
-
-CTOCCnfgEPCEFCSettings StoredEpcEfc() {
-    CTOCCnfgEPCEFCSettings record;
-    record.EPCEFCAcceptanceCriteriaInPct = 40;
-    record.CheckEFCDelayInSec = 20;
-    record.fMinEFCHighErrorLimit = 250.5f;
-    return record;
-}
-
-CTOCCnfgGeneralOption StoredNextBoot() {
-    CTOCCnfgGeneralOption record;
-    record.wNextBootOxidationMode = 'C';
-    return record;
-}
-
 CTOCCnfgPreferences StoredPreferences() {
     CTOCCnfgPreferences record;
     CTOCCnfgPreferences::Initialize(record);
-    return record;
-}
-
-CTOCCnfgPrinterSettings StoredPrinter() {
-    CTOCCnfgPrinterSettings record;
-    record.nBaudRate = 9600;
-    record.nParity = static_cast<ParityType>(2);
-    record.nDataBits = 8;
-    return record;
-}
-
-CTOCCnfgReminders StoredReminders() {
-    CTOCCnfgReminders record;
-    record.bRecalibrationReminder = TRUE;
-    record.recalibrationFrequency = REMIND_EVERY_MONTH;
-    record.bFreshReagentReminder = FALSE;
-    record.reagentFrequency = REMIND_EVERY_DAY;
-    record.oleLastReagentRenewal = COleDateTime(2028, 2, 29, 13, 5, 9);
-    return record;
-}
-
-CNetworkSettings StoredNetwork() {
-    CNetworkSettings record;
-    record.dwEnableDHCP = 0;
-    record.strIPAddress = _T("192.168.10.20");
-    record.strDefaultGateway = _T("192.168.10.1");
-    record.strSubnetMask = _T("255.255.255.0");
-    record.strDNS = _T("192.168.10.2");
-    record.strWINS = _T("0.0.0.0");
-    record.strDeviceName = _T("QXLAB-7");
-    record.nCRSLPort = 5001;
-    record.nLLSLPort = 5002;
     return record;
 }
 
@@ -219,7 +159,7 @@ std::vector<SystemRow> Rows() {
         SystemRow row;
         row.name = "AutoStartup";
         row.install = Installs<CTOCCnfgAutoStartup>(
-            _T("GetAutoStartupCnfg"), _T("SetAutoStartupCnfg"), 47, StoredStartup(),
+            _T("GetAutoStartupCnfg"), _T("SetAutoStartupCnfg"), 47, system_records::AutoStartup(),
             [](const CTOCCnfgAutoStartup& sent) { return sent.fShutdownPressure == 7.5f; });
         row.run = Runs<AutoStartup>();
         row.service = _T("CORE");
@@ -258,7 +198,7 @@ std::vector<SystemRow> Rows() {
         SystemRow row;
         row.name = "Csv";
         row.install = Installs<CTOCCnfgCSVSettings>(
-            _T("GetCSVSettingsCnfg"), _T("SetCSVSettingsCnfg"), 70, share_records::Csv(),
+            _T("GetCSVSettingsCnfg"), _T("SetCSVSettingsCnfg"), 70, system_records::Csv(),
             [](const CTOCCnfgCSVSettings& sent) { return sent.strCSVFileName == CString(_T("runs")); });
         row.run = Runs<Csv>();
         row.service = _T("CORE");
@@ -332,7 +272,7 @@ std::vector<SystemRow> Rows() {
         SystemRow row;
         row.name = "Dts";
         row.install = Installs<CTOCCnfgDTSSettings>(
-            _T("GetDTSConfiguration"), _T("SetDTSConfiguration"), 59, share_records::Dts(),
+            _T("GetDTSConfiguration"), _T("SetDTSConfiguration"), 59, system_records::Dts(),
             [](const CTOCCnfgDTSSettings& sent) { return sent.dwRSXPort == 2001u; });
         row.run = Runs<Dts>();
         row.service = _T("CORE");
@@ -373,7 +313,7 @@ std::vector<SystemRow> Rows() {
         SystemRow row;
         row.name = "EpcEfc";
         row.install = Installs<CTOCCnfgEPCEFCSettings>(
-            _T("GetEPCEFCSettings"), _T("SetEPCEFCSettings"), 64, StoredEpcEfc(),
+            _T("GetEPCEFCSettings"), _T("SetEPCEFCSettings"), 64, system_records::EpcEfc(),
             [](const CTOCCnfgEPCEFCSettings& sent) { return sent.EPCEFCAcceptanceCriteriaInPct == 75; });
         row.run = Runs<EpcEfc>();
         row.service = _T("LOCALDB");
@@ -411,7 +351,7 @@ std::vector<SystemRow> Rows() {
         SystemRow row;
         row.name = "Lims";
         row.install = Installs<CTOCCnfgLIMSSettings>(
-            _T("GetLIMSSettingsCnfg"), _T("SetLIMSSettingsCnfg"), 48, share_records::Lims(),
+            _T("GetLIMSSettingsCnfg"), _T("SetLIMSSettingsCnfg"), 48, system_records::Lims(),
             [](const CTOCCnfgLIMSSettings& sent) { return sent.bEnableLIMSExport != 0; });
         row.run = Runs<Lims>();
         row.service = _T("CORE");
@@ -453,7 +393,7 @@ std::vector<SystemRow> Rows() {
         SystemRow row;
         row.name = "Network";
         row.install = Installs<CNetworkSettings>(
-            _T("GetNetworkSettings"), _T("UpdateNetworkSettings"), 7, StoredNetwork(),
+            _T("GetNetworkSettings"), _T("UpdateNetworkSettings"), 7, system_records::Network(),
             [](const CNetworkSettings& sent) { return sent.nCRSLPort == 7001; });
         row.run = Runs<Network>();
         row.service = _T("CORE");
@@ -497,7 +437,7 @@ std::vector<SystemRow> Rows() {
         SystemRow row;
         row.name = "NextBoot";
         row.install = Installs<CTOCCnfgGeneralOption>(
-            _T("GetGeneralOptionCnfg"), _T("SetGeneralOptionCnfg"), 58, StoredNextBoot(),
+            _T("GetGeneralOptionCnfg"), _T("SetGeneralOptionCnfg"), 58, system_records::NextBoot(),
             [](const CTOCCnfgGeneralOption& sent) { return sent.wNextBootOxidationMode == 'W'; });
         row.run = Runs<NextBoot>();
         row.service = _T("CORE");
@@ -569,7 +509,7 @@ std::vector<SystemRow> Rows() {
         SystemRow row;
         row.name = "Printer";
         row.install = Installs<CTOCCnfgPrinterSettings>(
-            _T("GetPrinterSettings"), _T("SetPrinterSettings"), 66, StoredPrinter(),
+            _T("GetPrinterSettings"), _T("SetPrinterSettings"), 66, system_records::Printer(),
             [](const CTOCCnfgPrinterSettings& sent) { return sent.nSleepValue == 300; });
         row.run = Runs<Printer>();
         row.service = _T("LOCALDB");
@@ -606,7 +546,7 @@ std::vector<SystemRow> Rows() {
         SystemRow row;
         row.name = "Reminders";
         row.install = Installs<CTOCCnfgReminders>(
-            _T("GetRemindersCnfg"), _T("SetRemindersCnfg"), 44, StoredReminders(),
+            _T("GetRemindersCnfg"), _T("SetRemindersCnfg"), 44, system_records::Reminders(),
             [](const CTOCCnfgReminders& sent) { return sent.bFreshReagentReminder != FALSE; });
         row.run = Runs<Reminders>([] { return Reminders(324).DoModal(); });
         row.service = _T("CORE");
