@@ -30,6 +30,9 @@ ConfigDialogProfile Profile() {
     profile.activity = ConfigDialogProfile::kNoActivity;
     profile.loadingText = kLoading;
     profile.helpPage = _T("Cnfg-Sys-General-Option.html");
+    // Unchanged (defaults after a transient failure included), OK closes
+    // before any check, as Cancel does.
+    profile.unchangedCancelsFirst = true;
     return profile;
 }
 
@@ -69,11 +72,6 @@ void CCnfgSysGeneralOptionDlg::OnFieldChanged() {
 }
 
 void CCnfgSysGeneralOptionDlg::OnOK() {
-    // Unchanged, OK closes before any check, as Cancel does.
-    if (!m_bModified) {
-        EndDialog(IDCANCEL);
-        return;
-    }
     if (Store() &&
         m_cnfgGeneralOption.wNextBootOxidationMode != m_cnfgGeneralOptionLoaded.wNextBootOxidationMode) {
         AfxMessageBox(Text(kModeChanged), MB_ICONINFORMATION | MB_TOPMOST);

@@ -35,6 +35,8 @@ ConfigDialogProfile Profile() {
     profile.helpPage = _T("Cnfg-Sys-pref.html");
     // The unit notice follows a store that succeeded.
     profile.closesOnStore = false;
+    // Unchanged, OK closes before the right and the activity are asked, as Cancel does.
+    profile.unchangedCancelsFirst = true;
     return profile;
 }
 

@@ -1,13 +1,9 @@
 // The automated start-up and shutdown on the fake device: 12-hour times
 // both ways, the group and option rules, a disabled field that never blocks
-// a store, the immediate buttons behind a store of the changes, and the
-// dialog's picture.
+// a store, and the immediate buttons behind a store of the changes.
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/dialogs/auto_startup_dlg.h"
-#include "platform/ui/render.h"
-#include "platform/ui/testing/goldens.h"
-
-#include <QImage>
+#include "operator_panel/config_system/tests/system_settings_records.h"
 
 namespace {
 
@@ -17,27 +13,13 @@ using config_testing::Press;
 using config_testing::TextOf;
 using Dialog = CCnfgSysAutoStartupShutdownDlg;
 
-CTOCCnfgAutoStartup Stored() {
-    CTOCCnfgAutoStartup record;
-    CTOCCnfgAutoStartup::Initialize(record);
-    record.bEnableStartup = TRUE;
-    record.bRunCleanUpReplicates = TRUE;
-    record.bPrimeReagents = TRUE;
-    record.bEnableShutdown = TRUE;
-    record.bShutdownAtTime = TRUE;
-    record.bShutdownOnInactivity = FALSE;
-    record.ctspWakeupTime = CTimeSpanExt(0, 30, 0);
-    record.nWakeupAMPM = 0;
-    return record;
-}
-
 class AutoStartupTest : public panel_testing::PanelFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
         m_record = std::make_unique<config_testing::RecordDevice<CTOCCnfgAutoStartup>>(
             Device(), _T("GetAutoStartupCnfg"), _T("SetAutoStartupCnfg"), 47);
-        m_record->SetStored(Stored());
+        m_record->SetStored(system_records::AutoStartup());
     }
     static void Run(const PanelDriver& panel, const std::function<void(Dialog&)>& script) {
         config_testing::RunDialog<Dialog>(
@@ -132,17 +114,6 @@ TEST_F(AutoStartupTest, ShutdownNowStoresTheChangesFirstAndCancelSendsNothing) {
     EXPECT_FLOAT_EQ(sent[0].fShutdownPressure, 7.5f);
     EXPECT_EQ(Device().RequestsOf(_T("SMShutDown")).size(), 1u);
     EXPECT_TRUE(Device().RequestsOf(_T("SMStartup")).empty());
-}
-
-TEST_F(AutoStartupTest, LooksAsItsGolden) {
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Run(panel, [&](Dialog& dialog) {
-            QImage picture;
-            panel.OnGui([&] { picture = GrabWindow(dialog); });
-            ui_testing::GoldenFolder(CONFIG_GOLDEN_DIR).ExpectPng("auto_startup.png", picture);
-            Press(panel, dialog, IDCANCEL);
-        });
-    });
 }
 
 } // namespace

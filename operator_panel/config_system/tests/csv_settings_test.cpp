@@ -4,7 +4,7 @@
 // shares with the other data-sharing dialogs is in their common table.
 #include "operator_panel/config_system/dialogs/csv_settings_dlg.h"
 #include "operator_panel/config_system/tests/settings_dialog_fixture.h"
-#include "operator_panel/config_system/tests/share_settings_records.h"
+#include "operator_panel/config_system/tests/system_settings_records.h"
 #include "platform/ui/testing/input.h"
 
 namespace {
@@ -22,8 +22,8 @@ using Dialog = CCnfgSysCSVSettingsDlg;
 class CsvSettingsTest : public config_testing::SettingsDialogTest<Dialog, CTOCCnfgCSVSettings> {
 protected:
     CsvSettingsTest()
-        : SettingsDialogTest({_T("GetCSVSettingsCnfg"), _T("SetCSVSettingsCnfg"), 70}, share_records::Csv()) {
-    }
+        : SettingsDialogTest({_T("GetCSVSettingsCnfg"), _T("SetCSVSettingsCnfg"), 70},
+                             system_records::Csv()) {}
 };
 
 TEST_F(CsvSettingsTest, TheFetchedSettingsAreShownAndOkSendsTheBoxesAsTheyStand) {

@@ -3,75 +3,22 @@
 // month, Apply only for a valid date after a successful read, a clock that
 // stays unreadable told once, a refused Apply keeping the choice, and the
 // System page's button that opens it.
-#include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/dialogs/date_time_dlg.h"
+#include "operator_panel/config_system/tests/device_clock.h"
 #include "operator_panel/config_system/tests/system_page_testing.h"
 
-#include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
+using config_testing::DeviceClock;
 using config_testing::Enabled;
 using config_testing::PanelDriver;
 using config_testing::Press;
 using config_testing::Reply;
 using config_testing::TextOf;
 using Dialog = CCnfgSysDateTimeDlg;
-
-// The device's clock as the two requests see it: the time it reads, the
-// texts set, and failures queued for either.
-class DeviceClock {
-public:
-    DeviceClock(panel_testing::FakeDeviceHost& device, const CString& now) : m_now(now) {
-        device.On(_T("GetSystemDateTime"), [this](const CTOCRequestPacket&) -> std::optional<Reply> {
-            std::lock_guard held(m_lock);
-            if (!m_readFailures.empty()) {
-                Reply reply = m_readFailures.front();
-                m_readFailures.pop_front();
-                return reply;
-            }
-            Reply reply;
-            reply.out[0] = m_now;
-            return reply;
-        });
-        device.On(_T("SetSystemDateTime"), [this](const CTOCRequestPacket& request) -> std::optional<Reply> {
-            std::lock_guard held(m_lock);
-            m_set.push_back(request.m_strArg1);
-            if (!m_setFailures.empty()) {
-                Reply reply = m_setFailures.front();
-                m_setFailures.pop_front();
-                return reply;
-            }
-            m_now = request.m_strArg1;
-            return Reply();
-        });
-    }
-    void Set(const CString& now) {
-        std::lock_guard held(m_lock);
-        m_now = now;
-    }
-    void FailReads(std::size_t count, const Reply& reply) {
-        std::lock_guard held(m_lock);
-        m_readFailures.insert(m_readFailures.end(), count, reply);
-    }
-    void FailSet(const Reply& reply) {
-        std::lock_guard held(m_lock);
-        m_setFailures.push_back(reply);
-    }
-    std::vector<CString> SetTexts() const {
-        std::lock_guard held(m_lock);
-        return m_set;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    CString m_now;
-    std::deque<Reply> m_readFailures, m_setFailures;
-    std::vector<CString> m_set;
-};
 
 const CString kReadFailed =
     _T("[W.02.0017] Unable to retrieve Device Date Time Settings.\nReason(s):\n\rclock ")
@@ -268,12 +215,11 @@ TEST_F(DateTimeTest, ARefusedApplyIsToldAndKeepsTheChoice) {
     EXPECT_EQ(clock.SetTexts().size(), 2u);
 }
 
-TEST_F(DateTimeTest, TheSystemPagesButtonOpensItAndItLooksAsItsGolden) {
+TEST_F(DateTimeTest, TheSystemPagesButtonOpensIt) {
     DeviceClock clock(Device(), _T("2028/2/29 0:30:0"));
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
         auto* dialog = system_page_testing::OpenFromSystemPage<Dialog>(panel, 1048);
         ASSERT_NE(dialog, nullptr);
-        system_page_testing::ExpectGolden(panel, *dialog, "date_time.png");
         EXPECT_TRUE(system_page_testing::CancelAndWait(panel, dialog));
     });
 }

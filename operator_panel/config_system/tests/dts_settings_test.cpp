@@ -6,7 +6,7 @@
 // table.
 #include "operator_panel/config_system/dialogs/dts_settings_dlg.h"
 #include "operator_panel/config_system/tests/settings_dialog_fixture.h"
-#include "operator_panel/config_system/tests/share_settings_records.h"
+#include "operator_panel/config_system/tests/system_settings_records.h"
 #include "platform/ui/testing/input.h"
 
 namespace {
@@ -26,7 +26,7 @@ class DtsSettingsTest : public config_testing::SettingsDialogTest<Dialog, CTOCCn
 protected:
     DtsSettingsTest()
         : SettingsDialogTest({_T("GetDTSConfiguration"), _T("SetDTSConfiguration"), 59},
-                             share_records::Dts()) {}
+                             system_records::Dts()) {}
 };
 
 TEST_F(DtsSettingsTest, TheFetchedSettingsAreShownAndOkStoresAndTellsIt) {

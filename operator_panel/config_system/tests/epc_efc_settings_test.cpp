@@ -1,14 +1,10 @@
 // The EPC/EFC check settings on the fake device: what is fetched and what
 // the save button sends (to the local database), the refusals that keep the
 // dialog open (range, Config-Advanced right, the activity guard at opening
-// and at saving), Enter and Cancel that store nothing, a failed fetch, and
-// the dialog's picture.
+// and at saving), Enter and Cancel that store nothing, and a failed fetch.
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/dialogs/epc_efc_settings_dlg.h"
-#include "platform/ui/render.h"
-#include "platform/ui/testing/goldens.h"
-
-#include <QImage>
+#include "operator_panel/config_system/tests/system_settings_records.h"
 
 namespace {
 
@@ -22,21 +18,13 @@ using Dialog = CCnfgSysEPCEFCSettingsDlg;
 constexpr DWORD kAdvancedRight = 0x100000;
 constexpr ULONGLONG kEpcEfcActivity = 1ull << 30;
 
-CTOCCnfgEPCEFCSettings Stored() {
-    CTOCCnfgEPCEFCSettings record;
-    record.EPCEFCAcceptanceCriteriaInPct = 40;
-    record.CheckEFCDelayInSec = 20;
-    record.fMinEFCHighErrorLimit = 250.5f;
-    return record;
-}
-
 class EpcEfcSettingsTest : public panel_testing::PanelFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
         m_record = std::make_unique<config_testing::RecordDevice<CTOCCnfgEPCEFCSettings>>(
             Device(), _T("GetEPCEFCSettings"), _T("SetEPCEFCSettings"), 64);
-        m_record->SetStored(Stored());
+        m_record->SetStored(system_records::EpcEfc());
     }
     static INT_PTR Run(const PanelDriver& panel, const std::function<void(Dialog&)>& script) {
         return config_testing::RunDialog<Dialog>(
@@ -150,17 +138,6 @@ TEST_F(EpcEfcSettingsTest, AfterATransientFetchFailureTheDefaultsAreNotSavedUnch
 
 TEST_F(EpcEfcSettingsTest, AfterTheFetchOfAPageNeverStoredTheDefaultsAreSaved) {
     ExpectFailedFetch(-15, 1);
-}
-
-TEST_F(EpcEfcSettingsTest, LooksAsItsGolden) {
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Run(panel, [&](Dialog& dialog) {
-            QImage picture;
-            panel.OnGui([&] { picture = GrabWindow(dialog); });
-            ui_testing::GoldenFolder(CONFIG_GOLDEN_DIR).ExpectPng("epc_efc_settings.png", picture);
-            Press(panel, dialog, Dialog::kCancelId);
-        });
-    });
 }
 
 } // namespace

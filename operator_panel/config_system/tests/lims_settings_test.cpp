@@ -7,7 +7,7 @@
 #include "local_records/testing/smb_server.h"
 #include "operator_panel/config_system/dialogs/lims_settings_dlg.h"
 #include "operator_panel/config_system/tests/settings_dialog_fixture.h"
-#include "operator_panel/config_system/tests/share_settings_records.h"
+#include "operator_panel/config_system/tests/system_settings_records.h"
 #include "platform/os/hosting_settings.h"
 #include "platform/os/registry.h"
 
@@ -33,15 +33,18 @@ class LimsSettingsTest : public config_testing::SettingsDialogTest<Dialog, CTOCC
 protected:
     LimsSettingsTest()
         : SettingsDialogTest({_T("GetLIMSSettingsCnfg"), _T("SetLIMSSettingsCnfg"), 48},
-                             share_records::Lims()) {}
+                             system_records::Lims()) {}
     // One OK with the import folder, user and password typed; the boxes.
-    void OkWithImport(const CString& folder, const CString& user, const CString& password) {
+    // OK with the import's logon typed; a refused OK leaves the dialog to Cancel.
+    // (A dialog that OK ended may still exist for a moment, so whether it
+    // stayed is not asked.)
+    void OkWithImport(const CString& folder, const CString& user, const CString& password, bool refused) {
         Open([&](PanelDriver& panel, Dialog& dialog) {
             panel.Type(&dialog, Dialog::kImportFolderId, folder);
             panel.Type(&dialog, Dialog::kUserNameId, user);
             panel.Type(&dialog, Dialog::kPasswordId, password);
             Press(panel, dialog, IDOK);
-            if (panel.Exists(&dialog))
+            if (refused)
                 Press(panel, dialog, IDCANCEL);
         });
     }
@@ -49,7 +52,7 @@ protected:
 
 TEST_F(LimsSettingsTest, TheSharePasswordIsNeverShownAndLeftEmptyGoesBackEmpty) {
     // Whatever an answer carries, the edit starts empty.
-    CTOCCnfgLIMSSettings stored = share_records::Lims();
+    CTOCCnfgLIMSSettings stored = system_records::Lims();
     stored.strLIMSPassword = _T("leaked");
     m_record->SetStored(stored);
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
@@ -131,7 +134,7 @@ TEST_F(LimsSettingsTest, AnImportFolderOfTheWrongFormIsRefusedWithoutAConnection
     export_test::UseSharePort(1);
     for (const auto& c : cases) {
         SCOPED_TRACE(CString(c.folder).ToUtf8());
-        OkWithImport(c.folder, _T("operator"), _T("typed"));
+        OkWithImport(c.folder, _T("operator"), _T("typed"), true);
         EXPECT_EQ(BoxTexts(), std::vector<CString>{CString(kSaveFailed) + c.reason});
     }
     EXPECT_TRUE(m_record->Sent().empty());
@@ -213,7 +216,7 @@ TEST_F(LimsShareCheckTest, AGoodLogonStoresAndEveryFailureIsTold) {
     std::size_t stored = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder.ToUtf8());
-        OkWithImport(c.folder, user, c.password);
+        OkWithImport(c.folder, user, c.password, !c.box.IsEmpty());
         if (c.box.IsEmpty()) {
             EXPECT_EQ(BoxTexts(), std::vector<CString>{});
             ++stored;
@@ -229,16 +232,16 @@ TEST_F(LimsShareCheckTest, AGoodLogonStoresAndEveryFailureIsTold) {
 }
 
 TEST_F(LimsShareCheckTest, NothingIsCheckedWhileNoLogonWasTyped) {
-    CTOCCnfgLIMSSettings stored = share_records::Lims();
+    CTOCCnfgLIMSSettings stored = system_records::Lims();
     stored.strLIMSImportDir = Folder("\\missing");
     stored.strLIMSUserName = CString(export_test::SmbServer::kUser);
     m_record->SetStored(stored);
     // The folder and user as stored, the password left empty: no check.
-    OkWithImport(stored.strLIMSImportDir, stored.strLIMSUserName, CString());
+    OkWithImport(stored.strLIMSImportDir, stored.strLIMSUserName, CString(), false);
     EXPECT_EQ(BoxTexts(), std::vector<CString>{});
     ASSERT_EQ(m_record->Sent().size(), 1u);
     // Another user with the password left empty is checked.
-    OkWithImport(stored.strLIMSImportDir, _T("nobody"), CString());
+    OkWithImport(stored.strLIMSImportDir, _T("nobody"), CString(), true);
     EXPECT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(m_record->Sent().size(), 1u);
 }

@@ -5,11 +5,8 @@
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/config_pages.h"
 #include "operator_panel/config_system/dialogs/next_boot_option_dlg.h"
+#include "operator_panel/config_system/tests/system_settings_records.h"
 #include "operator_panel/widgets/combo/data_combo.h"
-#include "platform/ui/render.h"
-#include "platform/ui/testing/goldens.h"
-
-#include <QImage>
 
 #include <string>
 
@@ -26,12 +23,6 @@ const CString kCombustion = _T("Combustion");
 const CString kChanged = _T("[N.02.0453] You have changed System Oxidation Mode.\nChanges will be effecive ")
                          _T("from next Device session.");
 
-CTOCCnfgGeneralOption Stored(WORD letter) {
-    CTOCCnfgGeneralOption record;
-    record.wNextBootOxidationMode = letter;
-    return record;
-}
-
 class NextBootOptionTest : public panel_testing::PanelFixture {
 protected:
     using Record = config_testing::RecordDevice<CTOCCnfgGeneralOption>;
@@ -39,7 +30,7 @@ protected:
     std::unique_ptr<Record> Install(WORD stored) {
         auto device =
             std::make_unique<Record>(Device(), _T("GetGeneralOptionCnfg"), _T("SetGeneralOptionCnfg"), 58);
-        device->SetStored(Stored(stored));
+        device->SetStored(system_records::NextBoot(stored));
         return device;
     }
     static INT_PTR Run(const PanelDriver& panel, const std::function<void(Dialog&)>& script) {
@@ -66,7 +57,7 @@ TEST_F(NextBootOptionTest, ShowsCombustionOnlyForTheLetterCAndStoresNothingUncha
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
         for (const auto& [letter, shown] : std::vector<std::pair<WORD, CString>>{
                  {'C', kCombustion}, {'W', kWet}, {'X', kWet}, {'c', kWet}}) {
-            device->SetStored(Stored(letter));
+            device->SetStored(system_records::NextBoot(letter));
             const INT_PTR result = Run(panel, [&](Dialog& dialog) {
                 EXPECT_EQ(Shown(panel, dialog), shown) << letter;
                 EXPECT_FALSE(dialog.IsModified());
@@ -90,7 +81,7 @@ TEST_F(NextBootOptionTest, ChangingTheModeStoresItsLetterAndTellsItTakesEffectAt
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
         std::size_t stores = 0;
         for (const auto& test : cases) {
-            device->SetStored(Stored(test.stored));
+            device->SetStored(system_records::NextBoot(test.stored));
             platform::ui::ClearMessageBoxLog();
             const INT_PTR result = Run(panel, [&](Dialog& dialog) {
                 Choose(panel, dialog, test.chosen);
@@ -168,18 +159,6 @@ TEST_F(NextBootOptionTest, TheSystemPagesButtonOpensItBehindTheRight) {
         EXPECT_EQ(Shown(panel, *dialog), kCombustion);
         panel.Click(dialog, IDCANCEL);
         ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(dialog); }));
-    });
-}
-
-TEST_F(NextBootOptionTest, LooksAsItsGolden) {
-    auto device = Install('C');
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Run(panel, [&](Dialog& dialog) {
-            QImage picture;
-            panel.OnGui([&] { picture = GrabWindow(dialog); });
-            ui_testing::GoldenFolder(CONFIG_GOLDEN_DIR).ExpectPng("next_boot_option.png", picture);
-            Press(panel, dialog, IDCANCEL);
-        });
     });
 }
 

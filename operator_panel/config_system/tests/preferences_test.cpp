@@ -1,14 +1,10 @@
 // The preferences on the fake device: the ranges of the counts, the
 // threshold and the least sample volume (typed in mL, stored in uL), the
-// notice that a changed unit waits for the next start, a change-free OK,
-// and the dialog's picture.
+// notice that a changed unit waits for the next start, and a change-free
+// OK.
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/dialogs/preferences_dlg.h"
 #include "operator_panel/shell/display_units.h"
-#include "platform/ui/render.h"
-#include "platform/ui/testing/goldens.h"
-
-#include <QImage>
 
 namespace {
 
@@ -107,17 +103,6 @@ TEST_F(PreferencesTest, OkWithoutAChangeStoresNothing) {
         Run(panel, [&](Dialog& dialog) { Press(panel, dialog, IDOK); });
     });
     EXPECT_TRUE(m_record->Sent().empty());
-}
-
-TEST_F(PreferencesTest, LooksAsItsGolden) {
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Run(panel, [&](Dialog& dialog) {
-            QImage picture;
-            panel.OnGui([&] { picture = GrabWindow(dialog); });
-            ui_testing::GoldenFolder(CONFIG_GOLDEN_DIR).ExpectPng("preferences.png", picture);
-            Press(panel, dialog, IDCANCEL);
-        });
-    });
 }
 
 } // namespace

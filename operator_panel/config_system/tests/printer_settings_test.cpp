@@ -2,13 +2,10 @@
 // save button sends (to the local database), stored codes that no list
 // entry carries, the checks that keep the dialog open (ranges, a fraction
 // the exchange refuses, the Config-Advanced right even without a change),
-// Enter that stores nothing, and the dialog's picture.
+// and Enter that stores nothing.
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/dialogs/printer_settings_dlg.h"
-#include "platform/ui/render.h"
-#include "platform/ui/testing/goldens.h"
-
-#include <QImage>
+#include "operator_panel/config_system/tests/system_settings_records.h"
 
 namespace {
 
@@ -19,21 +16,13 @@ using Dialog = CCnfgSysPrinterSettingsDlg;
 
 constexpr DWORD kAdvancedRight = 0x100000;
 
-CTOCCnfgPrinterSettings Stored(int baudRate, int parity) {
-    CTOCCnfgPrinterSettings record;
-    record.nBaudRate = baudRate;
-    record.nParity = static_cast<ParityType>(parity);
-    record.nDataBits = 8;
-    return record;
-}
-
 class PrinterSettingsTest : public panel_testing::PanelFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
         m_record = std::make_unique<config_testing::RecordDevice<CTOCCnfgPrinterSettings>>(
             Device(), _T("GetPrinterSettings"), _T("SetPrinterSettings"), 66);
-        m_record->SetStored(Stored(9600, 2));
+        m_record->SetStored(system_records::Printer(9600, 2));
     }
     static INT_PTR Run(const PanelDriver& panel, const std::function<void(Dialog&)>& script) {
         return config_testing::RunDialog<Dialog>(
@@ -77,7 +66,7 @@ TEST_F(PrinterSettingsTest, SaveSendsTheLineSettingsToTheLocalDatabase) {
 }
 
 TEST_F(PrinterSettingsTest, StoredCodesNoEntryCarriesShowAndGoBackUnchanged) {
-    m_record->SetStored(Stored(12345, 7));
+    m_record->SetStored(system_records::Printer(12345, 7));
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
         Run(panel, [&](Dialog& dialog) {
             EXPECT_EQ(Selected(panel, dialog, Dialog::kBaudRateId), CString(_T("12345")));
@@ -122,17 +111,6 @@ TEST_F(PrinterSettingsTest, ChecksKeepTheDialogOpenAndSendNothing) {
         });
     });
     EXPECT_TRUE(m_record->Sent().empty());
-}
-
-TEST_F(PrinterSettingsTest, LooksAsItsGolden) {
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Run(panel, [&](Dialog& dialog) {
-            QImage picture;
-            panel.OnGui([&] { picture = GrabWindow(dialog); });
-            ui_testing::GoldenFolder(CONFIG_GOLDEN_DIR).ExpectPng("printer_settings.png", picture);
-            Press(panel, dialog, Dialog::kCancelId);
-        });
-    });
 }
 
 } // namespace

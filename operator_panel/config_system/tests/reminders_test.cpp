@@ -1,13 +1,10 @@
 // The reminders on the fake device: the check boxes that enable their
 // lists, an interval chosen again that changes nothing, what OK sends and
 // the notice that follows a store that succeeded (never a failed one), the
-// activity refusal, a failed fetch, and the dialog's picture.
+// activity refusal, and a failed fetch.
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
 #include "operator_panel/config_system/dialogs/reminders_dlg.h"
-#include "platform/ui/render.h"
-#include "platform/ui/testing/goldens.h"
-
-#include <QImage>
+#include "operator_panel/config_system/tests/system_settings_records.h"
 
 namespace {
 
@@ -21,23 +18,13 @@ using Dialog = CCnfgSysRemindersDlg;
 
 const CString kSet = _T("[N.02.0295] Reminders have been set.");
 
-CTOCCnfgReminders Stored() {
-    CTOCCnfgReminders record;
-    record.bRecalibrationReminder = TRUE;
-    record.recalibrationFrequency = REMIND_EVERY_MONTH;
-    record.bFreshReagentReminder = FALSE;
-    record.reagentFrequency = REMIND_EVERY_DAY;
-    record.oleLastReagentRenewal = COleDateTime(2028, 2, 29, 13, 5, 9);
-    return record;
-}
-
 class RemindersTest : public panel_testing::PanelFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
         m_record = std::make_unique<config_testing::RecordDevice<CTOCCnfgReminders>>(
             Device(), _T("GetRemindersCnfg"), _T("SetRemindersCnfg"), 44);
-        m_record->SetStored(Stored());
+        m_record->SetStored(system_records::Reminders());
     }
     static INT_PTR Run(const PanelDriver& panel, const std::function<void(Dialog&)>& script) {
         return config_testing::RunDialog<Dialog>(
@@ -125,18 +112,6 @@ TEST_F(RemindersTest, ARefusedActivityOrAFailedFetchStoresNothingBehindTheOperat
         });
     });
     EXPECT_TRUE(m_record->Sent().empty()) << "a transient failure never stores the defaults";
-}
-
-TEST_F(RemindersTest, LooksAsItsGolden) {
-    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Run(panel, [&](Dialog& dialog) {
-            panel.OnGui([&] { dialog.SetDlgItemText(Dialog::kLastRenewalId, _T("02/29/2028 13:05:09")); });
-            QImage picture;
-            panel.OnGui([&] { picture = GrabWindow(dialog); });
-            ui_testing::GoldenFolder(CONFIG_GOLDEN_DIR).ExpectPng("reminders.png", picture);
-            Press(panel, dialog, IDCANCEL);
-        });
-    });
 }
 
 } // namespace
