@@ -101,13 +101,13 @@ CWnd* FindWindow(WindowHandle handle) {
 }
 
 std::vector<CWnd*> ChildrenOf(const CWnd* parent) {
+    // Sorted under the lock: a top-level window of another thread may be
+    // destroyed as soon as the lock is let go.
+    std::lock_guard lock(RegistryLock());
     std::vector<CWnd*> children;
-    {
-        std::lock_guard lock(RegistryLock());
-        for (const auto& [handle, window] : Registry())
-            if (WindowAccess::Parent(*window) == parent)
-                children.push_back(window);
-    }
+    for (const auto& [handle, window] : Registry())
+        if (WindowAccess::Parent(*window) == parent)
+            children.push_back(window);
     std::stable_sort(children.begin(), children.end(),
                      [](CWnd* a, CWnd* b) { return WindowAccess::Order(*a) < WindowAccess::Order(*b); });
     return children;
