@@ -50,6 +50,7 @@
 #include "operator_panel/test_support/device_fixture.h"
 #include "operator_panel/widgets/combo/data_combo.h"
 #include "operator_panel/widgets/keypad/keypad.h"
+#include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "operator_panel/widgets/keypad/keypad_keys.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gui_thread.h"
@@ -208,7 +209,9 @@ protected:
         }
         EXPECT_TRUE(Shoot(panel, "login", [login]() -> CWnd* { return login; }));
         TypeOnKeypad(panel, *login, kLoginUser, _T("admin"));
-        Shoot(panel, "keypad");
+        // Taken once the screen shows the keypad the tap called up, as it
+        // draws itself at its place.
+        EXPECT_TRUE(Shoot(panel, "keypad", []() -> CWnd* { return KeypadIfReady(); }));
         TypeOnKeypad(panel, *login, kLoginPassword, CString(kDevicePassword));
         Tap(panel, *login, IDOK);
         return panel.WaitForMainWindow(kReadySeconds * 1000);
