@@ -209,9 +209,14 @@ protected:
         }
         EXPECT_TRUE(Shoot(panel, "login", [login]() -> CWnd* { return login; }));
         TypeOnKeypad(panel, *login, kLoginUser, _T("admin"));
-        // Taken once the screen shows the keypad the tap called up, as it
-        // draws itself at its place.
-        EXPECT_TRUE(Shoot(panel, "keypad", []() -> CWnd* { return KeypadIfReady(); }));
+        // The tap comes as the touch screen delivers it, which may be after
+        // the typing (the field holds the focus from the login's opening):
+        // the picture waits for the keypad it calls up to be shown, and
+        // drawn at its place on the screen.
+        EXPECT_TRUE(Shoot(panel, "keypad", []() -> CWnd* {
+            CKeyPadDlg* keypad = KeypadIfReady();
+            return keypad != nullptr && keypad->GetShowState() != 0 ? keypad : nullptr;
+        }));
         TypeOnKeypad(panel, *login, kLoginPassword, CString(kDevicePassword));
         Tap(panel, *login, IDOK);
         return panel.WaitForMainWindow(kReadySeconds * 1000);
