@@ -8,8 +8,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/os/event.h"
 #include "platform/ui/application.h"
+#include "platform/ui/gui_thread.h"
 
 namespace platform::ui {
 namespace {
@@ -41,7 +41,7 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         return;
     }
     g_lost = true;
-    SetThreadWaiter(nullptr);
+    detail::ServeOnlyWindowWorkInWaits();
     handler();
 }
 

@@ -5,8 +5,9 @@
 // the program's other threads still use (and wait for threads that wait for
 // the GUI thread). A program that owns more than its windows sets a handler:
 // it runs on the GUI thread as soon as the connection is found broken, with
-// waits on that thread plain from then on (no window can be served any
-// more), and must end the process itself without returning.
+// waits on that thread serving only other threads' window work from then on
+// (Qt's loop cannot run any more), and must end the process itself without
+// returning.
 #include <functional>
 
 namespace platform::ui {

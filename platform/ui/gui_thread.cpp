@@ -122,6 +122,20 @@ void detail::StartGuiPump() {
     SchedulePump();
 }
 
+void detail::ServeOnlyWindowWorkInWaits() {
+    SetThreadWaiter([](std::span<Event* const> events, DWORD ms) {
+        constexpr DWORD kSliceMs = 10;
+        const auto deadline = Clock::HostDeadline(ms);
+        for (;;) {
+            ServeGuiCalls();
+            if (const auto signalled = WaitForAny(events, kSliceMs))
+                return signalled;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return std::optional<std::size_t>();
+        }
+    });
+}
+
 void RunOnGui(const std::function<void()>& work) {
     if (IsGuiThread() || g_pumpObject == nullptr) {
         work();

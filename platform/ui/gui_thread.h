@@ -51,6 +51,10 @@ namespace detail {
 void StartGuiPump();
 // Asks for a pump pass soon (after a hold ends).
 void SchedulePump();
+// The display is gone: from now on a wait of the calling (GUI) thread runs
+// no more of Qt's loop, only the window work other threads hand it, so that
+// none of them waits for it for good.
+void ServeOnlyWindowWorkInWaits();
 } // namespace detail
 
 } // namespace platform::ui

@@ -50,6 +50,7 @@
 #include "operator_panel/test_support/device_fixture.h"
 #include "operator_panel/widgets/combo/data_combo.h"
 #include "operator_panel/widgets/keypad/keypad.h"
+#include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "operator_panel/widgets/keypad/keypad_keys.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gui_thread.h"
@@ -208,7 +209,14 @@ protected:
         }
         EXPECT_TRUE(Shoot(panel, "login", [login]() -> CWnd* { return login; }));
         TypeOnKeypad(panel, *login, kLoginUser, _T("admin"));
-        Shoot(panel, "keypad");
+        // The tap comes as the touch screen delivers it, which may be after
+        // the typing (the field holds the focus from the login's opening):
+        // the picture waits for the keypad it calls up to be shown, and
+        // drawn at its place on the screen.
+        EXPECT_TRUE(Shoot(panel, "keypad", []() -> CWnd* {
+            CKeyPadDlg* keypad = KeypadIfReady();
+            return keypad != nullptr && keypad->GetShowState() != 0 ? keypad : nullptr;
+        }));
         TypeOnKeypad(panel, *login, kLoginPassword, CString(kDevicePassword));
         Tap(panel, *login, IDOK);
         return panel.WaitForMainWindow(kReadySeconds * 1000);

@@ -1,8 +1,10 @@
 // DeviceHost with the panel laid out in its application folder, on a display
 // server of the device's size, as a device starts: the panel gets its
-// arguments, the login lies over DeviceHost's window and takes X input, and
-// a PC's shut-down ends DeviceHost, whose progress window shows above the
-// panel; the panel tells once that the device went, and SIGTERM ends it.
+// arguments, the login lies over DeviceHost's window and takes X input, its
+// Exit dialog (and the box that refuses it during the power-up) shows centred
+// above it, and a PC's shut-down ends DeviceHost, whose progress window shows
+// above the panel; the panel tells once in a centred box that the device
+// went, and SIGTERM ends it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -50,6 +53,15 @@ using panel_launch::ShownWindowsOf;
 constexpr int kWidth = platform::ui::kScreenWidth;
 constexpr int kHeight = platform::ui::kScreenHeight;
 constexpr QRgb kCaption = qRgb(0x00, 0x00, 0x80);
+// The main window's Exit button, in the middle of its place on the screen
+// (the window's template at 1.5 pixels a dialog unit).
+constexpr int kExitButtonX = 445;
+constexpr int kExitButtonY = 28;
+// Exit is refused during the device's power-up: taps until the panel has
+// heard of its end.
+constexpr int kExitTaps = 10;
+constexpr int kPowerUpActivity = 55;
+constexpr int kPowerUpSeconds = 600;
 
 bool WithinTheScreen(unsigned long window) {
     const Place place = PlaceOf(window);
@@ -64,6 +76,28 @@ int DoubleCentreX(const Place& place) {
 }
 int DoubleCentreY(const Place& place) {
     return 2 * place.y + place.height;
+}
+
+// A box or dialog of the panel: within the screen, centred on it (a window
+// of odd size is half a pixel off), and above the panel's main window.
+void ExpectCentredAbove(unsigned long window, unsigned long main, const char* what) {
+    const Place place = PlaceOf(window);
+    EXPECT_TRUE(WithinTheScreen(window)) << what;
+    EXPECT_NEAR(DoubleCentreX(place), kWidth, 1) << what;
+    EXPECT_NEAR(DoubleCentreY(place), kHeight, 1) << what;
+    EXPECT_GT(StackIndex(window), StackIndex(main)) << what;
+}
+
+// The panel's windows shown besides its main window.
+std::vector<unsigned long> OthersShown(pid_t panel, unsigned long main) {
+    std::vector<unsigned long> others = ShownWindowsOf(panel);
+    others.erase(std::remove(others.begin(), others.end(), main), others.end());
+    return others;
+}
+
+// A click at a place of the screen, as a touch there.
+void ClickAt(int x, int y) {
+    panel_launch::Output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
 }
 
 // Starts the help viewer from the device's root as the panel does, on the
@@ -208,6 +242,33 @@ TEST(PanelLaunchTest, DeviceHostStartsThePanelWhichLogsInAndOutlivesTheDeviceOnc
     EXPECT_GT(StackIndex(main.front()), StackIndex(device.front()));
     EXPECT_EQ(ShownWindowsOf(panel), main);
 
+    // Exit on the main window: refused with a box while the device powers
+    // up, then the exit dialog; each centred above the panel. Cancel closes
+    // the dialog and leaves the panel as it was.
+    std::vector<unsigned long> exitDialog;
+    for (int tap = 0; tap < kExitTaps && exitDialog.empty() && !HasFailure(); ++tap) {
+        ClickAt(kExitButtonX, kExitButtonY);
+        std::vector<unsigned long> shown;
+        ASSERT_TRUE(WaitFor(60, [&] { return !(shown = OthersShown(panel, main.front())).empty(); }))
+            << "Exit showed nothing";
+        exitDialog = WindowsOf(panel, "^Exit$");
+        if (!exitDialog.empty()) {
+            break;
+        }
+        std::printf("Exit refused during the power-up: the box checked, then Exit again\n");
+        ExpectCentredAbove(shown.front(), main.front(), "the refusal box");
+        panel_launch::Output("xdotool windowfocus --sync " + std::to_string(shown.front()) + " key Return");
+        EXPECT_TRUE(WaitFor(60, [&] { return OthersShown(panel, main.front()).empty(); }));
+        // The panel hears of the power-up's end with the device's next packet.
+        EXPECT_TRUE(WaitFor(kPowerUpSeconds, [&] {
+            return line.Poll(status) && (status.GetOngoingActivityMask() & (1ULL << kPowerUpActivity)) == 0;
+        }));
+    }
+    ASSERT_EQ(exitDialog.size(), 1U);
+    ExpectCentredAbove(exitDialog.front(), main.front(), "the exit dialog");
+    panel_launch::Output("xdotool windowfocus --sync " + std::to_string(exitDialog.front()) + " key Escape");
+    EXPECT_TRUE(WaitFor(60, [&] { return ShownWindowsOf(panel) == main; })) << ShownWindowsOf(panel).size();
+
     // A PC shuts the device down: its progress window (no caption) lies above
     // the panel while it stops.
     CTOCResponsePacket shutDown;
@@ -223,9 +284,15 @@ TEST(PanelLaunchTest, DeviceHostStartsThePanelWhichLogsInAndOutlivesTheDeviceOnc
     EXPECT_TRUE(progressAbove);
     EXPECT_EQ(run.WaitHost(60), 0) << FileText(output);
 
-    // The panel tells once that the device went and waits on its box.
+    // The panel tells once that the device went and waits on its box,
+    // centred above it.
     const std::string lost = "[E.02.0196] Unable to retrieve the lifeline status information.";
     EXPECT_TRUE(WaitFor(60, [&] { return Count(FileText(output), lost) >= 1; }));
+    std::vector<unsigned long> lostBox;
+    EXPECT_TRUE(WaitFor(60, [&] { return !(lostBox = OthersShown(panel, main.front())).empty(); }));
+    if (!lostBox.empty()) {
+        ExpectCentredAbove(lostBox.front(), main.front(), "the connection-lost box");
+    }
     platform::Event(true, false).Wait(3000);
     EXPECT_EQ(Count(FileText(output), lost), 1) << FileText(output);
     kill(panel, SIGTERM);

@@ -1,5 +1,6 @@
 // OperatorPanel: the panel program DeviceHost starts ("h:Device -S -PC<port>
-// -PL<port>"). Ends with 0; with 1 when it cannot show windows.
+// -PL<port>"). Ends with 0, also when its display goes away under it; with 1
+// when it has no display to start on.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "platform/os/power.h"
 #include "platform/os/signal_watch.h"
 #include "platform/ui/application.h"
+#include "platform/ui/display_loss.h"
 #include "platform/ui/gui_sanitizer_defaults.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/util/toc_gen_util.h"
@@ -65,7 +67,21 @@ int main(int argc, char** argv) {
     });
     RegisterSampleDialogs();
     COperatorPanelApp app(std::vector<std::string>(argv + 1, argv + argc));
+    // Without its display the panel ends its session as its exit does (the
+    // life line, the device links and their threads end), and then at once:
+    // the windows and Qt's own objects went with the display, so no exit
+    // handler may run.
+    bool exiting = false;
+    platform::ui::SetDisplayLostHandler([&app, &exiting] {
+        std::fprintf(stderr, "OperatorPanel: the display went away; the panel ends.\n");
+        // An exit already under way was waiting on the windows: it is over.
+        const int result = exiting ? 0 : app.ExitInstance();
+        platform::signal_watch::Stop();
+        std::fflush(nullptr);
+        std::_Exit(result);
+    });
     app.InitInstance();
+    exiting = true;
     const int result = app.ExitInstance();
     platform::signal_watch::Stop();
     return result;

@@ -1,19 +1,31 @@
 // The panel in process against DeviceHost and the simulated instrument as
 // processes, on their flash store at a high time scale: it logs in as the
 // administrator, shows the device's status and tells once that the
-// connection is lost when DeviceHost ends.
+// connection is lost when DeviceHost ends. The panel's program on the fake
+// device: SIGTERM, and its display going away, end it with 0.
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/device_fixture.h"
 #include "platform/os/clock.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/testing/throwaway_display.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -24,6 +36,16 @@ constexpr int kStopSeconds = 60;
 constexpr UINT kUserLabel = 1019;
 constexpr UINT kConfigName = 1023;
 constexpr UINT kStatusLabel = 1021;
+// How long the program on its own display may take to show its login, log
+// in and end, in a loaded sanitizer build.
+constexpr int kWindowRounds = 1800;
+constexpr DWORD kLogInMs = 180000;
+constexpr DWORD kEndMs = 180000;
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 class PanelEndToEndTest : public panel_testing::DeviceFixture {
 protected:
@@ -72,14 +94,14 @@ TEST_F(PanelEndToEndTest, LogsInShowsTheStatusAndTellsOnceWhenTheDeviceEnds) {
             << box.ToUtf8();
 }
 
-using ProgramTest = panel_testing::PanelFixture;
-
-TEST_F(ProgramTest, EndsWithZeroOnSigtermAtItsLogin) {
+// The panel's program started on the fake device, with the settings given
+// in its environment in place of the test process's own (its standard error
+// into `errors` when given); its process id, or -1.
+pid_t StartProgram(const std::vector<std::string>& arguments, std::vector<std::string> settings,
+                   const std::string& errors = std::string()) {
     const std::string program = platform::testing::BuildBin() + "/operator_panel";
     std::vector<std::string> words{program};
-    for (const std::string& argument : LocalArguments()) {
-        words.push_back(argument);
-    }
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
         argv.push_back(word.data());
@@ -88,22 +110,69 @@ TEST_F(ProgramTest, EndsWithZeroOnSigtermAtItsLogin) {
     // Under ThreadSanitizer the program's drawing meets Qt's own pooled
     // threads, whose locking the sanitizer does not see; the shell's threads
     // are checked in this process.
-    std::vector<std::string> settings{"QXCTOC_ROOT=" + Root().string(), "QT_QPA_PLATFORM=offscreen",
-                                      "TSAN_OPTIONS=report_bugs=0"};
+    settings.push_back("TSAN_OPTIONS=report_bugs=0");
     std::vector<char*> environment;
     for (std::string& setting : settings) {
         environment.push_back(setting.data());
     }
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view name(*entry);
-        if (name.rfind("QXCTOC_ROOT=", 0) != 0 && name.rfind("QT_QPA_PLATFORM=", 0) != 0 &&
-            name.rfind("TSAN_OPTIONS=", 0) != 0) {
+        const bool replaced = std::any_of(settings.begin(), settings.end(), [&](const std::string& setting) {
+            return name.substr(0, name.find('=') + 1) == setting.substr(0, setting.find('=') + 1);
+        });
+        if (!replaced) {
             environment.push_back(*entry);
         }
     }
     environment.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    }
     pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environment.data()), 0);
+    const int started =
+        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? child : -1;
+}
+
+// What a command prints.
+std::string Output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            text.append(buffer, read);
+        }
+        pclose(pipe);
+    }
+    return text;
+}
+
+// The program's exit status once it has ended within `ms` of platform time;
+// -1 when it has not (it is then killed).
+int WaitForExit(pid_t child, DWORD ms) {
+    int status = -1;
+    const auto deadline = platform::Clock::HostDeadline(ms);
+    while (waitpid(child, &status, WNOHANG) != child) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        platform::Clock::Sleep(50);
+    }
+    return status;
+}
+
+using ProgramTest = panel_testing::PanelFixture;
+
+TEST_F(ProgramTest, EndsWithZeroOnSigtermAtItsLogin) {
+    const pid_t child =
+        StartProgram(LocalArguments(), {"QXCTOC_ROOT=" + Root().string(), "QT_QPA_PLATFORM=offscreen"});
+    ASSERT_GT(child, 0);
     // Authenticated: the login dialog is up next.
     const bool authenticated = Device().WaitForRequests(_T("AuthenticateDevice"));
     platform::Clock::Sleep(500);
@@ -114,6 +183,49 @@ TEST_F(ProgramTest, EndsWithZeroOnSigtermAtItsLogin) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(Device().RequestsOf(_T("RegisterUser")).empty());
+}
+
+// The display server goes away under the logged-in panel: the panel ends
+// its session as its exit does (its life line and device links closed, its
+// threads ended) and ends with 0, rather than in the exit handlers Qt runs
+// under its threads, and leaves no exception file.
+TEST_F(ProgramTest, TheDisplayGoingAwayEndsTheSessionWithZero) {
+    ui_testing::ThrowawayDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    const std::string errors = (Root() / "panel.err").string();
+    const pid_t child = StartProgram(
+        LocalArguments(),
+        {"QXCTOC_ROOT=" + Root().string(), "QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.Name()}, errors);
+    ASSERT_GT(child, 0);
+    const std::string x = "DISPLAY=" + display.Name() + " xdotool ";
+    std::string login;
+    for (int round = 0; round < kWindowRounds && login.empty(); ++round) {
+        login = Output(x + "search --all --onlyvisible --pid " + std::to_string(child) +
+                       " --name '^User Login$' 2>/dev/null");
+        if (login.empty()) {
+            platform::Clock::Sleep(100);
+        }
+    }
+    ASSERT_FALSE(login.empty()) << FileText(errors);
+    const std::string window = login.substr(0, login.find('\n'));
+    Output(x + "windowfocus --sync " + window + " type --delay 20 '" + CString(kUser).ToUtf8() + "'");
+    Output(x + "key Tab type --delay 20 '" + CString(kPassword).ToUtf8() + "'");
+    Output(x + "key Return");
+    // Logged in, with the main window's life line polling.
+    ASSERT_TRUE(Device().WaitForRequests(_T("RegisterUser"), 1, kLogInMs)) << FileText(errors);
+    const std::size_t polled = Device().LifeLineRequestTicks().size();
+    ASSERT_TRUE(Device().WaitForLifeLineRequests(polled + 2, kLogInMs));
+
+    display.Kill();
+    const int status = WaitForExit(child, kEndMs);
+    const std::string output = FileText(errors);
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_NE(output.find("the display went away"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Root())) {
+        EXPECT_EQ(entry.path().filename().string().find("Exception"), std::string::npos) << entry.path();
+    }
 }
 
 } // namespace

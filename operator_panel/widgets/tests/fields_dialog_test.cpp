@@ -1,21 +1,25 @@
 // The fields of a screen typed into as the operator does: a tap on each
 // field calls up the keypad of its kind clear of the field, the keypad's
 // keys are tapped, and leaving a field pads or checks it, with its range
-// message once per text; pictures of both keypads over the fields.
+// message once per text; pictures of both keypads over the fields, and on a
+// display server the keypad on the server's screen where it is placed.
 #include "operator_panel/widgets/edits/ddx_time_span.h"
 #include "operator_panel/widgets/edits/edits.h"
 #include "operator_panel/widgets/keypad/keypad.h"
 #include "operator_panel/widgets/keypad/keypad_keys.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
 #include "platform/ui/testing/input.h"
 #include "platform/ui/testing/pump.h"
+#include "platform/ui/testing/screen.h"
 #include "widgets_test_support.h"
 
 #include <QGuiApplication>
 #include <QImage>
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -200,6 +204,21 @@ TEST_F(FieldsDialogTest, MinutesAndSecondsExchangeRefusesAnHourOrMore) {
     EXPECT_EQ(span.GetTimeSpan(), 754);
     DDX_TimeSpanMS(&dialog, &save, 4711, span); // no such control: nothing
     EXPECT_EQ(span.GetTimeSpan(), 754);
+}
+
+// On a display server the keypad a tap calls up is on the server's screen
+// at its place, as it draws itself, for either kind.
+TEST_F(FieldsDialogTest, TheKeypadShowsOnTheScreenWhereItIsPlaced) {
+    if (!platform::ui::OnDisplayServer())
+        GTEST_SKIP() << "needs an X display server";
+    for (const auto& [field, height] :
+         {std::pair<CFormatEdit*, int>{&number, 180}, std::pair<CFormatEdit*, int>{&text, 275}}) {
+        TapField(*field, height);
+        bool shown = false;
+        ui_testing::GrabScreenWhen(
+            [&](const QImage& shot) { return shown = ui_testing::ScreenShows(shot, keypad); });
+        EXPECT_TRUE(shown) << "keypad at " << KeypadPlace().top << ", " << height << " high";
+    }
 }
 
 TEST_F(FieldsDialogTest, BothKeypadsOverTheFields) {
