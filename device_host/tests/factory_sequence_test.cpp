@@ -1,13 +1,14 @@
 // A device as it leaves the factory measures the shipped scenario's vials:
 // the flash store laid out by flash_layout alone, the simulated instrument
 // with its shipped scenario and DeviceHost as processes, and a PC that
-// stores only its methods (their standards) and sequences (their rows),
-// runs them and finds every sample within 2 % of what its vial holds, in
-// NPOC (the organic carbon that is not purged) and in TC (all carbon). The
-// expected values are read from the scenario file here, not from the
-// simulator's model. The factory's configuration takes the samples with the
-// rotary autosampler; a configuration that differs from it only in taking
-// them with the XYZ autosampler runs the same.
+// stores only a method (its standards) and a sequence (its rows), runs it
+// and finds every sample within 2 % of what its vial holds, in NPOC (the
+// organic carbon that is not purged) or in TC (all carbon). The expected
+// values are read from the scenario file here, not from the simulator's
+// model. The factory's configuration takes the samples with the rotary
+// autosampler; a configuration that differs from it only in taking them with
+// the XYZ autosampler runs the same. Each analysis runs on a device of its
+// own, from a fresh layout, so that the runs can go side by side.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,21 +40,40 @@ constexpr double kDefaultTimeScale = 10.0;
 constexpr int kShutdownSeconds = 60;
 constexpr double kTolerance = 0.02;
 
-// A method of the analysis mode that calibrates on `primary` with three
-// standards of organic carbon (5, 10 and 20 mg/L, which the scenario keeps
-// in vials 1 to 3 and 7 to 9 for the rotary autosampler and at the XYZ
-// autosampler's standard positions S1 to S6); everything else, the reagent
-// blanks that head the calibration included, as the device's defaults have
-// it.
-std::string Method(const std::string& name, int analysisMode, int primary) {
+// The samples with inorganic carbon, purgeable organic carbon and nitrogen.
+const char* const kSamples[] = {"A", "B", "C"};
+// The rotary autosampler takes the calibration's three standards from the
+// first vials and the samples from the vials after them.
+constexpr int kFirstRotarySampleVial = 4;
+
+// One of the factory's analyses: its method, how its rows are named, what
+// of a vial's carbon it measures, and where the XYZ autosampler takes its
+// samples (the scenario holds them twice: once for each analysis).
+struct Analysis {
+    const char* method;
+    int analysisMode;
+    int primary;
+    const char* prefix;
+    const char* kind;
+    int firstXyzVial;
+};
+constexpr Analysis kNpoc{"Factory NPOC", 26, 2, "NPOC ", "TOC", 4};
+constexpr Analysis kTc{"Factory TC", 23, 4, "TC ", "TC", 10};
+
+// The analysis's method, calibrated on its primary mode with three standards
+// of organic carbon (5, 10 and 20 mg/L, which the scenario keeps in the
+// rotary tray's first vials and at the XYZ autosampler's standard
+// positions); everything else, the reagent blanks that head the calibration
+// included, as the device's defaults have it.
+std::string Method(const Analysis& analysis) {
     json standards = json::array();
     for (const int number : {1, 2, 3}) {
         standards.push_back({{"nStdNo", number}, {"dConc", 5000 << (number - 1)}});
     }
-    const json calibration = {{"amaMode", primary}, {"lstStandards", standards}};
-    return json{{"record", "TOCMethodStruct"}, {"strName", name},
-                {"amActive", analysisMode},    {"pamAnaMode", primary},
-                {"sNumberOfStd", 3},           {"lstCalibAna", json::array({calibration})}}
+    const json calibration = {{"amaMode", analysis.primary}, {"lstStandards", standards}};
+    return json{{"record", "TOCMethodStruct"}, {"strName", analysis.method},
+                {"amActive", analysis.analysisMode}, {"pamAnaMode", analysis.primary},
+                {"sNumberOfStd", 3},               {"lstCalibAna", json::array({calibration})}}
         .dump();
 }
 
@@ -64,15 +84,6 @@ json CalibrationRow(const std::string& method) {
 json SampleRow(const std::string& name, const std::string& method) {
     return {{"strSmplID", name}, {"usReps", 1}, {"strPrimaryMthNm", method}};
 }
-
-const char* const kNpoc = "Factory NPOC";
-const char* const kTc = "Factory TC";
-// The samples with inorganic carbon, purgeable organic carbon and nitrogen.
-const char* const kSamples[] = {"A", "B", "C"};
-// Where the scenario keeps them: once for the NPOC rows, once for the TC
-// rows.
-constexpr int kFirstNpocVial = 4;
-constexpr int kFirstTcVial = 10;
 
 // What the scenario's vial holds, by kind ("TOC": the organic carbon that
 // stays in the sample after sparging, "TC": all carbon), in ppb.
@@ -181,8 +192,10 @@ protected:
     }
 
     // Loads the sequence, lets `prepare` change the loaded one, runs it to
-    // its end and checks each sample against its vial.
-    template <class Prepare> void RunAndCheck(const std::string& sequence, Prepare prepare) {
+    // its end and checks each of the analysis's samples against its vial,
+    // the first at `firstVial`.
+    template <class Prepare>
+    void RunAndCheck(const Analysis& analysis, int firstVial, const std::string& sequence, Prepare prepare) {
         WaitIdle();
         ASSERT_FALSE(HasFailure());
         pc_client::SequenceRun run(m_session, pc_client::OwnAddress(), m_run.LifeLinePort());
@@ -201,26 +214,50 @@ protected:
         std::printf("%s", seen.c_str());
         seen += RunLog();
         ASSERT_TRUE(ended) << report << "\n" << seen;
-        const auto check = [&](const std::string& prefix, const std::string& kind, int firstVial) {
-            for (std::size_t i = 0; i < std::size(kSamples); ++i) {
-                const std::string name = prefix + kSamples[i];
-                const int vial = firstVial + static_cast<int>(i);
-                const double expected = ExpectedPpb(m_scenario, vial, kind);
-                const pc_client::SampleResult* found = nullptr;
-                for (const pc_client::SampleResult& result : results) {
-                    found = result.name == name ? &result : found;
-                }
-                ASSERT_NE(nullptr, found) << name << " has no result\n" << seen;
-                EXPECT_EQ(vial, found->vial) << name;
-                RecordProperty(name, std::to_string(found->MeanPpb(kind)) + " ppb");
-                EXPECT_NEAR(found->MeanPpb(kind) / expected, 1.0, kTolerance)
-                    << name << " (vial " << vial << "): " << found->MeanPpb(kind) << " ppb " << kind
-                    << ", the vial holds " << expected << " ppb\n"
-                    << seen;
+        const std::string kind = analysis.kind;
+        for (std::size_t i = 0; i < std::size(kSamples); ++i) {
+            const std::string name = analysis.prefix + std::string(kSamples[i]);
+            const int vial = firstVial + static_cast<int>(i);
+            const double expected = ExpectedPpb(m_scenario, vial, kind);
+            const pc_client::SampleResult* found = nullptr;
+            for (const pc_client::SampleResult& result : results) {
+                found = result.name == name ? &result : found;
             }
-        };
-        check("NPOC ", "TOC", kFirstNpocVial);
-        check("TC ", "TC", kFirstTcVial);
+            ASSERT_NE(nullptr, found) << name << " has no result\n" << seen;
+            EXPECT_EQ(vial, found->vial) << name;
+            RecordProperty(name, std::to_string(found->MeanPpb(kind)) + " ppb");
+            EXPECT_NEAR(found->MeanPpb(kind) / expected, 1.0, kTolerance)
+                << name << " (vial " << vial << "): " << found->MeanPpb(kind) << " ppb " << kind
+                << ", the vial holds " << expected << " ppb\n"
+                << seen;
+        }
+    }
+
+    // The factory's configuration: the rotary autosampler takes the standards
+    // and samples from the tray in the order of the sequence's rows.
+    void MeasureOnRotary(const Analysis& analysis) {
+        const std::string method = Store(Method(analysis));
+        json rows = json::array({CalibrationRow(method)});
+        for (const char* sample : kSamples) {
+            rows.push_back(SampleRow(analysis.prefix + std::string(sample), method));
+        }
+        ASSERT_FALSE(HasFailure());
+        RunAndCheck(analysis, kFirstRotarySampleVial, StoreSequence("Rotary", rows), [] {});
+    }
+
+    // The XYZ autosampler takes the standards from its standard positions;
+    // the samples are added to the loaded sequence at their tray positions.
+    void MeasureOnXyz(const Analysis& analysis) {
+        WaitIdle();
+        Store(R"({"record": "TOCConfigStruct", "strName": "XYZ", "siActvIntroDevice": 2})");
+        CTOCResponsePacket activated;
+        ASSERT_TRUE(m_session.Core(_T("SetActiveConfig"), {_T("XYZ")}, activated));
+        ASSERT_EQ(0, activated.m_nResultCode) << activated.m_strErrorText.ToUtf8();
+        const std::string method = Store(Method(analysis));
+        const std::string sequence = StoreSequence("XYZ", json::array({CalibrationRow(method)}));
+        ASSERT_FALSE(HasFailure());
+        RunAndCheck(analysis, analysis.firstXyzVial, sequence,
+                    [&] { AddSamples(method, analysis.prefix, analysis.firstXyzVial); });
     }
 
     platform::testing::ScopedTempRoot m_root{"qxctoc-factory-sequence"};
@@ -229,40 +266,20 @@ protected:
     json m_scenario;
 };
 
-// The factory's configuration: the rotary autosampler takes the standards
-// and samples from the tray in the order of the sequence's rows.
-TEST_F(FactorySequenceTest, TheFactoryRotaryConfigurationMeasuresEachVialInNpocAndTc) {
-    const std::string npoc = Store(Method(kNpoc, 26, 2));
-    const std::string tc = Store(Method(kTc, 23, 4));
-    json rows = json::array({CalibrationRow(npoc)});
-    for (const char* sample : kSamples) {
-        rows.push_back(SampleRow(std::string("NPOC ") + sample, npoc));
-    }
-    rows.push_back(CalibrationRow(tc));
-    for (const char* sample : kSamples) {
-        rows.push_back(SampleRow(std::string("TC ") + sample, tc));
-    }
-    ASSERT_FALSE(HasFailure());
-    RunAndCheck(StoreSequence("Rotary", rows), [] {});
+TEST_F(FactorySequenceTest, TheFactoryRotaryConfigurationMeasuresEachVialInNpoc) {
+    MeasureOnRotary(kNpoc);
 }
 
-// The XYZ autosampler takes the standards from its standard positions; the
-// samples are added to the loaded sequence at their tray positions.
-TEST_F(FactorySequenceTest, AnXyzConfigurationMeasuresEachVialInNpocAndTc) {
-    WaitIdle();
-    Store(R"({"record": "TOCConfigStruct", "strName": "XYZ", "siActvIntroDevice": 2})");
-    CTOCResponsePacket activated;
-    ASSERT_TRUE(m_session.Core(_T("SetActiveConfig"), {_T("XYZ")}, activated));
-    ASSERT_EQ(0, activated.m_nResultCode) << activated.m_strErrorText.ToUtf8();
-    const std::string npoc = Store(Method(kNpoc, 26, 2));
-    const std::string tc = Store(Method(kTc, 23, 4));
-    const std::string sequence =
-        StoreSequence("XYZ", json::array({CalibrationRow(npoc), CalibrationRow(tc)}));
-    ASSERT_FALSE(HasFailure());
-    RunAndCheck(sequence, [&] {
-        AddSamples(npoc, "NPOC ", kFirstNpocVial);
-        AddSamples(tc, "TC ", kFirstTcVial);
-    });
+TEST_F(FactorySequenceTest, TheFactoryRotaryConfigurationMeasuresEachVialInTc) {
+    MeasureOnRotary(kTc);
+}
+
+TEST_F(FactorySequenceTest, AnXyzConfigurationMeasuresEachVialInNpoc) {
+    MeasureOnXyz(kNpoc);
+}
+
+TEST_F(FactorySequenceTest, AnXyzConfigurationMeasuresEachVialInTc) {
+    MeasureOnXyz(kTc);
 }
 
 } // namespace
