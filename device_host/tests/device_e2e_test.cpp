@@ -5,10 +5,8 @@
 // what the start-up reads.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -19,10 +17,13 @@
 #include "platform/os/event.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/scoped_temp_root.h"
+#include "platform/ui/testing/throwaway_display.h"
 #include "sim/pc_client/device_run.h"
 #include "sim/pc_client/pc_session.h"
 
 namespace {
+
+using ui_testing::ThrowawayDisplay;
 
 constexpr const char* kPassword = "E2e-Pass-1";
 constexpr int kReadySeconds = 180;
@@ -155,60 +156,6 @@ TEST_F(DeviceEndToEndTest, AStopPastItsBudgetEndsTheProgramWithoutReleasingUnder
     // The stop did overrun: the core's shut-down timed out.
     EXPECT_NE(std::string::npos, FileText(TracePath()).find("[E.01.0483]"));
 }
-
-// A throwaway X server of the device's size; its display name, empty when
-// it did not start.
-class ThrowawayDisplay {
-public:
-    ThrowawayDisplay() {
-        int ready[2];
-        if (pipe(ready) != 0) {
-            return;
-        }
-        m_server = fork();
-        if (m_server == 0) {
-            close(ready[0]);
-            const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "480x640x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        char number[16] = {};
-        // The server writes its number and the newline apart: the pipe stays open until the
-        // newline (or the server's end), through signals to this process.
-        std::string written;
-        while (m_server > 0 && written.find('\n') == std::string::npos) {
-            const ssize_t got = read(ready[0], number, sizeof number);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                break;
-            }
-            written.append(number, static_cast<std::size_t>(got));
-        }
-        close(ready[0]);
-        if (const std::size_t end = written.find('\n'); end != std::string::npos && end > 0) {
-            m_name = ":" + written.substr(0, end);
-        }
-    }
-    ~ThrowawayDisplay() { Kill(); }
-    ThrowawayDisplay(const ThrowawayDisplay&) = delete;
-    ThrowawayDisplay& operator=(const ThrowawayDisplay&) = delete;
-    const std::string& Name() const { return m_name; }
-    void Kill() {
-        if (m_server > 0) {
-            kill(m_server, SIGKILL);
-            waitpid(m_server, nullptr, 0);
-            m_server = -1;
-        }
-    }
-
-private:
-    pid_t m_server = -1;
-    std::string m_name;
-};
 
 // DeviceHost on a display whose server goes away under its main dialog (the
 // panel it launched goes with it): the device shuts down as it does
