@@ -1,12 +1,9 @@
 // Modbus transfers on the port: writing a frame, reading replies byte by
 // byte with their first-byte wait and gaps, and both framings.
-#include <optional>
-
 #include "analyzer_engine/bus/bus_trace.h"
 #include "analyzer_engine/bus/bus_transaction_log.h"
 #include "analyzer_engine/bus/local_modbus.h"
 #include "analyzer_engine/bus/modbus_texts.h"
-#include "platform/serial/reply_wait.h"
 #include "shared_types/settings/toc_q750_ini_config.h"
 
 using bus_trace::Stamp;
@@ -191,10 +188,8 @@ bool CLocalModbus::ReadResponse_Generic485_ASCII(BYTE* buffer, int size, DWORD& 
 bool CLocalModbus::ReadReply(const ReplyStyle& style, BYTE* buffer, int size, DWORD& count) {
     const DWORD start = platform::Clock::GetTickCount();
     DWORD waitLimit = m_dwTotalTimeout;
-    // The wait of the current run of blank reads: for the first byte, then
-    // for each gap. Counted in platform time with a floor of host time, since
-    // the device behind the line answers in host time (platform/serial/reply_wait.h).
-    std::optional<platform::ReplyWait> quiet;
+    DWORD runStart = start;
+    bool inRun = false;
     int blankReads = 0;
     count = 0;
     for (;;) {
@@ -272,21 +267,22 @@ bool CLocalModbus::ReadReply(const ReplyStyle& style, BYTE* buffer, int size, DW
                 }
             }
             waitLimit = style.gapMs;
-            quiet.reset();
+            inRun = false;
             continue;
         }
         ++blankReads;
-        if (!quiet) {
-            quiet.emplace(waitLimit);
+        const DWORD now = platform::Clock::GetTickCount();
+        if (!inRun) {
+            runStart = now;
+            inRun = true;
         }
         if (stat.cbInQue == 0) {
-            const DWORD left = quiet->LeftMs();
-            if (left == 0) {
+            if (now - runStart >= waitLimit) {
                 break;
             }
             // Sleeps on the line until a byte comes or the limit passes;
             // either way the next round reads and looks again.
-            m_hComHandle.WaitForInput(left);
+            m_hComHandle.WaitForInput(waitLimit - (now - runStart));
         }
     }
     if (m_bErrorLoggingCopy) {
@@ -329,19 +325,6 @@ bool CLocalModbus::ReadResponseRTU(BYTE* buffer, int size, DWORD& count) {
         count += got;
         return true;
     };
-    // The first byte is awaited as every reply is (platform/serial/reply_wait.h);
-    // once it has come the port's own time-outs end the frame. Nothing by the
-    // end of the wait is a reply that never came.
-    const platform::ReplyWait first(m_dwTotalTimeout);
-    for (;;) {
-        const DWORD left = first.LeftMs();
-        if (m_hComHandle.WaitForInput(left) || platform::GetLastError() != platform::ERROR_TIMEOUT) {
-            break; // input, a hang-up or a failed port: the read tells which
-        }
-        if (left == 0) {
-            return true;
-        }
-    }
     if (!read(static_cast<DWORD>(std::min(kRtuFirstRead, size)))) {
         return false;
     }

@@ -1,9 +1,7 @@
-#include <chrono>
 #include <cstring>
 #include <functional>
 
 #include "analyzer_engine/tests/bus_test_support.h"
-#include "platform/serial/reply_wait.h"
 
 namespace engine_test {
 namespace {
@@ -220,31 +218,6 @@ TEST_F(BusTest, TextCommandsShareTheLine) {
     std::memset(reply, 0, sizeof reply);
     ASSERT_EQ(1, Bus().SendCommand(_T("/1\r"), reply));
     EXPECT_EQ("/0", std::string(reinterpret_cast<const char*>(reply)));
-}
-
-// The board behind the line answers in host time, which no time scale speeds
-// up: a board that takes 20 ms of the host's still has its reply read at a
-// scale where the limit is 5 us of it, and a silent one still times out,
-// though not before the host time a board is given.
-TEST_F(BusTest, TheDeviceHasTheHostTimeToAnswerAtAnyScale) {
-    ASSERT_TRUE(Bus().IsPortOpen());
-    const ScopedClockScale fast(kFasterThanAnyBoard);
-    m_sim->SetRegister(kMainBoard, 0x0010, 0x0101);
-    m_sim->SlowTurnaround(kMainBoard, kSlowBoardTurnaroundMs);
-    m_sim->SlowTurnaround(sim::kXyzDevice, kSlowBoardTurnaroundMs);
-    CWordArray words;
-    EXPECT_EQ(0, Bus().ReadOutputRegisters(kMainBoard, 0x0010, 1, words, 1));
-    ASSERT_EQ(1, words.GetSize());
-    EXPECT_EQ(0x0101, words[0]);
-    BYTE reply[CLocalModbus::kTextReplySize] = {};
-    ASSERT_EQ(1, Bus().SendCommand(_T("^1STATUS\r"), reply));
-    EXPECT_EQ("^0|1\r", std::string(reinterpret_cast<const char*>(reply)));
-
-    m_sim->ClearFaults();
-    m_sim->Silence(kMainBoard);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ModbusError::TimeOut, Bus().ReadOutputRegisters(kMainBoard, 0x0010, 1, words, 1));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(platform::kReplyHostFloorMs));
 }
 
 } // namespace

@@ -1,11 +1,9 @@
 // The master in RTU framing against the simulated instrument: a reply is
 // read to the length its head gives, and only a reply that stops short
 // waits for the read interval time-out.
-#include <chrono>
 #include <functional>
 
 #include "analyzer_engine/tests/bus_test_support.h"
-#include "platform/serial/reply_wait.h"
 
 namespace engine_test {
 namespace {
@@ -74,23 +72,6 @@ TEST_F(RtuBusTest, RepliesOfEveryLengthAndTheirFaults) {
     }
     m_sim->ClearFaults();
     EXPECT_EQ(0x0303, m_sim->GetRegister(kMainBoard, 0x0030));
-}
-
-// As in ASCII framing: the first byte of a reply is awaited for the host
-// time a board needs, whatever the scale, and a silent board still times out.
-TEST_F(RtuBusTest, TheDeviceHasTheHostTimeToAnswerAtAnyScale) {
-    m_sim->SetRegister(kMainBoard, 0x20, 0x0A00);
-    const ScopedClockScale fast(kFasterThanAnyBoard);
-    m_sim->SlowTurnaround(kMainBoard, kSlowBoardTurnaroundMs);
-    CWordArray words;
-    EXPECT_EQ(0, Bus().ReadOutputRegisters(kMainBoard, 0x20, 1, words, 1));
-    ASSERT_EQ(1, words.GetSize());
-    EXPECT_EQ(0x0A00, words[0]);
-    m_sim->ClearFaults();
-    m_sim->Silence(kMainBoard);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ModbusError::TimeOut, Bus().ReadOutputRegisters(kMainBoard, 0x20, 1, words, 1));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(platform::kReplyHostFloorMs));
 }
 
 } // namespace

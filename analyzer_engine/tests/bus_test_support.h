@@ -29,21 +29,6 @@ inline void SwitchToRtu(CLocalModbus& bus, CMemFile& image) {
     bus.Serialize(ar);
 }
 
-// The platform clock at `scale` for the life of the object, then at 1 again.
-class ScopedClockScale {
-public:
-    explicit ScopedClockScale(double scale) { sim::testing::SimulatedInstrument::ScaleClock(scale); }
-    ~ScopedClockScale() { sim::testing::SimulatedInstrument::ScaleClock(1); }
-    ScopedClockScale(const ScopedClockScale&) = delete;
-    ScopedClockScale& operator=(const ScopedClockScale&) = delete;
-};
-
-// Where 500 ms of platform time is 5 us of the host's, and a board's
-// turnaround of kSlowBoardTurnaroundMs there is 20 ms of the host's: far
-// over the limit in platform time, well within what a board is given.
-inline constexpr double kFasterThanAnyBoard = 100000;
-inline constexpr DWORD kSlowBoardTurnaroundMs = static_cast<DWORD>(20 * kFasterThanAnyBoard);
-
 class BusTest : public EngineTest {
 protected:
     void SetUp() override {
