@@ -8,20 +8,9 @@
 #include <sstream>
 
 #include "platform/os/event.h"
+#include "platform/ui/testing/x_input.h"
 
 namespace panel_launch {
-
-std::string Output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            text.append(buffer, read);
-        }
-        pclose(pipe);
-    }
-    return text;
-}
 
 std::vector<std::string> Words(const std::string& text, char separator) {
     std::vector<std::string> words;
@@ -67,7 +56,7 @@ pid_t ChildRunning(pid_t parent, const std::string& program) {
 std::vector<unsigned long> WindowsOf(pid_t process, const std::string& caption) {
     std::vector<unsigned long> windows;
     for (const std::string& word :
-         Words(Output("xdotool search --all --onlyvisible --pid " + std::to_string(process) + " --name '" +
+         Words(ui_testing::CommandOutput("xdotool search --all --onlyvisible --pid " + std::to_string(process) + " --name '" +
                       caption + "' 2>/dev/null"),
                '\n')) {
         windows.push_back(std::stoul(word));
@@ -78,7 +67,7 @@ std::vector<unsigned long> WindowsOf(pid_t process, const std::string& caption) 
 Place PlaceOf(unsigned long window) {
     Place place;
     for (const std::string& line :
-         Words(Output("xwininfo -id " + std::to_string(window) + " 2>/dev/null"), '\n')) {
+         Words(ui_testing::CommandOutput("xwininfo -id " + std::to_string(window) + " 2>/dev/null"), '\n')) {
         const std::size_t colon = line.find(':');
         if (colon == std::string::npos) {
             continue;
@@ -112,7 +101,7 @@ std::vector<unsigned long> ShownWindowsOf(pid_t process) {
 int StackIndex(unsigned long window) {
     // The root's children, the top one first.
     std::vector<unsigned long> stack;
-    for (const std::string& line : Words(Output("xwininfo -root -children 2>/dev/null"), '\n')) {
+    for (const std::string& line : Words(ui_testing::CommandOutput("xwininfo -root -children 2>/dev/null"), '\n')) {
         const std::size_t id = line.find("0x");
         if (id != std::string::npos && line.find("children") == std::string::npos &&
             line.find("root window") == std::string::npos) {
@@ -132,9 +121,7 @@ int TopIndex(const std::vector<unsigned long>& windows) {
 }
 
 void TypeLogin(unsigned long window, const std::string& user, const std::string& password) {
-    Output("xdotool windowfocus --sync " + std::to_string(window) + " type --delay 20 '" + user + "'");
-    Output("xdotool key Tab type --delay 20 '" + password + "'");
-    Output("xdotool key Return");
+    ui_testing::TypeLogin("xdotool", std::to_string(window), user, password);
 }
 
 bool WaitFor(int seconds, bool (*done)(void*), void* context) {

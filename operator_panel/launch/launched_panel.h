@@ -10,8 +10,6 @@
 
 namespace panel_launch {
 
-// What a command prints on its standard output.
-std::string Output(const std::string& command);
 // The non-empty parts of a text between separators.
 std::vector<std::string> Words(const std::string& text, char separator);
 std::string FileText(const std::string& path);

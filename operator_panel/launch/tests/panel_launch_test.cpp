@@ -28,6 +28,7 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/testing/gui_program.h"
 #include "platform/ui/testing/screen.h"
+#include "platform/ui/testing/x_input.h"
 #include "sim/pc_client/device_run.h"
 #include "sim/pc_client/framed_link.h"
 #include "sim/pc_client/pc_session.h"
@@ -60,6 +61,9 @@ constexpr int kExitButtonY = 28;
 // Exit is refused during the device's power-up: taps until the panel has
 // heard of its end.
 constexpr int kExitTaps = 10;
+// A message box's button: its middle lies this far above the box's lower
+// edge (frame, margin and half the button).
+constexpr int kBoxButtonRise = 26;
 constexpr int kPowerUpActivity = 55;
 constexpr int kPowerUpSeconds = 600;
 
@@ -97,7 +101,7 @@ std::vector<unsigned long> OthersShown(pid_t panel, unsigned long main) {
 
 // A click at a place of the screen, as a touch there.
 void ClickAt(int x, int y) {
-    panel_launch::Output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    ui_testing::CommandOutput("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
 }
 
 // Starts the help viewer from the device's root as the panel does, on the
@@ -229,7 +233,7 @@ TEST(PanelLaunchTest, DeviceHostStartsThePanelWhichLogsInAndOutlivesTheDeviceOnc
         const int okX = kWidth - platform::ui::kDialogFrameWidth - platform::ui::kCaptionButtonInset -
                         platform::ui::kCaptionButtonWidth / 2;
         const int okY = platform::ui::kDialogFrameWidth + platform::ui::kCaptionHeight / 2;
-        panel_launch::Output("xdotool mousemove " + std::to_string(okX) + " " + std::to_string(okY) +
+        ui_testing::CommandOutput("xdotool mousemove " + std::to_string(okX) + " " + std::to_string(okY) +
                              " click 1");
     }
     int viewerExit = -1;
@@ -257,7 +261,9 @@ TEST(PanelLaunchTest, DeviceHostStartsThePanelWhichLogsInAndOutlivesTheDeviceOnc
         }
         std::printf("Exit refused during the power-up: the box checked, then Exit again\n");
         ExpectCentredAbove(shown.front(), main.front(), "the refusal box");
-        panel_launch::Output("xdotool windowfocus --sync " + std::to_string(shown.front()) + " key Return");
+        // OK, the box's one button, lies centred across its foot.
+        const Place box = PlaceOf(shown.front());
+        ClickAt(box.x + box.width / 2, box.y + box.height - kBoxButtonRise);
         EXPECT_TRUE(WaitFor(60, [&] { return OthersShown(panel, main.front()).empty(); }));
         // The panel hears of the power-up's end with the device's next packet.
         EXPECT_TRUE(WaitFor(kPowerUpSeconds, [&] {
@@ -266,7 +272,7 @@ TEST(PanelLaunchTest, DeviceHostStartsThePanelWhichLogsInAndOutlivesTheDeviceOnc
     }
     ASSERT_EQ(exitDialog.size(), 1U);
     ExpectCentredAbove(exitDialog.front(), main.front(), "the exit dialog");
-    panel_launch::Output("xdotool windowfocus --sync " + std::to_string(exitDialog.front()) + " key Escape");
+    ui_testing::CommandOutput("xdotool windowfocus --sync " + std::to_string(exitDialog.front()) + " key Escape");
     EXPECT_TRUE(WaitFor(60, [&] { return ShownWindowsOf(panel) == main; })) << ShownWindowsOf(panel).size();
 
     // A PC shuts the device down: its progress window (no caption) lies above

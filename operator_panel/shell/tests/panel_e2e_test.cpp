@@ -9,6 +9,7 @@
 #include "platform/os/tests/build_bin.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testing/throwaway_display.h"
+#include "platform/ui/testing/x_input.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -138,19 +139,6 @@ pid_t StartProgram(const std::vector<std::string>& arguments, std::vector<std::s
     return started == 0 ? child : -1;
 }
 
-// What a command prints.
-std::string Output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            text.append(buffer, read);
-        }
-        pclose(pipe);
-    }
-    return text;
-}
-
 // The program's exit status once it has ended within `ms` of platform time;
 // -1 when it has not (it is then killed).
 int WaitForExit(pid_t child, DWORD ms) {
@@ -197,10 +185,10 @@ TEST_F(ProgramTest, TheDisplayGoingAwayEndsTheSessionWithZero) {
         LocalArguments(),
         {"QXCTOC_ROOT=" + Root().string(), "QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.Name()}, errors);
     ASSERT_GT(child, 0);
-    const std::string x = "DISPLAY=" + display.Name() + " xdotool ";
+    const std::string x = "DISPLAY=" + display.Name() + " xdotool";
     std::string login;
     for (int round = 0; round < kWindowRounds && login.empty(); ++round) {
-        login = Output(x + "search --all --onlyvisible --pid " + std::to_string(child) +
+        login = ui_testing::CommandOutput(x + " search --all --onlyvisible --pid " + std::to_string(child) +
                        " --name '^User Login$' 2>/dev/null");
         if (login.empty()) {
             platform::Clock::Sleep(100);
@@ -208,9 +196,7 @@ TEST_F(ProgramTest, TheDisplayGoingAwayEndsTheSessionWithZero) {
     }
     ASSERT_FALSE(login.empty()) << FileText(errors);
     const std::string window = login.substr(0, login.find('\n'));
-    Output(x + "windowfocus --sync " + window + " type --delay 20 '" + CString(kUser).ToUtf8() + "'");
-    Output(x + "key Tab type --delay 20 '" + CString(kPassword).ToUtf8() + "'");
-    Output(x + "key Return");
+    ui_testing::TypeLogin(x, window, CString(kUser).ToUtf8(), CString(kPassword).ToUtf8());
     // Logged in, with the main window's life line polling.
     ASSERT_TRUE(Device().WaitForRequests(_T("RegisterUser"), 1, kLogInMs)) << FileText(errors);
     const std::size_t polled = Device().LifeLineRequestTicks().size();
