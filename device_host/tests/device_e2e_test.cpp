@@ -9,13 +9,12 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/os/event.h"
 #include "platform/os/tests/build_bin.h"
+#include "platform/os/tests/file_text.h"
 #include "platform/os/tests/scoped_temp_root.h"
 #include "platform/ui/testing/throwaway_display.h"
 #include "sim/pc_client/device_run.h"
@@ -23,6 +22,7 @@
 
 namespace {
 
+using platform::testing::FileText;
 using ui_testing::ThrowawayDisplay;
 
 constexpr const char* kPassword = "E2e-Pass-1";
@@ -38,11 +38,6 @@ constexpr int kPowerUpActivity = 55;
 
 bool PoweringUp(const CTOCStatusStruct& status) {
     return (status.GetOngoingActivityMask() & (1ULL << kPowerUpActivity)) != 0;
-}
-
-std::string FileText(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 bool Holds(const std::vector<std::string>& texts, const std::string& part) {

@@ -7,12 +7,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/os/event.h"
 #include "platform/os/tests/build_bin.h"
+#include "platform/os/tests/file_text.h"
 #include "platform/os/tests/scoped_temp_root.h"
 #include "platform/ui/testing/throwaway_display.h"
 #include "sim/pc_client/device_run.h"
@@ -20,17 +19,14 @@
 
 namespace {
 
+using platform::testing::FileText;
+
 constexpr const char* kPassword = "Stop-Display-1";
 constexpr int kReadySeconds = 180;
 // At the device's own pace the stop's budget is a minute: a stop held up on
 // the instrument lasts that long unless the display's loss ends it.
 constexpr int kEndSeconds = 180;
 constexpr int kTraceRounds = 3600;
-
-std::string FileText(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 TEST(StopDisplayLossTest, TheDisplayGoingAwayDuringTheStopStillEndsTheDeviceWithZero) {
     platform::testing::ScopedTempRoot root("qxctoc-stop-display");

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/os/event.h"
+#include "platform/os/tests/file_text.h"
 #include "platform/ui/testing/x_input.h"
 
 namespace panel_launch {
@@ -23,13 +23,6 @@ std::vector<std::string> Words(const std::string& text, char separator) {
     return words;
 }
 
-std::string FileText(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 pid_t ChildRunning(pid_t parent, const std::string& program) {
     std::error_code error;
     const std::string wanted = std::filesystem::canonical(program, error).string();
@@ -40,7 +33,7 @@ pid_t ChildRunning(pid_t parent, const std::string& program) {
             std::filesystem::read_symlink(entry.path() / "exe", unreadable).string() != wanted) {
             continue;
         }
-        const std::string stat = FileText(entry.path().string() + "/stat");
+        const std::string stat = platform::testing::FileText(entry.path().string() + "/stat");
         const std::size_t close = stat.rfind(')');
         std::istringstream fields(close == std::string::npos ? std::string() : stat.substr(close + 2));
         char state = 0;

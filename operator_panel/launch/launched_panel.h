@@ -12,7 +12,6 @@ namespace panel_launch {
 
 // The non-empty parts of a text between separators.
 std::vector<std::string> Words(const std::string& text, char separator);
-std::string FileText(const std::string& path);
 
 // The child of `parent` running the executable `program`; -1 when none.
 pid_t ChildRunning(pid_t parent, const std::string& program);

@@ -24,6 +24,7 @@
 #include "operator_panel/launch/launched_panel.h"
 #include "platform/os/event.h"
 #include "platform/os/tests/build_bin.h"
+#include "platform/os/tests/file_text.h"
 #include "platform/os/tests/scoped_temp_root.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/testing/gui_program.h"
@@ -41,7 +42,7 @@ constexpr int kReadySeconds = 180;
 // as a device's does.
 constexpr double kTimeScale = 1;
 
-using panel_launch::FileText;
+using platform::testing::FileText;
 using panel_launch::StackIndex;
 using panel_launch::TopIndex;
 using panel_launch::WaitFor;

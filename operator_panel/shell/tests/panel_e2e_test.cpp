@@ -7,6 +7,7 @@
 #include "operator_panel/test_support/device_fixture.h"
 #include "platform/os/clock.h"
 #include "platform/os/tests/build_bin.h"
+#include "platform/os/tests/file_text.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testing/throwaway_display.h"
 #include "platform/ui/testing/x_input.h"
@@ -22,8 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +30,7 @@
 namespace {
 
 using panel_testing::PanelDriver;
+using platform::testing::FileText;
 
 constexpr const char* kDevicePassword = "Panel-E2e-1";
 constexpr int kStopSeconds = 60;
@@ -42,11 +42,6 @@ constexpr UINT kStatusLabel = 1021;
 constexpr int kWindowRounds = 1800;
 constexpr DWORD kLogInMs = 180000;
 constexpr DWORD kEndMs = 180000;
-
-std::string FileText(const std::string& path) {
-    std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 class PanelEndToEndTest : public panel_testing::DeviceFixture {
 protected:

@@ -16,12 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/os/tests/file_text.h"
 #include "platform/os/tests/scoped_temp_root.h"
 #include "platform/os/tests/test_wait.h"
 #include "platform/os/win_error.h"
@@ -30,6 +29,8 @@
 
 namespace sim::testing {
 namespace {
+
+using platform::testing::FileText;
 
 std::filesystem::path BinFolder() {
     const char* bin = std::getenv("QXCTOC_BUILD_BIN");
@@ -153,13 +154,6 @@ TEST_F(ProgramTest, ServesTheBusUntilTerminated) {
     EXPECT_EQ(platform::QuerySerialPortMapping("COM2:", mapped),
               static_cast<LONG>(platform::ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(std::filesystem::exists(socketPath));
-}
-
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 TEST_F(ProgramTest, PaperFileGrowsWithWhatThePrinterPrints) {
