@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <string>
 
 #include "operator_panel/shell/session_state.h"
 #include "platform/os/tests/build_bin.h"
+#include "platform/os/tests/file_text.h"
 #include "platform/ui/message_box.h"
 
 namespace panel_testing {
@@ -27,7 +30,17 @@ void DeviceFixture::StartDevice(const char* password, double timeScale,
 }
 
 void DeviceFixture::TearDown() {
+    const std::string root = m_run ? m_run->Root() : std::string();
     m_run.reset();
+    // A failure in the panel is often the device's: its programs' last words go with it.
+    if (HasFailure() && !root.empty()) {
+        for (const char* output : {"device_host.out", "instrument_sim.out"}) {
+            const std::string text = platform::testing::FileText(std::filesystem::path(root) / output);
+            constexpr std::size_t kShown = 6000;
+            std::cerr << "--- the end of " << output << ":\n"
+                      << (text.size() > kShown ? text.substr(text.size() - kShown) : text) << "\n";
+        }
+    }
     PanelFixture::TearDown();
 }
 

@@ -34,10 +34,14 @@ void BusLine::OnIdle(DWORD now) {
 }
 
 void BusLine::Handle(std::vector<Frame>& frames) {
-    for (Frame& frame : frames) {
-        m_transcript.Add(Direction::ToDevice, frame.bytes);
-        std::optional<Reply> reply = m_slave.Answer(frame);
-        if (reply)
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        m_transcript.Add(Direction::ToDevice, frames[i].bytes);
+        std::optional<Reply> reply = m_slave.Answer(frames[i]);
+        // A master writes its next request only once it has given up on the
+        // last one's reply: requests read together came while this thread
+        // was held off, and only the newest is still awaited. The older ones
+        // still take effect, as on a board that answered them in time.
+        if (reply && i + 1 == frames.size())
             Send(std::move(*reply));
     }
 }
@@ -51,6 +55,10 @@ void BusLine::Send(Reply reply) {
     const std::span<const std::uint8_t> bytes(reply.bytes);
     const std::size_t first = reply.splitGapMs > 0 && bytes.size() >= 2 ? bytes.size() / 2 : bytes.size();
     if (!Pause(WireTime(first)))
+        return;
+    // A request written meanwhile means that the master has given up on this
+    // reply; sent now, it would be read as the newer request's.
+    if (InputWaiting())
         return;
     // Recorded before the write, so that whoever has read the reply finds
     // it in the transcript.

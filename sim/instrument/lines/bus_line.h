@@ -3,8 +3,9 @@
 // The RS-485 instrument bus ("COM1:"): cuts what the system sends into
 // frames, lets the bus slave answer them and writes each reply in one write,
 // after the device's turnaround and, when the scenario asks for pacing, the
-// time the reply takes on the wire at the line's baud rate. Every frame each
-// way goes into the transcript.
+// time the reply takes on the wire at the line's baud rate. A reply the
+// master can no longer be waiting for (a newer request has come) is not
+// sent. Every frame each way goes into the transcript.
 #include <chrono>
 #include <span>
 #include <vector>

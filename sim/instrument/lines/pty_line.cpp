@@ -131,6 +131,11 @@ bool PtyLine::PauseUntil(std::chrono::steady_clock::time_point hostDeadline) {
     return !m_stopped.wait_until(lock, hostDeadline, [this] { return m_stop.load(); });
 }
 
+bool PtyLine::InputWaiting() const {
+    pollfd entry{m_pty->MasterFd(), POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN);
+}
+
 DWORD PtyLine::IdleWaitMs(DWORD) {
     return INFINITE;
 }

@@ -69,6 +69,8 @@ protected:
     bool Pause(DWORD ms);
     // The same to the microsecond, for times on the wire.
     bool Pause(std::chrono::microseconds platformTime);
+    // Whether the system has written bytes that are not read yet.
+    bool InputWaiting() const;
 
 private:
     void ReadLoop();

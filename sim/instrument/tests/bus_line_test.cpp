@@ -70,6 +70,42 @@ TEST(BusLineTest, TimingFaultsStillDeliverTheWholeReply) {
     EXPECT_EQ(bus.Exchange("/1?\r" + kRead0), ":0503020000F6\r\n");
 }
 
+// A master that gave up on a reply has written its next request: a reply
+// to the older one, sent late, would pass every check of the newer one when
+// both read the same register count of the same board.
+TEST(BusLineTest, OnlyTheNewestRequestIsAnsweredOnceTheMasterHasMovedOn) {
+    SimulatedInstrument sim;
+    sim.SetRegister(0x05, 0, 0x1234);
+    sim.SetRegister(0x05, 10, 0x0102);
+    LineClient bus("COM1:");
+    const std::string read1 = ":0503000A0001ED\r\n";
+    const std::string reply1 = ":0503020102F3\r\n";
+    const std::string write2 = ":0506000C0007E2\r\n";
+
+    // Read together, as when the line's thread was held off: the older
+    // requests still take effect, only the newest is answered.
+    BusLine& line = sim.Simulator().Bus();
+    line.HoldReading(true);
+    bus.Send(write2 + kRead0 + read1);
+    line.HoldReading(false);
+    EXPECT_EQ(bus.ReadCount(reply1.size()), reply1);
+    EXPECT_EQ(bus.ReadUntil("\n", 300), "");
+    EXPECT_EQ(sim.GetRegister(0x05, 12), 7);
+
+    // Read one by one, but the newer request came during the older one's
+    // turnaround: the older reply is dropped.
+    sim.SlowTurnaround(0x05, 400);
+    bus.Send(kRead0);
+    ASSERT_TRUE(sim.WaitForTranscript(5, 5000));
+    bus.Send(read1);
+    EXPECT_EQ(bus.ReadUntil("\n"), reply1);
+    EXPECT_EQ(bus.ReadUntil("\n", 600), "");
+    std::size_t replies = 0;
+    for (const TranscriptEntry& entry : sim.Transcript())
+        replies += entry.direction == Direction::FromDevice ? 1 : 0;
+    EXPECT_EQ(replies, 2u);
+}
+
 TEST(BusLineTest, PacingHoldsARepliesBytesForTheirTimeOnTheWire) {
     SimulatedInstrumentOptions options;
     options.scenario.bus.baud = 1200;
