@@ -121,6 +121,9 @@ function(qxctoc_add_tests_in dir)
   if(ARG_DEPENDS)
     add_dependencies(${name} ${ARG_DEPENDS})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # A parameter's printed value can hold addresses: in a test's name it
+  # would change from one run to the next, and the tests' timings of the last
+  # run, which order the next, would never be found again.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QXCTOC_BUILD_BIN=${CMAKE_BINARY_DIR}/bin")
 endfunction()

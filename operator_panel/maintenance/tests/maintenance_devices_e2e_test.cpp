@@ -17,10 +17,13 @@
 #include "platform/ui/message_box.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -346,6 +349,28 @@ struct GasCalibration {
     const TCHAR* completedText;
 };
 
+// The simulated controller's output as a meter on its gas line shows it once it has settled: the
+// output follows a new set point over seconds of the device's time, and a loaded host can show the
+// step before the output has got there. Empty when the simulator does not answer.
+std::optional<double> SteadyReading(const pc_client::DeviceRun& run, const std::string& output) {
+    const auto read = [&]() -> std::optional<double> {
+        const std::string reply = run.Control(R"({"command":"get_output","name":")" + output + R"("})");
+        const std::size_t at = reply.find("\"value\":");
+        if (at == std::string::npos)
+            return std::nullopt;
+        return std::strtod(reply.c_str() + at + 8, nullptr);
+    };
+    std::optional<double> last = read();
+    for (int round = 0; last && round < 150; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::optional<double> now = read();
+        if (!now || std::fabs(*now - *last) <= 0.0005 * std::max(std::fabs(*now), 1.0))
+            return now;
+        last = now;
+    }
+    return last;
+}
+
 // Both calibrations from the simulated controller's true flow and pressure, as a meter on the
 // gas line reads them: the validation then reads the set point back.
 TEST_F(MaintenanceDevicesEndToEndTest, BothGasCalibrationsCompleteOnTheSimulatorsTrueReadings) {
@@ -359,11 +384,8 @@ TEST_F(MaintenanceDevicesEndToEndTest, BothGasCalibrationsCompleteOnTheSimulator
             CompleteWizard(panel, wizard, run.next, run.validation, run.completed, [&](int step) {
                 CString text;
                 if (std::find(run.measured.begin(), run.measured.end(), step) != run.measured.end()) {
-                    const std::string reply = m_run->Control(
-                        std::string(R"({"command":"get_output","name":")") + run.output + R"("})");
-                    const std::size_t at = reply.find("\"value\":");
-                    if (at != std::string::npos)
-                        text.Format(_T("%.2f"), std::strtod(reply.c_str() + at + 8, nullptr));
+                    if (const std::optional<double> value = SteadyReading(*m_run, run.output))
+                        text.Format(_T("%.2f"), *value);
                 } else if (step == run.validationEntry) {
                     text.Format(_T("%.0f"), static_cast<double>(run.validated));
                 }
