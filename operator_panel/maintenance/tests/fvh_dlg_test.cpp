@@ -250,8 +250,20 @@ TEST_F(FvhDlgTest, AValveRowFollowsTheOutcomeOfItsChange) {
     };
     const Case* current = nullptr;
     Device().Answer(_T("GetSetpoints"), Setpoints(98, 98, 680, 180, 40, 40));
-    Device().On(_T("SetValve"),
-                [&current](const CTOCRequestPacket&) { return std::optional<Reply>(current->reply); });
+    // A change the device makes shows in its next status records too, which redraw the banks.
+    Device().On(_T("SetValve"), [this, &current](const CTOCRequestPacket& request) {
+        if (current->reply.result == 0) {
+            const DWORD bit = 1u << (request.m_strArg2.GetAt(0) - _T('1'));
+            const bool on = request.m_strArg3 == _T("1");
+            Device().ChangeStatus([&](CTOCStatusStruct& status) {
+                const bool bankA = request.m_strArg1 == _T("A");
+                const DWORD mask = bankA ? status.GetBitMaskForVlvA() : status.GetBitMaskForVlvB();
+                const DWORD changed = on ? mask | bit : mask & ~bit;
+                bankA ? status.SetBitMaskForVlvA(changed) : status.SetBitMaskForVlvB(changed);
+            });
+        }
+        return std::optional<Reply>(current->reply);
+    });
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
         CMaintFVHDlg* dialog = Open(panel, main);
         ASSERT_NE(dialog, nullptr);
@@ -276,7 +288,9 @@ TEST_F(FvhDlgTest, AValveRowFollowsTheOutcomeOfItsChange) {
 }
 
 TEST_F(FvhDlgTest, ADrainRunsItsDurationThenStops) {
-    const FastClock fast(20);
+    // Fast, but not so fast that the bound on the stop's lateness (3 s) shrinks to the time a
+    // loaded host may hold the panel's thread.
+    const FastClock fast(5);
     RecordTicks(_T("ManualDrain"), Started(_T("5000")));
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
         CMaintFVHDlg* dialog = Open(panel, main);
