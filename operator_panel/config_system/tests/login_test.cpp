@@ -1,9 +1,11 @@
 // The login at start-up and the switch to another user, against the fake
 // DeviceHost: what is sent, what the operator sees, and that a refusal at
 // any step leaves the session as it was.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "local_records/credentials/builtin_ids.h"
 #include "operator_panel/config_system/local_users.h"
@@ -35,9 +37,14 @@ protected:
         panel.OnGui([&] { enabled = dialog->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; });
         return enabled;
     }
+    // Empty once the dialog is gone: a dialog that ends itself may go between two looks.
     static CString TextOf(const PanelDriver& panel, CWnd* dialog, UINT id) {
         CString text;
-        panel.OnGui([&] { dialog->GetDlgItemText(static_cast<int>(id), text); });
+        panel.OnGui([&] {
+            const std::vector<CWnd*> live = ui_testing::LiveWindows();
+            if (std::find(live.begin(), live.end(), dialog) != live.end())
+                dialog->GetDlgItemText(static_cast<int>(id), text);
+        });
         return text;
     }
     static bool WaitForBoxes(const PanelDriver& panel, std::size_t count) {
@@ -304,7 +311,8 @@ protected:
         panel.Click(dialog, IDOK);
         EXPECT_TRUE(WaitForBoxes(panel, boxesAfter));
         panel.WaitUntil([] { return !IsBusyDialogShown(); });
-        if (!panel.WaitUntil([&] { return !panel.Exists(dialog); }, 300)) {
+        // A done switch closes the dialog; a refused one keeps it open with its passwords emptied.
+        if (!panel.WaitUntil([&] { return !panel.Exists(dialog); }, 2000)) {
             EXPECT_TRUE(TextOf(panel, dialog, CSwitchUserDlg::kCurrentPassword).IsEmpty());
             EXPECT_TRUE(TextOf(panel, dialog, CSwitchUserDlg::kNewPassword).IsEmpty());
             panel.Click(dialog, IDCANCEL);

@@ -347,7 +347,8 @@ TEST_F(FvhDlgTest, AFailedDrainStartSendsNoStop) {
 }
 
 TEST_F(FvhDlgTest, ARinseFollowsTheDeviceAfterFivePollsAndEndsOnAStaleFlag) {
-    const FastClock fast(20);
+    // Fast, but with the margins of the upper bounds still longer than a loaded host's pause.
+    const FastClock fast(5);
     struct Case {
         const char* name;
         int flag;      // the device's manual-rinse status throughout

@@ -401,7 +401,9 @@ TEST_F(MaintenanceDevicesEndToEndTest, BothGasCalibrationsCompleteOnTheSimulator
         auto* efc = OpenWhenFree<CMaintEFCCalibDlg>(panel, main, 1211, 42);
         ASSERT_NE(efc, nullptr) << LastBox().ToUtf8();
         // A fresh store has no carrier gas stored: the engineer resets the controller to the defaults
-        // of the gas shown, which stores it, before a calibration can start.
+        // of the gas shown, which stores it, before a calibration can start. The screen tells it
+        // once it has opened.
+        ASSERT_TRUE(panel.WaitUntil([] { return !BoxTexts().empty(); }, kScreenMs));
         ASSERT_EQ(BoxTexts().size(), 1u);
         EXPECT_EQ(BoxTexts()[0].Find(_T("[W.02.0017] Unable to retrieve EFC Carrier Gas Mode.")), 0)
             << BoxTexts()[0].ToUtf8();

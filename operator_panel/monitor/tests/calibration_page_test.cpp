@@ -153,7 +153,9 @@ TEST_F(CalibrationPageTest, ASolidsMethodShowsMassesWithAGreyReagentWaterRow) {
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
         CMonitorCalibrationDlg* page = ShowPage(panel, main);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(panel.WaitUntil([&] { return Name(panel, page) == _T("Soil"); }));
+        // The name shows before the chosen mode's rows are filled.
+        ASSERT_TRUE(panel.WaitUntil(
+            [&] { return Name(panel, page) == _T("Soil") && !Row(panel, page, 2)[1].IsEmpty(); }));
         EXPECT_EQ(Modes(panel, page), (std::vector<CString>{_T("Solids - TC")}));
         EXPECT_EQ(Row(panel, page, 0)[1], CString(_T("Mass (mgC)")));
         EXPECT_EQ(Row(panel, page, 2)[1], CString(_T("0.500")));
