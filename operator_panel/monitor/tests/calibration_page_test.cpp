@@ -122,7 +122,9 @@ TEST_F(CalibrationPageTest, ShowsTheFirstModesStandardsAndCurve) {
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
         CMonitorCalibrationDlg* page = ShowPage(panel, main);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(panel.WaitUntil([&] { return Name(panel, page) == _T("NPOC Low"); }));
+        // The name shows before the chosen mode's rows are filled.
+        ASSERT_TRUE(panel.WaitUntil(
+            [&] { return Name(panel, page) == _T("NPOC Low") && !Row(panel, page, 1)[1].IsEmpty(); }));
         EXPECT_EQ(Modes(panel, page), (std::vector<CString>{_T("TOC"), _T("TIC")}))
             << "an unknown bit is skipped";
         EXPECT_EQ(page->GetSelectedMode(), 2u);
@@ -191,7 +193,8 @@ TEST_F(CalibrationPageTest, ANewStampOrTheOtherChamberReloadsAndAFailureIsToldOn
         EXPECT_EQ(Name(panel, page), CString(_T("--")));
         EXPECT_TRUE(Modes(panel, page).empty()) << "a method without calibrations";
         panel.OnGui([&] { main.GetMonitorPage()->SetSelectedStateMachine(2); });
-        ASSERT_TRUE(panel.WaitUntil([&] { return Name(panel, page) == _T("Second"); }));
+        ASSERT_TRUE(panel.WaitUntil(
+            [&] { return Name(panel, page) == _T("Second") && !Modes(panel, page).empty(); }));
         EXPECT_EQ(Modes(panel, page), (std::vector<CString>{_T("TOC")}));
         const std::size_t before = Device().RequestsOf(_T("GetActvMethod")).size();
         Device().ChangeStatus([](CTOCStatusStruct& status) { status.SetActvMthChangeCnt(77); });
@@ -233,7 +236,9 @@ TEST_F(CalibrationPageTest, LooksAsItsGoldenWithACalibrationShown) {
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
         CMonitorCalibrationDlg* page = ShowPage(panel, main);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(panel.WaitUntil([&] { return Name(panel, page) == _T("NPOC Low"); }));
+        // The name shows before the chosen mode's rows are filled.
+        ASSERT_TRUE(panel.WaitUntil(
+            [&] { return Name(panel, page) == _T("NPOC Low") && !Row(panel, page, 1)[1].IsEmpty(); }));
         Settle(panel);
         QImage picture;
         panel.OnGui([&] { picture = GrabWindow(main); });
