@@ -78,11 +78,7 @@ bool PanelDriver::WaitUntil(const std::function<bool()>& condition, DWORD ms) co
 
 bool PanelDriver::Exists(CWnd* window) const {
     bool exists = false;
-    OnGui([&] {
-        for (CWnd* live : ui_testing::LiveWindows()) {
-            exists = exists || live == window;
-        }
-    });
+    OnGui([&] { exists = ui_testing::IsLive(window); });
     return exists;
 }
 

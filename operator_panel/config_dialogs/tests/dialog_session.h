@@ -3,7 +3,6 @@
 // How the configuration dialogs' tests open a dialog as a page does: on the
 // stack, without a parent, run modally on the GUI thread, while the test's
 // script drives it from its own thread against the fake device.
-#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -90,9 +89,8 @@ INT_PTR RunDialog(const PanelDriver& panel, const std::function<INT_PTR()>& open
         if (!panel.WaitUntil([&] { return done.load(); }, 5000)) {
             ADD_FAILURE() << "the dialog is still open";
             panel.OnGui([&] {
-                for (CWnd* live : ui_testing::LiveWindows())
-                    if (live == dialog)
-                        dialog->EndDialog(IDCANCEL);
+                if (ui_testing::IsLive(dialog))
+                    dialog->EndDialog(IDCANCEL);
             });
         }
     }
@@ -105,8 +103,7 @@ INT_PTR RunDialog(const PanelDriver& panel, const std::function<INT_PTR()>& open
 inline void Press(const PanelDriver& panel, CWnd& dialog, UINT id, UINT code = BN_CLICKED) {
     panel.OnGui([&] {
         // A dialog that has ended (and may be gone) takes no more clicks.
-        const auto live = ui_testing::LiveWindows();
-        if (std::find(live.begin(), live.end(), &dialog) == live.end()) {
+        if (!ui_testing::IsLive(&dialog)) {
             ADD_FAILURE() << "a click on a closed dialog";
             return;
         }

@@ -1,7 +1,6 @@
 // The login at start-up and the switch to another user, against the fake
 // DeviceHost: what is sent, what the operator sees, and that a refusal at
 // any step leaves the session as it was.
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,8 +40,7 @@ protected:
     static CString TextOf(const PanelDriver& panel, CWnd* dialog, UINT id) {
         CString text;
         panel.OnGui([&] {
-            const std::vector<CWnd*> live = ui_testing::LiveWindows();
-            if (std::find(live.begin(), live.end(), dialog) != live.end())
+            if (ui_testing::IsLive(dialog))
                 dialog->GetDlgItemText(static_cast<int>(id), text);
         });
         return text;

@@ -60,9 +60,7 @@ protected:
                     panel.OnGui([&] {
                         info = GetGlobalStatus().GetEpcEfcCalibInfo();
                         // A wizard that ended may be gone: nothing of it may be touched then.
-                        const std::vector<CWnd*> live = ui_testing::LiveWindows();
-                        closed = std::find(live.begin(), live.end(), wizard) == live.end() ||
-                                 wizard->GetSafeHwnd() == nullptr;
+                        closed = !ui_testing::IsLive(wizard) || wizard->GetSafeHwnd() == nullptr;
                         if (closed)
                             return;
                         CWnd* button = wizard->GetDlgItem(static_cast<int>(next));

@@ -1,5 +1,7 @@
 #include "platform/ui/testing/windows.h"
 
+#include <algorithm>
+
 #include "platform/ui/window_internal.h"
 
 namespace ui_testing {
@@ -20,6 +22,11 @@ std::vector<CWnd*> LiveWindows() {
         AddWithChildren(topLevel, windows);
     }
     return windows;
+}
+
+bool IsLive(const CWnd* window) {
+    const std::vector<CWnd*> windows = LiveWindows();
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
 }
 
 } // namespace ui_testing

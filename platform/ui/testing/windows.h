@@ -12,6 +12,10 @@ namespace ui_testing {
 
 std::vector<CWnd*> LiveWindows();
 
+// Whether the window still exists: one that ended itself may be gone, and
+// its pointer must not be used then.
+bool IsLive(const CWnd* window);
+
 // The first live window of class T, or null.
 template <class T> T* FindWindowOf() {
     for (CWnd* window : LiveWindows()) {
