@@ -136,18 +136,36 @@ LRESULT CMonitorRunLogDlg::OnLifeLineUpdate() {
     return 0;
 }
 
-void CMonitorRunLogDlg::FetchLog(int stamp) {
-    CTOCRunLogHeader entries;
+bool CMonitorRunLogDlg::RequestEntriesAfter(int id, CTOCRunLogHeader& entries) {
     int result = 0;
     CString after, error, out1, out2, out3, out4, out5;
-    after.Format(_T("%d"), m_lastEntryId);
+    after.Format(_T("%d"), id);
     const int sent = CUICommunication::SendRequest(_T("CORE"), _T("GetLogData"), 0, after, CString(),
                                                    CString(), CString(), CString(), nullptr, &entries, result,
                                                    error, out1, out2, out3, out4, out5);
+    return sent == 0 && result == 0;
+}
+
+void CMonitorRunLogDlg::FetchLog(int stamp) {
+    CTOCRunLogHeader entries;
     // A failed fetch is no empty log: the rows and the stamp stay, so that a
     // later packet asks again.
-    if (sent != 0 || result != 0)
+    if (!RequestEntriesAfter(m_lastEntryId, entries))
         return;
+    if (entries.m_listRunLog.IsEmpty() && m_lastEntryId != 0) {
+        // Nothing after the newest row: an earlier answer may already have
+        // brought the entries this stamp counts, or the log was cleared. The
+        // whole log tells which; emptying the page on the stamp alone would
+        // leave it empty until the next entry.
+        if (!RequestEntriesAfter(0, entries))
+            return;
+        const OwnedList<CTOCRunLogStruct>& whole = entries.m_listRunLog;
+        if (!whole.IsEmpty() && whole.GetTail() != nullptr && whole.GetTail()->nRunLogID == m_lastEntryId) {
+            m_runLogStamp = stamp;
+            return;
+        }
+        EmptyLog();
+    }
     m_runLogStamp = stamp;
     if (entries.m_listRunLog.IsEmpty()) {
         EmptyLog();

@@ -41,6 +41,8 @@ protected:
 private:
     void LayoutGrid();
     void FetchLog(int stamp);
+    // "GetLogData" for the entries after `id`; false when it failed.
+    bool RequestEntriesAfter(int id, CTOCRunLogHeader& entries);
     void AppendEntries(const CTOCRunLogHeader& entries);
     void TrimRows();
     void Renumber();

@@ -177,13 +177,36 @@ TEST_F(RunLogPageTest, AFailedFetchLeavesTheLogAndOnlyAnEmptyAnswerEmptiesIt) {
         // and the next fetch asks for every entry.
         m_log.Clear();
         NextFetch(panel, 3);
-        EXPECT_EQ(GridRows(panel, page->GetGrid()), 1);
+        ASSERT_TRUE(panel.WaitUntil([&] { return page->GetGrid().GetRowCount() == 1; }));
         m_log.Add(1, 1);
         NextFetch(panel, 4);
         EXPECT_EQ(LastAsked(), CString(_T("0")));
         EXPECT_EQ(GridRows(panel, page->GetGrid()), 2);
     });
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+// A packet's stamp may count entries that an earlier answer already brought
+// (they were written between that packet and its fetch): nothing is new, and
+// the page keeps its rows rather than taking the empty answer for a cleared
+// log, which would leave it empty after a run's last entry.
+TEST_F(RunLogPageTest, AStampForEntriesAlreadyShownKeepsTheRows) {
+    m_log.Add(1, 3);
+    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        CMonitorRunLogDlg* page = Open(panel, main);
+        ASSERT_NE(page, nullptr);
+        NextFetch(panel);
+        ASSERT_EQ(GridRows(panel, page->GetGrid()), 4);
+        NextFetch(panel, 3);
+        ASSERT_TRUE(Device().WaitForRequests(_T("GetLogData"), 3));
+        Settle(panel);
+        EXPECT_EQ(GridRows(panel, page->GetGrid()), 4);
+        EXPECT_EQ(Cells(panel, page, 3)[4], CString(_T("Entry 3")));
+        m_log.Add(4, 4);
+        NextFetch(panel, 4);
+        EXPECT_EQ(LastAsked(), CString(_T("3"))) << "the rows still count as received";
+        EXPECT_EQ(GridRows(panel, page->GetGrid()), 5);
+    });
 }
 
 TEST_F(RunLogPageTest, ClearLogEmptiesThePageOnlyAfterTheDeviceCleared) {
