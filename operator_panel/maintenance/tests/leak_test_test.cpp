@@ -4,6 +4,7 @@
 #include "operator_panel/maintenance/diagnostics/maint_diag_tests_dlg.h"
 #include "operator_panel/maintenance/diagnostics/maint_leak_test_dlg.h"
 #include "operator_panel/maintenance/tests/maint_test_support.h"
+#include "operator_panel/shell/life_line_poller.h"
 #include "platform/ui/message_box.h"
 
 #include <vector>
@@ -25,13 +26,23 @@ struct LeakRecord {
 
 class LeakTestTest : public panel_testing::PanelFixture {
 protected:
-    CMaintLeakTestDlg* Open(panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
+    // With `stillLifeLine`, no status record comes while the dialog opens
+    // (the first one draws over the neutral page), until `ResumeLifeLine`.
+    CMaintLeakTestDlg* Open(panel_testing::PanelDriver& panel, COperatorPanelDlg& main,
+                            bool stillLifeLine = false) {
         m_menu = maint_testing::OpenScreen<CMaintDiagTestsDlg>(panel, main, 1033);
         if (m_menu == nullptr)
             return nullptr;
+        if (stillLifeLine) {
+            CTOCUILifeLineDataPoller::Stop();
+            panel.OnGui([] {}); // a record it posted last is drawn before the dialog opens
+        }
         // The menu's button is hidden: its command comes as a tap would.
         Tap(panel, m_menu, 1093);
         return panel.WaitForWindow<CMaintLeakTestDlg>(5000);
+    }
+    static void ResumeLifeLine(panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
+        panel.OnGui([&] { ASSERT_EQ(CTOCUILifeLineDataPoller::Start(main.GetSafeHwnd()), 0); });
     }
     void Publish(panel_testing::PanelDriver& panel, const LeakRecord& r, float epc = 0) {
         static int serial = 0;
@@ -71,7 +82,7 @@ protected:
 
 TEST_F(LeakTestTest, OpensOnItsFirstStepAndDrawsTheDevicesPages) {
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
-        CMaintLeakTestDlg* dialog = Open(panel, main);
+        CMaintLeakTestDlg* dialog = Open(panel, main, true);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(LastStep(), (std::vector<CString>{_T("0"), _T("-1"), _T("0"), _T("0"), _T("1")}));
         EXPECT_EQ(TextOf(panel, dialog, 1422), CString(_T("Loading Status ...")));
@@ -79,6 +90,7 @@ TEST_F(LeakTestTest, OpensOnItsFirstStepAndDrawsTheDevicesPages) {
         for (const UINT id : {1171u, 1172u, 1378u, 1002u, 1425u})
             EXPECT_FALSE(Shown(panel, dialog, id)) << id;
         panel.OnGui([&] { EXPECT_EQ(CMaintPage::ms_pLeakTestDlg, dialog); });
+        ResumeLifeLine(panel, main);
 
         // The section choice, the pressure, both buttons and a position past the maximum.
         Publish(panel, {1, 2, 10, 15, 0, 1, 7, 3, 5, _T("Section test"), _T("Choose"), 1}, 12.5F);
