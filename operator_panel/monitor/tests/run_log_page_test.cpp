@@ -121,6 +121,13 @@ protected:
             Settle(panel);
         return page;
     }
+    // The page open with its first fetch drawn.
+    CMonitorRunLogDlg* OpenFetched(PanelDriver& panel, COperatorPanelDlg& main) {
+        CMonitorRunLogDlg* page = Open(panel, main);
+        if (page != nullptr)
+            NextFetch(panel);
+        return page;
+    }
     std::vector<CString> Cells(PanelDriver& panel, CMonitorRunLogDlg* page, short row) {
         return RowTexts(panel, page->GetGrid(), row);
     }
@@ -159,9 +166,8 @@ TEST_F(RunLogPageTest, FollowsTheLogIncrementallyAndKeepsTheNewest300) {
 TEST_F(RunLogPageTest, AFailedFetchLeavesTheLogAndOnlyAnEmptyAnswerEmptiesIt) {
     m_log.Add(1, 3);
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        CMonitorRunLogDlg* page = Open(panel, main);
+        CMonitorRunLogDlg* page = OpenFetched(panel, main);
         ASSERT_NE(page, nullptr);
-        NextFetch(panel);
         ASSERT_EQ(GridRows(panel, page->GetGrid()), 4);
         m_log.Add(4, 4);
         // Every fetch fails until the test lets one through (on a busy host
@@ -193,9 +199,8 @@ TEST_F(RunLogPageTest, AFailedFetchLeavesTheLogAndOnlyAnEmptyAnswerEmptiesIt) {
 TEST_F(RunLogPageTest, AStampForEntriesAlreadyShownKeepsTheRows) {
     m_log.Add(1, 3);
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        CMonitorRunLogDlg* page = Open(panel, main);
+        CMonitorRunLogDlg* page = OpenFetched(panel, main);
         ASSERT_NE(page, nullptr);
-        NextFetch(panel);
         ASSERT_EQ(GridRows(panel, page->GetGrid()), 4);
         NextFetch(panel, 3);
         ASSERT_TRUE(Device().WaitForRequests(_T("GetLogData"), 3));
@@ -218,9 +223,8 @@ TEST_F(RunLogPageTest, ClearLogEmptiesThePageOnlyAfterTheDeviceCleared) {
         return ++clears == 1 ? Reply::Result(-4, _T("Busy")) : Reply::Result(0);
     });
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        CMonitorRunLogDlg* page = Open(panel, main);
+        CMonitorRunLogDlg* page = OpenFetched(panel, main);
         ASSERT_NE(page, nullptr);
-        NextFetch(panel);
         ASSERT_EQ(GridRows(panel, page->GetGrid()), 4);
         const struct {
             const char* name;
@@ -257,9 +261,8 @@ TEST_F(RunLogPageTest, ClearLogEmptiesThePageOnlyAfterTheDeviceCleared) {
 TEST_F(RunLogPageTest, ADoubleClickShowsTheWholeEntry) {
     m_log.Add(1, 2, RUNLOG_WARNING);
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        CMonitorRunLogDlg* page = Open(panel, main);
+        CMonitorRunLogDlg* page = OpenFetched(panel, main);
         ASSERT_NE(page, nullptr);
-        NextFetch(panel);
         ASSERT_EQ(GridRows(panel, page->GetGrid()), 3);
         platform::ui::ClearMessageBoxLog();
         panel.OnGui([&] {
@@ -283,9 +286,8 @@ TEST_F(RunLogPageTest, LooksAsItsGoldenWithTheTypeIcons) {
     m_log.Add(4, 4, RUNLOG_WARNING);
     m_log.Add(5, 5, static_cast<RunLogType>(5));
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        CMonitorRunLogDlg* page = Open(panel, main);
+        CMonitorRunLogDlg* page = OpenFetched(panel, main);
         ASSERT_NE(page, nullptr);
-        NextFetch(panel);
         ASSERT_EQ(GridRows(panel, page->GetGrid()), 6);
         QImage picture;
         panel.OnGui([&] { picture = GrabWindow(main); });
