@@ -71,10 +71,14 @@ TEST_F(PanelEndToEndTest, LogsInShowsTheStatusAndTellsOnceWhenTheDeviceEnds) {
         EXPECT_EQ(BoxTexts(), std::vector<CString>{});
         platform::ui::ClearMessageBoxLog();
         EXPECT_EQ(m_run->StopHost(kStopSeconds), 0);
-        ASSERT_TRUE(panel.WaitUntil([] { return !platform::ui::MessageBoxLog().empty(); }));
+        // A page whose fetch was under way may tell its failure before the
+        // life line tells the loss.
         CString status;
-        panel.OnGui([&] { main->GetDlgItemText(kStatusLabel, status); });
-        EXPECT_EQ(status, CString(_T("Connection Lost")));
+        EXPECT_TRUE(panel.WaitUntil([&] {
+            main->GetDlgItemText(kStatusLabel, status);
+            return status == CString(_T("Connection Lost"));
+        })) << status.ToUtf8();
+        ASSERT_TRUE(panel.WaitUntil([] { return !platform::ui::MessageBoxLog().empty(); }));
         // Later cycles add nothing.
         panel.WaitUntil([] { return false; }, 3000);
     });
