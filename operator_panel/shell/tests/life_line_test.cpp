@@ -107,7 +107,7 @@ TEST_F(LifeLineTest, EachPacketReplacesTheGlobalRecordAndPostsTheDetectorsModesA
 TEST_F(LifeLineTest, ACycleIsOneSecondFromStartToStartAndALongOneIsFollowedAtOnce) {
     // A faster clock keeps the test short; the gaps are in platform time. The
     // tick count wraps a few cycles in.
-    platform::Clock::SetScaleForTesting(5);
+    platform::Clock::SetScaleForTesting(2);
     platform::Clock::SetTickForTesting(0xFFFFFFFFu - 2500);
     Device().SetLifeLineDelay(300);
     ASSERT_EQ(CTOCUILifeLineDataPoller::Start(m_window.GetSafeHwnd()), 0);
@@ -118,10 +118,11 @@ TEST_F(LifeLineTest, ACycleIsOneSecondFromStartToStartAndALongOneIsFollowedAtOnc
     const std::vector<DWORD> gaps = Gaps();
     // 300 ms answers: a 700 ms sleep keeps the period; 1,200 ms ones: 1 ms.
     // The bounds leave room for the jitter of the requests' way on a loaded
-    // machine (at this scale 1 ms is 5 ms of the clock) but not for a sleep
-    // of a whole period after the answer (1,300 ms and 2,200 ms).
+    // machine (at this scale 1 ms is 2 ms of the clock; a request held 50 ms
+    // shortens the next gap by 100) but not for no sleep at all (300 ms) or a
+    // sleep of a whole period after the answer (1,300 ms and 2,200 ms).
     for (std::size_t i = 0; i + 1 < slowFrom - 1; ++i) {
-        EXPECT_GE(gaps[i], 950u) << i;
+        EXPECT_GE(gaps[i], 900u) << i;
         EXPECT_LE(gaps[i], 1250u) << i;
     }
     for (std::size_t i = slowFrom; i < gaps.size(); ++i) {
