@@ -160,7 +160,8 @@ void CMonitorRunLogDlg::FetchLog(int stamp) {
         if (!RequestEntriesAfter(0, entries))
             return;
         const OwnedList<CTOCRunLogStruct>& whole = entries.m_listRunLog;
-        if (!whole.IsEmpty() && whole.GetTail() != nullptr && whole.GetTail()->nRunLogID == m_lastEntryId) {
+        const CTOCRunLogStruct* newest = whole.IsEmpty() ? nullptr : whole.GetTail();
+        if (newest != nullptr && newest->nRunLogID == m_lastEntryId) {
             m_runLogStamp = stamp;
             return;
         }
