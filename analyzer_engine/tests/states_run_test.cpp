@@ -204,11 +204,13 @@ TEST_F(StatesRunTest, AnAbortWhileWaitingToRepeatEndsTheRun) {
     ApplyConfig();
     LoadNpocRows(1, 1);
     StartRun();
-    CState1* waitSeq = Machine(1).GetStateByRow(kRowWaitToAutoRepeatSequence);
-    ASSERT_TRUE(WaitFor([&] {
-        return Machine(1).GetCurrentState() == waitSeq &&
-               Status().GetDtldStateMessage(SM_FIRST).ToUtf8() == Text(1921);
-    }, kRunLimitMs));
+    // The machine that finds the sequence exhausted while its partner is done
+    // ends it: either one, as the two machines' steps interleave.
+    const auto waitingToRepeat = [&](int id) {
+        return Machine(id).GetCurrentState() == Machine(id).GetStateByRow(kRowWaitToAutoRepeatSequence) &&
+               Status().GetDtldStateMessage(id == 1 ? SM_FIRST : SM_SECOND).ToUtf8() == Text(1921);
+    };
+    ASSERT_TRUE(WaitFor([&] { return waitingToRepeat(1) || waitingToRepeat(2); }, kRunLimitMs));
     CString error;
     EXPECT_EQ(0, Controller().AbortStateMachine(_T("alice"), error, CString())) << error.ToUtf8();
     WaitForIdle();
