@@ -123,7 +123,8 @@ function(qxctoc_add_tests_in dir)
   endif()
   # A parameter's printed value can hold addresses: in a test's name it
   # would change from one run to the next, and the tests' timings of the last
-  # run, which order the next, would never be found again.
+  # run, which order the next, would never be found again. Labelled "unit":
+  # CI runs these in shards of the program instead (scripts/test).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "QXCTOC_BUILD_BIN=${CMAKE_BINARY_DIR}/bin")
+    PROPERTIES ENVIRONMENT "QXCTOC_BUILD_BIN=${CMAKE_BINARY_DIR}/bin" LABELS unit)
 endfunction()
