@@ -1,6 +1,7 @@
 #include "platform/ui/window_widget.h"
 
 #include "platform/ui/desktop.h"
+#include "platform/ui/display_loss.h"
 #include "platform/ui/draw/dc.h"
 #include "platform/ui/window_internal.h"
 
@@ -85,6 +86,11 @@ void WindowWidget::paintEvent(QPaintEvent* event) {
 }
 
 void DeleteWidgetLater(QWidget* frame) {
+    // Without its display the program ends at once, and the loss may be found
+    // inside the widget's own creation, where hiding it reads what is not
+    // made yet: it is left as it is.
+    if (DisplayLost())
+        return;
     if (g_paintDepth > 0)
         g_doomed.emplace_back(frame);
     else
