@@ -32,6 +32,9 @@ void UnregisterWindow(WindowHandle handle);
 CWnd* FindWindow(WindowHandle handle);
 // The children of a window in the order they were made.
 std::vector<CWnd*> ChildrenOf(const CWnd* parent);
+// Every window, top-level windows first, each followed by its children, in
+// the order they were made: one pass over the handles, not one per window.
+std::vector<CWnd*> WindowsInTreeOrder();
 
 // Pre-translation over the window and its parents, then dispatch.
 bool WalkPreTranslate(MSG& msg);

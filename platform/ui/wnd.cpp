@@ -16,6 +16,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace platform::ui::detail {
 namespace {
@@ -100,6 +101,15 @@ CWnd* FindWindow(WindowHandle handle) {
     return found == Registry().end() ? nullptr : found->second;
 }
 
+namespace {
+
+void SortByOrder(std::vector<CWnd*>& windows) {
+    std::stable_sort(windows.begin(), windows.end(),
+                     [](CWnd* a, CWnd* b) { return WindowAccess::Order(*a) < WindowAccess::Order(*b); });
+}
+
+} // namespace
+
 std::vector<CWnd*> ChildrenOf(const CWnd* parent) {
     // Sorted under the lock: a top-level window of another thread may be
     // destroyed as soon as the lock is let go.
@@ -108,9 +118,30 @@ std::vector<CWnd*> ChildrenOf(const CWnd* parent) {
     for (const auto& [handle, window] : Registry())
         if (WindowAccess::Parent(*window) == parent)
             children.push_back(window);
-    std::stable_sort(children.begin(), children.end(),
-                     [](CWnd* a, CWnd* b) { return WindowAccess::Order(*a) < WindowAccess::Order(*b); });
+    SortByOrder(children);
     return children;
+}
+
+std::vector<CWnd*> WindowsInTreeOrder() {
+    std::lock_guard lock(RegistryLock());
+    std::unordered_map<const CWnd*, std::vector<CWnd*>> childrenOf;
+    for (const auto& [handle, window] : Registry())
+        childrenOf[WindowAccess::Parent(*window)].push_back(window);
+    for (auto& [parent, children] : childrenOf)
+        SortByOrder(children);
+    std::vector<CWnd*> windows;
+    windows.reserve(Registry().size());
+    const auto addWithChildren = [&](const auto& self, const CWnd* parent) -> void {
+        const auto children = childrenOf.find(parent);
+        if (children == childrenOf.end())
+            return;
+        for (CWnd* child : children->second) {
+            windows.push_back(child);
+            self(self, child);
+        }
+    };
+    addWithChildren(addWithChildren, nullptr);
+    return windows;
 }
 
 bool WalkPreTranslate(MSG& msg) {
