@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "operator_panel/shell/life_line_poller.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/panel_fixture.h"
 #include "platform/ui/message_box.h"
@@ -28,6 +29,7 @@ struct DeviceState {
     BOOL notices = FALSE;
     ULONGLONG activities = 0;
     int operationalMode = 0;
+    bool operator==(const DeviceState&) const = default;
 };
 
 inline void ApplyState(panel_testing::FakeDeviceHost& device, const PanelDriver& panel,
@@ -39,12 +41,21 @@ inline void ApplyState(panel_testing::FakeDeviceHost& device, const PanelDriver&
         status.SetOngoingActivityMask(state.activities);
         status.SetOperationalMode(state.operationalMode);
     });
-    ASSERT_TRUE(panel.WaitUntil([&] {
-        return GetAuditLevel() == state.auditLevel && GetAuditOperationMask() == state.auditMask &&
-               IsUserNoticeEnabled() == state.notices &&
-               CActivityController::GetInstance()->GetActivityMask() == state.activities &&
-               GetGlobalStatus().GetOperationalMode() == state.operationalMode;
-    }));
+    const auto seen = [] {
+        return DeviceState{GetAuditLevel(), GetAuditOperationMask(), IsUserNoticeEnabled(),
+                           CActivityController::GetInstance()->GetActivityMask(),
+                           GetGlobalStatus().GetOperationalMode()};
+    };
+    const std::size_t requestsBefore = device.LifeLineRequestTicks().size();
+    if (panel.WaitUntil([&] { return seen() == state; }))
+        return;
+    // What the panel holds instead, and whether its life line still runs.
+    DeviceState held;
+    panel.OnGui([&] { held = seen(); });
+    FAIL() << "the panel holds audit level " << held.auditLevel << ", mask " << held.auditMask << ", notices "
+           << held.notices << ", activities " << held.activities << ", mode " << held.operationalMode
+           << "; the life line's poller " << (CTOCUILifeLineDataPoller::IsRunning() ? "runs" : "ended") << ", "
+           << device.LifeLineRequestTicks().size() - requestsBefore << " life-line requests while waiting";
 }
 
 // A fixture whose dialogs open in a panel of their own each, or all in one

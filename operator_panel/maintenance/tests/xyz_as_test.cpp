@@ -70,8 +70,11 @@ TEST_F(XyzAsTest, EachOperationSendsItsRequestOrSaysWhyNot) {
             panel.WaitUntil([] { return false; }, 200);
             const auto requests = Device().Requests();
             std::vector<CString> sent;
+            // The screen's own requests: the monitor's pages fetch at status
+            // packets, which on a loaded host arrive while a case runs.
             for (std::size_t i = before; i < requests.size(); ++i)
-                sent.push_back(requests[i].m_strCommand + _T(" ") + requests[i].m_strArg1);
+                if (requests[i].m_strCommand.Left(6) == _T("XYZAs_"))
+                    sent.push_back(requests[i].m_strCommand + _T(" ") + requests[i].m_strArg1);
             EXPECT_EQ(sent, test.sent.IsEmpty() ? std::vector<CString>{} : std::vector<CString>{test.sent});
         }
     });
