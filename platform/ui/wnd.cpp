@@ -32,6 +32,12 @@ std::map<WindowHandle, CWnd*>& Registry() {
     return *windows;
 }
 
+// In the order the windows were made.
+void SortByOrder(std::vector<CWnd*>& windows) {
+    std::stable_sort(windows.begin(), windows.end(),
+                     [](CWnd* a, CWnd* b) { return WindowAccess::Order(*a) < WindowAccess::Order(*b); });
+}
+
 // A SendMessage waiting on another thread's loop. The ticket travels in the
 // posted message; when the message is handled, or dropped because the window
 // went away, the ticket is freed and the sender released.
@@ -100,15 +106,6 @@ CWnd* FindWindow(WindowHandle handle) {
     const auto found = Registry().find(handle);
     return found == Registry().end() ? nullptr : found->second;
 }
-
-namespace {
-
-void SortByOrder(std::vector<CWnd*>& windows) {
-    std::stable_sort(windows.begin(), windows.end(),
-                     [](CWnd* a, CWnd* b) { return WindowAccess::Order(*a) < WindowAccess::Order(*b); });
-}
-
-} // namespace
 
 std::vector<CWnd*> ChildrenOf(const CWnd* parent) {
     // Sorted under the lock: a top-level window of another thread may be

@@ -73,7 +73,7 @@ TEST_F(XyzAsTest, EachOperationSendsItsRequestOrSaysWhyNot) {
             // The screen's own requests: the monitor's pages fetch at status
             // packets, which on a loaded host arrive while a case runs.
             for (std::size_t i = before; i < requests.size(); ++i)
-                if (requests[i].m_strCommand.Left(6) == _T("XYZAs_"))
+                if (requests[i].m_strCommand.Find(_T("XYZAs_")) == 0)
                     sent.push_back(requests[i].m_strCommand + _T(" ") + requests[i].m_strArg1);
             EXPECT_EQ(sent, test.sent.IsEmpty() ? std::vector<CString>{} : std::vector<CString>{test.sent});
         }
