@@ -22,11 +22,13 @@ using Scheduler = CTOCAutoStartupScheduler;
 constexpr UINT kStartup = Scheduler::kStartupMessage;
 constexpr UINT kShutdown = Scheduler::kShutdownMessage;
 
-// Each scheduled time is approached from kLead seconds before on a slow
-// clock, so that the timer service takes in the jump before the time comes,
-// and crossed on a fast one; a message may come up to kWatch seconds late
-// (0.3 s on the host): the margin for the threads' scheduling.
-constexpr double kLead = 10;
+// Each scheduled time is approached from kLead seconds before: the timer
+// service passes once a second of device time, and its first pass after the
+// jump takes the jump in (a step that long is no passing of the time) well
+// before the time comes. A message may come up to kWatch seconds late. At
+// the crossing scale both are 0.3 s on the host: the margins for the
+// threads' scheduling.
+constexpr double kLead = 30;
 constexpr double kWatch = 30;
 constexpr double kCrossingScale = 100;
 constexpr double kSecond = 1.0 / (24 * 60 * 60);
@@ -122,10 +124,7 @@ protected:
     // Jumps to shortly before the time and watches it pass; a window that
     // expects a message ends with it.
     void Around(const COleDateTime& time, bool expectMessage, const std::function<void(UINT)>& react = {}) {
-        platform::Clock::SetScaleForTesting(1);
         SetDeviceTime(COleDateTime(time.m_dt - kLead * kSecond));
-        platform::Clock::Sleep(20);
-        platform::Clock::SetScaleForTesting(kCrossingScale);
         PumpUntil(COleDateTime(time.m_dt + kWatch * kSecond), react,
                   expectMessage ? m_posted.size() + 1 : SIZE_MAX);
     }

@@ -48,6 +48,7 @@ CTimerEx::CTimerEx() {
 
 CTimerEx::~CTimerEx() {
     m_bEndTimer = 1;
+    m_listChanged.Set();
     if (m_thread.IsValid()) {
         m_thread.Wait(INFINITE);
     }
@@ -56,10 +57,13 @@ CTimerEx::~CTimerEx() {
 DWORD CTimerEx::TimerProc() {
     PassTimes times{Now(), 0, NowLocal(), 0};
     while (m_bEndTimer == 0) {
-        // A pass per millisecond of device time, but not much more often than
-        // one per host millisecond: at a high time scale the passes would spin.
-        // The pause comes before the lock is taken: callers never wait for it.
-        platform::Clock::Sleep(static_cast<DWORD>(std::clamp(platform::Clock::Scale(), 1.0, 1000.0)));
+        // Every timer counts whole seconds of device time, so a pass just after
+        // each second begins sees all that a pass per millisecond would, and an
+        // idle device does not wake a thousand times a second for it. A change
+        // of the list passes at once: a new timer's first pass follows it as
+        // closely as before. The pause comes before the lock is taken: callers
+        // never wait for it.
+        m_listChanged.Wait(1000 - std::min<DWORD>(platform::Clock::GetLocalTime().wMilliseconds, 999));
         times.now = Now();
         times.nowLocal = NowLocal();
         {
@@ -136,20 +140,25 @@ void CTimerEx::EvaluateIntervalTimer(TimerEntry& entry, std::int64_t now) {
     }
 }
 
+std::list<CTimerEx::TimerEntry>::iterator CTimerEx::Find(UINT id) {
+    return std::find_if(m_timers.begin(), m_timers.end(), [id](const TimerEntry& e) { return e.id == id; });
+}
+
 template <class Change> int CTimerEx::Modify(UINT id, Change change) {
     CSingleLock lock(&m_listLock, TRUE);
-    const auto found =
-        std::find_if(m_timers.begin(), m_timers.end(), [id](const TimerEntry& e) { return e.id == id; });
+    const auto found = Find(id);
     if (found == m_timers.end()) {
         return -1;
     }
     change(found);
+    m_listChanged.Set();
     return 0;
 }
 
 int CTimerEx::Append(const TimerEntry& entry) {
     CSingleLock lock(&m_listLock, TRUE);
     m_timers.push_back(entry);
+    m_listChanged.Set();
     return 0;
 }
 
@@ -196,5 +205,6 @@ int CTimerEx::IncludeWeekend(UINT id) {
 }
 
 BOOL CTimerEx::IsValidTimer(UINT id) {
-    return Modify(id, [](std::list<TimerEntry>::iterator) {}) == 0 ? TRUE : FALSE;
+    CSingleLock lock(&m_listLock, TRUE);
+    return Find(id) != m_timers.end() ? TRUE : FALSE;
 }

@@ -63,12 +63,17 @@ private:
     void EvaluatePass(const PassTimes& times);
     static bool ClockTimerDue(const TimerEntry& entry, const PassTimes& times);
     static void EvaluateIntervalTimer(TimerEntry& entry, std::int64_t now);
+    // The first entry with the id, or the list's end; the caller holds the lock.
+    std::list<TimerEntry>::iterator Find(UINT id);
     // Applies `change` to the first entry with the id, under the list lock.
     template <class Change> int Modify(UINT id, Change change);
     int Append(const TimerEntry& entry);
 
     CCriticalSection m_listLock;
     std::list<TimerEntry> m_timers;
+    // Set when the list changes or the worker is to end: the worker's pause
+    // until the next whole second ends early then.
+    platform::Event m_listChanged{false, false};
     platform::Thread m_thread;
 
     static CTimerEx* ms_pTimer;
