@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/device_host_bench.h"
+#include "sim/instrument/boards/rotary_sampler_board.h"
 
 namespace {
 
@@ -25,11 +26,28 @@ constexpr DWORD kPollMs = 5;
 // The fixed pauses of the start-up's steps: the syringe pump's
 // initialisation waits 1 s after each of its two setting queries, 1 s after
 // each setting it has to make and 2 s after its reset; the EPC/EFC revision
-// read waits 1 s between its command and its read.
+// read waits 1 s between its command and its read. The activation of the
+// stored configuration reads the revisions again, and with the rotary
+// autosampler (the factory layout's) homes it: each homing waits in 1 s
+// polls of the ready state until the homing before it has ended at the
+// sampler's speed.
 constexpr double kPumpQueryPauses = 2.0;
 constexpr double kPumpSettingPause = 1.0;
 constexpr double kPumpResetPause = 2.0;
 constexpr double kRevisionPause = 1.0;
+constexpr double kReadyPoll = 1.0;
+// The timer service's three identifiers are tick readings 100 ms apart.
+constexpr double kTimerIdPauses = 0.2;
+
+// The ready polls that wait out a movement of `ms` at the sampler's speed.
+constexpr double ReadyPolls(DWORD ms) {
+    return kReadyPoll * static_cast<double>((ms + 999) / 1000);
+}
+
+// The tray's homing in X waits for the needle's, the homing in theta for the
+// one in X.
+constexpr double kRotaryHomingPauses =
+    ReadyPolls(sim::RotarySamplerBoard::kHomeMs) + ReadyPolls(sim::RotarySamplerBoard::kTrayMs);
 
 struct Trace {
     std::string stepLines;
@@ -79,8 +97,8 @@ Start Launch(device_host_bench::RunningDevice& device, pc_client::Session& sessi
     }
     start.served = device_host_bench::SecondsSince(launch);
     start.trace = ReadTrace(device.root.Path().string());
-    start.pauses =
-        kPumpQueryPauses + start.trace.pumpSettings * kPumpSettingPause + kPumpResetPause + kRevisionPause;
+    start.pauses = kPumpQueryPauses + start.trace.pumpSettings * kPumpSettingPause + kPumpResetPause +
+                   2 * kRevisionPause + kRotaryHomingPauses + kTimerIdPauses;
     return start;
 }
 
