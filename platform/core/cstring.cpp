@@ -144,18 +144,25 @@ int CString::Replace(LPCTSTR oldText, LPCTSTR newText) {
         return 0;
     }
     const std::u16string_view to = View(newText);
-    std::u16string result;
     int count = 0;
+    for (std::size_t found = text_.find(from); found != std::u16string::npos;
+         found = text_.find(from, found + from.size())) {
+        ++count;
+    }
+    if (count == 0) {
+        return 0;
+    }
+    // Sized once: a report's text runs to megabytes, and growing it step by
+    // step copied it over and over.
+    std::u16string result;
+    result.reserve(text_.size() - count * from.size() + count * to.size());
     std::size_t pos = 0;
     for (std::size_t found = text_.find(from); found != std::u16string::npos; found = text_.find(from, pos)) {
         result.append(text_, pos, found - pos).append(to);
         pos = found + from.size();
-        ++count;
     }
-    if (count > 0) {
-        result.append(text_, pos);
-        text_ = std::move(result);
-    }
+    result.append(text_, pos);
+    text_ = std::move(result);
     return count;
 }
 

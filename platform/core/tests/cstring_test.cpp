@@ -157,6 +157,9 @@ TEST(CString, Editing) {
     EXPECT_EQ(s.Replace(u"", u"x"), 0);
     EXPECT_EQ(s.Replace(u"a", nullptr), 2);
     EXPECT_TRUE(s.IsEmpty());
+    s = u"x.y.z.";
+    EXPECT_EQ(s.Replace(u".", u"<->"), 3);
+    EXPECT_EQ(s, u"x<->y<->z<->");
     s = u"a-b-c";
     EXPECT_EQ(s.Remove(u'-'), 2);
     EXPECT_EQ(s, u"abc");
