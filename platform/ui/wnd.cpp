@@ -40,26 +40,33 @@ void SortByOrder(std::vector<CWnd*>& windows) {
 
 // A SendMessage waiting on another thread's loop. The ticket travels in the
 // posted message; when the message is handled, or dropped because the window
-// went away, the ticket is freed and the sender released.
+// went away, the ticket is freed and the sender released. A call not started
+// yet may instead be answered (with 0) when its window starts to go.
 struct SentCallState {
+    std::atomic<bool> started{false};
     std::atomic<bool> done{false};
     Event finished{true, false};
     LRESULT result = 0;
+
+    // True for the one who may answer: the window's thread or the window's going.
+    bool Claim() { return !started.exchange(true); }
+    void Release() {
+        done = true;
+        finished.Set();
+    }
 };
 
 class SentCallTicket {
 public:
     SentCallTicket(std::shared_ptr<SentCallState> state, UINT message, WPARAM wParam, LPARAM lParam)
         : m_state(std::move(state)), m_message(message), m_wParam(wParam), m_lParam(lParam) {}
-    ~SentCallTicket() {
-        m_state->done = true;
-        m_state->finished.Set();
-    }
+    ~SentCallTicket() { m_state->Release(); }
     SentCallTicket(const SentCallTicket&) = delete;
     SentCallTicket& operator=(const SentCallTicket&) = delete;
 
     void Run(CWnd& window) const {
-        m_state->result = WindowAccess::Deliver(window, m_message, m_wParam, m_lParam);
+        if (m_state->Claim())
+            m_state->result = WindowAccess::Deliver(window, m_message, m_wParam, m_lParam);
     }
 
 private:
@@ -69,10 +76,56 @@ private:
     LPARAM m_lParam;
 };
 
+// The calls sent to windows of other threads and not answered yet, under the
+// registry's lock. A window that starts to go answers them and takes no
+// more: its thread no longer takes the window's messages until it is gone,
+// and may take none for long after, while the sender may be the GUI thread
+// in a paint, which the going window's own window work then waits for.
+struct PendingSends {
+    bool closed = false;
+    std::vector<std::weak_ptr<SentCallState>> calls;
+};
+
+std::unordered_map<WindowHandle, PendingSends>& Pending() {
+    static auto* pending = new std::unordered_map<WindowHandle, PendingSends>;
+    return *pending;
+}
+
 DWORD OwnerOf(WindowHandle handle) {
     std::lock_guard lock(RegistryLock());
     const auto found = Registry().find(handle);
     return found == Registry().end() ? 0 : WindowAccess::OwnerThread(*found->second);
+}
+
+// False when the window is gone or going: there is no one to answer.
+bool AwaitAnswer(WindowHandle handle, const std::shared_ptr<SentCallState>& state) {
+    std::lock_guard lock(RegistryLock());
+    if (!Registry().contains(handle))
+        return false;
+    PendingSends& sends = Pending()[handle];
+    if (sends.closed)
+        return false;
+    std::erase_if(sends.calls, [](const std::weak_ptr<SentCallState>& call) {
+        const auto live = call.lock();
+        return live == nullptr || live->done;
+    });
+    sends.calls.push_back(state);
+    return true;
+}
+
+void CloseToSends(WindowHandle handle) {
+    std::vector<std::weak_ptr<SentCallState>> calls;
+    {
+        std::lock_guard lock(RegistryLock());
+        PendingSends& sends = Pending()[handle];
+        sends.closed = true;
+        calls = std::move(sends.calls);
+    }
+    // One already running on the window's thread is let finish: its sender
+    // lent it data (a paint's device context).
+    for (const auto& call : calls)
+        if (const auto live = call.lock(); live != nullptr && live->Claim())
+            live->Release();
 }
 
 ThreadMessageHandler& TheThreadMessageHandler() {
@@ -99,6 +152,7 @@ void RegisterWindow(WindowHandle handle, CWnd* window) {
 void UnregisterWindow(WindowHandle handle) {
     std::lock_guard lock(RegistryLock());
     Registry().erase(handle);
+    Pending().erase(handle);
 }
 
 CWnd* FindWindow(WindowHandle handle) {
@@ -175,7 +229,8 @@ LRESULT SendTo(WindowHandle handle, UINT message, WPARAM wParam, LPARAM lParam) 
         return result;
     }
     auto state = std::make_shared<SentCallState>();
-    if (!PostMessage(handle, kSentCallMessage, 0, 0,
+    if (!AwaitAnswer(handle, state) ||
+        !PostMessage(handle, kSentCallMessage, 0, 0,
                      std::make_shared<SentCallTicket>(state, message, wParam, lParam)))
         return 0;
     if (IsGuiThread())
@@ -279,11 +334,13 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
 BOOL CWnd::DestroyWindow() {
     if (m_hWnd == nullptr)
         return FALSE;
+    CloseToSends(ToHandle(m_hWnd));
     for (CWnd* child : ChildrenOf(this))
         child->DestroyWindow();
     Deliver(WM_DESTROY, 0, 0, nullptr);
     UnregisterWindow(ToHandle(m_hWnd));
-    // Drops this window's queued messages (freeing their data) and its timers.
+    // Kills this window's timers; its queued messages are dropped (and their
+    // data freed) when its thread comes to them.
     m_target.reset();
     QWidget* frame = m_frame;
     // Later, since the window may be going away inside its own widget's event.

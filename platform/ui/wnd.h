@@ -81,7 +81,8 @@ public:
     virtual BOOL DestroyWindow();
 
     // Messages. SendMessage runs the handler on the window's owner thread and
-    // waits for it; PostMessage queues it there.
+    // waits for it (0 at once when another thread's window is going, also for
+    // a send already waiting); PostMessage queues it there.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, void* unusedProc);

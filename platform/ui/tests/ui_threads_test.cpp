@@ -310,3 +310,103 @@ TEST_F(ThreadsTest, AnEventSetWhileTheWaitingGuiThreadPaintsAnotherThreadsWindow
 }
 
 } // namespace
+
+namespace {
+
+// Counts its paints, which come through its own thread.
+class CountingPainter : public CWnd {
+public:
+    std::atomic<int> paints{0};
+
+protected:
+    void OnPaint() {
+        CPaintDC dc(this);
+        ++paints;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CountingPainter, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// A child whose going waits (a while at most) for an event.
+class WaitingChild : public CWnd {
+public:
+    explicit WaitingChild(platform::Event& awaited) : m_awaited(awaited) {}
+    std::atomic<bool> sawEvent{false};
+
+protected:
+    void OnDestroy() { sawEvent = m_awaited.Wait(30000); }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    platform::Event& m_awaited;
+};
+
+BEGIN_MESSAGE_MAP(WaitingChild, CWnd)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+// How the GUI thread comes to paint the window at once.
+enum class PaintAsker { GuiThread, WindowWorkOfAnotherThread };
+
+class PaintWhileDestroyedTest : public ui_test::GuiTest, public testing::WithParamInterface<PaintAsker> {};
+
+// A window's thread has stopped taking its messages and destroys the window
+// while the GUI thread waits for the window's paint, sent to that thread: the
+// paint is given up as the window starts to go, before its children go (the
+// window work of their going needs the GUI thread), not once the thread takes
+// its messages again, which it may not do for long.
+TEST_P(PaintWhileDestroyedTest, APaintSentToAWindowItsThreadDestroysIsGivenUp) {
+    platform::Event shown(true, false);
+    platform::Event paintOver(true, false);
+    std::atomic<bool> stopTaking{false};
+    std::atomic<bool> holding{false};
+    std::atomic<bool> paintSent{false};
+    CountingPainter window;
+    WaitingChild child(paintOver);
+    std::thread owner([&] {
+        window.CreateEx(0, nullptr, u"Own", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0);
+        child.CreateEx(0, nullptr, u"Child", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &window, 1);
+        shown.Set();
+        while (!stopTaking) {
+            platform::Message message;
+            if (platform::WaitForMessage(10) && platform::PeekMessage(message))
+                platform::DispatchMessage(message);
+        }
+        holding = true;
+        // Only the GUI thread's paint comes here: the window goes without
+        // taking it.
+        paintSent = platform::WaitForMessage(30000);
+        window.DestroyWindow();
+    });
+    ASSERT_TRUE(shown.Wait(30000));
+    ASSERT_TRUE(ui_testing::PumpUntil([&] { return window.paints > 0; }));
+    ui_testing::PumpTurns();
+    stopTaking = true;
+    // Without serving the GUI thread's loop, which would paint now.
+    ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
+    if (GetParam() == PaintAsker::GuiThread) {
+        window.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    } else {
+        std::atomic<bool> asked{false};
+        std::thread asker([&] {
+            platform::ui::RunOnGui(
+                [&] { window.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); });
+            asked = true;
+        });
+        EXPECT_TRUE(ui_testing::PumpUntil([&] { return asked.load(); }, std::chrono::seconds(60)));
+        asker.join();
+    }
+    paintOver.Set();
+    EXPECT_TRUE(ui_testing::PumpUntil([&] { return !window.IsWindow(); }));
+    owner.join();
+    EXPECT_TRUE(paintSent);
+    EXPECT_TRUE(child.sawEvent);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadsTest, PaintWhileDestroyedTest,
+                         testing::Values(PaintAsker::GuiThread, PaintAsker::WindowWorkOfAnotherThread));
+
+} // namespace
