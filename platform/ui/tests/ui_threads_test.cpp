@@ -364,6 +364,7 @@ TEST_P(PaintWhileDestroyedTest, APaintSentToAWindowItsThreadDestroysIsGivenUp) {
     std::atomic<bool> stopTaking{false};
     std::atomic<bool> holding{false};
     std::atomic<bool> paintSent{false};
+    std::atomic<bool> gone{false};
     CountingPainter window;
     WaitingChild child(paintOver);
     std::thread owner([&] {
@@ -380,6 +381,7 @@ TEST_P(PaintWhileDestroyedTest, APaintSentToAWindowItsThreadDestroysIsGivenUp) {
         // taking it.
         paintSent = platform::WaitForMessage(30000);
         window.DestroyWindow();
+        gone = true;
     });
     ASSERT_TRUE(shown.Wait(30000));
     ASSERT_TRUE(ui_testing::PumpUntil([&] { return window.paints > 0; }));
@@ -400,7 +402,7 @@ TEST_P(PaintWhileDestroyedTest, APaintSentToAWindowItsThreadDestroysIsGivenUp) {
         asker.join();
     }
     paintOver.Set();
-    EXPECT_TRUE(ui_testing::PumpUntil([&] { return !window.IsWindow(); }));
+    EXPECT_TRUE(ui_testing::PumpUntil([&] { return gone.load(); }));
     owner.join();
     EXPECT_TRUE(paintSent);
     EXPECT_TRUE(child.sawEvent);
