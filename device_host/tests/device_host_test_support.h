@@ -30,9 +30,11 @@ inline std::mutex& TraceLock() {
     static std::mutex lock;
     return lock;
 }
+// Never destroyed: a client handler thread that the host let go may write
+// its last line while the program exits.
 inline std::vector<std::string>& TraceLines() {
-    static std::vector<std::string> lines;
-    return lines;
+    static auto* lines = new std::vector<std::string>;
+    return *lines;
 }
 inline int KeepTrace(CString text) {
     std::lock_guard held(TraceLock());
