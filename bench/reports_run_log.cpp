@@ -4,7 +4,8 @@
 // and its time per entry stays level. The last lines give, for each size,
 // the time per entry of both and their ratio, and how the ratio and each
 // time per entry grew from the smallest list (goal: the ratio does not grow
-// with the list).
+// with the list); first with the allocator at its defaults, then with it
+// keeping its memory.
 #include "analyzer_engine/reports/report_frame.h"
 #include "analyzer_engine/reports/report_printers.h"
 #include "bench/median_reporter.h"
@@ -13,7 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -78,16 +82,18 @@ benchmark::Counter PerEntry(int count) {
                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-CString Filled(const CString& text, const OwnedList<CTOCRunLogStruct>& entries) {
+// The report as a printout fills it: its text stays in the report, which
+// prints it line by line in place.
+CReportSection Filled(const CString& text, const OwnedList<CTOCRunLogStruct>& entries) {
     CReportSection report(text, u"#StartReport#", u"#EndReport#");
     FillRunLogReport(report, entries);
-    return report.GetText();
+    return report;
 }
 
 template <int N> void BM_FillRunLog(benchmark::State& state) {
     const CString text = ShippedTemplate();
     OwnedList<CTOCRunLogStruct>* entries = Entries(N);
-    if (Filled(text, *entries) != LinearPass(text, *entries)) {
+    if (Filled(text, *entries).GetText() != LinearPass(text, *entries)) {
         state.SkipWithError("the two texts differ");
     }
     for (auto _ : state) {
@@ -116,13 +122,9 @@ BENCHMARK_TEMPLATE(BM_LinearPass, 10000)->UseRealTime()->Repetitions(5)->Display
 BENCHMARK_TEMPLATE(BM_FillRunLog, 100000)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly();
 BENCHMARK_TEMPLATE(BM_LinearPass, 100000)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly();
 
-} // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    TOCGenUtil::SetResourceModule("device_host_text");
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+// For each size, the time per entry of both and their ratio, and how each
+// grew from the smallest list.
+void PrintGrowth(const MedianReporter& reporter, const char* allocator) {
     constexpr int kSizes[] = {1000, 10000, 100000};
     double first[3] = {}; // fill per entry, pass per entry, ratio at the smallest size
     for (const int count : kSizes) {
@@ -137,12 +139,31 @@ int main(int argc, char** argv) {
         if (count == kSizes[0]) {
             std::copy(std::begin(now), std::end(now), std::begin(first));
         }
-        std::printf("run log of %d entries: filled %.0f ns per entry, linear pass %.0f ns per entry; "
+        std::printf("%s, run log of %d entries: filled %.0f ns per entry, linear pass %.0f ns per entry; "
                     "filled / linear pass: %.2f; growth since %d entries: filled x%.2f, linear pass x%.2f "
                     "per entry, ratio x%.2f (goal: no growth with the list)\n",
-                    count, now[0], now[1], now[2], kSizes[0], now[0] / first[0], now[1] / first[1],
+                    allocator, count, now[0], now[1], now[2], kSizes[0], now[0] / first[0], now[1] / first[1],
                     now[2] / first[2]);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TOCGenUtil::SetResourceModule("device_host_text");
+    MedianReporter plain;
+    benchmark::RunSpecifiedBenchmarks(&plain);
+    // Once more with the allocator keeping what it was given: at the defaults
+    // a text of megabytes goes back to the kernel when it is freed and each
+    // fill maps and faults in fresh pages, a cost of the allocator's that
+    // changes with the text's size, not of the work per entry.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    MedianReporter kept;
+    benchmark::RunSpecifiedBenchmarks(&kept);
+    PrintGrowth(plain, "allocator at its defaults");
+    PrintGrowth(kept, "allocator keeping its memory");
     benchmark::Shutdown();
     return 0;
 }
