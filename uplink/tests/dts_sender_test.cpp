@@ -345,8 +345,7 @@ TEST_F(DTSSenderTest, ThousandPacketsQueuedWhileThePeerIsDownArriveOnceInOrder) 
 
     ASSERT_TRUE(simulator_.Start(port));
     ASSERT_TRUE(PumpUntil(
-        [&] { return simulator_.ReceivedCount() >= kPackets && CTOCDTSSender::IsBusySending() == 0; },
-        2400000000u));
+        [&] { return simulator_.ReceivedCount() >= kPackets && CTOCDTSSender::IsBusySending() == 0; }));
     EXPECT_TRUE(NamesIn(kQueuePath).empty());
     const std::vector<CString> tags = ReceivedTags();
     ASSERT_EQ(tags.size(), static_cast<std::size_t>(kPackets));

@@ -9,6 +9,7 @@
 #include "uplink_test_support.h"
 
 #include <any>
+#include <chrono>
 #include <functional>
 
 namespace uplink_test {
@@ -79,12 +80,13 @@ protected:
         ASSERT_EQ(CTOCDTSSender::ConnectToPC(_T("qxctoc"), error), 0) << error;
     }
 
-    // Pumps the window's messages until the condition holds or ms of
-    // platform time have passed.
-    bool PumpUntil(const std::function<bool()>& condition, DWORD ms = 600000) {
-        const DWORD start = platform::Clock::GetTickCount();
+    // Pumps the window's messages until the condition holds, for at most
+    // two minutes of host time: the tests' clock runs a thousand times and
+    // more as fast, and the limit is for a loaded host, not for the sender.
+    bool PumpUntil(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         bool met = false;
-        while (!(met = condition()) && platform::Clock::GetTickCount() - start < ms) {
+        while (!(met = condition()) && std::chrono::steady_clock::now() < deadline) {
             platform::WaitForMessage(50);
             DispatchWaiting();
         }
