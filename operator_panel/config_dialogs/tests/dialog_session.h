@@ -14,6 +14,7 @@
 #include "operator_panel/shell/life_line_poller.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/panel_fixture.h"
+#include "platform/os/tests/thread_stacks.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/status/activity_controller.h"
@@ -57,11 +58,13 @@ inline void ApplyState(panel_testing::FakeDeviceHost& device, const PanelDriver&
         held = seen();
         messagesHeld = platform::ui::MessagesHeld();
     });
+    platform::testing::PrintThreadStacks();
     FAIL() << "the panel holds audit level " << held.auditLevel << ", mask " << held.auditMask << ", notices "
            << held.notices << ", activities " << held.activities << ", mode " << held.operationalMode
-           << "; the life line's poller " << (CTOCUILifeLineDataPoller::IsRunning() ? "runs" : "ended") << ", "
-           << device.LifeLineRequestTicks().size() - requestsBefore << " life-line requests while waiting; the GUI "
-           << (messagesHeld ? "holds" : "takes") << " its windows' messages";
+           << "; the life line's poller " << (CTOCUILifeLineDataPoller::IsRunning() ? "runs" : "ended")
+           << ", " << device.LifeLineRequestTicks().size() - requestsBefore
+           << " life-line requests while waiting; the GUI " << (messagesHeld ? "holds" : "takes")
+           << " its windows' messages";
 }
 
 // A fixture whose dialogs open in a panel of their own each, or all in one
