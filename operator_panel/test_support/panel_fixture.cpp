@@ -272,4 +272,12 @@ void PanelFixture::RunLoggedIn(const std::function<void(PanelDriver&, COperatorP
     });
 }
 
+bool IsMonitorFetch(const CString& command) {
+    for (const TCHAR* fetch : {_T("GetLogData"), _T("GetSampleRepl"), _T("GetRawSignalData"),
+                               _T("GetResultHeader"), _T("GetSolidsCnfg"), _T("GetActvMethod")})
+        if (command == fetch)
+            return true;
+    return false;
+}
+
 } // namespace panel_testing

@@ -138,4 +138,9 @@ private:
 // Puts the panel's process-wide state back to that of a new process.
 void ResetPanelState();
 
+// Whether the command is one the monitor's pages fetch when a status packet
+// comes: on a loaded host the first packet comes late, and these fall among
+// the requests of whatever a test does meanwhile.
+bool IsMonitorFetch(const CString& command);
+
 } // namespace panel_testing

@@ -133,11 +133,8 @@ std::vector<CString> MethodEditorTest::SentSince() {
     std::vector<CString> sent;
     for (std::size_t i = m_seen; i < requests.size(); ++i) {
         const CString& command = requests[i].m_strCommand;
-        // Not the editors': the reminders' checks, and the monitor's pages
-        // fetching the active method and the solids settings at their first
-        // status packet, which comes late on a loaded host.
-        if (command.Find(_T("Reminder")) < 0 && command != _T("GetActvMethod") &&
-            command != _T("GetSolidsCnfg")) {
+        // Not the editors': the reminders' checks and the monitor's fetches.
+        if (command.Find(_T("Reminder")) < 0 && !panel_testing::IsMonitorFetch(command)) {
             sent.push_back(command + _T(" ") + requests[i].m_strArg1);
         }
     }

@@ -17,13 +17,9 @@
 namespace {
 
 // The pages' own fetches, which a packet handled in a box's message loop
-// may bring during a command.
+// may bring during a command, and the sequence page's.
 bool IsPageFetch(const CString& command) {
-    for (const TCHAR* fetch : {_T("GetLogData"), _T("GetSampleRepl"), _T("GetRawSignalData"),
-                               _T("GetResultHeader"), _T("GetSolidsCnfg"), _T("GetActiveSequence")})
-        if (command == fetch)
-            return true;
-    return false;
+    return panel_testing::IsMonitorFetch(command) || command == _T("GetActiveSequence");
 }
 
 using panel_testing::Reply;
