@@ -152,6 +152,9 @@ TEST_F(CommandSenderTest, ASilentOrBrokenPeerEndsTheRequest) {
     EXPECT_EQ(silent.out[0], CString(_T("[E.01.0179] Failed to receive the Response Packet")));
     EXPECT_EQ(CTOCDTSCommandSender::IsConnected(), 0);
 
+    // The broken answers must come in before the time-out, however loaded the
+    // host: 30 s were 30 ms of host time.
+    CTOCDTSConfiguration::GetInstance()->SetDTSResponseTimeout(3600);
     Connect();
     const Reply garbage = Ask(_T("ValidateGlobalUser"), _T("alice"), _T("secret"));
     EXPECT_EQ(garbage.returned, -109);
