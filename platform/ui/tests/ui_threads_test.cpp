@@ -309,10 +309,6 @@ TEST_F(ThreadsTest, AnEventSetWhileTheWaitingGuiThreadPaintsAnotherThreadsWindow
     EXPECT_TRUE(painted.Wait(30000));
 }
 
-} // namespace
-
-namespace {
-
 // Counts its paints, which come through its own thread.
 class CountingPainter : public CWnd {
 public:
