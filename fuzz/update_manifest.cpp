@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    const std::string formatted = update_check::FormatManifest(manifest.Entries());
+    const std::string formatted = update_check::FormatManifest(manifest.Release(), manifest.Entries());
     update_check::Manifest again;
     if (!update_check::Manifest::Parse(formatted, again, error) ||
-        update_check::FormatManifest(again.Entries()) != formatted) {
+        update_check::FormatManifest(again.Release(), again.Entries()) != formatted) {
         std::abort();
     }
     return 0;

@@ -1,14 +1,15 @@
 #include "tools/common/install_journal.h"
 
 #include "platform/os/host_path.h"
+#include "tools/common/update_manifest.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace install_journal {
@@ -92,6 +93,20 @@ void RemoveTemporariesOf(const fs::path& target) {
     }
 }
 
+// A replacement's line, "R <number> <name>" or "N <number> <name>", split
+// exactly as it was written: the name is the rest of the line, blanks and all.
+bool ParseEntry(const std::string& line, std::string& kind, std::string& number, std::string& relative) {
+    const std::size_t space = line.find(' ', 2);
+    if (line.size() < 2 || (line[0] != 'R' && line[0] != 'N') || line[1] != ' ' ||
+        space == std::string::npos || space == 2) {
+        return false;
+    }
+    kind = line.substr(0, 1);
+    number = line.substr(2, space - 2);
+    relative = line.substr(space + 1);
+    return true;
+}
+
 std::optional<std::string> Resolve(std::string_view devicePath) {
     return platform::HostPath::Resolve(devicePath);
 }
@@ -124,7 +139,10 @@ bool Update::Begin(std::string& error) {
 }
 
 bool Update::Replace(std::string_view relative, const std::string& source, std::string& error) {
-    const auto target = Resolve(std::string(kApplicationFolder) + "\\" + std::string(relative));
+    // Only a name the journal gives back as it was can be rolled back.
+    const auto target = update_check::IsSafeRelativePath(relative)
+                            ? Resolve(std::string(kApplicationFolder) + "\\" + std::string(relative))
+                            : std::nullopt;
     if (!target) {
         error = std::string(relative) + " is not a valid name";
         return false;
@@ -156,12 +174,17 @@ bool Update::Replace(std::string_view relative, const std::string& source, std::
     return true;
 }
 
-bool Update::Commit(std::string& error) {
-    std::error_code failure;
-    if (!AppendSynced(fs::path(m_journal) / "journal", kCommitLine) ||
-        fs::remove_all(m_journal, failure) == 0 || failure) {
-        error = "the update journal cannot be closed";
+bool Update::Commit(std::string& note) {
+    note.clear();
+    if (!AppendSynced(fs::path(m_journal) / "journal", kCommitLine)) {
+        note = "the update journal cannot be closed";
         return false;
+    }
+    // With its closing line the update is in place, whatever happens to the
+    // journal now: the next run drops what is left of it.
+    std::error_code failure;
+    if (fs::remove_all(m_journal, failure) == 0 || failure) {
+        note = "the finished update's journal is left for the next start";
     }
     SyncFolder(fs::path(m_journal).parent_path());
     return true;
@@ -189,48 +212,50 @@ bool RollBackUnfinished(std::string& report) {
     for (const std::string& line : lines) {
         committed = committed || line == kCommitLine;
     }
-    bool ok = true;
+    std::string missed; // the last name in the journal that could not be put back
     int restored = 0;
     if (!committed) {
         for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-            std::istringstream fields(*line);
             std::string kind;
             std::string number;
-            fields >> kind >> number;
             std::string relative;
-            std::getline(fields >> std::ws, relative);
-            if (kind != "R" && kind != "N") {
+            if (!ParseEntry(*line, kind, number, relative)) {
                 continue;
             }
             const auto target = Resolve(std::string(kApplicationFolder) + "\\" + relative);
-            if (!target) {
-                ok = false;
-                continue;
+            bool back = target.has_value();
+            if (back) {
+                RemoveTemporariesOf(*target);
             }
-            RemoveTemporariesOf(*target);
-            if (kind == "N") {
-                ::unlink(target->c_str());
+            if (back && kind == "N") {
+                back = ::unlink(target->c_str()) == 0 || errno == ENOENT;
+            } else if (back) {
+                const fs::path backup = fs::path(*journal) / "old" / number;
+                struct stat info {};
+                back = ::stat(backup.c_str(), &info) == 0 &&
+                       ReplaceFrom(backup.string(), *target, info.st_mode & 0777);
+            }
+            if (back) {
                 ++restored;
-                continue;
+            } else if (missed.empty()) {
+                missed = relative;
             }
-            const fs::path backup = fs::path(*journal) / "old" / number;
-            struct stat info {};
-            if (::stat(backup.c_str(), &info) != 0 ||
-                !ReplaceFrom(backup.string(), *target, info.st_mode & 0777)) {
-                ok = false;
-                continue;
-            }
-            ++restored;
         }
     }
+    const bool ok = missed.empty();
     // A journal whose files could not all be put back stays for the next run.
     if (ok) {
         fs::remove_all(*journal, failure);
         SyncFolder(fs::path(*journal).parent_path());
     }
-    report = committed ? "a finished update's journal was dropped"
-                       : "an unfinished update was rolled back (" + std::to_string(restored) + " files)" +
-                             (ok ? "" : ", not whole");
+    // A journal without lines is what a finished update may leave when
+    // dropping it was cut short, or an update cut short before its start.
+    const std::string count = std::to_string(restored) + " files";
+    report = committed       ? "a finished update's journal was dropped"
+             : lines.empty() ? "an update journal without entries was dropped"
+             : ok            ? "an unfinished update was rolled back (" + count + ")"
+                  : "an unfinished update could not be rolled back whole (" + count + " were; " + missed +
+                        " was not)";
     return ok;
 }
 

@@ -22,8 +22,10 @@ public:
     // Replaces (or adds) the application folder's file at `relative`
     // ("\"-separated) with the host file `source`; false with the reason.
     bool Replace(std::string_view relative, const std::string& source, std::string& error);
-    // Marks the update finished and drops the journal.
-    bool Commit(std::string& error);
+    // Marks the update finished and drops the journal. True once the update
+    // is in place, with a note when the journal could not be dropped (the
+    // next run drops it); false with the reason otherwise.
+    bool Commit(std::string& note);
 
 private:
     std::string m_journal;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <set>
@@ -19,39 +20,6 @@ constexpr std::size_t kChunk = 256 * 1024;
 
 std::string Folded(std::string_view text) {
     return platform::HostPath::Fold(text);
-}
-
-// The whole of a small host file, refused when larger than `limit`.
-bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        error = "cannot be read";
-        return false;
-    }
-    text.clear();
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            error = "cannot be read";
-            break;
-        }
-        if (got == 0) {
-            ::close(fd);
-            return true;
-        }
-        if (text.size() + static_cast<std::size_t>(got) > limit) {
-            error = "is too large";
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return false;
 }
 
 bool ParseLine(std::string_view line, ManifestEntry& entry) {
@@ -98,7 +66,80 @@ private:
     bool m_ok = false;
 };
 
+constexpr std::string_view kVersionTag = "VERSION ";
+constexpr std::string_view kDowngradeLine = "ALLOW-DOWNGRADE";
+
+// A line of the version or the leave; false when it is malformed or
+// repeats what an earlier one said.
+bool ParseReleaseLine(std::string_view line, UpdateRelease& release, bool& downgradeSeen) {
+    if (line == kDowngradeLine) {
+        const bool first = !downgradeSeen;
+        downgradeSeen = true;
+        return first;
+    }
+    const std::string_view version = line.substr(kVersionTag.size());
+    std::vector<std::uint32_t> numbers;
+    if (!release.version.empty() || !ParseVersion(version, numbers)) {
+        return false;
+    }
+    release.version = std::string(version);
+    return true;
+}
+
 } // namespace
+
+bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        error = "cannot be read";
+        return false;
+    }
+    text.clear();
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            error = "cannot be read";
+            break;
+        }
+        if (got == 0) {
+            ::close(fd);
+            return true;
+        }
+        if (text.size() + static_cast<std::size_t>(got) > limit) {
+            error = "is too large";
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return false;
+}
+
+bool ParseVersion(std::string_view text, std::vector<std::uint32_t>& numbers) {
+    numbers.clear();
+    std::size_t start = 0;
+    while (start <= text.size() && numbers.size() < 4) {
+        const std::size_t end = std::min(text.find('.', start), text.size());
+        const std::string_view number = text.substr(start, end - start);
+        std::uint32_t value = 0;
+        const auto [last, result] = std::from_chars(number.data(), number.data() + number.size(), value);
+        if (number.empty() || number.size() > 9 || result != std::errc() ||
+            last != number.data() + number.size()) {
+            return false;
+        }
+        numbers.push_back(value);
+        if (end == text.size()) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
 
 bool IsSafeRelativePath(std::string_view path) {
     if (path.empty() || path.size() > kMaxPathLength) {
@@ -111,7 +152,9 @@ bool IsSafeRelativePath(std::string_view path) {
             end = path.size();
         }
         const std::string_view name = path.substr(start, end - start);
-        if (name.empty() || name == "." || name == "..") {
+        // A blank at either end reads back as another name wherever blanks
+        // around words are dropped.
+        if (name.empty() || name == "." || name == ".." || name.front() == ' ' || name.back() == ' ') {
             return false;
         }
         for (const char c : name) {
@@ -127,12 +170,13 @@ bool IsSafeRelativePath(std::string_view path) {
 }
 
 bool Manifest::Parse(std::string_view text, Manifest& manifest, std::string& error) {
-    manifest.m_entries.clear();
+    manifest = Manifest();
     if (text.size() > kMaxManifestBytes) {
         error = "the manifest is too large";
         return false;
     }
     std::set<std::string> seen;
+    bool downgradeSeen = false;
     std::size_t start = 0;
     int number = 0;
     while (start < text.size()) {
@@ -149,24 +193,38 @@ bool Manifest::Parse(std::string_view text, Manifest& manifest, std::string& err
         if (line.empty()) {
             continue;
         }
+        if (line.starts_with(kVersionTag) || line == kDowngradeLine) {
+            if (!ParseReleaseLine(line, manifest.m_release, downgradeSeen)) {
+                error = "line " + std::to_string(number) + " of the manifest is not valid";
+                manifest = Manifest();
+                return false;
+            }
+            continue;
+        }
         ManifestEntry entry;
         if (!ParseLine(line, entry)) {
             error = "line " + std::to_string(number) + " of the manifest is not valid";
-            manifest.m_entries.clear();
+            manifest = Manifest();
             return false;
         }
         if (!seen.insert(Folded(entry.path)).second) {
             error = "the manifest lists " + entry.path + " twice";
-            manifest.m_entries.clear();
+            manifest = Manifest();
             return false;
         }
         if (manifest.m_entries.size() == kMaxEntries) {
             error = "the manifest has too many entries";
-            manifest.m_entries.clear();
+            manifest = Manifest();
             return false;
         }
         manifest.m_entries.push_back(std::move(entry));
     }
+    if (downgradeSeen && manifest.m_release.version.empty()) {
+        error = "the manifest allows a downgrade without a version";
+        manifest = Manifest();
+        return false;
+    }
+    manifest.m_release.allowDowngrade = downgradeSeen;
     return true;
 }
 
@@ -191,8 +249,14 @@ std::vector<const ManifestEntry*> Manifest::Under(std::string_view folder) const
     return found;
 }
 
-std::string FormatManifest(const std::vector<ManifestEntry>& entries) {
+std::string FormatManifest(const UpdateRelease& release, const std::vector<ManifestEntry>& entries) {
     std::string text;
+    if (!release.version.empty()) {
+        text += std::string(kVersionTag) + release.version + "\n";
+        if (release.allowDowngrade) {
+            text += std::string(kDowngradeLine) + "\n";
+        }
+    }
     for (const ManifestEntry& entry : entries) {
         text += ToHex(entry.sha256.data(), entry.sha256.size()) + " " + std::to_string(entry.size) + " " +
                 entry.path + "\n";

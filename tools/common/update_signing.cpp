@@ -71,7 +71,13 @@ bool MakeKeyPair(std::string& publicKeyHex, std::string& secretKeyHex) {
     return true;
 }
 
-int SignStore(const std::string& store, const std::string& secretKeyHex, std::string& error) {
+int SignStore(const std::string& store, const std::string& secretKeyHex, std::string& error,
+              const UpdateRelease& release) {
+    std::vector<std::uint32_t> numbers;
+    if ((!release.version.empty() || release.allowDowngrade) && !ParseVersion(release.version, numbers)) {
+        error = "not a version: \"" + release.version + "\"";
+        return -1;
+    }
     unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
     if (sodium_init() < 0 || !FromHex(secretKeyHex, secretKey, sizeof secretKey)) {
         error = "no secret key";
@@ -83,7 +89,7 @@ int SignStore(const std::string& store, const std::string& secretKeyHex, std::st
         return -1;
     }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
-    const std::string manifest = FormatManifest(entries);
+    const std::string manifest = FormatManifest(release, entries);
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(manifest.data()),
                          manifest.size(), secretKey);

@@ -107,10 +107,12 @@ void CUpdateApp::RunFromRam() {
 
     std::string reason;
     const bool ok = first_boot::ApplyUpdate(reason);
+    if (!reason.empty()) {
+        tools::DebugOutput(std::string(ok ? "FirstBoot: update done; " : "FirstBoot: update failed: ") +
+                           reason + "\r\n");
+    }
     if (ok) {
         platform::Clock::Sleep(3000);
-    } else {
-        tools::DebugOutput("FirstBoot: update failed: " + reason + "\r\n");
     }
     started.DestroyWindow();
 

@@ -4,12 +4,14 @@
 #include "platform/os/hosting_settings.h"
 #include "platform/os/process.h"
 #include "tools/common/install_journal.h"
+#include "tools/common/update_version.h"
 
 #include <sys/statvfs.h>
 
 #include <algorithm>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -84,6 +86,27 @@ std::uint64_t FreeSpace(const std::string& folder) {
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
+// The installed version's new text, installed with the update's files, last.
+bool StageVersion(const update_check::UpdateRelease& release, const fs::path& staging,
+                  std::vector<StagedFile>& files, std::string& reason) {
+    if (release.version.empty()) {
+        return true;
+    }
+    StagedFile file{update_check::kInstalledVersionName,
+                    (staging.parent_path() / update_check::kInstalledVersionName).string()};
+    std::error_code error;
+    fs::create_directories(staging.parent_path(), error);
+    std::ofstream out(file.staged, std::ios::binary | std::ios::trunc);
+    out << update_check::InstalledVersionText(release.version);
+    out.close();
+    if (!out) {
+        reason = "the update's version cannot be staged";
+        return false;
+    }
+    files.push_back(std::move(file));
+    return true;
+}
+
 } // namespace
 
 bool StageUpdate(const update_check::Manifest& manifest, std::vector<StagedFile>& files,
@@ -99,9 +122,10 @@ bool StageUpdate(const update_check::Manifest& manifest, std::vector<StagedFile>
     std::error_code error;
     const fs::file_status top = fs::symlink_status(*source, error);
     if (!fs::exists(top)) {
-        // Nothing to install is an update that changes nothing.
+        // Nothing to install is an update that changes nothing but the
+        // installed version.
         if (listed.empty()) {
-            return true;
+            return StageVersion(manifest.Release(), *staging, files, reason);
         }
         reason = "the update folder is missing";
         return false;
@@ -149,7 +173,7 @@ bool StageUpdate(const update_check::Manifest& manifest, std::vector<StagedFile>
         }
         files.push_back(std::move(file));
     }
-    return true;
+    return StageVersion(manifest.Release(), *staging, files, reason);
 }
 
 bool EndDevicePrograms(std::string& reason) {
@@ -188,7 +212,8 @@ bool ApplyUpdate(std::string& reason) {
     update_check::Manifest manifest;
     std::vector<StagedFile> files;
     return update_check::LoadSignedManifest(kStick, manifest, reason) &&
-           StageUpdate(manifest, files, reason) && EndDevicePrograms(reason) && InstallStaged(files, reason);
+           update_check::MayInstall(manifest.Release(), reason) && StageUpdate(manifest, files, reason) &&
+           EndDevicePrograms(reason) && InstallStaged(files, reason);
 }
 
 } // namespace first_boot

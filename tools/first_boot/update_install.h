@@ -1,7 +1,8 @@
 #pragma once
 
-// The update's work between its two dialogs: the stick's "Upgrade" tree
-// checked against the signed manifest and staged in the RAM area, the
+// The update's work between its two dialogs: the signed manifest's version
+// checked against the installed one, the stick's "Upgrade" tree checked
+// against the manifest and staged in the RAM area with the new version, the
 // panel and the device host ended, the staged files installed through the
 // journal. Every step refuses the whole update on the first fault, and
 // nothing of the application folder changes before the last check passed.
@@ -26,17 +27,21 @@ struct StagedFile {
 };
 
 // Checks the stick's update folder against the manifest and copies it into
-// the staging folder, each file checked; false with the reason.
+// the staging folder, each file checked, and stages the update's version as
+// the installed version's file; false with the reason.
 bool StageUpdate(const update_check::Manifest& manifest, std::vector<StagedFile>& files, std::string& reason);
 
 // Ends OperatorPanel, then DeviceHost; false when either still runs.
 bool EndDevicePrograms(std::string& reason);
 
-// Replaces the application folder's files with the staged ones, all or none.
+// Replaces the application folder's files with the staged ones, all or none;
+// true once they are in place, with a note in `reason` when something was
+// left for the next start.
 bool InstallStaged(const std::vector<StagedFile>& files, std::string& reason);
 
 // The whole of it: the stick's manifest, staging, the programs ended, the
-// install; false with the reason of the first fault.
+// install; false with the reason of the first fault, true with a note as
+// InstallStaged gives it.
 bool ApplyUpdate(std::string& reason);
 
 } // namespace first_boot

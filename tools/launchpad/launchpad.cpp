@@ -1,14 +1,18 @@
 #include "tools/launchpad/launchpad.h"
 
+#include "platform/core/cstring.h"
 #include "platform/os/clock.h"
 #include "platform/os/host_path.h"
 #include "platform/os/process.h"
 #include "platform/os/registry.h"
 #include "platform/os/win_error.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
 #include "tools/common/debug_output.h"
 #include "tools/common/install_journal.h"
 #include "tools/common/program_files.h"
 #include "tools/common/update_manifest.h"
+#include "tools/common/update_version.h"
 
 #include <sys/stat.h>
 
@@ -23,6 +27,8 @@ using tools::FileExists;
 
 constexpr const char* kHardDisk = "\\Hard Disk\\";
 constexpr const char* kStorageCard = "\\Storage Card\\";
+constexpr const char* kUpdateCaption = "Software update";
+constexpr const char* kNotRestored = "Update failed.\nThe installed programs are not started: ";
 constexpr DWORD kCalibrationDelay = 1000;
 constexpr DWORD kProgramDelay = 3000;
 
@@ -49,14 +55,20 @@ std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-// The removable copy of a bare name, "\Hard Disk\" first; empty when none.
-std::string RemovableCopy(const std::string& name) {
+// A program on a removable store: its device path and where the host has it.
+struct RemovableProgram {
+    std::string device;
+    std::string host;
+};
+
+// The removable copy of a bare name, "\Hard Disk\" first; nothing when none.
+std::optional<RemovableProgram> RemovableCopy(const std::string& name) {
     for (const char* store : {kHardDisk, kStorageCard}) {
-        if (FileExists(store + name)) {
-            return store + name;
+        if (const auto host = tools::ExistingHostPath(store + name)) {
+            return RemovableProgram{store + name, *host};
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 // Splits "X.EXE -a" into the program and its command line: the name ends
@@ -72,14 +84,16 @@ void SplitCommandLine(const std::string& name, std::string& program, std::string
 }
 
 // Copies the removable program into the staging folder when the store's
-// signed manifest lists it and the copy matches; the staged path, or empty
-// with the reason.
-std::string StageChecked(const std::string& path, std::string& reason) {
+// signed manifest lists it, the copy matches and, for a program that
+// installs, the manifest's version may replace the installed one; the staged
+// path, or empty with the reason.
+std::string StageChecked(const std::string& path, bool installs, std::string& reason) {
     const std::size_t split = path.find('\\', 1);
     const std::string store = path.substr(0, split);
     const std::string name = path.substr(split + 1);
     update_check::Manifest manifest;
-    if (!update_check::LoadSignedManifest(store, manifest, reason)) {
+    if (!update_check::LoadSignedManifest(store, manifest, reason) ||
+        (installs && !update_check::MayInstall(manifest.Release(), reason))) {
         return {};
     }
     const update_check::ManifestEntry* entry = manifest.Find(name);
@@ -101,21 +115,6 @@ std::string StageChecked(const std::string& path, std::string& reason) {
     return std::string(kStagingFolder) + "\\" + name;
 }
 
-// Where the launch thread finds the candidate; empty when nowhere.
-std::string Locate(const Candidate& candidate, const std::string& program) {
-    if (!candidate.search) {
-        return program;
-    }
-    const std::string removable = RemovableCopy(program);
-    if (const auto installed = tools::ExistingHostPath(program)) {
-        if (!removable.empty() && CompareCopies(*installed, *tools::ExistingHostPath(removable)) < 1) {
-            return removable;
-        }
-        return program;
-    }
-    return removable;
-}
-
 bool IsRemovable(const std::string& path) {
     const std::string folded = platform::HostPath::Fold(path);
     return folded.starts_with(platform::HostPath::Fold(kHardDisk)) ||
@@ -128,7 +127,7 @@ bool Launch(const Candidate& candidate) {
     std::string program;
     std::string commandLine;
     SplitCommandLine(candidate.name, program, commandLine);
-    std::string path = Locate(candidate, program);
+    std::string path = LocateProgram(candidate, program);
     if (path.empty()) {
         DebugOutput("QX_Launch: Can't find file " + Quoted(program) + "\n\r");
         return false;
@@ -139,7 +138,7 @@ bool Launch(const Candidate& candidate) {
     }
     if (IsRemovable(path)) {
         std::string reason;
-        const std::string staged = StageChecked(path, reason);
+        const std::string staged = StageChecked(path, candidate.installs, reason);
         if (staged.empty()) {
             DebugOutput("QX_Launch: Not checked " + Quoted(path) + ": " + reason + "\n\r");
             return false;
@@ -188,7 +187,9 @@ std::optional<LaunchRequest> ScanTokens() {
                                               FileExists(kStorageCard + std::string(entry.name))
                                         : FileExists(entry.name);
         if (found) {
-            request.candidates.insert(request.candidates.begin(), Candidate{entry.name, entry.search});
+            // What the stores hold of the table are update and install programs.
+            request.candidates.insert(request.candidates.begin(),
+                                      Candidate{entry.name, entry.search, entry.search});
         }
     }
     if (request.candidates.empty()) {
@@ -211,6 +212,22 @@ bool IsCalibrationForced() {
     return key.QueryDword("ForceCalibration", value) == platform::ERROR_SUCCESS && value == 1;
 }
 
+std::string LocateProgram(const Candidate& candidate, const std::string& program) {
+    if (!candidate.search) {
+        return program;
+    }
+    // The removable copy is looked up once: a stick pulled after that makes
+    // it a copy that cannot be found, which the comparison counts as missing.
+    const std::optional<RemovableProgram> removable = RemovableCopy(program);
+    if (const auto installed = tools::ExistingHostPath(program)) {
+        if (removable && CompareCopies(*installed, removable->host) < 1) {
+            return removable->device;
+        }
+        return program;
+    }
+    return removable ? removable->device : std::string();
+}
+
 int CompareCopies(const std::string& installed, const std::string& removable) {
     const auto installedTime = tools::CreationTime(installed);
     if (!installedTime) {
@@ -228,8 +245,17 @@ int Run() {
     std::string report;
     const bool restored = install_journal::RollBackUnfinished(report);
     if (!report.empty()) {
-        DebugOutput("QX_LAUNCH: " + report + (restored ? "" : "; the old installation is not whole") +
-                    ".\r\n");
+        DebugOutput("QX_LAUNCH: " + report + (restored ? "" : "; nothing is started") + ".\r\n");
+    }
+    if (!restored) {
+        // The application folder holds parts of two installations: nothing
+        // is started until the next start has put the old one back whole.
+        platform::ui::EnsureApplication();
+        MessageBox(nullptr,
+                   CString(kNotRestored) + CString(report.c_str()) +
+                       _T(".\nRestart the device to try again."),
+                   CString(kUpdateCaption), MB_OK | MB_ICONSTOP | MB_TOPMOST);
+        return 0;
     }
     if (IsCalibrationForced()) {
         return 0;

@@ -21,6 +21,9 @@ inline constexpr const char* kStagingFolder = "\\Staging";
 struct Candidate {
     std::string name;
     bool search = false;
+    // An update or install program, which a stick whose signed version is
+    // older than the installed one may not run.
+    bool installs = false;
 };
 
 // What the scan hands to the launch thread: the candidates, highest
@@ -38,6 +41,10 @@ bool IsCalibrationForced();
 // at the same time, 1 when the installed copy is newer (or the removable one
 // missing).
 int CompareCopies(const std::string& installed, const std::string& removable);
+
+// Where the launch thread finds a candidate's program (its name without a
+// command line): the path to start, or empty when it is nowhere.
+std::string LocateProgram(const Candidate& candidate, const std::string& program);
 
 // The power-up decision; returns 0 in every case.
 int Run();

@@ -8,7 +8,10 @@
 #include "tools/common/update_manifest.h"
 #include "tools/common/update_signing.h"
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -27,7 +30,47 @@ std::string Slurp(const fs::path& path) {
 
 } // namespace
 
-ToolRoot::ToolRoot() : m_root("qxctoc-tools") {
+std::string Differences(const Snapshot& actual, const Snapshot& expected) {
+    std::string text;
+    for (const auto& [path, content] : actual) {
+        const auto found = expected.find(path);
+        if (found == expected.end()) {
+            text += "extra " + path + "\n";
+        } else if (found->second != content) {
+            text += "changed " + path + " (" + std::to_string(content.size()) + " bytes, expected " +
+                    std::to_string(found->second.size()) + ")\n";
+        }
+    }
+    for (const auto& [path, content] : expected) {
+        if (actual.count(path) == 0) {
+            text += "missing " + path + "\n";
+        }
+    }
+    return text;
+}
+
+int RunBoundByPermissions(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Root passes over permission bits through these capabilities only.
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+        if (::syscall(SYS_capget, &header, data) != 0) {
+            ::_exit(255);
+        }
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+            data[capability / 32].effective &= ~(1u << (capability % 32));
+        }
+        ::_exit(::syscall(SYS_capset, &header, data) == 0 ? body() : 255);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+ToolRoot::ToolRoot(bool inMemory) : m_root("qxctoc-tools", inMemory) {
     if (!m_root.Ok()) {
         throw std::runtime_error("no temporary root");
     }
@@ -60,6 +103,17 @@ void ToolRoot::InstallStub(std::string_view devicePath) const {
     fs::permissions(path, static_cast<fs::perms>(0755));
 }
 
+Snapshot ToolRoot::Application() const {
+    Snapshot files;
+    const fs::path folder = Host("\\NAND_Flash\\QXCTOC");
+    for (const fs::directory_entry& item : fs::recursive_directory_iterator(folder)) {
+        if (item.is_regular_file()) {
+            files[fs::relative(item.path(), folder).string()] = Slurp(item.path());
+        }
+    }
+    return files;
+}
+
 void ToolRoot::InstallKey() {
     std::string publicKey;
     if (!update_check::MakeKeyPair(publicKey, m_secretKey)) {
@@ -78,9 +132,9 @@ int ToolRoot::LayOutWithKey() {
                       Path() / "flash_layout.trace");
 }
 
-void ToolRoot::Sign(std::string_view volume) const {
+void ToolRoot::Sign(std::string_view volume, const update_check::UpdateRelease& release) const {
     std::string error;
-    if (update_check::SignStore(Host("\\" + std::string(volume)).string(), m_secretKey, error) < 0) {
+    if (update_check::SignStore(Host("\\" + std::string(volume)).string(), m_secretKey, error, release) < 0) {
         throw std::runtime_error(error);
     }
 }

@@ -5,11 +5,14 @@
 // and the power-up steps (the RAM area emptied, a stand-in calibration,
 // Launchpad run as at power-up).
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/os/tests/scoped_temp_root.h"
+#include "tools/common/update_manifest.h"
 
 namespace tools_testing {
 
@@ -17,9 +20,21 @@ namespace tools_testing {
 // tens of milliseconds.
 inline constexpr const char* kTimeScale = "100";
 
+// The application folder's files: "/"-separated path below it and content.
+using Snapshot = std::map<std::string, std::string>;
+
+// What differs between two snapshots, one path a line; empty when equal.
+std::string Differences(const Snapshot& actual, const Snapshot& expected);
+
+// Runs `body` in a child process that the permission bits of files and
+// folders bind also when the tests run as root; the body's result as the
+// child's exit code (0 to 255), or -1 when the child could not run.
+int RunBoundByPermissions(const std::function<int()>& body);
+
 class ToolRoot {
 public:
-    ToolRoot();
+    // `inMemory`: the root in memory, for tests of many small flushed writes.
+    explicit ToolRoot(bool inMemory = false);
 
     const std::filesystem::path& Path() const { return m_root.Path(); }
     // The host path of a device path.
@@ -29,14 +44,17 @@ public:
     std::string ReadFile(std::string_view devicePath) const;
     // The recording stand-in at a device path.
     void InstallStub(std::string_view devicePath) const;
+    // The files of the application folder ("\NAND_Flash\QXCTOC").
+    Snapshot Application() const;
 
     // Makes the test's key pair and installs its public half.
     void InstallKey();
     // Makes the test's key pair and lays out a fresh flash store with
     // flash_layout, which installs the public half; its exit code.
     int LayOutWithKey();
-    // Signs the removable store ("Hard Disk") with the test's key.
-    void Sign(std::string_view volume) const;
+    // Signs the removable store ("Hard Disk") with the test's key, with the
+    // update's version and leave when given.
+    void Sign(std::string_view volume, const update_check::UpdateRelease& release = {}) const;
     // Signs with another key than the installed one.
     void SignWithStrangerKey(std::string_view volume) const;
 

@@ -1,12 +1,15 @@
 // Makes an update key pair and signs a stick or card.
 //
 //   update_signer keygen SECRET_FILE PUBLIC_FILE
-//   update_signer sign SECRET_FILE STORE_FOLDER
+//   update_signer sign SECRET_FILE STORE_FOLDER [VERSION [--allow-downgrade]]
 //
 // keygen writes the secret key (readable by its owner only) and the public
 // key, each as hex. sign lists every file at the top of the store folder and
-// every file under its "Upgrade" folder in MANIFEST.TXT and writes the
-// signature into MANIFEST.SIG beside it.
+// every file under its "Upgrade" folder in MANIFEST.TXT, with the update's
+// version (numbers separated by ".") and the leave to replace a newer
+// installation when given, and writes the signature into MANIFEST.SIG
+// beside it. A stick signed without a version installs only on a device that
+// never had a versioned update.
 #include "tools/common/update_signing.h"
 
 #include <sys/stat.h>
@@ -19,8 +22,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: update_signer keygen SECRET_FILE PUBLIC_FILE\n"
-                         "       update_signer sign SECRET_FILE STORE_FOLDER\n");
+    std::fprintf(stderr,
+                 "usage: update_signer keygen SECRET_FILE PUBLIC_FILE\n"
+                 "       update_signer sign SECRET_FILE STORE_FOLDER [VERSION [--allow-downgrade]]\n");
     return 2;
 }
 
@@ -43,11 +47,11 @@ int Keygen(const char* secretFile, const char* publicFile) {
     return 0;
 }
 
-int Sign(const char* secretFile, const char* store) {
+int Sign(const char* secretFile, const char* store, const update_check::UpdateRelease& release) {
     std::ifstream in(secretFile);
     const std::string secretKey((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;
-    const int count = update_check::SignStore(store, secretKey, error);
+    const int count = update_check::SignStore(store, secretKey, error, release);
     if (count < 0) {
         std::fprintf(stderr, "update_signer: %s\n", error.c_str());
         return 1;
@@ -59,15 +63,16 @@ int Sign(const char* secretFile, const char* store) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        return Usage();
-    }
-    const std::string command = argv[1];
-    if (command == "keygen") {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "keygen" && argc == 4) {
         return Keygen(argv[2], argv[3]);
     }
-    if (command == "sign") {
-        return Sign(argv[2], argv[3]);
+    if (command != "sign" || argc < 4 || argc > 6 ||
+        (argc == 6 && std::string(argv[5]) != "--allow-downgrade")) {
+        return Usage();
     }
-    return Usage();
+    update_check::UpdateRelease release;
+    release.version = argc > 4 ? argv[4] : "";
+    release.allowDowngrade = argc == 6;
+    return Sign(argv[2], argv[3], release);
 }

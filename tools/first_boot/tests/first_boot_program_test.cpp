@@ -174,26 +174,26 @@ TEST(FirstBootProgram, ARefusedUpdateRebootsIntoTheOldInstallationOnceTheStickIs
     EXPECT_EQ(first_boot_testing::Differences(device.Application(), before), "");
 }
 
-// A device whose update replaces 24 files of 128 KiB with files of 256 KiB,
-// and FirstBoot in the RAM area ready to install it.
+// A device whose update replaces 20 files of 128 KiB and adds 4, each of
+// 256 KiB, in a folder and under names with blanks inside, and records its
+// version, and FirstBoot in the RAM area ready to install it.
 struct KillRound {
     explicit KillRound(int round) : chunk(128 * 1024, static_cast<char>('a' + round)) {
         for (int n = 0; n < 24; ++n) {
-            device.WriteFile("\\NAND_Flash\\QXCTOC\\Lib\\part" + std::to_string(n) + ".dll", "old " + chunk);
-            device.WriteFile("\\Hard Disk\\Upgrade\\Lib\\part" + std::to_string(n) + ".dll",
-                             "new " + chunk + chunk);
+            const std::string name = "Lib\\with blanks\\part " + std::to_string(n) + " of  24.dll";
+            if (n < 20) {
+                device.WriteFile("\\NAND_Flash\\QXCTOC\\" + name, "old " + chunk);
+            }
+            device.WriteFile("\\Hard Disk\\Upgrade\\" + name, "new " + chunk + chunk);
+            updated["Lib/with blanks/part " + std::to_string(n) + " of  24.dll"] = "new " + chunk + chunk;
         }
-        device.MakeSignedUpdate();
+        device.MakeSignedUpdate({"2.0", false});
         device.WriteFile("\\Nand_Flash\\SKIP_LAUNCH.TXT", "");
         old = device.Application();
-        updated = old;
-        for (auto& [path, content] : updated) {
-            if (path.starts_with("Lib/")) {
-                content = "new " + chunk + chunk;
-            }
-        }
+        updated.insert(old.begin(), old.end());
         updated["DeviceHost"] = "new device host";
         updated["Help/Page.html"] = "<p>new</p>";
+        updated["UpdateVersion.txt"] = "2.0\n";
         fs::copy_file(fs::path(platform::testing::BuildBin()) / "first_boot",
                       device.Host("\\INSTALL_Q750.EXE"));
         fs::permissions(device.Host("\\INSTALL_Q750.EXE"), static_cast<fs::perms>(0755));

@@ -1,31 +1,9 @@
 #include "tools/first_boot/tests/first_boot_test_support.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 namespace first_boot_testing {
-
-namespace fs = std::filesystem;
-
-std::string Differences(const Snapshot& actual, const Snapshot& expected) {
-    std::string text;
-    for (const auto& [path, content] : actual) {
-        const auto found = expected.find(path);
-        if (found == expected.end()) {
-            text += "extra " + path + "\n";
-        } else if (found->second != content) {
-            text += "changed " + path + " (" + std::to_string(content.size()) + " bytes, expected " +
-                    std::to_string(found->second.size()) + ")\n";
-        }
-    }
-    for (const auto& [path, content] : expected) {
-        if (actual.count(path) == 0) {
-            text += "missing " + path + "\n";
-        }
-    }
-    return text;
-}
 
 UpdateDevice::UpdateDevice() {
     InstallKey();
@@ -44,24 +22,11 @@ UpdateDevice::~UpdateDevice() {
     ::unsetenv("QXCTOC_ROOT");
 }
 
-void UpdateDevice::MakeSignedUpdate() {
+void UpdateDevice::MakeSignedUpdate(const update_check::UpdateRelease& release) {
     WriteFile("\\Hard Disk\\Upgrade\\DeviceHost", "new device host");
     WriteFile("\\Hard Disk\\Upgrade\\Help\\Page.html", "<p>new</p>");
     InstallStub("\\Hard Disk\\INSTALL_Q750.EXE");
-    Sign("Hard Disk");
-}
-
-Snapshot UpdateDevice::Application() const {
-    Snapshot files;
-    const fs::path folder = Host("\\NAND_Flash\\QXCTOC");
-    for (const fs::directory_entry& item : fs::recursive_directory_iterator(folder)) {
-        if (item.is_regular_file()) {
-            std::ifstream in(item.path(), std::ios::binary);
-            files[fs::relative(item.path(), folder).string()] =
-                std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        }
-    }
-    return files;
+    Sign("Hard Disk", release);
 }
 
 std::string UpdateDevice::StoresFile() const {

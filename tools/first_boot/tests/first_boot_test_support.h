@@ -2,18 +2,14 @@
 
 // A device with an installed application folder and a stick carrying a
 // signed update for it.
-#include <map>
 #include <string>
 
 #include "tools/testing/tool_root.h"
 
 namespace first_boot_testing {
 
-// The application folder's files: "/"-separated path below it and content.
-using Snapshot = std::map<std::string, std::string>;
-
-// What differs between two snapshots, one path a line; empty when equal.
-std::string Differences(const Snapshot& actual, const Snapshot& expected);
+using tools_testing::Differences;
+using tools_testing::Snapshot;
 
 class UpdateDevice : public tools_testing::ToolRoot {
 public:
@@ -22,9 +18,9 @@ public:
     UpdateDevice();
     ~UpdateDevice();
 
-    // A new DeviceHost and help page on the stick, signed.
-    void MakeSignedUpdate();
-    Snapshot Application() const;
+    // A new DeviceHost and help page on the stick, signed with the update's
+    // version and leave when given.
+    void MakeSignedUpdate(const update_check::UpdateRelease& release = {});
 
     // The stick's mounted state as the programs see it.
     void SetStickMounted(bool mounted) const;

@@ -122,6 +122,36 @@ TEST(FirstBootUpdate, AFailureMidwayPutsEveryFileBack) {
     EXPECT_FALSE(std::filesystem::exists(device.Host("\\NAND_Flash\\QXCTOC.journal")));
 }
 
+// The update's version is installed with its files. A stick signed with an
+// older version is then refused whole, and so is one signed without a
+// version, unless the signed manifest allows the downgrade.
+TEST(FirstBootUpdate, RecordsTheVersionAndRefusesAnOlderStickUnlessItAllowsIt) {
+    constexpr const char* kVersionFile = "\\NAND_Flash\\QXCTOC\\UpdateVersion.txt";
+    UpdateDevice device;
+    device.MakeSignedUpdate({"2.0", false});
+    std::string reason;
+    ASSERT_TRUE(first_boot::ApplyUpdate(reason)) << reason;
+    EXPECT_EQ(device.ReadFile(kVersionFile), "2.0\n");
+
+    device.WriteFile("\\Hard Disk\\Upgrade\\DeviceHost", "older device host");
+    const std::pair<update_check::UpdateRelease, const char*> refused[] = {
+        {{"1.9.9", false}, "the update's version 1.9.9 is older than the installed 2.0"},
+        {{}, "the update carries no version; 2.0 is installed"},
+    };
+    for (const auto& [release, refusal] : refused) {
+        device.Sign("Hard Disk", release);
+        const Snapshot before = device.Application();
+        EXPECT_FALSE(first_boot::ApplyUpdate(reason));
+        EXPECT_EQ(reason, refusal);
+        EXPECT_EQ(device.Application(), before);
+    }
+
+    device.Sign("Hard Disk", {"1.9.9", true});
+    ASSERT_TRUE(first_boot::ApplyUpdate(reason)) << reason;
+    EXPECT_EQ(device.ReadFile("\\NAND_Flash\\QXCTOC\\DeviceHost"), "older device host");
+    EXPECT_EQ(device.ReadFile(kVersionFile), "1.9.9\n");
+}
+
 TEST(FirstBootUpdate, EndsThePanelAndTheDeviceHostFirstEvenOneThatIgnoresTheRequest) {
     UpdateDevice device;
     device.MakeSignedUpdate();

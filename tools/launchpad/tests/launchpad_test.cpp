@@ -2,12 +2,20 @@
 // flash store, starting the recording stand-ins.
 #include "platform/os/registry.h"
 #include "platform/os/win_error.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/testing/gui_program.h"
+#include "platform/ui/testing/gui_test.h"
+#include "tools/common/install_journal.h"
+#include "tools/launchpad/launchpad.h"
 #include "tools/testing/tool_root.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -22,6 +30,8 @@ constexpr const char* kQ390 = "\\Nand_Flash\\QXCQ390\\QXCQ390Device.EXE";
 // The executables behind the program paths.
 constexpr const char* kDeviceHostFile = "\\Nand_Flash\\QXCTOC\\DeviceHost";
 constexpr const char* kQ390File = "\\Nand_Flash\\QXCQ390\\QXCQ390Device";
+// What the last update installed.
+constexpr const char* kVersionFile = "\\Nand_Flash\\QXCTOC\\UpdateVersion.txt";
 
 std::string Processing(const std::string& name) {
     return "QX_Launch: Processing QX_Launch request \"" + name + "\"\n\r";
@@ -206,6 +216,48 @@ const PowerUpCase kCases[] = {
       NotChecked("\\Hard Disk\\INSTALL_Q750.EXE", "not listed in the store's manifest"),
       Processing("UPDATE_Q750.EXE"), Creating("\\Staging\\UPDATE_Q750.EXE")},
      "Staging/UPDATE_Q750.EXE"},
+    {"OlderInstallFallsBackToDeviceHost",
+     [](ToolRoot& root) {
+         root.InstallStub(kDeviceHostFile);
+         root.WriteFile(kVersionFile, "2.0\n");
+         root.InstallStub("\\Hard Disk\\INSTALL_Q750.EXE");
+         root.Sign("Hard Disk", {"1.9", false});
+     },
+     {kStart, kChecking, kFound, Processing("INSTALL_Q750.EXE"),
+      NotChecked("\\Hard Disk\\INSTALL_Q750.EXE", "the update's version 1.9 is older than the installed 2.0"),
+      Processing(kDeviceHost), Creating(kDeviceHost)},
+     "NAND_Flash/QXCTOC/DeviceHost"},
+    {"UnversionedInstallFallsBackToDeviceHost",
+     [](ToolRoot& root) {
+         root.InstallStub(kDeviceHostFile);
+         root.WriteFile(kVersionFile, "2.0\n");
+         root.InstallStub("\\Hard Disk\\INSTALL_Q750.EXE");
+         root.Sign("Hard Disk");
+     },
+     {kStart, kChecking, kFound, Processing("INSTALL_Q750.EXE"),
+      NotChecked("\\Hard Disk\\INSTALL_Q750.EXE", "the update carries no version; 2.0 is installed"),
+      Processing(kDeviceHost), Creating(kDeviceHost)},
+     "NAND_Flash/QXCTOC/DeviceHost"},
+    {"OlderInstallAllowedToDowngradeRuns",
+     [](ToolRoot& root) {
+         root.InstallStub(kDeviceHostFile);
+         root.WriteFile(kVersionFile, "2.0\n");
+         root.InstallStub("\\Hard Disk\\INSTALL_Q750.EXE");
+         root.Sign("Hard Disk", {"1.9", true});
+     },
+     {kStart, kChecking, kFound, Processing("INSTALL_Q750.EXE"), Creating("\\Staging\\INSTALL_Q750.EXE")},
+     "Staging/INSTALL_Q750.EXE"},
+    // The calibration request installs nothing: an older stick still asks.
+    {"UnversionedCalibrationStickRunsOverAVersion",
+     [](ToolRoot& root) {
+         root.InstallStub(kDeviceHostFile);
+         root.WriteFile(kVersionFile, "2.0\n");
+         root.InstallStub("\\Hard Disk\\TouchCalibrate.EXE");
+         root.Sign("Hard Disk");
+     },
+     {kStart, "QX_LAUNCH: found TOUCH_CALIBRATE token, running that utility.\r\n",
+      Processing("TouchCalibrate.EXE"), Creating("\\Staging\\TouchCalibrate.EXE")},
+     "Staging/TouchCalibrate.EXE"},
     {"BatchFileFallsBackToDeviceHost",
      [](ToolRoot& root) {
          root.InstallStub(kDeviceHostFile);
@@ -262,6 +314,75 @@ TEST(LaunchpadPowerUp, StartsDeviceHostAfterTheCalibrationIsCarriedOut) {
     EXPECT_EQ(root.PowerUp(),
               std::string(kStart) + kChecking + kFound + Processing(kDeviceHost) + Creating(kDeviceHost));
     ASSERT_TRUE(root.WaitForLaunches(1));
+}
+
+// A stick pulled and put back while the launch thread looks for an update
+// program that is also in the root folder, once during each look: each look
+// finds the one copy or the other, a copy gone meanwhile counting as missing.
+TEST(LaunchpadLocate, AStickPulledDuringTheLookIsACopyThatIsMissing) {
+    ToolRoot root;
+    root.InstallStub("\\UPDATE_Q750.EXE");
+    Later();
+    root.InstallStub("\\Hard Disk\\UPDATE_Q750.EXE");
+    const std::string in = root.Host("\\Hard Disk\\UPDATE_Q750.EXE").string();
+    const std::string out = (root.Path() / "pulled").string();
+    std::atomic<int> looks{0};
+    std::atomic<bool> stop{false};
+    std::thread stick([&] {
+        for (int seen = 0; !stop; seen = looks) {
+            while (!stop && looks == seen) {
+                std::this_thread::yield();
+            }
+            std::rename(seen % 2 == 0 ? in.c_str() : out.c_str(), seen % 2 == 0 ? out.c_str() : in.c_str());
+        }
+    });
+    const launchpad::Candidate candidate{"UPDATE_Q750.EXE", true};
+    const std::set<std::string> both = {"UPDATE_Q750.EXE", "\\Hard Disk\\UPDATE_Q750.EXE"};
+    std::set<std::string> found;
+    while (looks < 100000 && (looks < 2000 || found != both)) {
+        ++looks;
+        found.insert(launchpad::LocateProgram(candidate, "UPDATE_Q750.EXE"));
+    }
+    stop = true;
+    stick.join();
+    EXPECT_EQ(found, both);
+}
+
+class LaunchpadAfterAnUpdateTest : public ui_testing::GuiTest {};
+
+// An update cut short whose old files cannot all be put back: the folder
+// holds parts of two installations, so Launchpad says why it starts nothing
+// and leaves the journal for the next start.
+TEST_F(LaunchpadAfterAnUpdateTest, AHalfRestoredInstallationStartsNothing) {
+    ToolRoot root;
+    root.InstallStub(kDeviceHostFile);
+    root.WriteFile("\\NAND_Flash\\QXCTOC\\Help\\Page.html", "<p>old</p>");
+    root.WriteFile("\\new", "new");
+    install_journal::Update update;
+    std::string error;
+    ASSERT_TRUE(update.Begin(error)) << error;
+    for (const char* name : {"DeviceHost", "Help\\Page.html"}) {
+        ASSERT_TRUE(update.Replace(name, root.Host("\\new").string(), error)) << error;
+    }
+    // The device host's old copy is lost (the first one the journal kept).
+    std::filesystem::remove(root.Host(std::string(install_journal::kJournalFolder) + "\\old\\0"));
+    ui_testing::AnswerMessageBoxes(IDOK);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(launchpad::Run(), 0);
+    const std::string report =
+        "an unfinished update could not be rolled back whole (1 files were; DeviceHost "
+        "was not)";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(kStart) + "QX_LAUNCH: " + report + "; nothing is started.\r\n");
+    const auto boxes = platform::ui::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.ToUtf8(), "Update failed.\nThe installed programs are not started: " + report +
+                                          ".\nRestart the device to try again.");
+    EXPECT_EQ(boxes[0].caption.ToUtf8(), "Software update");
+    EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONSTOP | MB_TOPMOST);
+    EXPECT_TRUE(root.Launches().empty());
+    EXPECT_EQ(root.ReadFile("\\NAND_Flash\\QXCTOC\\Help\\Page.html"), "<p>old</p>");
+    EXPECT_TRUE(std::filesystem::exists(root.Host(install_journal::kJournalFolder)));
 }
 
 } // namespace
