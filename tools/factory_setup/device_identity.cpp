@@ -114,6 +114,8 @@ int CDeviceHostConfigGeneralService::WriteInstrumentIDFile(CString, CString inst
     if (!Trimmed(instrumentId, error)) {
         return -1;
     }
+    // Created anew, the file is written as a temporary one beside the old,
+    // which it replaces only when closed whole: a failed write keeps the old.
     CFile file;
     if (!file.Open(m_strInstrumentIdPath.GetString(), CFile::modeCreate | CFile::modeWrite)) {
         error.Format(CString(kUnableToFile), _T("Create"), _T("Writing"));
@@ -127,7 +129,6 @@ int CDeviceHostConfigGeneralService::WriteInstrumentIDFile(CString, CString inst
         file.Close();
         return 0;
     } catch (...) {
-        // The old file stays.
         file.Abort();
     }
     error = kWriteFailed;
@@ -139,11 +140,13 @@ int CDeviceHostConfigGeneralService::SetDeviceInstrumentID(CString user, CString
     if (!Trimmed(instrumentId, error)) {
         return -1;
     }
-    const int result = UpdateDeviceNameInRegistry(user, instrumentId, error);
+    // The file first: when it cannot be written the device name stays as
+    // well, and the two copies still agree.
+    const int result = WriteInstrumentIDFile(user, instrumentId, error);
     if (result < 0) {
         return result;
     }
-    return WriteInstrumentIDFile(user, instrumentId, error);
+    return UpdateDeviceNameInRegistry(user, instrumentId, error);
 }
 
 int CDeviceHostConfigGeneralService::ReadInstrumentIDFile(CString, CString& instrumentId, CString& error) {

@@ -36,7 +36,7 @@ public:
     // the network adapter to take it.
     int UpdateDeviceNameInRegistry(CString user, CString instrumentId, CString& error);
     int WriteInstrumentIDFile(CString user, CString instrumentId, CString& error);
-    // Both, the registry first.
+    // Both, the file first and the device name once the file is in place.
     int SetDeviceInstrumentID(CString user, CString instrumentId, CString& error);
     int ReadInstrumentIDFile(CString user, CString& instrumentId, CString& error);
     int ReadDeviceNameFromRegistry(CString user, CString& name, CString& error);

@@ -1,12 +1,14 @@
 // FactorySetup's reconcile at start and its identity services, on a
 // temporary flash store.
 #include "platform/os/device_hooks.h"
+#include "platform/os/host_path.h"
 #include "tools/factory_setup/device_identity.h"
 #include "tools/factory_setup/instrument_id.h"
 #include "tools/factory_setup/tests/factory_setup_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -188,6 +190,31 @@ TEST(IdentityServices, SettingTheNameTheRegistryHoldsStillRebindsAndWritesTheFil
         0);
     EXPECT_EQ(device.File(), kA123);
     EXPECT_EQ(platform::AdapterRebinds(), std::vector<std::string>{"SMSC91181"});
+}
+
+// A file that cannot be replaced (here read-only) fails the setting before
+// the device name is touched: both copies keep the identifier they agree on.
+TEST(IdentityServices, AFileThatCannotBeWrittenLeavesBothCopiesAgreeing) {
+    IdentityDevice device;
+    device.SetFile(kA123);
+    device.SetName("A123");
+    const auto file = platform::HostPath::Resolve(factory_setup_testing::kIdentifierFile);
+    ASSERT_TRUE(file);
+    std::filesystem::permissions(*file,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    CString error;
+    EXPECT_EQ(
+        CDeviceHostConfigGeneralService::GetInstance()->SetDeviceInstrumentID(CString(), _T("B456"), error),
+        -21);
+    EXPECT_EQ(error.ToUtf8(), "[E.01.0071] Unable to Create file for Writing .");
+    EXPECT_EQ(device.File(), kA123);
+    EXPECT_EQ(device.Name(), "A123");
+    EXPECT_TRUE(platform::AdapterRebinds().empty());
+    CString id;
+    EXPECT_EQ(CDeviceHostConfigGeneralService::GetInstance()->GetDeviceInstrumentID(CString(), id, error), 0);
+    EXPECT_EQ(id.ToUtf8(), "A123");
 }
 
 TEST(IdentityServices, GettingComparesLetterCase) {
