@@ -6,6 +6,7 @@
 #include "platform/ui/control_site.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/gui_thread.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/window_internal.h"
 #include "platform/ui/window_widget.h"
 

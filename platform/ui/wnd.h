@@ -16,6 +16,7 @@
 class QWidget;
 class CFont;
 class CScrollBar;
+class CMenu;
 struct IUnknown;
 struct IDispatch;
 
@@ -187,6 +188,10 @@ public:
     // screen shows no icons of windows: they are kept for the program.
     HICON SetIcon(HICON icon, BOOL bigIcon);
     HICON GetIcon(BOOL bigIcon) const;
+    // The window's system menu (menu.h) for a window with WS_SYSMENU, made
+    // without entries; null otherwise, and after a revert, which drops the
+    // entries the program added.
+    CMenu* GetSystemMenu(BOOL revert) const;
 
     // The message box of the layer (message_box.h), owned by this window.
     int MessageBox(LPCTSTR text, LPCTSTR caption = nullptr, UINT type = 0);
@@ -288,7 +293,8 @@ private:
     bool m_creating = false;   // no notifications while the window is being made
     bool m_itemLeft = false;   // the default DrawItem or MeasureItem ran
     HICON m_icons[2] = {};     // small, large
-    HFONT m_font = nullptr;    // set by WM_SETFONT
+    mutable std::unique_ptr<CMenu> m_systemMenu;
+    HFONT m_font = nullptr; // set by WM_SETFONT
     struct ScrollState {
         int minPos = 0;
         int maxPos = 0;

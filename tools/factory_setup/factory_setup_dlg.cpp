@@ -1,6 +1,8 @@
 #include "tools/factory_setup/factory_setup_dlg.h"
 
 #include "operator_panel/widgets/keypad/keypad_instance.h"
+#include "platform/ui/draw/bitmap_files.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "tools/factory_setup/device_identity.h"
 #include "tools/factory_setup/instrument_id.h"
@@ -28,6 +30,13 @@ void CFactorySetupDlg::CloseKeypad() {
 
 BOOL CFactorySetupDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    if (CMenu* systemMenu = GetSystemMenu(FALSE)) {
+        systemMenu->AppendMenu(MF_SEPARATOR);
+        systemMenu->AppendMenu(MF_STRING, kAboutCommand, CString(kAboutEntry));
+    }
+    const HICON icon = platform::ui::LoadIconResource(kIconId);
+    SetIcon(icon, TRUE);
+    SetIcon(icon, FALSE);
     // The identifier is typed on the program's own keypad.
     SetKeypadEnabled(TRUE);
     m_keypad = std::make_unique<CKeyPadDlg>();

@@ -14,6 +14,12 @@ public:
     static constexpr int kEditId = 1000;
     static constexpr int kSetId = 1001;
     static constexpr int kCancelId = 1002;
+    // The system menu's entry, which has no handler of its own, and the icon.
+    static constexpr UINT kAboutCommand = 16;
+    static constexpr const char* kAboutEntry = "&About FactorySetup...";
+    static constexpr UINT kIconId = 128;
+    // The folder of the program's pictures beside it.
+    static constexpr const char* kPictureFolder = "factory_setup_pictures";
 
     CFactorySetupDlg();
     ~CFactorySetupDlg() override;

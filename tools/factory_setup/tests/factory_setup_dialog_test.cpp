@@ -4,6 +4,8 @@
 #include "platform/os/device_hooks.h"
 #include "platform/os/host_path.h"
 #include "platform/os/tests/build_bin.h"
+#include "platform/ui/draw/bitmap_files.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/testing/gui_program.h"
 #include "platform/ui/testing/gui_test.h"
@@ -11,6 +13,8 @@
 #include "tools/factory_setup/factory_setup_app.h"
 #include "tools/factory_setup/factory_setup_dlg.h"
 #include "tools/factory_setup/tests/factory_setup_test_support.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -42,16 +46,27 @@ std::string DeviceHostCheck() {
     return text;
 }
 
-// The dialog as it opened, then cancelled.
+// The dialog as it opened (its text, its system menu's entries as
+// "id text" and its icons), then cancelled.
 class CancelledDialog : public CFactorySetupDlg {
 public:
     BOOL OnInitDialog() override {
         CFactorySetupDlg::OnInitDialog();
         GetDlgItemText(kEditId, m_shown);
+        if (const CMenu* menu = GetSystemMenu(FALSE)) {
+            for (int n = 0; n < menu->GetMenuItemCount(); ++n) {
+                CString text;
+                menu->GetMenuString(static_cast<UINT>(n), text, MF_BYPOSITION);
+                m_menu.push_back(std::to_string(menu->GetMenuItemID(n)) + " " + text.ToUtf8());
+            }
+        }
+        m_icons = {GetIcon(TRUE), GetIcon(FALSE)};
         PostMessage(WM_COMMAND, MAKEWPARAM(kCancelId, BN_CLICKED), 0);
         return TRUE;
     }
     CString m_shown;
+    std::vector<std::string> m_menu;
+    std::array<HICON, 2> m_icons{};
 };
 
 // The operator at the dialog, one step a tick: the default name set and
@@ -104,6 +119,12 @@ protected:
     void SetUp() override {
         GuiTest::SetUp();
         platform::ui::AddDialogTemplates(&QxctocDialogTable);
+        platform::ui::SetBitmapResourceFolder(platform::testing::BuildBin() + "/" +
+                                              CFactorySetupDlg::kPictureFolder);
+    }
+    void TearDown() override {
+        platform::ui::SetBitmapResourceFolder("");
+        GuiTest::TearDown();
     }
 };
 
@@ -126,6 +147,9 @@ TEST_F(FactorySetupDialogTest, AnIdentifierTypedOnTheKeypadIsAcceptedByDeviceHos
     EXPECT_EQ(DeviceHostCheck(), "0 ab-1000");
 }
 
+// The dialog shows the identifier both copies agree on; its system menu
+// ends with the about entry after a separator, and it carries the program's
+// icon as its large and small icon.
 TEST_F(FactorySetupDialogTest, TheDialogShowsTheAgreedIdentifier) {
     IdentityDevice device;
     device.SetName("A123");
@@ -133,6 +157,10 @@ TEST_F(FactorySetupDialogTest, TheDialogShowsTheAgreedIdentifier) {
     CancelledDialog dialog;
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(dialog.m_shown.ToUtf8(), "A123");
+    EXPECT_EQ(dialog.m_menu, (std::vector<std::string>{"0 ", "16 &About FactorySetup..."}));
+    ASSERT_NE(dialog.m_icons[0], nullptr);
+    EXPECT_EQ(dialog.m_icons[1], dialog.m_icons[0]);
+    EXPECT_EQ(platform::ui::IconImage(dialog.m_icons[0]).size(), QSize(32, 32));
     EXPECT_EQ(GetKeypadWindow(), nullptr);
     EXPECT_EQ(device.Name(), "A123");
     EXPECT_TRUE(platform::AdapterRebinds().empty());
