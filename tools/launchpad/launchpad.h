@@ -5,7 +5,10 @@
 // from a stick or card, the sibling model's device program or DeviceHost.
 // Programs from a removable store are staged in the RAM area and checked
 // against the store's signed manifest first; a candidate that cannot be
-// used is traced and the next one in precedence is tried.
+// used is traced and the next one in precedence is tried. An update cut
+// short is rolled back before anything else; when the old installation
+// cannot be put back whole, Launchpad says why on the screen and starts
+// nothing.
 #include <string>
 #include <vector>
 
