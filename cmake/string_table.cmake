@@ -13,3 +13,12 @@ function(qxctoc_string_table_module name)
     COMMENT "Compiling the text table of ${name}")
   add_library(${name} MODULE ${source})
 endfunction()
+
+# A test that every text number a program's code asks for is in its module's
+# tables: a missing one loads as an empty text. The numbers are read from the
+# code (text_id_check.py), which takes a few seconds.
+function(qxctoc_text_id_check module)
+  add_test(NAME ${module}.EveryTextTheCodeAsksForIsInTheTables
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/text_id_check.py --root ${CMAKE_SOURCE_DIR} --module ${module}
+      --sources ${ARGN})
+endfunction()
