@@ -3,9 +3,9 @@
 #include <atomic>
 #include <mutex>
 
-#include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/bus/hardware.h"
 #include "analyzer_engine/bus/output_relays_handler.h"
+#include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "platform/os/critical_section.h"
 #include "shared_types/records/enums.h"
@@ -215,8 +215,14 @@ int CSystemErrorHandler::UpdateErrorLED() {
     CSingleLock lock(&HandlerLock(), TRUE);
     const bool on = g_systemMask.load() != 0 || g_extendedMask.load() != 0;
     // The status record's flag follows the errors themselves: a PC watching
-    // it learns of an error even when the LED cannot be switched.
-    CTOCHardwareResource::GetStatusStruct()->SetSystemError(on ? TRUE : FALSE);
+    // it learns of an error even when the LED cannot be switched. The last
+    // error's text goes with the flag, so that no reason outlives its error.
+    CTOCStatusStruct* status = CTOCHardwareResource::GetStatusStruct();
+    status->SetSystemError(on ? TRUE : FALSE);
+    if (!on) {
+        status->SetLastSysErrMsg(CString());
+        status->UpdateSysErrChangeCtr(1);
+    }
     const int result = CHardware::GetInstance()->SetErrorLED(on ? TRUE : FALSE);
     if (result != 0) {
         CCoreInterface::AddLog(TOCGenUtil::LoadStringW(on ? kLedOnFailedText : kLedOffFailedText),

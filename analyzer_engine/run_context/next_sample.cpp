@@ -73,6 +73,13 @@ int CTOCActiveRunParamsHandler::ActivateNextSample(StateMachineID sm, SMFlowPath
         result = ActivateAlternateMethod(sm, flowPath);
     } else {
         result = ActivatePassOrCursor(sm, flowPath, temporary);
+        // The method the machine runs the replicate with is named from the
+        // run's first replicate on (before the replicate is, for a reader of
+        // the status record): a calibration's standards and blanks never
+        // make their method the current one, which names it too.
+        if (const TOCMethodStruct* method = MethodSlot(sm).get(); result == 0 && method != nullptr) {
+            Status()->SetMethodName(method->strName, sm);
+        }
         PublishReplicate(sm);
     }
 

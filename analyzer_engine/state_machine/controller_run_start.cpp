@@ -138,7 +138,10 @@ int CStateMachineController1::StartStateMachine(CString user, CString& error, CS
         }
     }
     CHardware::GetInstance()->SetSpeakerState(0);
-    CTOCHardwareResource::GetStatusStruct()->UpdateSysErrChangeCtr(0);
+    // A new run starts with no new system error: the stamp is reset, not
+    // renewed, as a renewed stamp tells the panel to show the last error's
+    // text, which there is none of or which was shown before.
+    CTOCHardwareResource::GetStatusStruct()->UpdateSysErrChangeCtr(1);
     ApplyStartPreferences();
 
     CString details;

@@ -74,8 +74,13 @@ public:
             status->SetStatusMsg(CString(), MSG_TYPE_TEXT);
             status->SetDtldStatusMsg(CString());
         }
-        status->SetLastSysErrMsg(CString());
-        status->UpdateSysErrChangeCtr(1);
+        // The last system error's text stays while the error does (the
+        // error handler clears both): a PC that reads the status record after
+        // the abort still learns why the error flag is set.
+        if (status->IsSystemError() == FALSE) {
+            status->SetLastSysErrMsg(CString());
+            status->UpdateSysErrChangeCtr(1);
+        }
         return result;
     }
 

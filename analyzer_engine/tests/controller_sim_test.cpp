@@ -1,6 +1,7 @@
 // Run control against the simulated instrument in process: a valve bank
 // that never applies raises system error 0x1, whose abort reaches both
-// machines, and failed pre-run checks sound the speaker.
+// machines, failed pre-run checks sound the speaker, and a run that starts
+// leaves the system-error stamp at rest.
 #include <gtest/gtest.h>
 
 #include "analyzer_engine/bus/system_error_handler.h"
@@ -87,6 +88,9 @@ TEST_F(ControllerSimTest, FailedPreRunChecksSoundTheSpeakerAndPassingOnesSilence
     States().Set(1, kRowStartUp, startUp);
     ASSERT_EQ(0, Controller().StartStateMachine(_T("alice"), error, CString(), true)) << error.ToUtf8();
     EXPECT_EQ(0, m_sim->GetRegister(kMainBoard, 0) & kSpeakerField);
+    // A run that starts raises no system error: the panel, which shows the
+    // last error's text whenever the stamp is renewed, has none to show.
+    EXPECT_EQ(0, CTOCHardwareResource::GetStatusStruct()->GetSysErrChangeCtr());
     ASSERT_TRUE(WaitForRunEnd());
 }
 

@@ -195,6 +195,7 @@ TEST_F(NextSampleTest, TheFirstReplicateOfACalibrationStartsTheCurveAfresh) {
     EXPECT_EQ(0.0, analysis->lstStandards.GetHead()->dAvgArea);
     EXPECT_EQ(0, analysis->lstStandards.GetHead()->lstReplicates.GetCount());
     EXPECT_EQ(1, calibration->lstCalibSummary.GetCount()) << "earlier calibrations stay on record";
+    EXPECT_EQ("Cal", Status().GetMethodName(SM_FIRST).ToUtf8()) << "the status record names the method";
 
     ASSERT_EQ((Handed{0, 1, 2, 4}), Next());
     EXPECT_EQ(calibration, Params().GetCurrCalibActiveMethod()) << "replicate 2 leaves the calibration alone";
@@ -287,6 +288,7 @@ TEST_F(NextSampleTest, AMethodThatCannotBeReadKeepsTheSlot) {
     EXPECT_EQ(-15, handed.result);
     EXPECT_EQ(2, handed.row) << "row and counters are set";
     EXPECT_EQ(2, Status().GetCurSmpl(SM_FIRST));
+    EXPECT_EQ("MthA", Status().GetMethodName(SM_FIRST).ToUtf8()) << "no name of a method not loaded";
     EXPECT_EQ(before, Params().GetActiveMethodForStateMC(SM_FIRST));
     EXPECT_EQ("MthA", Params().GetCurrMthNm().ToUtf8());
 

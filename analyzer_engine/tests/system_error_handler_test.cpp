@@ -105,10 +105,13 @@ TEST_F(SystemErrorTest, EightThreadsRaisingOneBitGiveOneEntryAndOneAbort) {
     EXPECT_TRUE(Flag());
     EXPECT_EQ("chamber 1 failed", CTOCHardwareResource::GetStatusStruct()->GetLastSysErrMsg().ToUtf8());
 
-    // Cleared, the LED and the flag follow, and the next raise acts again.
+    // Cleared, the LED and the flag follow, the error's text and stamp go
+    // with the flag, and the next raise acts again.
     CSystemErrorHandler::ClearSystemError(0x200);
     EXPECT_EQ(0, Control() & kLed);
     EXPECT_FALSE(Flag());
+    EXPECT_TRUE(CTOCHardwareResource::GetStatusStruct()->GetLastSysErrMsg().IsEmpty());
+    EXPECT_EQ(0, CTOCHardwareResource::GetStatusStruct()->GetSysErrChangeCtr());
     CSystemErrorHandler::RaiseSystemError(CString("chamber 1"), CString("again"), RUNLOG_ERROR, 1, 0x200);
     EXPECT_EQ(2u, Entries("chamber 1"));
     EXPECT_EQ(2, m_aborts.load());

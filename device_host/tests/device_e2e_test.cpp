@@ -200,6 +200,32 @@ TEST_F(DeviceEndToEndTest, AFactoryLayoutStartsWithoutComplaintsAndPowersUp) {
     }
 }
 
+// The instrument lost while the device powers up raises a system error that
+// aborts Power Up; once the device rests in Standby, the status record still
+// holds the error's text beside its flag, for a PC that reads it later.
+TEST_F(DeviceEndToEndTest, ALostInstrumentLeavesTheErrorsTextBesideItsFlagInStandby) {
+    pc_client::Session session;
+    CTOCStatusStruct status = StartAndLogIn(session);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(PoweringUp(status)) << status.GetStateMsg(SM_FIRST).ToUtf8();
+    ASSERT_EQ(0, kill(m_run.SimulatorPid(), SIGKILL));
+    pc_client::LifeLine line;
+    ASSERT_TRUE(line.Connect(pc_client::OwnAddress(), m_run.LifeLinePort()));
+    // Bounded by what a hang alone reaches: Power Up's abort and Standby take
+    // seconds of platform time.
+    for (int poll = 0; poll < 600 && line.Poll(status); ++poll) {
+        if (status.IsSystemError() && !PoweringUp(status) &&
+            status.GetStateMsg(SM_FIRST).ToUtf8() == "Standby") {
+            break;
+        }
+        platform::Event(true, false).Wait(200);
+    }
+    ASSERT_TRUE(status.IsSystemError()) << status.GetStateMsg(SM_FIRST).ToUtf8();
+    ASSERT_EQ("Standby", status.GetStateMsg(SM_FIRST).ToUtf8());
+    EXPECT_NE(std::string::npos, status.GetLastSysErrMsg().ToUtf8().find("[System Error]"))
+        << "the flag is set with the text \"" << status.GetLastSysErrMsg().ToUtf8() << '"';
+}
+
 // A register set through the control socket as soon as the simulator is
 // ready is what DeviceHost's start-up reads: here a rotary autosampler of
 // firmware revision 12, which the factory's rotary configuration refuses, so
