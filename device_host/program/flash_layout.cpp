@@ -1,7 +1,8 @@
 // Lays out a flash store for DeviceHost the first time it runs there, as the
 // factory leaves a device: the database folders of both oxidation modes with
 // the local groups and the factory records (syringe pumps, the active
-// configuration "DefaultConfig", the default SST and clean-up methods), the
+// configuration "DefaultConfig", the default SST and clean-up methods, every
+// other settings page at its defaults, an active audit policy), the
 // PC ports, the instrument identifier and an administrator in each mode's
 // database. What exists already is left as it is; the administrator is made
 // only in a database without a users file yet.
@@ -31,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "device_host/program/factory_defaults.h"
 #include "device_host/program/factory_records.h"
 #include "local_records/credentials/service_codes.h"
 #include "local_records/records/local_user_service.h"
@@ -195,7 +197,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "flash_layout: the groups file cannot be written\n");
             return 1;
         }
-        if (factory_records::LayOut(mode, maxDispenseSpeed, problem) != 0) {
+        if (factory_records::LayOut(mode, maxDispenseSpeed, problem) != 0 ||
+            factory_defaults::LayOut(mode, problem) != 0) {
             std::fprintf(stderr, "flash_layout: %s\n", problem.c_str());
             return 1;
         }

@@ -184,8 +184,9 @@ TEST_F(DeviceEndToEndTest, TheDisplayGoingAwayShutsTheDeviceDown) {
 }
 
 // What the factory lays out lets the device start whole: its active
-// configuration is restored, the default methods are found, and Power Up
-// runs in a chamber.
+// configuration is restored, the default methods are found, the transfer
+// and audit settings are restored, and Power Up runs in a chamber; the run
+// log holds no warning or error, nor does the status bar.
 TEST_F(DeviceEndToEndTest, AFactoryLayoutStartsWithoutComplaintsAndPowersUp) {
     pc_client::Session session;
     const CTOCStatusStruct status = StartAndLogIn(session);
@@ -198,6 +199,10 @@ TEST_F(DeviceEndToEndTest, AFactoryLayoutStartsWithoutComplaintsAndPowersUp) {
         EXPECT_FALSE(Holds(log, complaint)) << complaint;
         EXPECT_EQ(std::string::npos, status.GetDtldStatusMsg().ToUtf8().find(complaint)) << complaint;
     }
+    for (const std::string& complaint : pc_client::RunLogComplaints(session)) {
+        ADD_FAILURE() << "the run log holds \"" << complaint << '"';
+    }
+    EXPECT_EQ(MSG_TYPE_TEXT, status.GetStatusMsgType()) << status.GetDtldStatusMsg().ToUtf8();
 }
 
 // The instrument lost while the device powers up raises a system error that

@@ -8,7 +8,9 @@
 // model. The factory's configuration takes the samples with the rotary
 // autosampler; a configuration that differs from it only in taking them with
 // the XYZ autosampler runs the same. Each analysis runs on a device of its
-// own, from a fresh layout, so that the runs can go side by side.
+// own, from a fresh layout, so that the runs can go side by side. A sound
+// device logs no warning or error on the way, and every status record read
+// during the run names the state and the method of a machine on a replicate.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -100,6 +102,27 @@ double ExpectedPpb(const json& scenario, int vial, const std::string& kind) {
         return mgPerL * 1000.0;
     }
     return -1.0;
+}
+
+// What a status record read during the run shows that a sound device's
+// would not: a machine on a replicate without its state's texts or the name
+// of its method. Empty when nothing.
+std::string Unsound(const CTOCStatusStruct& status) {
+    for (const StateMachineID sm : {SM_FIRST, SM_SECOND}) {
+        if (status.GetCurRepl(sm) <= 0) {
+            continue;
+        }
+        const std::string state = status.GetStateMsg(sm).ToUtf8();
+        const std::string detail = status.GetDtldStateMessage(sm).ToUtf8();
+        const std::string method = status.GetMethodName(sm).ToUtf8();
+        if (state.empty() || detail.empty() || method.empty()) {
+            return "machine " + std::to_string(static_cast<int>(sm)) + " on replicate " +
+                   std::to_string(status.GetCurRepl(sm)) + " in state " +
+                   std::to_string(static_cast<int>(status.GetCurrentState(sm))) + " shows state text \"" +
+                   state + "\", detail \"" + detail + "\", method \"" + method + "\"";
+        }
+    }
+    return {};
 }
 
 double TimeScale() {
@@ -202,6 +225,12 @@ protected:
         std::string report;
         ASSERT_EQ(0, run.Load(CString(sequence.c_str()), report)) << report;
         prepare();
+        std::string unsound;
+        run.WatchStatus([&unsound](const CTOCStatusStruct& status) {
+            if (unsound.empty()) {
+                unsound = Unsound(status);
+            }
+        });
         ASSERT_EQ(0, run.Start(pc_client::SequenceRun::kWarmUpSeconds, report)) << report << "\n" << RunLog();
         std::vector<pc_client::SampleResult> results;
         const bool ended = run.Follow(
@@ -214,6 +243,12 @@ protected:
         std::printf("%s", seen.c_str());
         seen += RunLog();
         ASSERT_TRUE(ended) << report << "\n" << seen;
+        EXPECT_EQ("", unsound) << "a status record read during the run";
+        // A sound device with the shipped defaults warns of nothing and
+        // reports no error from its start to the run's end.
+        for (const std::string& complaint : pc_client::RunLogComplaints(m_session)) {
+            ADD_FAILURE() << "the run log holds \"" << complaint << '"';
+        }
         const std::string kind = analysis.kind;
         for (std::size_t i = 0; i < std::size(kSamples); ++i) {
             const std::string name = analysis.prefix + std::string(kSamples[i]);

@@ -11,7 +11,26 @@
 
 namespace pc_client {
 namespace {
+
 constexpr int kConnectionFailed = -1000;
+
+// The texts of the run log's entries of the types `wanted` takes.
+template <class Wanted> std::vector<std::string> RunLogTextsOf(Session& session, Wanted wanted) {
+    std::vector<std::string> texts;
+    CTOCResponsePacket answer;
+    if (session.Core(_T("GetLogData"), {_T("0")}, answer)) {
+        if (const auto* log = dynamic_cast<const CTOCRunLogHeader*>(answer.GetData())) {
+            for (POSITION at = log->m_listRunLog.GetHeadPosition(); at != nullptr;) {
+                const CTOCRunLogStruct* entry = log->m_listRunLog.GetNext(at);
+                if (wanted(entry->typeRunLog)) {
+                    texts.push_back(entry->strDescription.ToUtf8());
+                }
+            }
+        }
+    }
+    return texts;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> Store(CObject& record) {
@@ -141,16 +160,11 @@ bool LogInWhenReady(Session& session, const std::string& address, std::uint16_t 
 }
 
 std::vector<std::string> RunLogTexts(Session& session) {
-    std::vector<std::string> texts;
-    CTOCResponsePacket answer;
-    if (session.Core(_T("GetLogData"), {_T("0")}, answer)) {
-        if (const auto* log = dynamic_cast<const CTOCRunLogHeader*>(answer.GetData())) {
-            for (POSITION at = log->m_listRunLog.GetHeadPosition(); at != nullptr;) {
-                texts.push_back(log->m_listRunLog.GetNext(at)->strDescription.ToUtf8());
-            }
-        }
-    }
-    return texts;
+    return RunLogTextsOf(session, [](RunLogType) { return true; });
+}
+
+std::vector<std::string> RunLogComplaints(Session& session) {
+    return RunLogTextsOf(session, [](RunLogType type) { return type != RUNLOG_INFO; });
 }
 
 bool LifeLine::Poll(CTOCStatusStruct& status) {

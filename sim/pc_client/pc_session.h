@@ -101,6 +101,9 @@ bool CoreStarted(Session& unregistered);
 // The texts of the device's run log, oldest first (empty when it cannot be
 // read).
 std::vector<std::string> RunLogTexts(Session& session);
+// The texts of its warnings and errors (entries of any other type than
+// information), oldest first.
+std::vector<std::string> RunLogComplaints(Session& session);
 
 // The bytes of an envelope and back.
 std::vector<std::uint8_t> Store(CObject& record);

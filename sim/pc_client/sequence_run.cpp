@@ -184,6 +184,9 @@ bool SequenceRun::Follow(double seconds, const std::function<void(const SampleRe
     int replicatesEnded = 0;
     int samplesEnded = 0;
     while (Poll(report)) {
+        if (m_watch) {
+            m_watch(m_status);
+        }
         // The status record follows the run start within a poll cycle or so.
         seenRunning = seenRunning || !Idle(m_status);
         const bool ended = Idle(m_status) && (seenRunning || Since(start) >= kRunSeenMs);
@@ -204,8 +207,8 @@ bool SequenceRun::Follow(double seconds, const std::function<void(const SampleRe
                 Report(index, onSample);
             }
             if (m_status.IsSystemError()) {
-                report = "the run ended on a system error: " + m_status.GetStatusMsg().ToUtf8() + " " +
-                         m_status.GetDtldStatusMsg().ToUtf8();
+                report = "the run ended on a system error: " + m_status.GetLastSysErrMsg().ToUtf8() + " (" +
+                         m_status.GetStatusMsg().ToUtf8() + " " + m_status.GetDtldStatusMsg().ToUtf8() + ")";
                 return false;
             }
             return true;

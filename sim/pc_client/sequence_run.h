@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/cstring.h"
@@ -64,6 +65,8 @@ public:
                 std::string& report);
 
     const CTOCStatusStruct& LastStatus() const { return m_status; }
+    // Called with each status record that Follow reads.
+    void WatchStatus(std::function<void(const CTOCStatusStruct&)> watch) { m_watch = std::move(watch); }
 
 private:
     bool Poll(std::string& report);
@@ -81,6 +84,7 @@ private:
     std::vector<SampleResult> m_samples;
     std::vector<bool> m_reported;
     std::size_t m_lastRead = 0;
+    std::function<void(const CTOCStatusStruct&)> m_watch;
 };
 
 } // namespace pc_client

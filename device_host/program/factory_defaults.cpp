@@ -1,0 +1,156 @@
+#include "device_host/program/factory_defaults.h"
+
+#include <filesystem>
+
+#include "local_records/records/audit_policy_service.h"
+#include "local_records/settings/active_service.h"
+#include "local_records/settings/device_ini_configs.h"
+#include "local_records/settings/lims_settings_service.h"
+#include "local_records/settings/maintenance_services.h"
+#include "local_records/settings/record_file_frame.h"
+#include "local_records/settings/sample_intro_services.h"
+#include "local_records/settings/unnamed_config_services.h"
+#include "platform/os/host_path.h"
+#include "shared_types/records/users.h"
+
+namespace factory_defaults {
+
+namespace {
+
+constexpr const WCHAR* kFactoryUser = _T("flash_layout");
+// Every auditable kind of operation, with its change lines: what the device
+// audits when it knows no policy.
+constexpr DWORD kAllAuditItems = 0x3FFFFFF;
+constexpr int kAuditWithChangeLines = 2;
+
+bool FileExists(const CString& devicePath) {
+    const auto host = platform::HostPath::Resolve(devicePath.ToUtf8());
+    return host && std::filesystem::exists(*host);
+}
+
+int Failed(std::string& error, const CString& path, const CString& text) {
+    error = path.ToUtf8() + ": " + text.ToUtf8();
+    return -1;
+}
+
+// The record as its constructor makes it, in its file unless one is there.
+template <class Record> int StoreDefault(const CString& path, std::string& error) {
+    if (FileExists(path)) {
+        return 0;
+    }
+    Record record;
+    CString text;
+    return record_file::Store(path, nullptr, record, text) == 0 ? 0 : Failed(error, path, text);
+}
+
+// A record, with the service that keeps it (whose file path it takes).
+template <class ServiceType, class RecordType> struct Page {
+    using Service = ServiceType;
+    using Record = RecordType;
+};
+
+// Each page's record at its defaults, its service made for `mode`.
+template <class... Pages> int StorePages(TOCOxidationMode mode, std::string& error) {
+    int result = 0;
+    const auto store = [&](auto page) {
+        using Service = typename decltype(page)::Service;
+        if (result == 0) {
+            Service::Release();
+            Service::SetOxidationMode(mode);
+            result = StoreDefault<typename decltype(page)::Record>(
+                Service::GetInstance()->GetRecordFilePath(), error);
+            Service::Release();
+        }
+    };
+    (store(Pages{}), ...);
+    return result;
+}
+
+// The EFC page shares its service with the EPC page.
+int StoreEfcPage(TOCOxidationMode mode, std::string& error) {
+    CCnfgEpcEfcService::Release();
+    CCnfgEpcEfcService::SetOxidationMode(mode);
+    const int result =
+        StoreDefault<CTOCCnfgEfcModules>(CCnfgEpcEfcService::GetInstance()->GetEfcFilePath(), error);
+    CCnfgEpcEfcService::Release();
+    return result;
+}
+
+// Its service keeps the share password sealed: the page goes through it.
+int StoreLimsPage(TOCOxidationMode mode, std::string& error) {
+    CCnfgLIMSSettingsService::Release();
+    CCnfgLIMSSettingsService::SetOxidationMode(mode);
+    CCnfgLIMSSettingsService* service = CCnfgLIMSSettingsService::GetInstance();
+    int result = 0;
+    if (!FileExists(service->GetRecordFilePath())) {
+        CTOCCnfgLIMSSettings page;
+        CString text;
+        if (service->UpdateCnfgLIMSSettings(kFactoryUser, &page, text) != 0) {
+            result = Failed(error, service->GetRecordFilePath(), text);
+        }
+    }
+    CCnfgLIMSSettingsService::Release();
+    return result;
+}
+
+// One local policy, made active, unless an active one is chosen already.
+int StoreAuditPolicy(TOCOxidationMode mode, std::string& error) {
+    const CString path =
+        CTOCDeviceIniConfigs::GetInstance()->GetDBPath() + _T("\\LocalUsers\\LocalAuditPolicy.aud");
+    CString text;
+    if (!FileExists(path)) {
+        CTOCLocalAuditPolicyHeader policies;
+        auto* policy = new CTOCLocalAuditPolicy;
+        policy->m_strPolicyName = CString(kAuditPolicyName);
+        policy->m_strDescription = _T("Every event, with its changes");
+        policy->m_dwAuditBitMask = kAllAuditItems;
+        policy->m_nAuditLevel = kAuditWithChangeLines;
+        policies.m_list.AddTail(policy);
+        if (record_file::Store(path, nullptr, policies, text) != 0) {
+            return Failed(error, path, text);
+        }
+    }
+    CActiveService::Release();
+    CLocalAuditPolicyService::Release();
+    CActiveService::SetOxidationMode(mode);
+    CLocalAuditPolicyService::SetOxidationMode(mode);
+    CString active;
+    int result = 0;
+    if (CActiveService::GetInstance()->GetActiveAuditPolicyName(kFactoryUser, active, text) != 0 &&
+        CActiveService::GetInstance()->SetActiveAuditPolicy(kFactoryUser, CString(kAuditPolicyName), text) !=
+            0) {
+        result = Failed(error, path, text);
+    }
+    CActiveService::Release();
+    CLocalAuditPolicyService::Release();
+    return result;
+}
+
+} // namespace
+
+int LayOut(TOCOxidationMode mode, std::string& error) {
+    CTOCDeviceIniConfigs::GetInstance()->SetOxidationMode(mode);
+    int result = StorePages<
+        Page<CCnfgAtLineASService, CTOCCnfgAtLineAS>, Page<CCnfgRotaryASService, CTOCCnfgRotaryAS>,
+        Page<CCnfgSipperService, CTOCCnfgSipper>, Page<CCnfgSolidsRingdownService, CTOCCnfgSolidsRingdown>,
+        Page<CCnfgSolidsService, CTOCCnfgSolids>, Page<CCnfgXyzASService, CTOCCnfgXyzAS>,
+        Page<CCnfgEpcEfcService, CTOCCnfgEpcModules>, Page<CCnfgCO2DetectorService, CTOCCnfgCO2Detector>,
+        Page<CCnfgCO2TrapService, CTOCCnfgCO2Trap>, Page<CCnfgCSVSettingsService, CTOCCnfgCSVSettings>,
+        Page<CCnfgDrainSettingService, CTOCCnfgDrainSettings>,
+        Page<CCnfgDTSSettingService, CTOCCnfgDTSSettings>,
+        Page<CCnfgEPCEFCSettingService, CTOCCnfgEPCEFCSettings>,
+        Page<CCnfgHeatedZonesService, CTOCCnfgHeatedZones>, Page<CCnfgMnlSyringeService, CTOCCnfgMnlSyringe>,
+        Page<CCnfgPeakSettingService, CTOCCnfgPeakSettings>, Page<CCnfgPOCModuleService, CTOCCnfgPOCModule>,
+        Page<CCnfgPrinterSettingService, CTOCCnfgPrinterSettings>,
+        Page<CCnfgRemindersService, CTOCCnfgReminders>, Page<CCnfgRWRBSettingsService, CTOCCnfgRWRBSettings>,
+        Page<CCnfgTNbModuleService, CTOCCnfgTNbModule>,
+        // The system information (its versions are read live) and a self
+        // test that never ran: each step untested, no date, no verdict.
+        Page<CSystemInfoService, CTOCSystemInfo>, Page<CTOCSelfTestService, CTOCSelfTest>>(mode, error);
+    for (int (*step)(TOCOxidationMode, std::string&) : {StoreEfcPage, StoreLimsPage, StoreAuditPolicy}) {
+        result = result == 0 ? step(mode, error) : result;
+    }
+    return result;
+}
+
+} // namespace factory_defaults
