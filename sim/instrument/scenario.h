@@ -160,9 +160,14 @@ inline constexpr int kHeaterCount = 5;
 
 // The thermocouples read below their zones by the instrument's default
 // offsets, which it takes off every set point: the TC furnace's 100 degrees,
-// the chambers' 10; the POC furnace's reads true.
+// the chambers' 10; the POC furnace's reads true. The reaction chambers are
+// small heated blocks: a step of 10 degrees is there within 20 s, as the
+// instrument's self test asks of them (within 2 degrees).
+inline constexpr double kChamberTimeConstantSeconds = 8.0;
 inline std::array<HeaterConstants, kHeaterCount> DefaultHeaters() {
     std::array<HeaterConstants, kHeaterCount> heaters{};
+    heaters[0].timeConstantSeconds = kChamberTimeConstantSeconds;
+    heaters[1].timeConstantSeconds = kChamberTimeConstantSeconds;
     heaters[0].thermocoupleOffsetC = 10.0;
     heaters[1].thermocoupleOffsetC = 10.0;
     heaters[4].thermocoupleOffsetC = 100.0;

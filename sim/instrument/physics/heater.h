@@ -1,8 +1,8 @@
 #pragma once
 
 // A heated zone: it approaches its set point at first order, no faster than
-// its rate limit, and cools towards the ambient when switched off. It cannot
-// cool below the ambient.
+// its rate limit, and cools towards the ambient when switched off or when its
+// element is broken. It cannot cool below the ambient.
 #include "sim/instrument/scenario.h"
 
 #include <nlohmann/json.hpp>
@@ -15,6 +15,8 @@ public:
 
     void SetSetpoint(double celsius) { m_setpoint = celsius; }
     void Enable(bool on) { m_enabled = on; }
+    // A broken element heats no more, whatever the board asks of it.
+    void Break(bool broken) { m_broken = broken; }
     void Step(double seconds);
 
     // The thermocouple's reading, which the board reports and regulates.
@@ -32,6 +34,7 @@ private:
     double m_temperature;
     double m_setpoint = 0.0;
     bool m_enabled = false;
+    bool m_broken = false;
 };
 
 } // namespace sim

@@ -337,6 +337,10 @@ bool Plant::SetInput(std::string_view name, double value) {
             s.heaters[n].Enable(value != 0.0);
             return true;
         }
+        if (field == "broken") {
+            s.heaters[n].Break(value != 0.0);
+            return true;
+        }
         return false;
     }
     if (name == "epc.setpoint" && value >= 0.0 && value <= 200.0) {

@@ -16,7 +16,8 @@
 //   valve.C2_Select (bank A bits 0-5) and valve.Smpl_Sprg valve.C1_Carrier
 //   valve.C2_Carrier valve.EPC_Dsbld valve.EFC_Dsbld valve.Fan (bank B bits
 //   0, 1, 2, 5, 6, 7): 0 off, non-zero on
-//   heater.N.setpoint (degrees C), heater.N.enable (0/1), N = 0, 1, 2, 4
+//   heater.N.setpoint (degrees C), heater.N.enable (0/1), heater.N.broken
+//     (0/1: a broken element heats no more), N = 0, 1, 2, 4
 //   epc.setpoint (psi), efc.setpoint (mL/min)
 //   syringe.port (1..8), syringe.volume (uL in the barrel; a change moves
 //     liquid or gas through the port at once)
