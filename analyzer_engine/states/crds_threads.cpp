@@ -22,6 +22,9 @@ namespace {
 constexpr DWORD kSolidsValvesBit = 8;
 constexpr UINT kSolidsValvesFailed = 4108;
 constexpr UINT kSolidsValvesFailedSystemError = 4109;
+// An exception in the valve or the process thread raises a system error.
+constexpr UINT kValveFailedText = 4235;
+constexpr UINT kProcessFailedText = 554;
 // How often a stop or an abort is looked for while a thread waits.
 constexpr DWORD kStopPollMs = 500;
 // How often a join repeats its wake-up of a peak-end wait.
@@ -96,7 +99,7 @@ void CCRDSThreads::StartValveOperation(DWORD detectTimeMs) {
     m_stop.Reset();
     m_valve =
         state_thread::Start("CStateDetect::ThreadProcRingdownValveOperation", "RingdownValveThreadException",
-                            [this, detectTimeMs] { ValveOperation(detectTimeMs); });
+                            [this, detectTimeMs] { ValveOperation(detectTimeMs); }, kValveFailedText);
 }
 
 void CCRDSThreads::ValveOperation(DWORD detectTimeMs) {
@@ -126,7 +129,7 @@ void CCRDSThreads::StartProcess(CState1& state, const char* analysis) {
     m_processDone.Reset();
     m_process =
         state_thread::Start("CStateDetectTC::ThreadProcRingdownProcess", "TCRingdownProcessThreadException",
-                            [this, &state, analysis] { Process(state, analysis); });
+                            [this, &state, analysis] { Process(state, analysis); }, kProcessFailedText);
 }
 
 void CCRDSThreads::Process(CState1& state, const char* analysis) {

@@ -18,6 +18,8 @@ namespace {
 
 // Past its own time limit a drain thread ends within this margin.
 constexpr DWORD kDrainEndMarginMs = 5000;
+// An exception in the drain thread raises a system error.
+constexpr UINT kDrainFailedText = 4243;
 
 class CStateCRDSPulseResponse final : public CCRDSState {
 public:
@@ -103,7 +105,8 @@ private:
                     _T("CStateCRDSPulseResponse::ChamberDrain for Chamber Drain in CRDS Pulse Response "
                        "State. END\n")));
                 m_drainDone.Set();
-            });
+            },
+            kDrainFailedText);
     }
 
     void JoinDrain() {

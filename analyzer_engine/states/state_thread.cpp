@@ -25,15 +25,17 @@ int Running() {
     return running.load();
 }
 
-platform::Thread Start(const char* threadText, const char* fileBaseName, std::function<void()> body) {
+platform::Thread Start(const char* threadText, const char* fileBaseName, std::function<void()> body,
+                       UINT raiseText) {
     const CString text(threadText);
     const CString baseName(fileBaseName);
-    return platform::Thread(threadText, [text, baseName, body = std::move(body)]() -> DWORD {
+    return platform::Thread(threadText, [text, baseName, body = std::move(body), raiseText]() -> DWORD {
         const Counted counted;
         try {
             body();
         } catch (...) {
-            CCoreInterface::LogExceptionFileGenerate(text, baseName, 0, 0, 0);
+            CCoreInterface::LogExceptionFileGenerate(text, baseName, raiseText != 0 ? 1 : 0, raiseText,
+                                                     raiseText != 0 ? raiseText + 1 : 0);
         }
         return 0;
     });

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <stdexcept>
 
+#include "analyzer_engine/states/state_thread.h"
 #include "analyzer_engine/tests/core_test_support.h"
 #include "platform/os/clock.h"
 #include "shared_types/records/maintenance.h"
@@ -79,6 +81,25 @@ TEST_F(CoreLoggingTest, ExceptionFileNameAndText) {
     EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(),
                                      Text(243) + "\nReason(s): Thread exception occurred at Poller for some "
                                                  "unexpected error"));
+    CSystemErrorHandler::ClearAllSystemErrors();
+}
+
+// A state's thread that throws writes its exception file; the CRDS threads
+// give a text, with which it raises the thread-exception system error too.
+TEST_F(CoreLoggingTest, AStateThreadThatThrowsRaisesTheSystemErrorOfItsText) {
+    for (const UINT text : {0u, 4235u}) {
+        SCOPED_TRACE(text);
+        const platform::Thread thread = state_thread::Start(
+            "CStateDetect::ThreadProcRingdownValveOperation", "RingdownValveThreadException",
+            [] { throw std::runtime_error("valve"); }, text);
+        ASSERT_TRUE(thread.Wait(60000));
+        EXPECT_EQ(text != 0, CSystemErrorHandler::IsExtendedSystemErrorSet(CSystemErrorHandler::kThreadException));
+    }
+    const auto texts = RunLogTexts();
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(),
+                                     Text(4235) + "\nReason(s): Thread exception occurred at "
+                                                  "CStateDetect::ThreadProcRingdownValveOperation for some "
+                                                  "unexpected error"));
     CSystemErrorHandler::ClearAllSystemErrors();
 }
 
