@@ -33,95 +33,104 @@ int Failed(std::string& error, const CString& path, const CString& text) {
     return -1;
 }
 
-// The record as its constructor makes it, in its file unless one is there.
-template <class Record> int StoreDefault(const CString& path, std::string& error) {
+// The record in its file, unless one is there.
+int StoreRecord(const CString& path, CObject& record, std::string& error) {
     if (FileExists(path)) {
         return 0;
     }
-    Record record;
     CString text;
     return record_file::Store(path, nullptr, record, text) == 0 ? 0 : Failed(error, path, text);
 }
 
-// A record, with the service that keeps it (whose file path it takes).
+// `store` with the service made for `mode`, which is let go after it.
+template <class Service, class Store> int WithService(TOCOxidationMode mode, Store store) {
+    Service::Release();
+    Service::SetOxidationMode(mode);
+    const int result = store(*Service::GetInstance());
+    Service::Release();
+    return result;
+}
+
+// A record as its constructor makes it, with the service that keeps it.
 template <class ServiceType, class RecordType> struct Page {
     using Service = ServiceType;
     using Record = RecordType;
 };
 
-// Each page's record at its defaults, its service made for `mode`.
 template <class... Pages> int StorePages(TOCOxidationMode mode, std::string& error) {
     int result = 0;
     const auto store = [&](auto page) {
         using Service = typename decltype(page)::Service;
         if (result == 0) {
-            Service::Release();
-            Service::SetOxidationMode(mode);
-            result = StoreDefault<typename decltype(page)::Record>(
-                Service::GetInstance()->GetRecordFilePath(), error);
-            Service::Release();
+            result = WithService<Service>(mode, [&](Service& service) {
+                typename decltype(page)::Record record;
+                return StoreRecord(service.GetRecordFilePath(), record, error);
+            });
         }
     };
     (store(Pages{}), ...);
     return result;
 }
 
+// The peak settings of the mode: combustion's peaks have windows of their own.
+int StorePeakPage(TOCOxidationMode mode, std::string& error) {
+    return WithService<CCnfgPeakSettingService>(mode, [&](CCnfgPeakSettingService& service) {
+        CTOCCnfgPeakSettings page;
+        if (mode == OXIDATION_MODE_COMBUSTION) {
+            page.InitializeForCombustion();
+        }
+        return StoreRecord(service.GetRecordFilePath(), page, error);
+    });
+}
+
 // The EFC page shares its service with the EPC page.
 int StoreEfcPage(TOCOxidationMode mode, std::string& error) {
-    CCnfgEpcEfcService::Release();
-    CCnfgEpcEfcService::SetOxidationMode(mode);
-    const int result =
-        StoreDefault<CTOCCnfgEfcModules>(CCnfgEpcEfcService::GetInstance()->GetEfcFilePath(), error);
-    CCnfgEpcEfcService::Release();
-    return result;
+    return WithService<CCnfgEpcEfcService>(mode, [&](CCnfgEpcEfcService& service) {
+        CTOCCnfgEfcModules page;
+        return StoreRecord(service.GetEfcFilePath(), page, error);
+    });
 }
 
 // Its service keeps the share password sealed: the page goes through it.
 int StoreLimsPage(TOCOxidationMode mode, std::string& error) {
-    CCnfgLIMSSettingsService::Release();
-    CCnfgLIMSSettingsService::SetOxidationMode(mode);
-    CCnfgLIMSSettingsService* service = CCnfgLIMSSettingsService::GetInstance();
-    int result = 0;
-    if (!FileExists(service->GetRecordFilePath())) {
+    return WithService<CCnfgLIMSSettingsService>(mode, [&](CCnfgLIMSSettingsService& service) {
+        if (FileExists(service.GetRecordFilePath())) {
+            return 0;
+        }
         CTOCCnfgLIMSSettings page;
         CString text;
-        if (service->UpdateCnfgLIMSSettings(kFactoryUser, &page, text) != 0) {
-            result = Failed(error, service->GetRecordFilePath(), text);
-        }
-    }
-    CCnfgLIMSSettingsService::Release();
-    return result;
+        return service.UpdateCnfgLIMSSettings(kFactoryUser, &page, text) == 0
+                   ? 0
+                   : Failed(error, service.GetRecordFilePath(), text);
+    });
 }
 
 // One local policy, made active, unless an active one is chosen already.
 int StoreAuditPolicy(TOCOxidationMode mode, std::string& error) {
     const CString path =
         CTOCDeviceIniConfigs::GetInstance()->GetDBPath() + _T("\\LocalUsers\\LocalAuditPolicy.aud");
-    CString text;
-    if (!FileExists(path)) {
-        CTOCLocalAuditPolicyHeader policies;
-        auto* policy = new CTOCLocalAuditPolicy;
-        policy->m_strPolicyName = CString(kAuditPolicyName);
-        policy->m_strDescription = _T("Every event, with its changes");
-        policy->m_dwAuditBitMask = kAllAuditItems;
-        policy->m_nAuditLevel = kAuditWithChangeLines;
-        policies.m_list.AddTail(policy);
-        if (record_file::Store(path, nullptr, policies, text) != 0) {
-            return Failed(error, path, text);
-        }
+    CTOCLocalAuditPolicyHeader policies;
+    auto* policy = new CTOCLocalAuditPolicy;
+    policy->m_strPolicyName = CString(kAuditPolicyName);
+    policy->m_strDescription = _T("Every event, with its changes");
+    policy->m_dwAuditBitMask = kAllAuditItems;
+    policy->m_nAuditLevel = kAuditWithChangeLines;
+    policies.m_list.AddTail(policy);
+    if (StoreRecord(path, policies, error) != 0) {
+        return -1;
     }
-    CActiveService::Release();
+    // The active selection checks the policy against the stored ones.
     CLocalAuditPolicyService::Release();
-    CActiveService::SetOxidationMode(mode);
     CLocalAuditPolicyService::SetOxidationMode(mode);
-    CString active;
-    int result = 0;
-    if (CActiveService::GetInstance()->GetActiveAuditPolicyName(kFactoryUser, active, text) != 0 &&
-        CActiveService::GetInstance()->SetActiveAuditPolicy(kFactoryUser, CString(kAuditPolicyName), text) !=
-            0) {
-        result = Failed(error, path, text);
-    }
-    CActiveService::Release();
+    const int result = WithService<CActiveService>(mode, [&](CActiveService& active) {
+        CString name;
+        CString text;
+        if (active.GetActiveAuditPolicyName(kFactoryUser, name, text) == 0 ||
+            active.SetActiveAuditPolicy(kFactoryUser, CString(kAuditPolicyName), text) == 0) {
+            return 0;
+        }
+        return Failed(error, path, text);
+    });
     CLocalAuditPolicyService::Release();
     return result;
 }
@@ -140,14 +149,15 @@ int LayOut(TOCOxidationMode mode, std::string& error) {
         Page<CCnfgDTSSettingService, CTOCCnfgDTSSettings>,
         Page<CCnfgEPCEFCSettingService, CTOCCnfgEPCEFCSettings>,
         Page<CCnfgHeatedZonesService, CTOCCnfgHeatedZones>, Page<CCnfgMnlSyringeService, CTOCCnfgMnlSyringe>,
-        Page<CCnfgPeakSettingService, CTOCCnfgPeakSettings>, Page<CCnfgPOCModuleService, CTOCCnfgPOCModule>,
+        Page<CCnfgPOCModuleService, CTOCCnfgPOCModule>,
         Page<CCnfgPrinterSettingService, CTOCCnfgPrinterSettings>,
         Page<CCnfgRemindersService, CTOCCnfgReminders>, Page<CCnfgRWRBSettingsService, CTOCCnfgRWRBSettings>,
         Page<CCnfgTNbModuleService, CTOCCnfgTNbModule>,
         // The system information (its versions are read live) and a self
         // test that never ran: each step untested, no date, no verdict.
         Page<CSystemInfoService, CTOCSystemInfo>, Page<CTOCSelfTestService, CTOCSelfTest>>(mode, error);
-    for (int (*step)(TOCOxidationMode, std::string&) : {StoreEfcPage, StoreLimsPage, StoreAuditPolicy}) {
+    for (int (*step)(TOCOxidationMode, std::string&) :
+         {StorePeakPage, StoreEfcPage, StoreLimsPage, StoreAuditPolicy}) {
         result = result == 0 ? step(mode, error) : result;
     }
     return result;

@@ -1,8 +1,10 @@
 // Maintenance over the service protocol, with DeviceHost and the simulated
 // instrument as processes on a temporary flash store: a PC drains chamber 1
-// and copies the data files to the card, sets the at-line valves, and a
-// rotary-sampler poller that a PC started ends when its connection does. The
-// PC follows the work through the life line, as the panel does.
+// and copies the data files to the card, sets the at-line valves, a
+// rotary-sampler poller that a PC started ends when its connection does, and
+// the self test passes every device the factory's configuration uses while a
+// heater whose element breaks fails its item. The PC follows the work through
+// the life line, as the panel does.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/scoped_temp_root.h"
 #include "shared_types/protocol/payload_types.h"
+#include "shared_types/records/maintenance.h"
 #include "sim/pc_client/device_run.h"
 #include "sim/pc_client/pc_session.h"
 
@@ -30,6 +33,7 @@ constexpr DWORD kPollMs = 50;
 constexpr int kDrainActivity = 40;
 constexpr int kPowerUp = 55;
 constexpr int kRotaryPollingActivity = 32;
+constexpr int kSelfTestActivity = 48;
 // The rotary sampler's published status while polled, and once stopped.
 constexpr BYTE kPolling = 0;
 constexpr BYTE kPollerStopped = 15;
@@ -43,6 +47,35 @@ std::string ReadText(const fs::path& file) {
     std::stringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+// The items of the test, as the self-test page lists them.
+enum Item {
+    kMainBoard,
+    kSyringePump,
+    kEpc,
+    kCo2Detector,
+    kChamber1Heater,
+    kChamber2Heater,
+    kEfc,
+    kTnbDetector,
+    kRotarySampler,
+    kXyzSampler,
+    kPocReactor,
+    kExternalIo,
+    kAtLine,
+    kPrinter,
+    kDataTransfer,
+};
+
+std::string Describe(const CTOCSelfTest& record) {
+    std::string text = "overall \"" + record.strResult.ToUtf8() + "\":";
+    for (int item = 0; item < CTOCSelfTest::kItemCount; ++item) {
+        text += "\n  " + std::to_string(item) + ": " +
+                std::to_string(static_cast<int>(record.aeItemStatus[item])) + " \"" +
+                record.astrItemText[item].ToUtf8() + "\"";
+    }
+    return text;
 }
 
 class MaintenanceEndToEndTest : public ::testing::Test {
@@ -89,6 +122,29 @@ protected:
             never.Wait(kPollMs);
         }
         return false;
+    }
+
+    // Runs the self test to its end and reads the record it stored.
+    CTOCSelfTest RunSelfTest() {
+        CTOCSelfTest last;
+        CTOCResponsePacket started;
+        EXPECT_TRUE(m_session.Core(_T("PerformSelfTest"), {}, started));
+        EXPECT_EQ(0, started.m_nResultCode) << started.m_strErrorText.ToUtf8();
+        // The test gives its activity back once its record is stored.
+        bool seen = false;
+        EXPECT_TRUE(WaitForStatus([&seen](const CTOCStatusStruct& status) {
+            seen = seen || status.IsSelfTestRunning();
+            return seen && !Holds(status, kSelfTestActivity);
+        }));
+        CTOCResponsePacket answer;
+        EXPECT_TRUE(m_session.Core(_T("GetLastSelfTestResults"), {}, answer));
+        EXPECT_EQ(0, answer.m_nResultCode) << answer.m_strErrorText.ToUtf8();
+        if (const auto* record = dynamic_cast<const CTOCSelfTest*>(answer.GetData())) {
+            last = *record;
+        } else {
+            ADD_FAILURE() << "no self-test record in the answer";
+        }
+        return last;
     }
 
     platform::testing::ScopedTempRoot m_root{"qxctoc-maint-e2e"};
@@ -174,6 +230,43 @@ TEST_F(MaintenanceEndToEndTest, ARotaryPollerEndsWithTheConnectionThatStartedIt)
         return !Holds(status, kRotaryPollingActivity) &&
                status.GetRotaryAutoSamplerInfo().byStatus == kPollerStopped;
     }));
+}
+
+// The factory's wet-chemistry configuration on the shipped scenario: the
+// built-in devices, both chambers' heaters, the EFC, the rotary autosampler
+// and the external I/O module are there and sound; the TNb detector, the XYZ
+// autosampler (the configuration takes its samples with the rotary one), the
+// POC reactor, the at-line module, the printer and the data transfer are not
+// enabled.
+TEST_F(MaintenanceEndToEndTest, EveryDeviceTheFactoryConfigurationUsesPassesOnTheSimulator) {
+    const CTOCSelfTest record = RunSelfTest();
+    ASSERT_FALSE(HasFailure());
+    const SelfTestStatus expected[CTOCSelfTest::kItemCount] = {
+        SELF_TEST_PASSED,      SELF_TEST_PASSED,      SELF_TEST_PASSED,      SELF_TEST_PASSED,
+        SELF_TEST_PASSED,      SELF_TEST_PASSED,      SELF_TEST_PASSED,      SELF_TEST_NOT_PRESENT,
+        SELF_TEST_PASSED,      SELF_TEST_NOT_PRESENT, SELF_TEST_NOT_PRESENT, SELF_TEST_PASSED,
+        SELF_TEST_NOT_PRESENT, SELF_TEST_NOT_PRESENT, SELF_TEST_NOT_PRESENT};
+    for (int item = 0; item < CTOCSelfTest::kItemCount; ++item) {
+        EXPECT_EQ(expected[item], record.aeItemStatus[item]) << "item " << item << "\n" << Describe(record);
+    }
+    EXPECT_EQ("Passed", record.strResult.ToUtf8()) << Describe(record);
+}
+
+// Chamber 1's element breaks once the instrument has powered up: the heater
+// cannot follow its raised set point, and its item alone fails the test.
+TEST_F(MaintenanceEndToEndTest, ABrokenHeaterFailsItsItem) {
+    ASSERT_EQ(R"({"ok":true})",
+              m_run.Control(R"({"command":"set_input","name":"heater.0.broken","value":1})"));
+    const CTOCSelfTest record = RunSelfTest();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(SELF_TEST_FAILED, record.aeItemStatus[kChamber1Heater]) << Describe(record);
+    EXPECT_EQ("[E.01.0863] Temp diff is grater then 2°C.Test Failed",
+              record.astrItemText[kChamber1Heater].ToUtf8());
+    for (const Item sound : {kMainBoard, kSyringePump, kEpc, kCo2Detector, kChamber2Heater}) {
+        EXPECT_EQ(SELF_TEST_PASSED, record.aeItemStatus[sound]) << "item " << sound << "\n"
+                                                                << Describe(record);
+    }
+    EXPECT_EQ("Failed", record.strResult.ToUtf8()) << Describe(record);
 }
 
 } // namespace

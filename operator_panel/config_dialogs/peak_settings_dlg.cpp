@@ -61,15 +61,7 @@ CCnfgAdvPeakSettingsDlg::CCnfgAdvPeakSettingsDlg(UINT templateId, CWnd* parent)
       m_combustion(templateId == kCombustionTemplate) {}
 
 void CCnfgAdvPeakSettingsDlg::SetCombustionDefaults(CTOCCnfgPeakSettings& record) {
-    record.Initialize();
-    record.nMinReturnToBaseline = 90;
-    record.nPeakStartMinimum = 10;
-    record.nPeakMaxWindowStart = 30;
-    record.nPeakMaxWindowEnd = 180;
-    record.nReturnToNoiseMultiplier = 2;
-    record.nTCPeakStartMinimum = 30;
-    record.nTCPeakMaxWindowStart = 50;
-    record.nTCPeakMaxWindowEnd = 240;
+    record.InitializeForCombustion();
 }
 
 void CCnfgAdvPeakSettingsDlg::DoDataExchange(CDataExchange* dx) {

@@ -250,6 +250,18 @@ void CTOCCnfgPeakSettings::Initialize() {
     nFixedPeakParam2 = 9;
 }
 
+void CTOCCnfgPeakSettings::InitializeForCombustion() {
+    Initialize();
+    nMinReturnToBaseline = 90;
+    nPeakStartMinimum = 10;
+    nPeakMaxWindowStart = 30;
+    nPeakMaxWindowEnd = 180;
+    nReturnToNoiseMultiplier = 2;
+    nTCPeakStartMinimum = 30;
+    nTCPeakMaxWindowStart = 50;
+    nTCPeakMaxWindowEnd = 240;
+}
+
 void CTOCCnfgPeakSettings::Serialize(CArchive& ar) {
     RecordImage image(ar);
     Exchange(image);

@@ -143,6 +143,9 @@ public:
 
     // Fields 1 to 19 and the two fixed parameters to their defaults.
     void Initialize();
+    // The defaults of combustion mode: Initialize's with the combustion
+    // peaks' own windows and thresholds, the TC and TNb peaks' included.
+    void InitializeForCombustion();
     void Serialize(CArchive& ar) override;
     void Exchange(RecordImage& image);
 

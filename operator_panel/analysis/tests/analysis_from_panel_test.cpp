@@ -703,7 +703,8 @@ TEST_F(AnalysisFromPanelTest, AnOperatorRunsACalibrationAndSamplesFromThePanel) 
 }
 
 // The run started from the monitor's Load dialog is aborted from the monitor
-// during its calibration: the device ends the run and logs the abort.
+// during its calibration: the device ends the run and logs the abort, and no
+// error box opens on the way.
 TEST_F(AnalysisFromPanelTest, ARunStartedFromTheMonitorIsAbortedThere) {
     ASSERT_TRUE(WaitUntilReady());
     const std::vector<std::string> threadsBefore = ThreadNames();
@@ -716,6 +717,10 @@ TEST_F(AnalysisFromPanelTest, ARunStartedFromTheMonitorIsAbortedThere) {
         Tap(panel, monitor, kAbortRun);
         ASSERT_TRUE(panel.WaitUntil([] { return !Running(); }, kStepMs * 5)) << "the run did not end";
         RunLogWith(panel, monitor, "Sequence 'Aborted run' has been Aborted - Manually");
+        // Neither the start nor the abort raised a system error: the status
+        // bar opened no error box on the way.
+        for (const auto& box : platform::ui::MessageBoxLog())
+            EXPECT_EQ(box.caption.Find(_T("ERROR")), -1) << box.caption.ToUtf8() << ": " << box.text.ToUtf8();
         ExitToDesktop(panel, *main);
     });
     EXPECT_EQ(0, m_run->WaitHost(60)) << "DeviceHost did not end with 0";

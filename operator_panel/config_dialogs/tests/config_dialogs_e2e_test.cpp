@@ -238,18 +238,11 @@ protected:
     }
 };
 
-// The boxes that tell of a failure (notices may come on the way). On a
-// fresh store most pages were never stored: their first fetch tells so and
-// shows defaults, which is no failure here.
+// The boxes that tell of a failure (notices may come on the way).
 std::vector<CString> Failures() {
     std::vector<CString> failures;
     for (const auto& box : platform::ui::MessageBoxLog()) {
-        // A reason of the link's own ("[E.02.04..": not sent, no or an
-        // unreadable answer) is a failure.
-        const bool neverStored = (box.text.Find(_T("[W.02.0017] Unable to retrieve")) == 0 ||
-                                  box.text.Find(_T("[E.02.0008] Unable to retrieve")) == 0) &&
-                                 box.text.Find(_T("[E.02.04")) < 0;
-        if ((box.text.Find(_T("[E.")) == 0 || box.text.Find(_T("[W.")) == 0) && !neverStored)
+        if (box.text.Find(_T("[E.")) == 0 || box.text.Find(_T("[W.")) == 0)
             failures.push_back(box.text);
     }
     return failures;
@@ -257,9 +250,7 @@ std::vector<CString> Failures() {
 
 // The entry of a store: the page line, then a line for each listed field
 // that differs from the device's working copy, the changed field's among
-// them. On a fresh device that copy holds the records' built-in values,
-// which for some pages differ from the defaults a dialog shows when the page
-// was never stored: those fields get lines of their own.
+// them.
 void ExpectStoreEntry(const CString& description, const DialogRow& row, const CString& now) {
     const CString headline = _T("[N.01.0153] ") + row.page + _T(" Settings changed");
     ASSERT_EQ(description.Left(headline.GetLength()), headline) << description.ToUtf8();
@@ -295,10 +286,10 @@ TEST_P(ConfigDialogsEndToEndTest, EachDialogStoresAChangedFieldThatTheDeviceGive
         ASSERT_TRUE(panel.WaitUntil(
             [] { return StatusSinceLogin() && CActivityController::GetInstance()->GetActivityMask() == 0; },
             kLongWait));
-        // A fresh layout holds no audit policy: the device says so at start
-        // and audits every operation at the level that lists the changes,
-        // without comments.
-        EXPECT_TRUE(RunLogHas(panel, _T("[W.01.0395] Unable to Restore Active Local Audit Settings")));
+        // The factory's audit policy is active: every operation at the level
+        // that lists the changes, without comments; the device restored it
+        // without a warning.
+        EXPECT_FALSE(RunLogHas(panel, _T("[W.01.0395] Unable to Restore Active Local Audit Settings")));
         ASSERT_TRUE(panel.WaitUntil([] { return GetAuditLevel() == 2; }, kLongWait)) << GetAuditLevel();
         EXPECT_EQ(GetAuditOperationMask(), 0x3FFFFFFu);
         EXPECT_EQ(GetDeviceOxidationMode(), GetParam());
@@ -310,6 +301,8 @@ TEST_P(ConfigDialogsEndToEndTest, EachDialogStoresAChangedFieldThatTheDeviceGive
             const size_t entriesBefore = trail.size();
             CWnd* dialog = OpenDialog(panel, *main, row);
             ASSERT_NE(dialog, nullptr);
+            // The factory laid out every page: none opens with a box.
+            EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0].ToUtf8();
             const CString before = Shown(panel, dialog, row);
             CString expected = row.text;
             CString now = row.now;

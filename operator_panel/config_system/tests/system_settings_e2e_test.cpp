@@ -124,16 +124,10 @@ TEST_F(SystemSettingsEndToEndTest, TheSystemSettingsAreStoredOnTheDeviceAndReadB
             panel.Type(&dialog, Lims::kPasswordId, password);
             Press(panel, dialog, IDOK);
         });
-        // A fresh device has stored neither page: each first opening says
-        // so; the import's notice; the refused password.
-        const CString defaults =
-            _T("\nReason(s):\n\r[E.02.0007] An unexpected error has occured.\nThe system ")
-            _T("will not be able to process the operation requested.\nDefault Values will be ")
-            _T("shown which can be modified and saved.");
+        // The factory laid out both pages: each opens without a box; the
+        // import's notice; the refused password.
         EXPECT_EQ(BoxTexts(),
                   (std::vector<CString>{
-                      _T("[W.02.0017] Unable to retrieve CSV Settings Configurations.") + defaults,
-                      _T("[W.02.0017] Unable to retrieve LIMS Settings Configurations.") + defaults,
                       _T("[N.02.0298] LIMS Import has been Enabled.\n\rBe sure the LIMS program and PC are ")
                       _T("properly configured to share data files."),
                       _T("[E.02.0019] Unable to save LIMS Settings Configurations.\r\nReason(s):\nUnable to ")

@@ -243,10 +243,11 @@ TEST_F(MaintenanceDevicesEndToEndTest, ASelfTestRunsToTheResultThatIsStored) {
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
         auto* page = open(panel, main);
         ASSERT_NE(page, nullptr) << LastBox().ToUtf8();
-        // A fresh store has no test yet.
-        ASSERT_EQ(BoxTexts().size(), 1u);
-        EXPECT_EQ(BoxTexts()[0].Find(_T("[E.02.0322] Unable to retrive last self-test results.")), 0)
-            << BoxTexts()[0].ToUtf8();
+        // A fresh store holds a test that never ran: no item and no verdict.
+        EXPECT_TRUE(BoxTexts().empty()) << LastBox().ToUtf8();
+        for (CString status : statuses(panel, page, kLast))
+            EXPECT_EQ(status.Trim(), CString());
+        EXPECT_EQ(TextOf(panel, page, kOverall), CString());
         platform::ui::ClearMessageBoxLog();
         Tap(panel, page, kStartAbort);
         ASSERT_TRUE(
@@ -270,17 +271,17 @@ TEST_F(MaintenanceDevicesEndToEndTest, ASelfTestRunsToTheResultThatIsStored) {
         page = open(panel, main);
         ASSERT_NE(page, nullptr);
         EXPECT_TRUE(BoxTexts().empty()) << LastBox().ToUtf8();
+        // The simulated instrument is sound: what it has passes, what the
+        // configuration does not use is not found.
         const std::vector<CString> stored = statuses(panel, page, kLast);
         for (std::size_t item = 0; item < stored.size(); ++item) {
-            EXPECT_TRUE(stored[item] == _T("Passed") || stored[item] == _T("Failed") ||
-                        stored[item] == _T("Not Found"))
+            EXPECT_TRUE(stored[item] == _T("Passed") || stored[item] == _T("Not Found"))
                 << "item " << item << ": " << stored[item].ToUtf8();
             if (shown[item] != _T(" ")) {
                 EXPECT_EQ(shown[item], stored[item]) << "item " << item;
             }
         }
-        const CString overall = TextOf(panel, page, kOverall);
-        EXPECT_TRUE(overall == _T("Passed") || overall == _T("Failed")) << overall.ToUtf8();
+        EXPECT_EQ(TextOf(panel, page, kOverall), CString(_T("Passed")));
         EXPECT_FALSE(TextOf(panel, page, kLastDate).IsEmpty());
     });
 }

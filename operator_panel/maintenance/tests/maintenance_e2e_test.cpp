@@ -82,8 +82,10 @@ TEST_F(MaintenanceEndToEndTest, SerialNumbersAreStoredOnAFreshStoreAndReopenWith
         platform::ui::ClearMessageBoxLog();
         auto* info = maint_testing::OpenScreen<CMaintSystemInfoDlg>(panel, main, 1029, 120000);
         ASSERT_NE(info, nullptr);
-        ASSERT_FALSE(BoxTexts().empty());
-        EXPECT_NE(BoxTexts()[0].Find(_T("[E.01.0806] File not found!")), -1) << BoxTexts()[0].ToUtf8();
+        // The factory's record: no serial numbers yet, the versions read live.
+        EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0].ToUtf8();
+        EXPECT_FALSE(TextOf(panel, info, 1098).IsEmpty()) << "the software version is read live";
+        EXPECT_EQ(TextOf(panel, info, 1099), CString());
         panel.Type(info, 1099, _T("Q750-0042"));
         panel.Type(info, 1103, _T("NDIR-7"));
         panel.Click(info, IDOK);
