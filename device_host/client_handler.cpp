@@ -6,10 +6,12 @@
 #include "device_host/server_socket_listener.h"
 #include "device_host/texts.h"
 #include "platform/com/task_memory.h"
+#include "platform/os/clock.h"
 #include "shared_types/util/toc_gen_util.h"
 #include "socket_bridge/socket_bridge_interfaces.h"
 
-CClientHandler::CClientHandler(IClientSocket* connection) : m_pClientSocket(connection) {
+CClientHandler::CClientHandler(IClientSocket* connection, bool pcPort)
+    : m_pClientSocket(connection), m_bPcPort(pcPort), m_dwIdleSince(platform::Clock::GetTickCount()) {
     IClientSocketPeer* peer = nullptr;
     if (connection != nullptr &&
         connection->QueryInterface(IID_IClientSocketPeer, reinterpret_cast<void**>(&peer)) >= 0 &&
@@ -44,8 +46,25 @@ void CClientHandler::SetReceiveLimits(DWORD nextFrameMs, DWORD frameMs, DWORD ma
     }
 }
 
-void CClientHandler::SetNewConnectionLimits(bool pcPort) {
-    SetReceiveLimits(pcPort ? port_guard::kFirstFrameMs : 0, port_guard::kFrameMs, port_guard::kFrameBytes);
+bool CClientHandler::LimitNextRequest(bool first) {
+    if (first) {
+        // The panel connects its life line long before its user logs in, so
+        // the panel's ports do not time the first request.
+        SetReceiveLimits(m_bPcPort ? port_guard::kFirstFrameMs : 0, port_guard::kFrameMs,
+                         port_guard::kFrameBytes);
+    }
+    return true;
+}
+
+void CClientHandler::NoteEstablished() {
+    if (m_pListener != nullptr) {
+        m_pListener->TurnFreed();
+    }
+}
+
+void CClientHandler::MarkIdle() {
+    m_dwIdleSince = platform::Clock::GetTickCount();
+    m_bBusy = false;
 }
 
 int CClientHandler::Start() {
@@ -140,13 +159,20 @@ int CClientHandler::ReceiveDataPacket(BYTE** data, INT* length) {
 }
 
 int CClientHandler::Serve() {
+    if (m_pListener != nullptr && !m_pListener->AwaitTurn(*this)) {
+        return 0;
+    }
     int result = 0;
-    for (;;) {
+    for (bool first = true;; first = false) {
+        if (!LimitNextRequest(first)) {
+            break;
+        }
         BYTE* request = nullptr;
         INT length = 0;
         if (ReceiveDataPacket(&request, &length) != 0) {
             break;
         }
+        m_bBusy = true;
         std::vector<BYTE> response;
         try {
             result = Process(request, length, response);
@@ -169,6 +195,7 @@ int CClientHandler::Serve() {
         if (sent != 0 || !m_bRunning || m_bCloseAfterAnswer) {
             break;
         }
+        MarkIdle();
     }
     return result;
 }

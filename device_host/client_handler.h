@@ -17,8 +17,9 @@ class CServerSocketListener;
 
 class CClientHandler {
 public:
-    // Takes over the connection's reference (may be null: no connection).
-    explicit CClientHandler(IClientSocket* connection);
+    // Takes over the connection's reference (may be null: no connection);
+    // `pcPort`: accepted on a PC's port rather than the panel's.
+    explicit CClientHandler(IClientSocket* connection, bool pcPort = false);
     // Closes and releases the connection.
     virtual ~CClientHandler();
     CClientHandler(const CClientHandler&) = delete;
@@ -44,6 +45,15 @@ public:
     // The connection has proven itself (a registered session, an answered
     // life line): the port's limits for new connections no longer apply.
     virtual bool IsEstablished() const { return false; }
+    // Neither told to stop nor ended: the connection holds a place on its port.
+    bool IsServing() const { return m_bRunning.load(); }
+    // Let past its address's turn (CServerSocketListener::AwaitTurn).
+    bool IsAdmitted() const { return m_bAdmitted.load(); }
+    void Admit() { m_bAdmitted = true; }
+    // Waiting for a request rather than handling one, since the tick given
+    // (its acceptance, or its last answer).
+    bool IsIdle() const { return !m_bBusy.load(); }
+    DWORD IdleSince() const { return m_dwIdleSince.load(); }
 
     int CloseServerSocket();
     int SendDataPacket(const BYTE* data, int length);
@@ -59,16 +69,25 @@ protected:
     void CloseAfterAnswer() { m_bCloseAfterAnswer = true; }
     // Runs on the handler's thread once its connection has ended.
     virtual void OnConnectionEnded() {}
+    // Runs on the handler's thread before each request is received (`first`:
+    // none was yet) and bounds what the peer may make the connection wait
+    // for; false ends the connection. By default the first request comes
+    // under the limits of a connection that has not proven itself.
+    virtual bool LimitNextRequest(bool first);
     // Bounds what the peer may make this connection wait for or hold from
     // now on (IClientSocketLimits); on the handler's thread only.
     void SetReceiveLimits(DWORD nextFrameMs, DWORD frameMs, DWORD maxFrameBytes);
-    // The limits of a connection that has not proven itself yet.
-    void SetNewConnectionLimits(bool pcPort);
+    // The connection has just proven itself: its address may have another
+    // served.
+    void NoteEstablished();
+    bool IsPcPort() const { return m_bPcPort; }
 
 private:
     static DWORD HandlerProc(CClientHandler* handler);
-    // The receive-process-send loop; the last process result.
+    // The receive-process-send loop, once the address's turn has come; the
+    // last process result.
     int Serve();
+    void MarkIdle();
 
     mutable std::mutex m_debugLock;
     CString m_strLastDebugMessage;
@@ -79,7 +98,11 @@ private:
     IClientSocketLimits* m_pLimits = nullptr;
     // The budget share of the request being received and processed.
     port_guard::Load m_load;
+    const bool m_bPcPort;
     std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bAdmitted{false};
+    std::atomic<bool> m_bBusy{false};
+    std::atomic<DWORD> m_dwIdleSince;
     bool m_bCloseAfterAnswer = false;
     ULONG m_ulPeerAddress = 0;
     platform::Thread m_thread;

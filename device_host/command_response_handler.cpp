@@ -2,14 +2,18 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "device_host/catalogue.h"
 #include "device_host/serving_gate.h"
 #include "device_host/texts.h"
 #include "device_host/user_end_controller.h"
 #include "platform/core/number_parse.h"
+#include "platform/os/clock.h"
 #include "shared_types/protocol/archive_bytes.h"
 #include "shared_types/protocol/envelopes.h"
+#include "shared_types/settings/toc_q750_ini_config.h"
 #include "shared_types/util/toc_gen_util.h"
 
 namespace {
@@ -56,11 +60,39 @@ CString NewSessionId() {
     return token;
 }
 
+// How long a PC's connection has to register its user: the INI settings'
+// seconds, at most a day.
+DWORD RegistrationMs() {
+    constexpr DWORD kDaySeconds = 24 * 60 * 60;
+    const int seconds = CTOCQ750IniConfig::GetInstance()->TimeoutForUserRegistrationInSeconds;
+    return std::min(static_cast<DWORD>(std::max(seconds, 1)), kDaySeconds) * 1000;
+}
+
 } // namespace
 
 CCommandResponseHandler::CCommandResponseHandler(IClientSocket* connection, bool pcPort)
-    : CClientHandler(connection), m_bPcPort(pcPort) {
-    SetNewConnectionLimits(pcPort);
+    : CClientHandler(connection, pcPort) {}
+
+bool CCommandResponseHandler::LimitNextRequest(bool first) {
+    if (!IsPcPort() || m_bRegistered) {
+        return CClientHandler::LimitNextRequest(first);
+    }
+    // A PC's connection has a while to log its user in, from when it was
+    // let in; one that only holds its place meanwhile is closed after it.
+    const DWORD now = platform::Clock::GetTickCount();
+    if (first) {
+        m_dwLetInAt = now;
+    }
+    // Unsigned difference: right also across the tick count's wrap.
+    const DWORD passed = now - m_dwLetInAt;
+    const DWORD allowed = RegistrationMs();
+    const DWORD left = passed < allowed ? allowed - passed : 0;
+    if (left == 0) {
+        return false;
+    }
+    SetReceiveLimits(first ? std::min(port_guard::kFirstFrameMs, left) : left, port_guard::kFrameMs,
+                     port_guard::kFrameBytes);
+    return true;
 }
 
 int CCommandResponseHandler::Process(const BYTE* data, int length, std::vector<BYTE>& bytes) {
@@ -112,7 +144,7 @@ int CCommandResponseHandler::HandleRegistered(CTOCRequestPacket& request, CTOCRe
         Refuse(response, device_text::kUserNotValidated, request.m_strArg1);
         return 0;
     }
-    const SessionView session{m_strUser, m_dwRights, m_bPcPort, &m_holds};
+    const SessionView session{m_strUser, m_dwRights, IsPcPort(), &m_holds};
     const int status =
         CUserEndController::GetInstance()->ProcessSerializedRequest(request, response, &session);
     if (IsLogin(command)) {
@@ -139,7 +171,7 @@ int CCommandResponseHandler::HandleUnregistered(CTOCRequestPacket& request, CTOC
     }
     // The panel's login may end the device before anyone logged in, once its
     // operator gave the administrative access code there; a PC never may.
-    if (!m_bPcPort && Is(command, _T("ShutDown"))) {
+    if (!IsPcPort() && Is(command, _T("ShutDown"))) {
         CCoreInterface::AddLog(TOCGenUtil::LoadStringW(device_text::kShutDownAtLogin), RUNLOG_INFO, 0);
         return CUserEndController::GetInstance()->ProcessSerializedRequest(request, response);
     }
@@ -177,6 +209,7 @@ int CCommandResponseHandler::RegisterUser(CTOCRequestPacket& request, CTOCRespon
     m_strSessionId = NewSessionId();
     response.m_strResult5 = m_strSessionId;
     m_bRegistered = true;
+    NoteEstablished();
     // A session may send large requests, at its own pace.
     SetReceiveLimits(0, 0, 0);
     CountLogin(request.m_strArg2);
@@ -195,7 +228,7 @@ void CCommandResponseHandler::NoteLogin(const CTOCRequestPacket& request,
     // The users service locks the user out after repeated failures; a PC's
     // connection that keeps guessing is closed as well. The panel's never
     // is: it does not reconnect.
-    if (m_bPcPort && ++m_nFailedLogins >= kMaxFailedLogins) {
+    if (IsPcPort() && ++m_nFailedLogins >= kMaxFailedLogins) {
         CloseAfterAnswer();
     }
 }

@@ -36,6 +36,9 @@ public:
 protected:
     // Releases what this connection left held in the core.
     void OnConnectionEnded() override;
+    // Until a PC's connection has registered, every request must come
+    // before the registration deadline.
+    bool LimitNextRequest(bool first) override;
 
 private:
     int HandleRegistered(CTOCRequestPacket& request, CTOCResponsePacket& response);
@@ -44,7 +47,6 @@ private:
     void NoteLogin(const CTOCRequestPacket& request, const CTOCResponsePacket& response);
     bool ValidatedOnThisConnection(const CString& user) const;
 
-    const bool m_bPcPort;
     CString m_strUser;
     DWORD m_dwRights = 0;
     CString m_strSessionId;
@@ -54,5 +56,8 @@ private:
     DWORD m_dwValidatedRights = 0;
     bool m_bHasValidatedUser = false;
     int m_nFailedLogins = 0;
+    // When the connection was let in to be served (its registration's time
+    // runs from there).
+    DWORD m_dwLetInAt = 0;
     ConnectionHolds m_holds;
 };

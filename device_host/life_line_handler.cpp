@@ -11,11 +11,9 @@ constexpr int kNotWritten = -2;
 constexpr int kNoPcSession = -3;
 } // namespace
 
+// Life-line requests are never large: the limits of the first stay.
 CLifeLineHandler::CLifeLineHandler(IClientSocket* connection, bool pcPort)
-    : CClientHandler(connection), m_bPcPort(pcPort) {
-    // Life-line requests are never large: the limits stay.
-    SetNewConnectionLimits(pcPort);
-}
+    : CClientHandler(connection, pcPort) {}
 
 bool CLifeLineHandler::PeerHasPcSession() const {
     const ULONG address = GetPeerAddress();
@@ -27,7 +25,7 @@ bool CLifeLineHandler::PeerHasPcSession() const {
 }
 
 int CLifeLineHandler::Process(const BYTE* /*request*/, int /*length*/, std::vector<BYTE>& response) {
-    if (m_bPcPort && !PeerHasPcSession()) {
+    if (IsPcPort() && !PeerHasPcSession()) {
         return kNoPcSession;
     }
     CTOCStatusStruct* status = CLifeLineDataHandler::GetInstance()->GetStatusStruct();
@@ -41,8 +39,8 @@ int CLifeLineHandler::Process(const BYTE* /*request*/, int /*length*/, std::vect
         result = kNotWritten;
     }
     SetLastDebugMessage(_T("Successfully serialized..."));
-    if (result == 0) {
-        m_bAnswered = true;
+    if (result == 0 && !m_bAnswered.exchange(true)) {
+        NoteEstablished();
     }
     return result;
 }

@@ -19,6 +19,5 @@ public:
 private:
     bool PeerHasPcSession() const;
 
-    const bool m_bPcPort;
     std::atomic<bool> m_bAnswered{false};
 };

@@ -13,6 +13,7 @@
 #include "device_host/texts.h"
 #include "platform/com/apartment.h"
 #include "platform/com/creation.h"
+#include "platform/os/clock.h"
 #include "shared_types/util/toc_gen_util.h"
 #include "socket_bridge/socket_bridge_interfaces.h"
 
@@ -110,6 +111,7 @@ int CServerSocketListener::Stop() {
     for (CClientHandler* handler : m_handlers) {
         handler->Stop();
     }
+    m_turnFreed.notify_all();
     return 0;
 }
 
@@ -164,6 +166,7 @@ int CServerSocketListener::RemoveHandlerFromList(CClientHandler* handler) {
             m_handlers.erase(found);
             m_nHandlerCount = static_cast<int>(m_handlers.size());
             lastGone = m_handlers.empty();
+            m_turnFreed.notify_all();
         }
     }
     CCoreInterface::WriteToDebugFile(_T("CServerSocketListener::RemoveHandlerFromList - END\n"));
@@ -202,7 +205,7 @@ DWORD CServerSocketListener::ListenerProc() {
             }
             CClientHandler* handler = CreateHandler(static_cast<IClientSocket*>(accepted));
             std::lock_guard held(m_listLock);
-            if (!m_bRunning || !MayServe(*handler)) {
+            if (!m_bRunning || !MayServe()) {
                 // Its destruction closes the connection.
                 delete handler;
                 continue;
@@ -223,15 +226,55 @@ DWORD CServerSocketListener::ListenerProc() {
     return exitCode;
 }
 
-bool CServerSocketListener::MayServe(const CClientHandler& handler) const {
-    if (GetHandlerCount() >= GetMaxHandlers()) {
+bool CServerSocketListener::MayServe() {
+    const auto serving = std::count_if(m_handlers.begin(), m_handlers.end(),
+                                       [](const CClientHandler* handler) { return handler->IsServing(); });
+    if (serving < GetMaxHandlers()) {
+        return true;
+    }
+    // A connection that has not proven itself and sits idle may be one of
+    // many opened only to hold the port: the longest idle gives way. One
+    // busy with a request (a login waiting for its password check) stays.
+    const DWORD now = platform::Clock::GetTickCount();
+    CClientHandler* longest = nullptr;
+    for (CClientHandler* handler : m_handlers) {
+        if (handler->IsServing() && !handler->IsEstablished() && handler->IsIdle() &&
+            (longest == nullptr || now - handler->IdleSince() > now - longest->IdleSince())) {
+            longest = handler;
+        }
+    }
+    if (longest == nullptr) {
         return false;
     }
+    longest->Stop();
+    m_turnFreed.notify_all();
+    return true;
+}
+
+int CServerSocketListener::UnprovenServedOf(ULONG peer) const {
+    return static_cast<int>(
+        std::count_if(m_handlers.begin(), m_handlers.end(), [peer](const CClientHandler* handler) {
+            return handler->GetPeerAddress() == peer && handler->IsAdmitted() && handler->IsServing() &&
+                   !handler->IsEstablished();
+        }));
+}
+
+bool CServerSocketListener::AwaitTurn(CClientHandler& handler) {
+    std::unique_lock held(m_listLock);
     const ULONG peer = handler.GetPeerAddress();
-    const auto newOfPeer = std::count_if(m_handlers.begin(), m_handlers.end(), [peer](CClientHandler* other) {
-        return other->GetPeerAddress() == peer && !other->IsEstablished();
-    });
-    return newOfPeer < GetMaxNewPerPeer();
+    m_turnFreed.wait(held,
+                     [&] { return !handler.IsServing() || UnprovenServedOf(peer) < GetMaxNewPerPeer(); });
+    if (!handler.IsServing()) {
+        return false;
+    }
+    handler.Admit();
+    return true;
+}
+
+void CServerSocketListener::TurnFreed() {
+    // Taken, so that no waiter misses the change between its test and its wait.
+    { std::lock_guard held(m_listLock); }
+    m_turnFreed.notify_all();
 }
 
 int CServerSocketListener::OpenServerSocket() {

@@ -5,6 +5,7 @@
 // (the panel's and a PC's command-response and life-line ports) differ only
 // in address, port, kind of handler and name.
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -31,10 +32,13 @@ public:
     // A new handler of the listener's kind for the connection.
     virtual CClientHandler* CreateHandler(IClientSocket* connection) = 0;
     virtual CString GetName() const = 0;
-    // Connections served at once; a further one is closed at once.
+    // Connections served at once. When they are all there, the connection
+    // that has not proven itself (CClientHandler::IsEstablished) and has
+    // waited longest for a request of its peer gives way to a newcomer; when
+    // there is none, the newcomer is closed at once.
     virtual int GetMaxHandlers() const { return 0x7FFFFFFF; }
     // Connections of one address served at once that have not proven
-    // themselves (CClientHandler::IsEstablished); a further one is closed.
+    // themselves; a further one waits its turn.
     virtual int GetMaxNewPerPeer() const { return 0x7FFFFFFF; }
 
     // 0, or -1 when the thread cannot be started.
@@ -52,6 +56,12 @@ public:
     int RemoveHandlerFromList(CClientHandler* handler);
     // True when `test` holds for a handler of the list.
     bool AnyHandler(const std::function<bool(CClientHandler&)>& test);
+    // On the handler's thread: waits until the handler's address has fewer
+    // than GetMaxNewPerPeer() connections served that have not proven
+    // themselves, and admits it; false when it was stopped meanwhile.
+    bool AwaitTurn(CClientHandler& handler);
+    // A handler proved itself, ended or was stopped: another may have its turn.
+    void TurnFreed();
     bool IsHost() const { return m_bHost; }
 
     // Tests stand in for the host's interfaces: `noNetworkAddress` tells
@@ -61,8 +71,12 @@ public:
 
 private:
     DWORD ListenerProc();
-    // The accepted connection's handler may join the list (under the list lock).
-    bool MayServe(const CClientHandler& handler) const;
+    // A newcomer may join the list, perhaps in place of a connection that
+    // gives way to it (under the list lock).
+    bool MayServe();
+    // Admitted connections of the address that have not proven themselves
+    // (under the list lock).
+    int UnprovenServedOf(ULONG peer) const;
     int OpenServerSocket();
     void CloseServerSocket();
     void ReleaseServerObject();
@@ -79,6 +93,8 @@ private:
     platform::Thread m_thread;
     mutable std::recursive_mutex m_listLock;
     std::list<CClientHandler*> m_handlers;
+    // Signalled under the list lock when a turn may have come (AwaitTurn).
+    std::condition_variable_any m_turnFreed;
     std::atomic<int> m_nHandlerCount{0};
     mutable std::mutex m_errorLock;
     CString m_strLastError;

@@ -168,25 +168,42 @@ TEST_F(ListenerTest, BrokenRequestsGetAnAnswerOrACloseAndTheListenerGoesOn) {
     EXPECT_EQ(0, next.LogIn(_T("admin"), _T("Secret-1"), 1));
 }
 
-TEST_F(ListenerTest, APcPortServesAtMostItsSettingOfClients) {
+// A full PC port takes a newcomer in place of the connection that has not
+// proven itself and has waited longest for its peer; once every connection
+// has proven itself (here: answered life lines), a newcomer is closed at once.
+TEST_F(ListenerTest, AFullPcPortLetsAnIdleStrangerGiveWayButNoProvenConnection) {
     StartListeners();
     const int most = listeners::MaxPcClients();
     EXPECT_GT(most, 50);
-    // From several machines (loop-back addresses stand for them): a port
-    // takes only a few connections of one machine that have not logged in.
+    // From several machines (loop-back addresses stand for them), as many
+    // of each as a port serves before they log in.
     const auto machine = [](int n) { return "127.0.0." + std::to_string(10 + n / port_guard::kPerPeer); };
-    std::vector<std::unique_ptr<Session>> sessions;
+    const std::string newcomerMachine = machine(most + port_guard::kPerPeer);
+    std::vector<std::unique_ptr<Session>> strangers;
     for (int i = 0; i < most; ++i) {
-        sessions.push_back(std::make_unique<Session>());
-        ASSERT_TRUE(sessions.back()->Connect(pc_client::OwnAddress(), m_pcCommandPort, machine(i)));
+        strangers.push_back(std::make_unique<Session>());
+        ASSERT_TRUE(strangers.back()->Connect(pc_client::OwnAddress(), m_pcCommandPort, machine(i)));
+        CTOCResponsePacket answer;
+        ASSERT_TRUE(strangers.back()->Core(_T("AuthenticateDevice"), {_T(""), _T("0"), _T("84")}, answer));
     }
-    ASSERT_TRUE(WaitForHandlers(*CPCCommandResponseListener::GetInstance(), most));
-    Session extra;
-    ASSERT_TRUE(
-        extra.Connect(pc_client::OwnAddress(), m_pcCommandPort, machine(most + port_guard::kPerPeer)));
+    Session pc;
+    ASSERT_TRUE(pc.Connect(pc_client::OwnAddress(), m_pcCommandPort, newcomerMachine));
+    EXPECT_TRUE(strangers.front()->Link().EndedWithin(kWaitMs)) << "the first answered gives way";
+    ASSERT_EQ(0, pc.LogIn(_T("admin"), _T("Secret-1")));
     CTOCResponsePacket answer;
-    EXPECT_FALSE(extra.Core(_T("AuthenticateDevice"), {_T(""), _T("0"), _T("84")}, answer));
-    EXPECT_TRUE(sessions.front()->Core(_T("AuthenticateDevice"), {_T(""), _T("0"), _T("84")}, answer));
+    EXPECT_TRUE(strangers.back()->Core(_T("AuthenticateDevice"), {_T(""), _T("0"), _T("84")}, answer));
+
+    std::vector<std::unique_ptr<pc_client::LifeLine>> lines;
+    CTOCStatusStruct status;
+    for (int i = 0; i < most; ++i) {
+        lines.push_back(std::make_unique<pc_client::LifeLine>());
+        ASSERT_TRUE(lines.back()->Connect(pc_client::OwnAddress(), m_pcLifeLinePort, newcomerMachine));
+        ASSERT_TRUE(lines.back()->Poll(status)) << i;
+    }
+    pc_client::LifeLine refused;
+    ASSERT_TRUE(refused.Connect(pc_client::OwnAddress(), m_pcLifeLinePort, newcomerMachine));
+    EXPECT_FALSE(refused.Poll(status));
+    EXPECT_TRUE(lines.front()->Poll(status));
 }
 
 // A handler whose request ends the device: the answer goes out first, then

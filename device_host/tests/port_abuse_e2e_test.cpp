@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -16,6 +17,7 @@
 
 #include "platform/os/event.h"
 #include "platform/os/tests/build_bin.h"
+#include "platform/os/tests/file_text.h"
 #include "platform/os/tests/scoped_temp_root.h"
 #include "shared_types/records/users.h"
 #include "sim/pc_client/device_run.h"
@@ -49,33 +51,29 @@ std::string Machine(int n) {
     return "127.0.0." + std::to_string(10 + n);
 }
 
-class PortAbuseTest : public ::testing::Test {
+// DeviceHost and the simulated instrument as processes on a store of their own.
+class DeviceProcessTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_root.Ok());
-        // Lock-outs of 30 s pass in 6 s.
-        m_run.SetTimeScale(5);
-        ASSERT_TRUE(m_run.Prepare(kPassword));
-        // Under the address sanitizer freed memory is held back for a while;
-        // DeviceHost gives it back at once, so that its resident memory shows
-        // what it holds.
-        const char* options = std::getenv("ASAN_OPTIONS");
-        const std::string saved = options != nullptr ? options : "";
-        setenv("ASAN_OPTIONS", (saved + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(),
-               1);
-        const pid_t host = m_run.StartHost();
-        setenv("ASAN_OPTIONS", saved.c_str(), 1);
-        ASSERT_GT(host, 0);
-        ASSERT_TRUE(AnswersLogins()) << "DeviceHost did not open its PC port";
-        if (!pc_client::ResetPeakResident(m_run.HostPid())) {
-            GTEST_SKIP() << "the system does not let the peak memory be measured";
+    void SetUp() override { ASSERT_TRUE(m_root.Ok()); }
+
+    // The installed INI settings with `key` set to `value` (from the next start).
+    bool SetIniValue(const std::string& key, const std::string& value) const {
+        const std::filesystem::path path = m_root.Path() / "NAND_FLASH" / "qxctoc" / "TOCIniSettings.ini";
+        std::string text = platform::testing::FileText(path);
+        const std::size_t at = text.find("\n" + key + " ");
+        if (at == std::string::npos) {
+            return false;
         }
-        m_residentBefore = pc_client::ResidentKiB(m_run.HostPid());
-        ASSERT_GT(m_residentBefore, 0);
+        const std::size_t end = text.find('\n', at + 1);
+        text.replace(at + 1, end - at - 1, key + " = " + value);
+        std::ofstream(path) << text;
+        return true;
     }
 
-    // The pre-login requests are served from the PC port (the core may still
-    // be starting).
+    // Starts DeviceHost; false when it does not answer a login on its PC
+    // port within the time a start takes (the core may still be starting).
+    bool StartHost() { return m_run.StartHost() > 0 && AnswersLogins(); }
+
     bool AnswersLogins() {
         for (int attempt = 0; attempt < kReadySeconds * 5; ++attempt) {
             pc_client::Session session;
@@ -91,6 +89,34 @@ protected:
         CTOCResponsePacket answer;
         return session.Core(_T("AuthenticateDevice"), {_T(""), _T("0"), _T("84")}, answer) &&
                answer.m_nResultCode == 0;
+    }
+
+    platform::testing::ScopedTempRoot m_root{"qxctoc-port-abuse"};
+    pc_client::DeviceRun m_run{platform::testing::BuildBin(), m_root.Path().string(), QXCTOC_INI_FILE};
+};
+
+class PortAbuseTest : public DeviceProcessTest {
+protected:
+    void SetUp() override {
+        DeviceProcessTest::SetUp();
+        // Lock-outs of 30 s pass in 6 s.
+        m_run.SetTimeScale(5);
+        ASSERT_TRUE(m_run.Prepare(kPassword));
+        // Under the address sanitizer freed memory is held back for a while;
+        // DeviceHost gives it back at once, so that its resident memory shows
+        // what it holds.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string saved = options != nullptr ? options : "";
+        setenv("ASAN_OPTIONS", (saved + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(),
+               1);
+        const bool started = StartHost();
+        setenv("ASAN_OPTIONS", saved.c_str(), 1);
+        ASSERT_TRUE(started) << "DeviceHost did not open its PC port";
+        if (!pc_client::ResetPeakResident(m_run.HostPid())) {
+            GTEST_SKIP() << "the system does not let the peak memory be measured";
+        }
+        m_residentBefore = pc_client::ResidentKiB(m_run.HostPid());
+        ASSERT_GT(m_residentBefore, 0);
     }
 
     // How much the peak of DeviceHost's memory rose above what it held before
@@ -125,8 +151,6 @@ protected:
         return answered;
     }
 
-    platform::testing::ScopedTempRoot m_root{"qxctoc-port-abuse"};
-    pc_client::DeviceRun m_run{platform::testing::BuildBin(), m_root.Path().string(), QXCTOC_INI_FILE};
     long m_residentBefore = 0;
 };
 
@@ -302,6 +326,106 @@ TEST_F(PortAbuseTest, RoundsOfBrokenRequestsLeaveNothingBehind) {
     std::ifstream output(m_root.Path() / "device_host.out");
     const std::string text((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
     EXPECT_EQ(std::string::npos, text.find("LeakSanitizer")) << text;
+}
+
+// The PC's command port when every one of its places is wanted.
+class PortPlacesTest : public DeviceProcessTest {
+protected:
+    // Host milliseconds within which a connection the device drops must end.
+    static constexpr int kEndMs = 20000;
+};
+
+// Eight machines open eight connections each, as many as the port serves;
+// half of them send one "AuthenticateDevice", the others nothing, and none
+// logs in; each connection the device closes is opened again at once. A PC
+// of a ninth machine logs in at every try meanwhile, and the connections
+// left alone end once their time to register has passed.
+TEST_F(PortPlacesTest, ConnectionsThatNeverLogInGiveWayAndEndWhenTheirTimeIsUp) {
+    constexpr int kMachines = 8;
+    constexpr int kHolders = kMachines * kPerAddress;
+    constexpr int kTries = 10;
+    // Ten seconds to register pass in two.
+    m_run.SetTimeScale(5);
+    ASSERT_TRUE(m_run.Prepare(kPassword));
+    ASSERT_TRUE(SetIniValue("TimeoutForUserRegistrationInSeconds", "10"));
+    ASSERT_TRUE(StartHost());
+
+    std::atomic<bool> reopen{true};
+    std::atomic<int> tried{0}, placed{0}, ended{0};
+    std::vector<std::thread> holders;
+    for (int i = 0; i < kHolders; ++i) {
+        holders.emplace_back([&, i] {
+            for (bool first = true;; first = false) {
+                pc_client::Session holder;
+                const bool held =
+                    holder.Connect(pc_client::OwnAddress(), m_run.CommandPort(), Machine(i / kPerAddress)) &&
+                    (i % 2 != 0 || Authenticates(holder));
+                if (first) {
+                    placed += held ? 1 : 0;
+                    ++tried;
+                }
+                // Watched until the device ends it; once no longer reopened,
+                // within a bound only a hang reaches.
+                bool gone = false;
+                while (!gone && reopen) {
+                    gone = holder.Link().EndedWithin(100);
+                }
+                if (!reopen) {
+                    ended += gone || holder.Link().EndedWithin(kEndMs) ? 1 : 0;
+                    return;
+                }
+                platform::Event(true, false).Wait(20);
+            }
+        });
+    }
+    for (int waited = 0; tried < kHolders && waited < kEndMs; waited += 10) {
+        platform::Event(true, false).Wait(10);
+    }
+    EXPECT_EQ(kHolders, placed.load()) << "the port serves that many connections of eight machines";
+
+    int loggedIn = 0;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        pc_client::Session pc;
+        loggedIn += pc.Connect(pc_client::OwnAddress(), m_run.CommandPort(), Machine(kMachines + 1)) &&
+                            pc.LogIn(_T("admin"), kPassword) == 0
+                        ? 1
+                        : 0;
+    }
+    EXPECT_EQ(kTries, loggedIn) << "a PC of a ninth machine logs in at every try";
+
+    reopen = false;
+    for (std::thread& holder : holders) {
+        holder.join();
+    }
+    EXPECT_EQ(kHolders, ended.load()) << "connections that never logged in end when their time is up";
+}
+
+// Sixty-four PCs behind one address log in all at once, each at its first
+// try, on the settings the device is shipped with.
+TEST_F(PortPlacesTest, SixtyFourPcsOfOneHostAllLogInAtOnce) {
+    constexpr int kPcs = 64;
+    // The device's start and stop, which take the same platform time, pass
+    // faster.
+    m_run.SetTimeScale(5);
+    ASSERT_TRUE(m_run.Prepare(kPassword));
+    ASSERT_TRUE(StartHost());
+    std::vector<std::unique_ptr<pc_client::Session>> pcs;
+    for (int i = 0; i < kPcs; ++i) {
+        pcs.push_back(std::make_unique<pc_client::Session>());
+        ASSERT_TRUE(pcs.back()->Connect(pc_client::OwnAddress(), m_run.CommandPort(), Machine(0)));
+    }
+    std::vector<int> results(kPcs, 0);
+    std::vector<std::thread> logins;
+    for (int i = 0; i < kPcs; ++i) {
+        logins.emplace_back([&, i] {
+            results[static_cast<std::size_t>(i)] =
+                pcs[static_cast<std::size_t>(i)]->LogIn(_T("admin"), kPassword);
+        });
+    }
+    for (std::thread& login : logins) {
+        login.join();
+    }
+    EXPECT_EQ(kPcs, std::count(results.begin(), results.end(), 0));
 }
 
 } // namespace

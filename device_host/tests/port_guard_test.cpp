@@ -1,10 +1,12 @@
 // What a connection may do on the ports before it has logged in, over real
 // sockets: peers that send nothing or half a request are closed in time, a
-// PC's port takes few such connections of one address, requests before login
-// are small, guesses made at once are counted before they are checked, and
+// PC's port serves few such connections of one address at once and has the
+// others wait, a PC that does not log in in time is closed, requests before
+// login are small, guesses made at once are counted before they are checked, and
 // large requests share one budget; a well-behaved client is served
 // throughout. Loop-back addresses other than 127.0.0.1 stand for other
 // machines.
+#include <atomic>
 #include <thread>
 
 #include "device_host/port_guard.h"
@@ -71,44 +73,50 @@ TEST_F(PortGuardTest, PeersThatSendNothingOrHalfARequestAreClosedInTime) {
     half.insert(half.end(), {1, 2, 3});
     ASSERT_TRUE(halfPc.SendRaw(half));
     ASSERT_TRUE(halfPanel.SendRaw(half));
-    for (FramedLink* peer : {&idleCommand, &idleLine, &halfPc, &halfPanel}) {
+    // A PC that has asked something but does not log in has its setting's
+    // time; the panel waits at its login as long as its operator likes.
+    CTOCQ750IniConfig::GetInstance()->TimeoutForUserRegistrationInSeconds = 20;
+    Session notLoggingIn, panelAtLogin;
+    ConnectPcFrom(notLoggingIn, "127.0.0.4");
+    ConnectHost(panelAtLogin);
+    ASSERT_TRUE(Authenticates(notLoggingIn));
+    ASSERT_TRUE(Authenticates(panelAtLogin));
+    for (FramedLink* peer : {&idleCommand, &idleLine, &halfPc, &halfPanel, &notLoggingIn.Link()}) {
         EXPECT_TRUE(peer->EndedWithin(kEndMs));
         EXPECT_TRUE(Serves(pc)) << "the logged-in PC is served meanwhile";
     }
-    // The panel's life line waits for its user to log in, however long.
+    // The panel's life line and login wait for its user, however long.
     CTOCStatusStruct status;
     EXPECT_TRUE(panelLine.Poll(status));
+    EXPECT_TRUE(Authenticates(panelAtLogin));
     // A session is not timed: it may pause as long as it likes.
     platform::Event(true, false).Wait(2 * port_guard::kFirstFrameMs);
     EXPECT_TRUE(Serves(pc));
 }
 
-TEST_F(PortGuardTest, APcPortTakesFewConnectionsOfOneAddressThatHaveNotLoggedIn) {
-    std::vector<std::unique_ptr<FramedLink>> lines;
+// A ninth connection of an address whose eight others have not logged in
+// waits for its turn rather than being closed: its request is answered once
+// one of them has logged in. Another machine is served meanwhile.
+TEST_F(PortGuardTest, APcPortServesFewConnectionsOfOneAddressAtOnceAndTheOthersWaitTheirTurn) {
     std::vector<std::unique_ptr<Session>> sessions;
-    for (int i = 0; i < port_guard::kPerPeer; ++i) {
-        lines.push_back(std::make_unique<FramedLink>());
-        ASSERT_TRUE(lines.back()->Connect(pc_client::OwnAddress(), m_pcLifeLinePort, "127.0.0.2"));
+    for (int i = 0; i <= port_guard::kPerPeer; ++i) {
         sessions.push_back(std::make_unique<Session>());
         ConnectPcFrom(*sessions.back(), "127.0.0.2");
     }
-    ASSERT_TRUE(WaitForHandlers(*CPCLifeLineListener::GetInstance(), port_guard::kPerPeer));
-    ASSERT_TRUE(WaitForHandlers(*CPCCommandResponseListener::GetInstance(), port_guard::kPerPeer));
-    FramedLink refusedLine;
-    ASSERT_TRUE(refusedLine.Connect(pc_client::OwnAddress(), m_pcLifeLinePort, "127.0.0.2"));
-    EXPECT_TRUE(refusedLine.EndedWithin(kEndMs));
-    Session refused;
-    ConnectPcFrom(refused, "127.0.0.2");
-    EXPECT_TRUE(refused.Link().EndedWithin(kEndMs));
+    ASSERT_TRUE(WaitForHandlers(*CPCCommandResponseListener::GetInstance(), port_guard::kPerPeer + 1));
+    for (int i = 0; i < port_guard::kPerPeer; ++i) {
+        ASSERT_TRUE(Authenticates(*sessions[static_cast<std::size_t>(i)])) << i;
+    }
+    std::atomic<bool> answered{false};
+    std::thread waiting([&] { answered = Authenticates(*sessions.back()); });
 
-    // Another machine is served; and once one of the first machine's
-    // connections has logged in, that machine may connect once more.
-    Session other, again;
+    Session other;
     ConnectPcFrom(other, "127.0.0.3");
     EXPECT_TRUE(Authenticates(other));
+    EXPECT_FALSE(answered) << "the ninth connection is served before its turn";
     ASSERT_EQ(0, sessions.front()->LogIn(_T("admin"), _T("Secret-1")));
-    ConnectPcFrom(again, "127.0.0.2");
-    EXPECT_TRUE(Authenticates(again));
+    waiting.join();
+    EXPECT_TRUE(answered);
 }
 
 TEST_F(PortGuardTest, RequestsBeforeLoginAreSmallAndAfterItAsLargeAsTheTransportTakes) {
