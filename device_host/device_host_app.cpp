@@ -29,6 +29,7 @@
 #include "local_records/records/sequence_service.h"
 #include "local_records/settings/active_service.h"
 #include "local_records/settings/auto_startup_scheduler.h"
+#include "local_records/settings/device_host_config_general_service.h"
 #include "local_records/settings/device_ini_configs.h"
 #include "local_records/settings/device_wide_services.h"
 #include "local_records/settings/instrument_log_setting_service.h"
@@ -190,6 +191,12 @@ BOOL CDeviceHostApp::AuthenticateDevice() {
     const TOCOxidationMode mode = read && general.wNextBootOxidationMode == CTOCCnfgGeneralOption::kCombustion
                                       ? OXIDATION_MODE_COMBUSTION
                                       : OXIDATION_MODE_WET_CHEMISTRY;
+    // A crash while the identifier changed may have left its two copies apart.
+    if (CDeviceHostConfigGeneralService* identity = CDeviceHostConfigGeneralService::GetInstance();
+        identity != nullptr && identity->RepairInstrumentID(_T("qxc"), error) != 0) {
+        CCoreInterface::WriteToDebugFile(_T("The instrument identifier could not be repaired: ") + error +
+                                         _T("\n"));
+    }
     CString instrumentId;
     if (CCoreInterface::GetDeviceInstrumentID(_T("qxc"), instrumentId, error) < 0) {
         instrumentId.Empty();

@@ -18,6 +18,8 @@ ActiveUser& User() {
 
 constexpr int kInterfaceVersion = 84;
 constexpr int kWrongInterfaceVersion = -99;
+// GetDeviceInstrumentID: the device has no identifier yet.
+constexpr int kNotAssigned = -999;
 
 } // namespace
 
@@ -46,8 +48,15 @@ int CCoreInterface::AuthenticateDevice(CString& user, CString& instrumentId, int
     }
     CString device;
     CString ignored;
-    if (GetDeviceInstrumentID(user, device, ignored) < 0) {
+    const int read = GetDeviceInstrumentID(user, device, ignored);
+    if (read < 0) {
         device.Empty();
+    }
+    // An identifier whose two copies disagree (or cannot be read) verifies
+    // nothing: accepting any identifier then would report a failure as
+    // success. A device never given one still accepts every client.
+    if (verify != 0 && read < 0 && read != kNotAssigned) {
+        return -1;
     }
     if (verify == 0 || device.IsEmpty()) {
         instrumentId = device;

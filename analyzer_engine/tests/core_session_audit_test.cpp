@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "analyzer_engine/tests/core_test_support.h"
+#include "local_records/settings/network_service.h"
+#include "local_records/settings/registry_services.h"
 #include "platform/os/directory.h"
 
 namespace engine_test {
@@ -25,18 +27,29 @@ TEST_F(CoreSessionTest, AuthenticateDeviceTable) {
         int version;
         int result;
         const char* returned;
+        // The device name the network settings gave afterwards; null: none.
+        LPCTSTR renamed = nullptr;
     };
     const Case cases[] = {
         {"wrong version leaves the id", _T("abc"), _T("keep"), 0, 83, -99, "keep"},
         {"verify 0 learns the device's id", _T("abc"), _T(""), 0, 84, 0, "abc"},
         {"verify 1, other case: the device's spelling", _T("abc"), _T("ABC"), 1, 84, 0, "abc"},
         {"verify 1, other id", _T("abc"), _T("abd"), 1, 84, -1, "abd"},
-        {"unreadable id accepts and empties", nullptr, _T("xyz"), 1, 84, 0, ""},
+        {"no id assigned accepts and empties", nullptr, _T("xyz"), 1, 84, 0, ""},
+        {"copies apart: verify 0 learns none", _T("abc"), _T(""), 0, 84, 0, "", _T("xyz")},
+        {"copies apart: verify 1 accepts no id", _T("abc"), _T("abc"), 1, 84, -1, "abc", _T("xyz")},
+        {"copies apart: not even the name", _T("abc"), _T("xyz"), 1, 84, -1, "xyz", _T("xyz")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         if (c.deviceId != nullptr) {
             AssignInstrumentId(c.deviceId);
+            if (c.renamed != nullptr) {
+                CString name = c.renamed;
+                ASSERT_EQ(0, CRegistryServices::UpdateRegistry(CNetworkService::ms_hkLocalMachine,
+                                                               CNetworkService::ms_strIdentificationSubkey,
+                                                               _T("Name"), name, 1));
+            }
         } else {
             CString path = CDeviceHostConfigGeneralService::GetInstance()->GetInstrumentIdFilePath();
             platform::DeleteFile(path.ToUtf8());

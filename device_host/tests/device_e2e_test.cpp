@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/os/event.h"
+#include "platform/os/registry.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/file_text.h"
 #include "platform/os/tests/scoped_temp_root.h"
@@ -266,6 +267,45 @@ TEST_F(DeviceEndToEndTest, ARegisterSetAtOnceIsReadAtStartUpAndALaterActivationP
         platform::Event(true, false).Wait(200);
     }
     EXPECT_TRUE(PoweringUp(after)) << after.GetStateMsg(SM_FIRST).ToUtf8();
+}
+
+// The device name, which the device keeps as one copy of its identifier,
+// changed behind DeviceHost's back.
+void SetDeviceName(const std::string& name) {
+    platform::RegistryKey key;
+    ASSERT_EQ(0, platform::Registry::CreateKey(platform::RegistryRoot::LocalMachine, "Ident", key));
+    ASSERT_EQ(0, key.SetString("Name", name));
+}
+
+// "AuthenticateDevice" with an identifier to verify (or, with verify 0, to
+// learn): its result and the identifier it answers.
+std::pair<int, std::string> Authenticate(pc_client::Session& session, LPCTSTR id, LPCTSTR verify) {
+    CTOCResponsePacket answer;
+    if (!session.Core(_T("AuthenticateDevice"), {id, verify, _T("84")}, answer)) {
+        return {-1000, ""};
+    }
+    return {answer.m_nResultCode, answer.m_strResult2.ToUtf8()};
+}
+
+// A crash between the two writes of a new instrument identifier leaves the
+// device name new and the identifier file old (the layout gave both
+// "QX-0001"): the next start goes by the device name, and while the two
+// copies disagree no identifier verifies.
+TEST_F(DeviceEndToEndTest, AnIdentifierACrashSplitIsMendedAtStartAndVerifiesNothingWhileSplit) {
+    platform::Registry::ReloadForTesting();
+    SetDeviceName("QX-0002");
+    pc_client::Session session;
+    StartAndLogIn(session);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(std::make_pair(0, std::string("QX-0002")), Authenticate(session, _T(""), _T("0")));
+    EXPECT_EQ(0, Authenticate(session, _T("QX-0002"), _T("1")).first);
+    EXPECT_EQ(-1, Authenticate(session, _T("QX-0001"), _T("1")).first);
+
+    SetDeviceName("QX-0003");
+    EXPECT_EQ(std::make_pair(0, std::string("<<Not Assigned>>")), Authenticate(session, _T(""), _T("0")));
+    for (LPCTSTR id : {_T("QX-0002"), _T("QX-0003"), _T("")}) {
+        EXPECT_EQ(-1, Authenticate(session, id, _T("1")).first) << CString(id).ToUtf8();
+    }
 }
 
 } // namespace

@@ -68,6 +68,12 @@ private:
     std::optional<Value> m_value;
 };
 
+// The device name of an analyser that was never given an identifier: it
+// counts as none.
+bool IsDefaultDeviceName(const CString& name) {
+    return name.CompareNoCase(_T("QX_T3530")) == 0;
+}
+
 } // namespace
 
 CDeviceHostConfigGeneralService::CDeviceHostConfigGeneralService()
@@ -96,7 +102,25 @@ int CDeviceHostConfigGeneralService::WriteInstrumentIdFile(const CString& instru
     return record_result::kStoreFailed;
 }
 
+int CDeviceHostConfigGeneralService::ReadDeviceName(CString& name) const {
+    return CRegistryServices::QueryFromRegistry(CNetworkService::ms_hkLocalMachine, IdentSubkey(), _T("Name"),
+                                                name) == 0
+               ? 0
+               : -1;
+}
+
+int CDeviceHostConfigGeneralService::WriteDeviceName(CString name, CString& error) const {
+    if (CRegistryServices::UpdateRegistry(CNetworkService::ms_hkLocalMachine, IdentSubkey(), _T("Name"), name,
+                                          1) != 0) {
+        error = record_text::Format(record_text::kRegistryUpdateFailed,
+                                    record_text::Load(record_text::kMachineName));
+        return -1;
+    }
+    return 0;
+}
+
 int CDeviceHostConfigGeneralService::SetDeviceInstrumentID(CString, CString instrumentId, CString& error) {
+    std::lock_guard held(m_identifierLock);
     instrumentId.Trim();
     if (instrumentId.IsEmpty()) {
         error = _T("Instrument ID cannot be blank.");
@@ -106,13 +130,13 @@ int CDeviceHostConfigGeneralService::SetDeviceInstrumentID(CString, CString inst
         error = record_text::Load(record_text::kRegistryUnavailable);
         return -2;
     }
-    // The registry and the file change together or not at all.
+    // The registry and the file change together or not at all. The device
+    // name is written first and holds: once it is stored the change is
+    // made, and a crash before the file follows is repaired at the next
+    // start (RepairInstrumentID).
     const DeviceNameSnapshot previous;
-    if (CRegistryServices::UpdateRegistry(CNetworkService::ms_hkLocalMachine, IdentSubkey(), _T("Name"),
-                                          instrumentId, 1) != 0) {
-        error = record_text::Format(record_text::kRegistryUpdateFailed,
-                                    record_text::Load(record_text::kMachineName));
-        return -1;
+    if (const int named = WriteDeviceName(instrumentId, error); named != 0) {
+        return named;
     }
     const int written = WriteInstrumentIdFile(instrumentId, error);
     if (written != record_result::kSuccess) {
@@ -133,39 +157,50 @@ int CDeviceHostConfigGeneralService::SetDeviceInstrumentID(CString, CString inst
     return 0;
 }
 
-int CDeviceHostConfigGeneralService::GetDeviceInstrumentID(CString, CString& instrumentId, CString& error) {
+int CDeviceHostConfigGeneralService::ReadInstrumentIdFile(CString& instrumentId) const {
+    instrumentId.Empty();
     {
         CFile probe;
         CFileException cause;
         if (probe.Open(m_strInstrumentIdPath.GetString(), CFile::modeRead, &cause)) {
             probe.Abort();
         } else if (cause.m_cause == CFileException::fileNotFound) {
-            error = _T("The Instrument ID has not yet been assigned to this device.");
             return kNotAssigned;
         }
     }
-    CString stored;
-    bool read = false;
     CFile file;
-    if (file.Open(m_strInstrumentIdPath.GetString(), CFile::modeRead)) {
-        try {
-            CArchive ar(&file, CArchive::load, kArchiveBufferSize);
-            ar >> stored;
-            ar.Close();
-            read = true;
-        } catch (...) {
-            // An empty or damaged file: reported below.
-        }
-        file.Abort();
+    if (!file.Open(m_strInstrumentIdPath.GetString(), CFile::modeRead)) {
+        return -1;
     }
-    if (!read) {
+    int result = -1;
+    try {
+        CArchive ar(&file, CArchive::load, kArchiveBufferSize);
+        ar >> instrumentId;
+        ar.Close();
+        result = 0;
+    } catch (...) {
+        // An empty or damaged file.
+        instrumentId.Empty();
+    }
+    file.Abort();
+    return result;
+}
+
+int CDeviceHostConfigGeneralService::GetDeviceInstrumentID(CString, CString& instrumentId, CString& error) {
+    std::lock_guard held(m_identifierLock);
+    CString stored;
+    const int read = ReadInstrumentIdFile(stored);
+    if (read == kNotAssigned) {
+        error = _T("The Instrument ID has not yet been assigned to this device.");
+        return kNotAssigned;
+    }
+    if (read != 0) {
         error = _T("The Instrument ID assigned to this device has been corrupted. Please contact QX Service ")
                 _T("personnel.");
         return -1;
     }
     CString registered;
-    if (CRegistryServices::QueryFromRegistry(CNetworkService::ms_hkLocalMachine, IdentSubkey(), _T("Name"),
-                                             registered) != 0) {
+    if (ReadDeviceName(registered) != 0) {
         error = _T("Unable to verify Instrument ID from the device registry.");
         return -1;
     }
@@ -176,5 +211,29 @@ int CDeviceHostConfigGeneralService::GetDeviceInstrumentID(CString, CString& ins
         return -1;
     }
     instrumentId = stored;
+    return 0;
+}
+
+int CDeviceHostConfigGeneralService::RepairInstrumentID(CString, CString& error) {
+    std::lock_guard held(m_identifierLock);
+    CString stored;
+    CString registered;
+    const bool fileRead = ReadInstrumentIdFile(stored) == 0;
+    const bool nameRead = ReadDeviceName(registered) == 0;
+    const bool nameUsable = nameRead && !registered.IsEmpty() && !IsDefaultDeviceName(registered);
+    if (fileRead && nameRead && stored == registered) {
+        return 0;
+    }
+    if (nameUsable) {
+        CRegistryServices::WriteToDebugFile(
+            _T("RepairInstrumentID: the identifier file takes the device name ") + registered + _T(".\n"));
+        return WriteInstrumentIdFile(registered, error);
+    }
+    if (fileRead && !stored.IsEmpty()) {
+        CRegistryServices::WriteToDebugFile(_T("RepairInstrumentID: the device name takes the identifier ") +
+                                            stored + _T(" of the file.\n"));
+        return WriteDeviceName(stored, error);
+    }
+    // Neither holds an identifier to go by: the device stays unassigned.
     return 0;
 }

@@ -1,5 +1,8 @@
 // The device's general configuration record and the instrument identifier,
 // held in a file of the database root and as the device name in the registry.
+#include <atomic>
+#include <thread>
+
 #include "local_records/settings/device_host_config_general_service.h"
 #include "local_records/settings/network_service.h"
 #include "settings_test_support.h"
@@ -163,6 +166,64 @@ TEST_F(DeviceGeneralTest, FailedRegistryWriteLeavesTheFile) {
               Set(tooLong.GetString()));
     EXPECT_EQ(before, ReadFile(IdFile()));
     EXPECT_EQ("OLD-NAME", RegistryName());
+}
+
+// What each state of the two copies is repaired to at start: the device
+// name holds unless it names no identifier, then a readable file does. The
+// first row is what a crash between the set's two writes leaves.
+TEST_F(DeviceGeneralTest, RepairMakesTheCopiesAgreeByTheDeviceName) {
+    struct Case {
+        const char* label;
+        LPCTSTR file;     // nullptr: no file; empty: an empty (unreadable) file
+        const char* name; // nullptr: no device name
+        int result;       // of the get after the repair
+        const char* both; // the identifier both then hold, or the get's error
+    };
+    const Case cases[] = {
+        {"the new device name, the old file", _T("OLD-NAME"), "NEW-NAME", 0, "NEW-NAME"},
+        {"agreeing copies stay", _T("QX-1"), "QX-1", 0, "QX-1"},
+        {"the name of a device never given one", _T("QX-1"), "QX_T3530", 0, "QX-1"},
+        {"that name in other letters", _T("QX-1"), "qx_t3530", 0, "QX-1"},
+        {"no device name", _T("QX-1"), nullptr, 0, "QX-1"},
+        {"no file", nullptr, "QX-2", 0, "QX-2"},
+        {"an unreadable file", _T(""), "QX-2", 0, "QX-2"},
+        {"no file and no identifier to go by", nullptr, "QX_T3530", -999, kNotAssigned.c_str()},
+        {"nothing at all", nullptr, nullptr, -999, kNotAssigned.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(IdFile());
+        if (c.file != nullptr && *c.file == 0) {
+            WriteFile(IdFile(), Bytes{});
+        } else if (c.file != nullptr) {
+            WriteIdFile(c.file);
+        }
+        c.name != nullptr ? SetRegistryName(c.name) : DeleteRegistryName();
+        CString error;
+        EXPECT_EQ(0, Service().RepairInstrumentID(kUser, error)) << error.ToUtf8();
+        EXPECT_EQ(std::make_pair(c.result, std::string(c.both)), Get());
+        if (c.result == 0) {
+            EXPECT_EQ(c.both, RegistryName());
+        }
+    }
+}
+
+// A reader never finds one copy changed and the other not yet.
+TEST_F(DeviceGeneralTest, ReadersNeverSeeASetHalfDone) {
+    ASSERT_EQ(0, Set(_T("QX-A")).first);
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+        for (int i = 0; i < 20; ++i) {
+            Set(i % 2 == 0 ? _T("QX-B") : _T("QX-A"));
+        }
+        done = true;
+    });
+    int inconsistent = 0;
+    while (!done) {
+        inconsistent += Get().first != 0 ? 1 : 0;
+    }
+    setter.join();
+    EXPECT_EQ(0, inconsistent);
 }
 
 TEST_F(DeviceGeneralTest, GeneralSettingsRecordInTheDatabaseRoot) {
