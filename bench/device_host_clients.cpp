@@ -1,12 +1,14 @@
 // PC clients on DeviceHost, each round a life-line poll and a core request,
-// one client alone (enough rounds for a 99th percentile) and fifty at once,
 // against a plain TCP peer that answers frames of the same sizes, served a
 // thread per connection as DeviceHost serves them, each client's rounds of
-// the two interleaved in the same run: the
-// 99th percentile of a request's latency, the server's CPU per round, and
-// for DeviceHost its errors, descriptors and resident memory before and
-// after the fifty. QXCTOC_SOAK_ROUNDS sets the rounds per client of the
-// fifty (default 20).
+// the two interleaved in the same run: one client alone (enough rounds for a
+// 99th percentile), then fifty and sixty-four (the port's cap) at once, each
+// from a loop-back address of its own as PCs of a laboratory, and sixty-four
+// at once from one address, as programs behind one host. For each, the 99th
+// percentile of a request's latency and the server's CPU per round; for
+// DeviceHost its descriptors and resident memory. Every client logs in at
+// its first try: any error fails the bench. QXCTOC_SOAK_ROUNDS sets the
+// rounds per client of the crowds (default 20).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,9 +26,10 @@
 
 namespace {
 
-constexpr int kClients = 50;
 constexpr int kAloneRounds = 1000;
-constexpr double kGoalAfterFiftyMiB = 32;
+// The PC port's cap of connections (the setting's default).
+constexpr int kCap = 64;
+constexpr double kGoalAfterCapMiB = 32;
 
 int Rounds() {
     const char* text = std::getenv("QXCTOC_SOAK_ROUNDS");
@@ -41,13 +44,20 @@ double P99(std::vector<double> values) {
     return values[std::min(values.size() - 1, values.size() * 99 / 100)];
 }
 
+// The loop-back address of the n-th PC of a crowd (from 1); 0: the one host
+// of them all.
+std::string Address(int n) {
+    return n == 0 ? std::string("127.0.2.1") : "127.0.1." + std::to_string(n);
+}
+
 // One client of either server: `open` connects it (false: failed), `round`
 // runs one round and returns the request's latency in ms (negative: failed).
 struct ClientKind {
     std::function<bool()> open;
     std::function<double()> round;
 };
-using ClientMaker = std::function<ClientKind()>;
+// A client of a server, connecting from the address given.
+using ClientMaker = std::function<ClientKind(const std::string& from)>;
 
 // A server of the comparison: how to make a client of it, and its process.
 struct Server {
@@ -63,14 +73,16 @@ struct Phase {
     int rounds = 0;
 };
 
-// `clients` client threads, each with a client of every server, connect;
-// then each runs `rounds` rounds of every server, the servers' rounds
-// interleaved (their order turning with each round), so that the servers
-// meet the same load from the rest of the machine. A server's CPU counts
-// from the first round to the last, while every client is still connected:
-// the threads that serve them still exist, and their time is still theirs
-// to count.
-std::vector<Phase> Run(const std::vector<Server>& servers, int clients, int rounds) {
+// `clients` client threads, each with a client of every server from the
+// address `from` gives it, connect; then each runs `rounds` rounds of every
+// server, the servers' rounds interleaved (their order turning with each
+// round), so that the servers meet the same load from the rest of the
+// machine. A server's CPU counts from the first round to the last, while
+// every client is still connected: the threads that serve them still exist,
+// and their time is still theirs to count. A client that fails to connect
+// counts as an error of each of its rounds.
+std::vector<Phase> Run(const std::vector<Server>& servers, int clients, int rounds,
+                       const std::function<std::string(int)>& from) {
     const std::size_t count = servers.size();
     std::vector<std::vector<std::vector<double>>> latencies(
         count, std::vector<std::vector<double>>(static_cast<std::size_t>(clients)));
@@ -85,7 +97,7 @@ std::vector<Phase> Run(const std::vector<Server>& servers, int clients, int roun
             std::vector<ClientKind> kinds;
             std::vector<bool> open;
             for (const Server& server : servers) {
-                kinds.push_back(server.make());
+                kinds.push_back(server.make(from(i)));
                 open.push_back(kinds.back().open());
             }
             connected.count_down();
@@ -134,13 +146,16 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A PC client of DeviceHost: a logged-in session and a life line.
-ClientKind DeviceHostClient(const pc_client::DeviceRun& run) {
+// A PC client of DeviceHost: a session logged in at its first try and a
+// life line answered once, both from `from`.
+ClientKind DeviceHostClient(const pc_client::DeviceRun& run, const std::string& from) {
     auto session = std::make_shared<pc_client::Session>();
     auto line = std::make_shared<pc_client::LifeLine>();
-    return {[&run, session, line] {
-                return device_host_bench::LogInWhenReady(*session, run, 60) &&
-                       line->Connect(pc_client::OwnAddress(), run.LifeLinePort());
+    return {[&run, from, session, line] {
+                CTOCStatusStruct status;
+                return session->Connect(pc_client::OwnAddress(), run.CommandPort(), from) &&
+                       session->LogIn(_T("admin"), device_host_bench::kPassword) == 0 &&
+                       line->Connect(pc_client::OwnAddress(), run.LifeLinePort(), from) && line->Poll(status);
             },
             [session, line] {
                 CTOCStatusStruct status;
@@ -186,7 +201,7 @@ Sizes MeasureSizes(const pc_client::DeviceRun& run) {
 // A client of the echo peer: two connections, as a PC's, and messages of
 // DeviceHost's sizes. Its first round comes with the connection, so that
 // the peer's threads for it exist before the rounds are timed.
-ClientKind EchoClient(std::uint16_t port, const Sizes& sizes) {
+ClientKind EchoClient(std::uint16_t port, const Sizes& sizes, const std::string& from) {
     auto command = std::make_shared<pc_client::FramedLink>();
     auto line = std::make_shared<pc_client::FramedLink>();
     const auto round = [sizes, command, line] {
@@ -199,24 +214,36 @@ ClientKind EchoClient(std::uint16_t port, const Sizes& sizes) {
         const double latency = MillisecondsSince(start);
         return polled && answered ? latency : -1.0;
     };
-    return {[port, command, line, round] {
-                return command->Connect(pc_client::OwnAddress(), port) &&
-                       line->Connect(pc_client::OwnAddress(), port) && round() >= 0;
+    return {[port, from, command, line, round] {
+                return command->Connect(pc_client::OwnAddress(), port, from) &&
+                       line->Connect(pc_client::OwnAddress(), port, from) && round() >= 0;
             },
             round};
 }
 
-void Print(const char* server, const char* phase, const Phase& result) {
-    std::printf("%-10s %-6s rounds %5d  p99 %.3f ms  CPU per round %.1f us  errors %d\n", server, phase,
-                result.rounds, P99(result.latencies), result.cpuSeconds * 1e6 / std::max(result.rounds, 1),
-                result.errors);
+void Print(const char* server, const std::string& phase, const Phase& result) {
+    std::printf("%-10s %-18s rounds %5d  p99 %.3f ms  CPU per round %.1f us  errors %d\n", server,
+                phase.c_str(), result.rounds, P99(result.latencies),
+                result.cpuSeconds * 1e6 / std::max(result.rounds, 1), result.errors);
 }
 
-void BM_DeviceHostFiftyClients(benchmark::State& state) {
+// The errors of every phase of the run.
+int g_errors = 0;
+
+// One crowd of clients against both servers: DeviceHost's and the echo
+// peer's figures, and DeviceHost's descriptors and memory around it.
+struct Crowd {
+    std::string name;
+    int clients;
+    std::function<std::string(int)> from;
+};
+
+void BM_DeviceHostClients(benchmark::State& state) {
     const std::uint16_t echoPort = platform::testing::FreePort();
     const tcp_echo_peer::Peer echo(echoPort);
     auto device = device_host_bench::StartDevice();
     if (!echo.Running() || !device) {
+        ++g_errors;
         state.SkipWithError("DeviceHost or the echo peer did not start");
         return;
     }
@@ -225,49 +252,69 @@ void BM_DeviceHostFiftyClients(benchmark::State& state) {
     const Sizes sizes = MeasureSizes(*device->run);
     std::printf("message sizes: life line %zu -> %zu bytes, request %zu -> %zu bytes\n",
                 sizes.lifeLineRequest, sizes.status, sizes.request, sizes.response);
-    const std::vector<Server> servers{{[&] { return DeviceHostClient(*device->run); }, host},
-                                      {[&] { return EchoClient(echoPort, sizes); }, echo.Pid()}};
+    const std::vector<Server> servers{
+        {[&](const std::string& from) { return DeviceHostClient(*device->run, from); }, host},
+        {[&](const std::string& from) { return EchoClient(echoPort, sizes, from); }, echo.Pid()}};
+    const std::vector<Crowd> crowds{
+        {"50 addresses", 50, [](int i) { return Address(i + 1); }},
+        {"64 addresses", kCap, [](int i) { return Address(i + 1); }},
+        {"64 on one address", kCap, [](int) { return Address(0); }},
+    };
     for (auto _ : state) {
-        const std::vector<Phase> aloneBoth = Run(servers, 1, kAloneRounds);
-        // The handlers of the clients before have ended by themselves.
-        platform::Event(true, false).Wait(1000);
-        const int descriptorsBefore = pc_client::OpenDescriptors(host);
-        const long memoryBefore = pc_client::ResidentKiB(host);
-        const std::vector<Phase> fiftyBoth = Run(servers, kClients, rounds);
-        platform::Event(true, false).Wait(1000);
-        const int descriptorsAfter = pc_client::OpenDescriptors(host);
-        const long memoryAfter = pc_client::ResidentKiB(host);
-        const Phase& alone = aloneBoth[0];
-        const Phase& echoAlone = aloneBoth[1];
-        const Phase& fifty = fiftyBoth[0];
-        const Phase& echoFifty = fiftyBoth[1];
-
-        Print("DeviceHost", "alone", alone);
-        Print("echo", "alone", echoAlone);
-        Print("DeviceHost", "fifty", fifty);
-        Print("echo", "fifty", echoFifty);
-        std::printf(
-            "p99 DeviceHost / echo: alone %.2f, fifty %.2f; fifty / alone: DeviceHost %.2f, echo %.2f\n",
-            P99(alone.latencies) / std::max(P99(echoAlone.latencies), 1e-3),
-            P99(fifty.latencies) / std::max(P99(echoFifty.latencies), 1e-3),
-            P99(fifty.latencies) / std::max(P99(alone.latencies), 1e-3),
-            P99(echoFifty.latencies) / std::max(P99(echoAlone.latencies), 1e-3));
-        std::printf("DeviceHost resident: %.1f MiB before the fifty, %.1f MiB after; after / %.0f MiB goal: "
-                    "%.3f\n",
-                    static_cast<double>(memoryBefore) / 1024, static_cast<double>(memoryAfter) / 1024,
-                    kGoalAfterFiftyMiB, static_cast<double>(memoryAfter) / 1024 / kGoalAfterFiftyMiB);
-        state.counters["errors"] = alone.errors + fifty.errors;
-        state.counters["p99_ms_alone"] = P99(alone.latencies);
-        state.counters["p99_ms_fifty"] = P99(fifty.latencies);
-        state.counters["echo_p99_ms_alone"] = P99(echoAlone.latencies);
-        state.counters["echo_p99_ms_fifty"] = P99(echoFifty.latencies);
-        state.counters["fd_growth"] = descriptorsAfter - descriptorsBefore;
-        state.counters["rss_kib_after"] = static_cast<double>(memoryAfter);
-        state.counters["rss_growth_kib"] = static_cast<double>(memoryAfter - memoryBefore);
+        const std::vector<Phase> alone = Run(servers, 1, kAloneRounds, [](int) { return Address(1); });
+        Print("DeviceHost", "alone", alone[0]);
+        Print("echo", "alone", alone[1]);
+        int errors = alone[0].errors + alone[1].errors;
+        state.counters["p99_ms_alone"] = P99(alone[0].latencies);
+        state.counters["echo_p99_ms_alone"] = P99(alone[1].latencies);
+        for (const Crowd& crowd : crowds) {
+            // The handlers of the clients before have ended by themselves.
+            platform::Event(true, false).Wait(1000);
+            const int descriptorsBefore = pc_client::OpenDescriptors(host);
+            const long memoryBefore = pc_client::ResidentKiB(host);
+            const std::vector<Phase> both = Run(servers, crowd.clients, rounds, crowd.from);
+            platform::Event(true, false).Wait(1000);
+            const int descriptorsAfter = pc_client::OpenDescriptors(host);
+            const long memoryAfter = pc_client::ResidentKiB(host);
+            Print("DeviceHost", crowd.name, both[0]);
+            Print("echo", crowd.name, both[1]);
+            std::printf(
+                "  p99 DeviceHost / echo %.2f; DeviceHost's p99 / alone %.2f, echo's %.2f; DeviceHost "
+                "resident %.1f -> %.1f MiB (after / %.0f MiB goal: %.3f), descriptors %+d\n",
+                P99(both[0].latencies) / std::max(P99(both[1].latencies), 1e-3),
+                P99(both[0].latencies) / std::max(P99(alone[0].latencies), 1e-3),
+                P99(both[1].latencies) / std::max(P99(alone[1].latencies), 1e-3),
+                static_cast<double>(memoryBefore) / 1024, static_cast<double>(memoryAfter) / 1024,
+                kGoalAfterCapMiB, static_cast<double>(memoryAfter) / 1024 / kGoalAfterCapMiB,
+                descriptorsAfter - descriptorsBefore);
+            errors += both[0].errors + both[1].errors;
+            std::string key = crowd.name;
+            std::replace(key.begin(), key.end(), ' ', '_');
+            state.counters["p99_ms_" + key] = P99(both[0].latencies);
+            state.counters["echo_p99_ms_" + key] = P99(both[1].latencies);
+            state.counters["rss_kib_after_" + key] = static_cast<double>(memoryAfter);
+            state.counters["fd_growth_" + key] = descriptorsAfter - descriptorsBefore;
+        }
+        state.counters["errors"] = errors;
+        g_errors += errors;
+        if (errors != 0) {
+            state.SkipWithError("clients met errors");
+        }
     }
     device->run->StopHost(60);
 }
 
-BENCHMARK(BM_DeviceHostFiftyClients)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DeviceHostClients)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_errors != 0) {
+        std::printf("FAILED: %d errors\n", g_errors);
+        return 1;
+    }
+    return 0;
+}
