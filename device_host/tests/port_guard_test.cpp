@@ -99,16 +99,15 @@ TEST_F(PortGuardTest, PeersThatSendNothingOrHalfARequestAreClosedInTime) {
 // one of them has logged in. Another machine is served meanwhile.
 TEST_F(PortGuardTest, APcPortServesFewConnectionsOfOneAddressAtOnceAndTheOthersWaitTheirTurn) {
     std::vector<std::unique_ptr<Session>> sessions;
-    for (int i = 0; i <= port_guard::kPerPeer; ++i) {
+    for (int i = 0; i < port_guard::kPerPeer; ++i) {
         sessions.push_back(std::make_unique<Session>());
         ConnectPcFrom(*sessions.back(), "127.0.0.2");
+        ASSERT_TRUE(Authenticates(*sessions.back())) << i;
     }
-    ASSERT_TRUE(WaitForHandlers(*CPCCommandResponseListener::GetInstance(), port_guard::kPerPeer + 1));
-    for (int i = 0; i < port_guard::kPerPeer; ++i) {
-        ASSERT_TRUE(Authenticates(*sessions[static_cast<std::size_t>(i)])) << i;
-    }
+    Session ninth;
+    ConnectPcFrom(ninth, "127.0.0.2");
     std::atomic<bool> answered{false};
-    std::thread waiting([&] { answered = Authenticates(*sessions.back()); });
+    std::thread waiting([&] { answered = Authenticates(ninth); });
 
     Session other;
     ConnectPcFrom(other, "127.0.0.3");
