@@ -223,6 +223,9 @@ void CCommandResponseHandler::NoteLogin(const CTOCRequestPacket& request,
         m_dwValidatedRights = static_cast<DWORD>(wcstol(response.m_strResult1.GetString(), nullptr, 10));
         m_bHasValidatedUser = true;
         m_nFailedLogins = 0;
+        if (!m_bValidated.exchange(true)) {
+            NoteEstablished();
+        }
         return;
     }
     // The users service locks the user out after repeated failures; a PC's

@@ -31,7 +31,9 @@ public:
     int RegisterUser(CTOCRequestPacket& request, CTOCResponsePacket& response);
 
     bool IsRegistered() const { return m_bRegistered.load(); }
-    bool IsEstablished() const override { return IsRegistered(); }
+    // Registered, or a user's password was right here: only the
+    // registration is to come.
+    bool IsEstablished() const override { return IsRegistered() || m_bValidated.load(); }
 
 protected:
     // Releases what this connection left held in the core.
@@ -55,6 +57,8 @@ private:
     CString m_strValidatedUser;
     DWORD m_dwValidatedRights = 0;
     bool m_bHasValidatedUser = false;
+    // A validation ever succeeded on this connection.
+    std::atomic<bool> m_bValidated{false};
     int m_nFailedLogins = 0;
     // When the connection was let in to be served (its registration's time
     // runs from there).

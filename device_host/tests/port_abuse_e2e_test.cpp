@@ -126,10 +126,11 @@ protected:
     }
 
     // Runs `abuse` on its own threads; meanwhile a well-behaved PC, already
-    // connected, is answered again and again. False when it was not.
+    // logged in, is answered again and again. False when it was not.
     bool ServedThroughout(int threads, const std::function<void(int)>& abuse) {
         pc_client::Session served;
-        if (!served.Connect(pc_client::OwnAddress(), m_run.CommandPort())) {
+        if (!served.Connect(pc_client::OwnAddress(), m_run.CommandPort()) ||
+            served.LogIn(_T("admin"), kPassword) != 0) {
             return false;
         }
         std::atomic<int> running{threads};
@@ -344,10 +345,11 @@ TEST_F(PortPlacesTest, ConnectionsThatNeverLogInGiveWayAndEndWhenTheirTimeIsUp) 
     constexpr int kMachines = 8;
     constexpr int kHolders = kMachines * kPerAddress;
     constexpr int kTries = 10;
-    // Ten seconds to register pass in two.
-    m_run.SetTimeScale(5);
+    // Forty seconds to register pass in ten: time enough for a login on a
+    // loaded machine.
+    m_run.SetTimeScale(4);
     ASSERT_TRUE(m_run.Prepare(kPassword));
-    ASSERT_TRUE(SetIniValue("TimeoutForUserRegistrationInSeconds", "10"));
+    ASSERT_TRUE(SetIniValue("TimeoutForUserRegistrationInSeconds", "40"));
     ASSERT_TRUE(StartHost());
 
     std::atomic<bool> reopen{true};
@@ -383,15 +385,14 @@ TEST_F(PortPlacesTest, ConnectionsThatNeverLogInGiveWayAndEndWhenTheirTimeIsUp) 
     }
     EXPECT_EQ(kHolders, placed.load()) << "the port serves that many connections of eight machines";
 
-    int loggedIn = 0;
+    std::vector<int> results;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         pc_client::Session pc;
-        loggedIn += pc.Connect(pc_client::OwnAddress(), m_run.CommandPort(), Machine(kMachines + 1)) &&
-                            pc.LogIn(_T("admin"), kPassword) == 0
-                        ? 1
-                        : 0;
+        results.push_back(pc.Connect(pc_client::OwnAddress(), m_run.CommandPort(), Machine(kMachines + 1))
+                              ? pc.LogIn(_T("admin"), kPassword)
+                              : 1);
     }
-    EXPECT_EQ(kTries, loggedIn) << "a PC of a ninth machine logs in at every try";
+    EXPECT_EQ(std::vector<int>(kTries, 0), results) << "a PC of a ninth machine logs in at every try";
 
     reopen = false;
     for (std::thread& holder : holders) {
