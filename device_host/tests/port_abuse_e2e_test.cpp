@@ -112,6 +112,8 @@ protected:
         const bool started = StartHost();
         setenv("ASAN_OPTIONS", saved.c_str(), 1);
         ASSERT_TRUE(started) << "DeviceHost did not open its PC port";
+        ASSERT_TRUE(m_served.Connect(pc_client::OwnAddress(), m_run.CommandPort()));
+        ASSERT_EQ(0, m_served.LogIn(_T("admin"), kPassword));
         if (!pc_client::ResetPeakResident(m_run.HostPid())) {
             GTEST_SKIP() << "the system does not let the peak memory be measured";
         }
@@ -125,14 +127,9 @@ protected:
         return (pc_client::PeakResidentKiB(m_run.HostPid()) - m_residentBefore) / kKiBPerMiB;
     }
 
-    // Runs `abuse` on its own threads; meanwhile a well-behaved PC, already
-    // logged in, is answered again and again. False when it was not.
+    // Runs `abuse` on its own threads; meanwhile the well-behaved PC is
+    // answered again and again. False when it was not.
     bool ServedThroughout(int threads, const std::function<void(int)>& abuse) {
-        pc_client::Session served;
-        if (!served.Connect(pc_client::OwnAddress(), m_run.CommandPort()) ||
-            served.LogIn(_T("admin"), kPassword) != 0) {
-            return false;
-        }
         std::atomic<int> running{threads};
         std::vector<std::thread> abusers;
         for (int i = 0; i < threads; ++i) {
@@ -143,7 +140,7 @@ protected:
         }
         bool answered = true;
         do {
-            answered = Authenticates(served) && answered;
+            answered = Authenticates(m_served) && answered;
             platform::Event(true, false).Wait(20);
         } while (running > 0);
         for (std::thread& abuser : abusers) {
@@ -153,6 +150,8 @@ protected:
     }
 
     long m_residentBefore = 0;
+    // A well-behaved PC, logged in before any abuse.
+    pc_client::Session m_served;
 };
 
 // Sixty wrong passwords at once: each would take 19 MiB for its check. A few
