@@ -229,7 +229,9 @@ int ValidateUser(int userType, CString userId, CString password, int& rights, in
         CString(), CString(), CString(), nullptr, nullptr, result, error, out1, out2, out3, out4, out5);
     HideBusyDialog();
     error.Trim();
-    if (sent < 0 || result < 0) {
+    // Only success logs in: a positive code is a refusal too (the RSX PC's
+    // own for a global user), whatever rights come with it.
+    if (sent != 0 || result != 0) {
         if (error.IsEmpty()) {
             error = Text(panel_text::kUnexpectedError);
         }

@@ -87,19 +87,34 @@ TEST_F(LoginTest, OkNeedsTextBesidesBlanksAndEntriesAreSentAsTyped) {
     EXPECT_EQ(registered[0].m_strArg2, CString(_T("1")));
 }
 
-TEST_F(LoginTest, AGlobalUserIsValidatedThroughTheDeviceAndItsReasonShown) {
-    Device().On(_T("ValidateGlobalUser"), [](const CTOCRequestPacket&) {
-        return std::optional<Reply>(Reply::Result(-1, _T("RSX PC cannot be reached.")));
-    });
-    RunPanel(LocalArguments(), [&](PanelDriver& panel) {
-        ASSERT_TRUE(panel.LogIn(_T("lab"), _T("secret"), 2));
-        ASSERT_TRUE(WaitForBoxes(panel, 1));
-        EXPECT_NE(panel.WaitForWindow<Login>(), nullptr) << "the login stays open";
-    });
-    EXPECT_EQ(BoxTexts().front(), Logon(_T("RSX PC cannot be reached.")));
-    EXPECT_EQ(Device().RequestsOf(_T("ValidateGlobalUser")).size(), 1u);
-    EXPECT_TRUE(Device().RequestsOf(_T("ValidateLocalUser")).empty());
-    EXPECT_TRUE(Device().RequestsOf(_T("RegisterUser")).empty());
+// A global user is validated through the device; a refusal, whether its
+// code is negative or positive (the RSX PC's own), shows its reason and
+// logs nobody in, whatever rights the answer carries.
+TEST_F(LoginTest, AGlobalUserIsValidatedThroughTheDeviceAndItsRefusalShown) {
+    const struct {
+        int result;
+        const TCHAR* reason;
+    } rows[] = {{-1, _T("RSX PC cannot be reached.")}, {2, _T("The RSX PC does not know the user.")}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.result);
+        Device().On(_T("ValidateGlobalUser"), [&](const CTOCRequestPacket&) {
+            Reply reply = Reply::Result(row.result, row.reason);
+            reply.out[0] = _T("0");
+            return std::optional<Reply>(reply);
+        });
+        RunPanel(LocalArguments(), [&](PanelDriver& panel) {
+            ASSERT_TRUE(panel.LogIn(_T("lab"), _T("secret"), 2));
+            ASSERT_TRUE(WaitForBoxes(panel, 1));
+            EXPECT_NE(panel.WaitForWindow<Login>(), nullptr) << "the login stays open";
+        });
+        EXPECT_EQ(BoxTexts(), std::vector<CString>{Logon(row.reason)});
+        EXPECT_EQ(Device().RequestsOf(_T("ValidateGlobalUser")).size(), 1u);
+        EXPECT_TRUE(Device().RequestsOf(_T("ValidateLocalUser")).empty());
+        EXPECT_TRUE(Device().RequestsOf(_T("RegisterUser")).empty());
+        EXPECT_FALSE(RanMainWindow());
+        TearDown();
+        SetUp();
+    }
 }
 
 // Each refusal the device gives a validation is shown with its own text,
