@@ -82,6 +82,35 @@ bool IsNumericPart(const CString& part) {
     return !part.IsEmpty() && TOCGenUtil::IsNumeric(part) != FALSE;
 }
 
+// Reads the answer with its payload read into `record` (when given): 0, or
+// -4 when it is not one whole answer with a payload of the record's class.
+int ReadAnswerInto(const BYTE* data, int length, CObject* record, CTOCResponsePacket& packet) {
+    if (record != nullptr) {
+        packet.SetData(record);
+        packet.m_bReadInto = TRUE;
+    }
+    bool whole = false;
+    try {
+        whole = archive_bytes::LoadWhole(packet, data, length);
+    } catch (...) {
+        whole = false;
+    }
+    bool sameClass = true;
+    if (whole && record != nullptr && packet.m_bPayloadPresent) {
+        // The answer's type names the class its payload was stored from.
+        if (const payload_types::CreateFunction create =
+                payload_types::Creator(packet.m_nPayloadType, EnvelopeSide::response);
+            create != nullptr) {
+            const std::unique_ptr<CObject> named(create());
+            sameClass = named != nullptr && named->GetRuntimeClass() == record->GetRuntimeClass();
+        }
+    }
+    if (record != nullptr) {
+        packet.SetData(nullptr);
+    }
+    return whole && sameClass ? 0 : -4;
+}
+
 } // namespace
 
 int CUICommunication::Connect(CString clientName, BOOL validateHost, CString host, USHORT commandPort,
@@ -117,7 +146,8 @@ int CUICommunication::Connect(CString clientName, BOOL validateHost, CString hos
     link.created.Reset();
     link.failed.Reset();
     link.thread.Resume();
-    const std::optional<std::size_t> signalled = platform::WaitForAny({&link.created, &link.failed}, kHandshakeMs);
+    const std::optional<std::size_t> signalled =
+        platform::WaitForAny({&link.created, &link.failed}, kHandshakeMs);
     int code = 0;
     if (signalled == std::size_t{0}) {
         message = _T("COM object successfully created.");
@@ -183,10 +213,10 @@ void CUICommunication::CreateCOMComponents() {
     link.exited.Set();
 }
 
-int CUICommunication::SendRequest(CString service, CString command, int payloadType, CString key1, CString key2,
-                                  CString key3, CString key4, CString key5, CObject* payloadIn,
-                                  CObject* payloadOut, int& result, CString& error, CString& out1, CString& out2,
-                                  CString& out3, CString& out4, CString& out5) {
+int CUICommunication::SendRequest(CString service, CString command, int payloadType, CString key1,
+                                  CString key2, CString key3, CString key4, CString key5, CObject* payloadIn,
+                                  CObject* payloadOut, int& result, CString& error, CString& out1,
+                                  CString& out2, CString& out3, CString& out4, CString& out5) {
     Link& link = TheLink();
     if (!link.connected) {
         error = Text(panel_text::kNotConnected);
@@ -212,7 +242,12 @@ int CUICommunication::SendRequest(CString service, CString command, int payloadT
     std::vector<BYTE> bytes = archive_bytes::Store(request);
     request.SetData(nullptr);
 
-    enum class Outcome { notConnected, sendFailed, nothingReceived, received } outcome = Outcome::notConnected;
+    enum class Outcome {
+        notConnected,
+        sendFailed,
+        nothingReceived,
+        received
+    } outcome = Outcome::notConnected;
     BYTE* answer = nullptr;
     INT length = 0;
     platform::ui::RunBlocking([&] {
@@ -269,30 +304,23 @@ int CUICommunication::SendRequest(CString service, CString command, int payloadT
 }
 
 int ReadDeviceResponse(const BYTE* data, int length, CObject* payloadOut, CTOCResponsePacket& packet) {
-    if (payloadOut != nullptr) {
-        packet.SetData(payloadOut);
-        packet.m_bReadInto = TRUE;
+    if (payloadOut == nullptr) {
+        return ReadAnswerInto(data, length, nullptr, packet);
     }
-    bool whole = false;
+    // A broken answer gives the caller's record back as it was (some callers
+    // keep no copy), from its archive image taken first: not every payload
+    // (a list of texts) can be made anew by its class to read into instead.
+    std::vector<BYTE> held;
     try {
-        whole = archive_bytes::LoadWhole(packet, data, length);
+        held = archive_bytes::Store(*payloadOut);
     } catch (...) {
-        whole = false;
+        return -4;
     }
-    bool sameClass = true;
-    if (whole && payloadOut != nullptr && packet.m_bPayloadPresent) {
-        // The answer's type names the class its payload was stored from.
-        if (const payload_types::CreateFunction create = payload_types::Creator(packet.m_nPayloadType,
-                                                                                EnvelopeSide::response);
-            create != nullptr) {
-            const std::unique_ptr<CObject> named(create());
-            sameClass = named != nullptr && named->GetRuntimeClass() == payloadOut->GetRuntimeClass();
-        }
+    if (ReadAnswerInto(data, length, payloadOut, packet) == 0) {
+        return 0;
     }
-    if (payloadOut != nullptr) {
-        packet.SetData(nullptr);
-    }
-    return whole && sameClass ? 0 : -4;
+    archive_bytes::LoadWhole(*payloadOut, held.data(), static_cast<int>(held.size()));
+    return -4;
 }
 
 int CUICommunication::Disconnect() {

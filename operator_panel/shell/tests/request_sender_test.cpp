@@ -4,6 +4,7 @@
 #include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/test_support/panel_fixture.h"
 #include "platform/ui/message_box.h"
+#include "shared_types/protocol/archive_bytes.h"
 #include "shared_types/records/system_settings.h"
 
 #include <thread>
@@ -57,6 +58,47 @@ TEST(ValidateDeviceIPAddressTest, DottedAddressesAndTheirFaults) {
     for (const auto& row : rows) {
         EXPECT_EQ(ValidateDeviceIPAddress(row.text), row.expected) << CString(row.text).ToUtf8();
     }
+}
+
+// An answer cut anywhere, or one whose payload is of another class, is
+// refused and leaves the caller's record as it was; the whole answer fills it.
+TEST(ReadDeviceResponseTest, OnlyAWholeAnswerReachesTheCallersRecord) {
+    CTOCCnfgPreferences kept;
+    kept.volUnit = static_cast<VolUnits>(1);
+    kept.wNumberOfReps = 9;
+    kept.wNumberOfCalibReps = 8;
+    kept.ThresholdFreeSpaceInKB = 77;
+    kept.dMinSmplVolWithReagents = 1234.5;
+    CTOCCnfgPreferences sent;
+    sent.wNumberOfReps = 5;
+    sent.bClearLogAtStartOfSequence = TRUE;
+    sent.dMinSmplVolWithReagents = 2500.0;
+    const auto answer = [](CObject& payload, int type) {
+        CTOCResponsePacket response;
+        response.m_strErrorText = _T("fine");
+        response.m_nPayloadType = static_cast<TOCDataType>(type);
+        response.SetData(&payload);
+        std::vector<BYTE> bytes = archive_bytes::Store(response);
+        response.SetData(nullptr);
+        return bytes;
+    };
+    const std::vector<BYTE> whole = answer(sent, TOC_DT_CNFG_PREFERENCES);
+    const std::vector<BYTE> keptImage = archive_bytes::Store(kept);
+    for (int cut = 0; cut < static_cast<int>(whole.size()); ++cut) {
+        CTOCCnfgPreferences read = kept;
+        CTOCResponsePacket packet;
+        EXPECT_EQ(ReadDeviceResponse(whole.data(), cut, &read, packet), -4) << cut;
+        EXPECT_EQ(archive_bytes::Store(read), keptImage) << "cut at " << cut;
+    }
+    CTOCCnfgPrinterSettings printer;
+    const std::vector<BYTE> otherClass = answer(printer, TOC_DT_CNFG_PRINTER_SETTINGS);
+    CTOCCnfgPreferences read = kept;
+    CTOCResponsePacket packet;
+    EXPECT_EQ(ReadDeviceResponse(otherClass.data(), static_cast<int>(otherClass.size()), &read, packet), -4);
+    EXPECT_EQ(archive_bytes::Store(read), keptImage);
+    EXPECT_EQ(ReadDeviceResponse(whole.data(), static_cast<int>(whole.size()), &read, packet), 0);
+    EXPECT_EQ(archive_bytes::Store(read), archive_bytes::Store(sent));
+    EXPECT_EQ(packet.m_strErrorText, CString(_T("fine")));
 }
 
 TEST_F(RequestSenderTest, ConnectRefusesABlankNameABadHostAndASecondLink) {
