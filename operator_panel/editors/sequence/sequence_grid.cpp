@@ -61,7 +61,6 @@ enum : short {
 enum : short { kLeft = 0, kCentre = 1, kRight = 2 };
 
 constexpr DWORD RIGHT_SEQUENCE_EDIT = 0x1000;
-constexpr int kMaxGridRows = 32766;
 
 struct ColumnLayout {
     UINT heading;
@@ -198,16 +197,23 @@ int CEditorSequencePage::SetGridRow(const CTOCSequenceRow& row, int position, BO
     return at;
 }
 
-int CEditorSequencePage::AddRowsToGrid(const std::vector<CTOCSequenceRow>& rows, int position) {
+bool CEditorSequencePage::AddRowsToGrid(const std::vector<CTOCSequenceRow>& rows, int position) {
+    const int count = static_cast<int>(rows.size());
+    if (count > kMaxRows - (m_grid.GetRowCount() - 1)) {
+        AfxMessageBox(FormatCounts(kTooManyToAdd, kMaxRows, count), kStop);
+        return false;
+    }
     int added = 0;
     for (const CTOCSequenceRow& row : rows) {
-        if (m_grid.GetRowCount() > kMaxGridRows) {
-            break;
-        }
         SetGridRow(row, position == -1 ? -1 : position + added, TRUE);
         ++added;
     }
-    return added;
+    return true;
+}
+
+void CEditorSequencePage::RejectNewRows() {
+    m_newRows.clear();
+    m_bRowsRejected = TRUE;
 }
 
 void CEditorSequencePage::RenumberRows() {
@@ -221,7 +227,7 @@ void CEditorSequencePage::RenumberRows() {
 void CEditorSequencePage::ExchangeGridRows(BOOL save) {
     if (!save) {
         ClearGridRows(m_grid);
-        const int count = std::min<int>(static_cast<int>(m_sequence.lstRows.GetCount()), kMaxGridRows);
+        const int count = std::min<int>(static_cast<int>(m_sequence.lstRows.GetCount()), kMaxRows);
         m_grid.SetRowCount(S(count + 1));
         int at = 1;
         for (POSITION position = m_sequence.lstRows.GetHeadPosition(); position != nullptr && at <= count;) {
@@ -521,7 +527,9 @@ void CEditorSequencePage::OnAddInsert() {
         m_newRows = std::move(choice.samples);
         const int at = choice.append ? -1 : position;
         if (mode == 3) {
-            AddRowsToGrid(m_newRows, at);
+            if (!AddRowsToGrid(m_newRows, at)) {
+                RejectNewRows();
+            }
         } else {
             if (mode == 1) {
                 m_bSolidsStandard = choice.solidsStandard;
@@ -538,15 +546,17 @@ void CEditorSequencePage::OnAddInsert() {
 bool CEditorSequencePage::AcceptNewRows(bool mixed, BOOL afterImport, int position) {
     if (mixed) {
         AfxMessageBox(Text(kSolidsMixed));
-        m_newRows.clear();
-        m_bRowsRejected = TRUE;
+        RejectNewRows();
         return false;
     }
     m_bRowsRejected = FALSE;
     if (!HasDataRows()) {
         SetupGridColumns(afterImport);
     }
-    AddRowsToGrid(m_newRows, position);
+    if (!AddRowsToGrid(m_newRows, position)) {
+        RejectNewRows();
+        return false;
+    }
     return true;
 }
 

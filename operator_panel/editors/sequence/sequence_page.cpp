@@ -189,6 +189,16 @@ int CEditorSequencePage::LoadSequence(const CString& name, BOOL showErrors) {
         }
         return -1;
     }
+    if (const int rows = static_cast<int>(received.lstRows.GetCount()); rows > kMaxRows) {
+        // Shown here, it would be saved without the rows the grid cannot hold.
+        if (showErrors) {
+            AfxMessageBox(
+                Format2(kUnableToRetrieve, Text(kSequenceName),
+                        Text(panel_text::kSeparator) + FormatCounts(kTooManyToOpen, rows, kMaxRows)),
+                kStop);
+        }
+        return -1;
+    }
     m_sequence = received;
     m_nState = SEQ_STATE_STORED;
     RememberLastLoaded(name);

@@ -17,6 +17,9 @@ public:
     static constexpr UINT IDD = 297;
     static constexpr UINT kGridId = 102;
     enum : short { SEQ_STATE_NEW = 1, SEQ_STATE_STORED = 2, SEQ_STATE_NONE = 3 };
+    // The sample rows the grid holds (its rows are numbered in 16 bits, the
+    // header row included); a sequence with more is neither opened nor made.
+    static constexpr int kMaxRows = 32766;
 
     CEditorSequencePage();
     ~CEditorSequencePage() override;
@@ -65,7 +68,10 @@ private:
     // The grid (sequence_grid.cpp).
     void SetupGridColumns(BOOL afterImport);
     int SetGridRow(const CTOCSequenceRow& row, int position, BOOL insert);
-    int AddRowsToGrid(const std::vector<CTOCSequenceRow>& rows, int position);
+    // All the rows, or none (told) when the grid would hold more than it can.
+    bool AddRowsToGrid(const std::vector<CTOCSequenceRow>& rows, int position);
+    // New rows that were not added are forgotten.
+    void RejectNewRows();
     void RenumberRows();
     void ExchangeGridRows(BOOL save);
     int GetFirstSelectedRow() const;

@@ -26,6 +26,8 @@ inline constexpr UINT kIndent = 1707;
 inline constexpr UINT kSampleIdName = 1476;
 inline constexpr UINT kSequenceName = 1453;
 inline constexpr UINT kGridFailed = 2036;
+inline constexpr UINT kTooManyToOpen = 58910;
+inline constexpr UINT kTooManyToAdd = 58911;
 
 inline CString Format1(UINT formatId, const CString& argument) {
     CString text;
@@ -36,6 +38,12 @@ inline CString Format1(UINT formatId, const CString& argument) {
 inline CString Format2(UINT formatId, const CString& first, const CString& second) {
     CString text;
     text.Format(Text(formatId).GetString(), first.GetString(), second.GetString());
+    return text;
+}
+
+inline CString FormatCounts(UINT formatId, int first, int second) {
+    CString text;
+    text.Format(Text(formatId).GetString(), first, second);
     return text;
 }
 

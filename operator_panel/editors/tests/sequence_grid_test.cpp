@@ -223,4 +223,40 @@ TEST_F(SequenceEditorTest, AShownKeypadIsPointedAtTheCellBeingEditedOrDetached) 
     });
 }
 
+// The grid holds 32,766 sample rows: a stored sequence with more is not
+// opened (a save would drop the rest) and an addition that would go past
+// them is refused whole; each is told, and the page keeps what it showed.
+TEST_F(SequenceEditorTest, NoSequenceIsOpenedOrMadeWithMoreRowsThanTheGridHolds) {
+    constexpr int kMostRows = 32766;
+    const CTOCSequenceRow water = SequenceRow(_T("Water"), 0, _T("Lake"));
+    Sequences().Store(Sequence(_T("Small"), {water}));
+    Sequences().Store(Sequence(_T("Huge"), std::vector<CTOCSequenceRow>(kMostRows + 1, water)));
+    Sequences().SetLastLoaded(_T("Small"));
+    RunSequence([&](PanelDriver& panel, CEditorSequencePage& page) {
+        CGrid& grid = page.GetGrid();
+        ASSERT_TRUE(panel.WaitUntil([&] { return Rows(panel, grid) == 2; }));
+        Answer({});
+        panel.Click(&page, kOpen);
+        PickFromList(panel, _T("Huge"));
+        // Tens of thousands of rows take a while to fetch and read on a loaded host.
+        ASSERT_TRUE(panel.WaitUntil([] { return !BoxTexts().empty(); }, 300000));
+        EXPECT_EQ(BoxTexts(),
+                  std::vector<CString>{
+                      _T("[E.02.0008] Unable to retrieve Sequence.\nReason(s):\n\rThe sequence has ")
+                      _T("32767 samples; the editor holds at most 32766, and saving it here would lose ")
+                      _T("the rest.")});
+        EXPECT_EQ(Rows(panel, grid), 2);
+        EXPECT_EQ(page.GetSequence().strSeqNm, CString(_T("Small")));
+        EXPECT_EQ(page.GetState(), CEditorSequencePage::SEQ_STATE_STORED);
+
+        Answer({});
+        AddOnScreen(std::vector<CTOCSequenceRow>(kMostRows, water), FALSE);
+        Press(panel, page, kAddInsert);
+        EXPECT_EQ(BoxTexts(),
+                  std::vector<CString>{_T("A sequence holds at most 32766 samples: the 32766 new ")
+                                       _T("samples are not added.")});
+        EXPECT_EQ(Rows(panel, grid), 2);
+    });
+}
+
 } // namespace
