@@ -50,8 +50,10 @@ const CalibWizardKind kEpcKind = {
     kAskEnd,
 };
 
-// A page: instruction, details, buttons. Texts with one number take `value`
-// as the Part's table gives it; 0 leaves a cell unchanged.
+// A page of the wizard: its step, its instruction and first detail line
+// (each a text and the fixed number a text with one number shows, such as
+// the seconds a step waits), and its buttons; a text 0 leaves its line as it
+// was.
 struct EpcPage {
     int step;
     UINT instruction;
