@@ -50,9 +50,12 @@ def status_button(label, selected):
 
 
 def dial(low, high):
-    """138 by 89: the scale's arc around the knob at (69, 72)."""
-    p = Picture(138, 89, PAGE)
-    cx, cy, radius = 69, 72, 64
+    """132 by 89, a little wider than the gauge's place (130 or 131 pixels),
+    so that it covers all of it: the scale's arc around the knob at (65, 72),
+    its numbers twice the glyphs' size, the end ones under the arc's ends and
+    inside the place."""
+    p = Picture(132, 89, PAGE)
+    cx, cy, radius = 65, 72, 62
     for degrees in range(0, 181):
         angle = math.radians(degrees)
         x, y = cx - radius * math.cos(angle), cy - radius * math.sin(angle)
@@ -63,9 +66,14 @@ def dial(low, high):
         for r in range(inner, radius):
             x, y = cx - r * math.cos(angle), cy - r * math.sin(angle)
             p.box(int(x), int(y), int(x) + 1, int(y) + 1, BLACK)
-    text(p, 2, 76, str(low), BLACK)
-    text(p, cx - len(str((low + high) // 2)) * 2, 16, str((low + high) // 2), BLACK)
-    text(p, 136 - len(str(high)) * 4, 76, str(high), BLACK)
+
+    def width(number):
+        return len(str(number)) * 8 - 2
+
+    middle = (low + high) // 2
+    text(p, 1, 77, str(low), BLACK, 2)
+    text(p, cx - width(middle) // 2, 20, str(middle), BLACK, 2)
+    text(p, 129 - width(high), 77, str(high), BLACK, 2)
     return p.disc(cx, cy, 6, GREY).disc(cx, cy, 3, BLACK)
 
 

@@ -42,9 +42,12 @@ struct Column {
     int width;    // in twentieths of the grid's width
     short alignment;
 };
+// The time with its AM or PM ("Sep 28, 2026; 06:54:07 PM") and an operator
+// such as "AnalyzerEngine" need eight and five twentieths; the description
+// scrolls sideways.
 constexpr Column kLayout[kColumns] = {
-    {0, 2, kCentre},         {0, 1, kCentre},           {kDateTime, 6, kLeft},
-    {kOperator, 3, kCentre}, {kDescription, 50, kLeft},
+    {0, 2, kCentre},         {0, 1, kCentre},           {kDateTime, 8, kLeft},
+    {kOperator, 5, kCentre}, {kDescription, 50, kLeft},
 };
 
 // The icon of an entry's type: information, error, warning; -1 none.

@@ -5,6 +5,8 @@
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 
+#include <utility>
+
 namespace {
 
 using panel_text::Text;
@@ -112,9 +114,11 @@ void CMonitorProgressDlg::LayoutGauges() {
             gauge->SetValue(0);
         }
     };
-    const auto caption = [&](UINT id, int left, int right) {
+    // A caption spans its gauge and the gaps on both sides: the widest
+    // readings ("Solids Temp:1000 ºC") need more than the gauge's width.
+    const auto caption = [&](UINT id, int left, int gap) {
         if (CWnd* control = GetDlgItem(static_cast<int>(id)); control != nullptr)
-            control->MoveWindow(left, top + h, right - left, hc);
+            control->MoveWindow(left - gap, top + h, w + 2 * gap, hc);
     };
     if (m_mode == 3) {
         const int gap = (area.Width() - 2 * w) / 4;
@@ -122,8 +126,8 @@ void CMonitorProgressDlg::LayoutGauges() {
         place(kTcGauge, left1);
         place(kPressureGauge, left3);
         place(kFlowGauge, left3);
-        caption(kCaption1, left1 - 4, left1 + w + 4);
-        caption(kCaption3, left3 - 4, left3 + w + 4);
+        caption(kCaption1, left1, gap);
+        caption(kCaption3, left3, gap);
         ShowControl(*this, kSlot2, false);
         ShowControl(*this, kCaption2, false);
         ShowGauge(kTcGauge, true);
@@ -138,9 +142,9 @@ void CMonitorProgressDlg::LayoutGauges() {
         place(id, left2);
     for (const UINT id : {kPressureGauge, kFlowGauge})
         place(id, left3);
-    caption(kCaption1, left1 - 4, left1 + w + 4);
-    caption(kCaption2, left2 - 5, left2 + w + 4);
-    caption(kCaption3, left3 - 8, left3 + w + 4);
+    for (const auto& [id, left] :
+         {std::pair{kCaption1, left1}, std::pair{kCaption2, left2}, std::pair{kCaption3, left3}})
+        caption(id, left, gap);
     ShowGauge(kChamber1Gauge, true);
     ShowGauge(m_mode == 1 ? kChamber2Gauge : kTcGauge, true);
     ShowGauge(kPressureGauge, true);

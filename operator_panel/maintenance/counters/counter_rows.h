@@ -31,7 +31,9 @@ class CMaintCounterResetPage : public CGreyDialog {
 public:
     static constexpr UINT IDD = 223;
     static constexpr UINT kGridId = 103;
-    CMaintCounterResetPage() : CMaintCounterResetPage(IDD, {2, 16, 4}) {}
+    // The columns take 17 of 18 parts of the grid's place: the count stays in
+    // sight beside the scroll bar.
+    CMaintCounterResetPage() : CMaintCounterResetPage(IDD, {2, 11, 4}) {}
 
     virtual BOOL CreatePage(int tab, const SysCounterRowTable* table, CWnd* parent);
     void FillRows();

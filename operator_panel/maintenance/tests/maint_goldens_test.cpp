@@ -4,6 +4,7 @@
 #include "operator_panel/maintenance/autosamplers/maint_xyz_as_dlg.h"
 #include "operator_panel/maintenance/calibration/maint_efc_calib_dlg.h"
 #include "operator_panel/maintenance/calibration/maint_epc_calib_dlg.h"
+#include "operator_panel/maintenance/counters/maint_sys_counter_dlg.h"
 #include "operator_panel/maintenance/diagnostics/maint_diag_tests_dlg.h"
 #include "operator_panel/maintenance/diagnostics/maint_self_test_dlg.h"
 #include "operator_panel/maintenance/external_io/maint_at_line_dlg.h"
@@ -135,7 +136,19 @@ INSTANTIATE_TEST_SUITE_P(
                    device.Answer(_T("GetSyringeValveState"), Out({_T("3")}));
                    device.Answer(_T("GetSyringePumpCurPosition"), Out({_T("24000")}));
                },
-               ByCaption<CMaintSyringePumpDlg>(1021)}),
+               ByCaption<CMaintSyringePumpDlg>(1021)},
+        // Every column, the counts' too, within the screen.
+        Screen{"system_counters.png",
+               [](panel_testing::FakeDeviceHost& device) {
+                   auto record = std::make_shared<CTOCCounterData>();
+                   record->SetCounterVal(static_cast<TOCCounterTypes>(8), 4294967295U);
+                   record->SetCounterVal(static_cast<TOCCounterTypes>(9), 17);
+                   Reply reply;
+                   reply.payload = record;
+                   reply.payloadType = TOC_DT_COUNTER_DATA;
+                   device.Answer(_T("GetCounterDataInfo"), reply);
+               },
+               ByCaption<CMaintSysCounterDlg>(1031)}),
     [](const ::testing::TestParamInfo<Screen>& info) {
         std::string name = info.param.png;
         name = name.substr(0, name.find('.'));

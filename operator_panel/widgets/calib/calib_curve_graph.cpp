@@ -18,7 +18,7 @@ constexpr UINT kRFCaption = 2197, kR2Caption = 2198, kOffsetAreaCaption = 2199, 
 constexpr UINT kRFFormat = 2202, kRFSolidsFormat = 57857, kRFNitrogenFormat = 57872;
 constexpr UINT kMassFormat = 2203, kMassSolidsFormat = 57858, kMassNitrogenFormat = 57873,
                kCountsFormat = 2204;
-constexpr int kCaptionX = 10, kValueX = 110;
+constexpr int kCaptionX = 10, kValueX = 110, kValueGap = 6;
 
 CString Formatted(const CString& format, auto... values) {
     CString text;
@@ -186,10 +186,16 @@ void CCalibCurveGraph::DrawFigures(CDC& dc) {
     };
     // A solids calibration has no blanks.
     const int shown = solids ? 4 : 6;
+    // The values' column starts past the widest caption, whose last letter
+    // its opaque background would hide.
+    int valueX = kValueX;
+    for (int i = 0; i < shown; ++i)
+        valueX = std::max(valueX, kCaptionX + static_cast<int>(dc.GetTextExtent(load(rows[i].caption)).cx) +
+                                      kValueGap);
     for (int i = 0; i < shown; ++i) {
         const int y = m_plot.top + 10 + 15 * i;
         dc.TextOut(m_plot.left + kCaptionX, y, load(rows[i].caption));
-        dc.TextOut(m_plot.left + kValueX, y, rows[i].value);
+        dc.TextOut(m_plot.left + valueX, y, rows[i].value);
     }
 }
 
