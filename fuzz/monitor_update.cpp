@@ -1,5 +1,6 @@
 // Drives the monitor with arbitrary status records (any machine, button,
-// count, time, temperature, picture state and detector word), arbitrary
+// count, time, temperature, pressure and flow reading, NaN and infinities
+// included, picture state and detector word), arbitrary
 // answers to its fetches (active sequences of any length and numbering,
 // failures and broken answers from a device on loopback) and taps on its
 // pages, gauges, status buttons and signal graph, in every oxidation mode.
@@ -20,6 +21,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -43,7 +46,17 @@ public:
     std::int32_t Int() {
         return static_cast<std::int32_t>(Word() | (static_cast<std::uint32_t>(Word()) << 16));
     }
+    // Any float, and often one that no gauge can show.
     float Float() {
+        static constexpr float kEdges[] = {std::numeric_limits<float>::quiet_NaN(),
+                                           std::numeric_limits<float>::infinity(),
+                                           -std::numeric_limits<float>::infinity(),
+                                           std::numeric_limits<float>::max(),
+                                           std::numeric_limits<float>::lowest(),
+                                           3e9F,
+                                           -3e9F};
+        if (const std::uint8_t pick = Byte(); pick < std::size(kEdges))
+            return kEdges[pick];
         const std::int32_t bits = Int();
         float value = 0;
         static_assert(sizeof value == sizeof bits);
@@ -132,6 +145,11 @@ void NextAnswer(Reader& in) {
 
 void NextStatus(Reader& in, CTOCStatusStruct& status) {
     const auto machine = [&in] { return static_cast<StateMachineID>(static_cast<int>(in.Byte() % 5) - 1); };
+    // The gauges' readings first: a short input reaches them too.
+    status.SetEFCEnableStatus(in.Byte() % 3);
+    status.SetEPC(in.Float());
+    status.SetEFC(in.Float());
+    status.SetSolidsModuleTCTemp(in.Int());
     status.SetOperationalMode(in.Byte() % 3);
     status.SetActiveStateMachineID(machine());
     status.SetGUIButton1SM(machine());
@@ -142,14 +160,10 @@ void NextStatus(Reader& in, CTOCStatusStruct& status) {
     status.SetSampleIntroInUse(static_cast<SampleIntro>(in.Byte() % 10));
     status.SetWithCRDSModule(in.Byte() % 2);
     status.SetUseTNbModule(in.Byte() % 2);
-    status.SetEFCEnableStatus(in.Byte() % 3);
-    status.SetEPC(in.Float());
-    status.SetEFC(in.Float());
     status.SetTmpForChamber1(in.Word());
     status.SetTmpForChamber2(in.Word());
     status.SetTmpForPOC(in.Word());
     status.SetTmpForTC(in.Word());
-    status.SetSolidsModuleTCTemp(in.Int());
     status.SetActvSeqChangeCnt(in.Byte() % 4);
     for (const StateMachineID id : {SM_FIRST, SM_SECOND}) {
         status.SetCurSmpl(in.Byte() % 3 == 0 ? 999 : in.Int(), id);

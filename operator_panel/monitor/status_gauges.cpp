@@ -5,6 +5,9 @@
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -39,6 +42,19 @@ constexpr int kRadius = 60, kNeedleWidth = 8;
 constexpr COLORREF kNeedle = 0x0000FF;
 // Readings below this are not available.
 constexpr float kNotAvailable = -990.0F;
+
+// A reading as a whole number: one beyond what an int holds stays at that
+// end, one that is no number counts as 0.
+int WholeReading(double reading) {
+    if (std::isnan(reading))
+        return 0;
+    return static_cast<int>(std::clamp(reading, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
+// A reading the device could not take, or no number at all.
+bool NotAvailable(float reading) {
+    return !(reading >= kNotAvailable);
+}
 
 CRect ClientRectOf(CWnd& page, UINT id) {
     CRect rect;
@@ -162,7 +178,7 @@ bool CMonitorProgressDlg::IsShown(UINT id) const {
 
 void CMonitorProgressDlg::SetGaugeValue(UINT id, double value) {
     if (CGaugeCtrl* gauge = GetGauge(id); gauge != nullptr)
-        gauge->SetValue(static_cast<int>(value));
+        gauge->SetValue(WholeReading(value));
 }
 
 void CMonitorProgressDlg::ShowSolidsGauge() {
@@ -257,7 +273,7 @@ void CMonitorProgressDlg::UpdateTemperatures(const CTOCStatusStruct& status) {
 
 CString CMonitorProgressDlg::Caption(UINT format, float reading) {
     CString text;
-    text.Format(Text(format).GetString(), static_cast<int>(reading));
+    text.Format(Text(format).GetString(), WholeReading(reading));
     return text;
 }
 
@@ -270,7 +286,7 @@ CString CMonitorProgressDlg::Chamber2Caption() const {
 }
 
 CString CMonitorProgressDlg::PressureCaption() const {
-    if (m_pressure < kNotAvailable)
+    if (NotAvailable(m_pressure))
         return Text(kPressureNa);
     CString text;
     text.Format(Text(kPressureCaption).GetString(), static_cast<double>(m_pressure));
@@ -278,7 +294,7 @@ CString CMonitorProgressDlg::PressureCaption() const {
 }
 
 CString CMonitorProgressDlg::FlowCaption() const {
-    return m_flow < kNotAvailable ? Text(kFlowNa) : Caption(kFlowCaption, m_flow);
+    return NotAvailable(m_flow) ? Text(kFlowNa) : Caption(kFlowCaption, m_flow);
 }
 
 void CMonitorProgressDlg::UpdateGaugeCaptions() {

@@ -22,6 +22,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <limits>
 #include <set>
 
 namespace {
@@ -311,8 +312,9 @@ TEST_F(StatusPageTest, WithTheSolidsModuleASolidsIntroductionShowsItsTemperature
     });
 }
 
-// A solids device ends the panel at its login: the page on its own.
-class SolidsStatusPageTest : public widgets_test::OwnerWindowTest {
+// The page on its own, without a device (a solids device ends the panel at
+// its login).
+class StatusPageAloneTest : public widgets_test::OwnerWindowTest {
 protected:
     void SetUp() override {
         widgets_test::OwnerWindowTest::SetUp();
@@ -320,7 +322,6 @@ protected:
         ASSERT_TRUE(pc_client::DeviceRun::LayOutPanelPictures(platform::testing::BuildBin(), m_root.Path()));
         platform::ui::SetBitmapResourceFolder(platform::testing::BuildBin() + "/panel_text");
         panel_testing::ResetPanelState();
-        SetDeviceOxidationMode(3);
     }
     void TearDown() override {
         if (m_page.GetSafeHwnd() != nullptr)
@@ -333,7 +334,8 @@ protected:
     Page m_page;
 };
 
-TEST_F(SolidsStatusPageTest, OnlyTheTcAndTheGasGaugesAreMade) {
+TEST_F(StatusPageAloneTest, InTheSolidsModeOnlyTheTcAndTheGasGaugesAreMade) {
+    SetDeviceOxidationMode(3);
     ASSERT_TRUE(m_page.CreatePage(&m_owner));
     m_page.ShowWindow(SW_SHOW);
     // Before the first packet the values are blank.
@@ -361,6 +363,44 @@ TEST_F(SolidsStatusPageTest, OnlyTheTcAndTheGasGaugesAreMade) {
     EXPECT_EQ(caption, CString(_T("TC Temp: 680 ºC")));
     ui_testing::PumpTurns();
     ui_testing::GoldenFolder(MONITOR_GOLDEN_DIR).ExpectPng("status_page_solids.png", GrabWindow(m_owner));
+}
+
+// Readings no gauge can show: beyond either end of the scale the needle
+// rests at that end, a reading that is no number shows as not available.
+TEST_F(StatusPageAloneTest, ReadingsBeyondAnyScaleRestAtItsEnds) {
+    SetDeviceOxidationMode(1);
+    SetSolidsModuleInstalled(TRUE);
+    ASSERT_TRUE(m_page.CreatePage(&m_owner));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float huge = std::numeric_limits<float>::max();
+    const struct {
+        float pressure, flow;
+        int solids;
+        int pressureValue, flowValue, solidsValue;
+        const TCHAR* pressureCaption;
+    } rows[] = {
+        {huge, huge, 65535, 400, 10000, 10000, nullptr},
+        {-huge, -huge, 0, 0, 0, 0, nullptr},
+        {3e9F, 3e9F, 1, 400, 10000, 10, nullptr},
+        {nan, nan, 2, 0, 0, 20, _T("Pressure N/A")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pressure);
+        MidRun(GetGlobalStatus(), SM_FIRST);
+        GetGlobalStatus().SetEFCEnableStatus(1);
+        GetGlobalStatus().SetEPC(row.pressure);
+        GetGlobalStatus().SetEFC(row.flow);
+        GetGlobalStatus().SetSolidsModuleTCTemp(row.solids);
+        m_page.OnLifeLineUpdate();
+        EXPECT_EQ(m_page.GetGauge(Page::kPressureGauge)->GetValue(), row.pressureValue);
+        EXPECT_EQ(m_page.GetGauge(Page::kFlowGauge)->GetValue(), row.flowValue);
+        EXPECT_EQ(m_page.GetGauge(Page::kSolidsGauge)->GetValue(), row.solidsValue);
+        if (row.pressureCaption != nullptr) {
+            CString caption;
+            m_page.GetDlgItemText(kCaption3, caption);
+            EXPECT_EQ(caption, CString(row.pressureCaption));
+        }
+    }
 }
 
 } // namespace
