@@ -156,7 +156,10 @@ void CCalibCurveGraph::DrawAxes() {
     dc.TextOut(30 - 3, m_plot.bottom + 5, _T("0"));
     const bool solids = IsSolidsType(m_methodType);
     const CString xMaximum = FormatConcentration(GetXMaximum());
-    dc.TextOut(m_plot.right - static_cast<int>(4.5 * xMaximum.GetLength()), m_plot.bottom + 4, xMaximum);
+    // Kept inside the graph when its letters are wider than 4.5 pixels.
+    dc.TextOut(std::min(m_plot.right - static_cast<int>(4.5 * xMaximum.GetLength()),
+                        static_cast<int>(client.right - dc.GetTextExtent(xMaximum).cx)),
+               m_plot.bottom + 4, xMaximum);
     const CString xTitle = solids ? TOCGenUtil::LoadStringW(kMassTitle) : FormatWithConcUnit(kConcTitle);
     dc.TextOut((m_plot.right + m_plot.left) / 2 - 3 * xTitle.GetLength(), m_plot.bottom + 4, xTitle);
     DrawFigures(dc);
