@@ -11,6 +11,7 @@
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/calib_records.h"
 #include "operator_panel/test_support/modal_run.h"
+#include "operator_panel/widgets/edits/edits.h"
 #include "operator_panel/widgets/keypad/keypad.h"
 #include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "operator_panel/widgets/keypad/keypad_keys.h"
@@ -300,6 +301,34 @@ TEST_F(CalibDialogTest, GenerationWritesTheSeriesAndCancelLeavesTheMethod) {
               IDCANCEL);
     EXPECT_EQ(method.sNumberOfStd, 5) << "Generate's values are the dialog's until OK";
     EXPECT_TRUE(method.lstCalibAna.IsEmpty());
+}
+
+// A new method holds no calibration: its manual table waits for typed
+// replicate counts, the reagent water's too, whatever the preferred count
+// (which only generation writes); the blanks' keypad keeps its own title.
+TEST_F(CalibDialogTest, ANewMethodsTableWaitsForTypedReplicates) {
+    TOCMethodStruct method;
+    method.CleanUp(OXIDATION_MODE_WET_CHEMISTRY);
+    method.strName = _T("New");
+    Answer({});
+    EXPECT_EQ(Run(method,
+                  [&](PanelDriver& panel, CEditorMthCalibDlg& dialog) {
+                      for (const int mode : {1, 2}) {
+                          CCalibModePage* page = dialog.GetPage(mode);
+                          ASSERT_NE(page, nullptr) << mode;
+                          EXPECT_EQ(Column(panel, page, 2, 16), std::vector<CString>(16)) << mode;
+                          EXPECT_EQ(Cell(panel, page, 1, 1), CString(_T("0.000"))) << mode;
+                      }
+                      CString prompt;
+                      panel.OnGui([&] {
+                          auto* blanks = dynamic_cast<CNumberEdit*>(dialog.GetPage(2)->GetDlgItem(1055));
+                          if (blanks != nullptr)
+                              prompt = blanks->GetKeypadPrompt();
+                      });
+                      EXPECT_EQ(prompt, CString(_T("# of Reagent bank")));
+                      panel.Click(&dialog, IDCANCEL);
+                  }),
+              IDCANCEL);
 }
 
 TEST_F(CalibDialogTest, ACalibratedPageExcludesAndRecalculates) {
