@@ -252,7 +252,14 @@ protected:
                 toc->GetGrid().SetItemTextEx(static_cast<short>(row + 2), 1, kStandards[row]);
                 toc->GetGrid().SetItemTextEx(static_cast<short>(row + 2), 2, _T("2"));
             }
+            toc->GetGrid().RedrawCellRange(1, 0, 4, 2);
         });
+        // Pictured with the table in sight. The keypad put away stays a point
+        // on the screen, which may lie on the dialog: the picture is taken
+        // once the screen has settled.
+        CloseKeypad(panel);
+        Calm(panel);
+        Shoot(panel, "method-calibration");
         Tap(panel, *calibration, IDOK);
         EXPECT_TRUE(panel.WaitUntil([] { return ui_testing::FindWindowOf<CEditorMthCalibDlg>() == nullptr; },
                                     kStepMs))
@@ -288,6 +295,11 @@ protected:
         if (!id.IsEmpty()) {
             TypeOnKeypad(panel, *dialog, kSampleId, id);
         }
+        // Pictured with every field in sight.
+        CloseKeypad(panel);
+        CString name = _T("add-insert-") + type;
+        name.MakeLower();
+        Shoot(panel, name.ToUtf8(), [dialog]() -> CWnd* { return dialog; });
         Tap(panel, *dialog, IDOK);
         ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(dialog); }, kStepMs))
             << (BoxTexts().empty() ? "" : BoxTexts().back().ToUtf8());
@@ -558,6 +570,8 @@ protected:
         bool calibrated = false;
         panel.OnGui([&] { calibrated = !page->GetMethod().lstCalibSummary.IsEmpty(); });
         EXPECT_TRUE(calibrated) << "no curve";
+        Calm(panel);
+        Shoot(panel, "monitor-calibration-curve");
     }
 
     // The run log's page once it shows the entry (it fetches new entries at
@@ -663,6 +677,9 @@ protected:
         auto* access = panel.WaitForWindow<CCnfgSysQXAdminLoginDlg>(kStepMs);
         ASSERT_NE(access, nullptr);
         TypeOnKeypad(panel, *access, CCnfgSysQXAdminLoginDlg::kAccessCode, CString(kAccessCode));
+        CloseKeypad(panel);
+        Calm(panel);
+        Shoot(panel, "access-code");
         Tap(panel, *access, IDOK);
         EXPECT_TRUE(panel.WaitUntil([&] { return panel.Ended(); }, 60000)) << "the panel did not close";
     }
