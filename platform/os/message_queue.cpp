@@ -59,6 +59,8 @@ public:
         for (;;) {
             if (auto message = TakeReady())
                 return message;
+            if (Passed(deadline))
+                return std::nullopt;
             const Deadline wakeAt = Earliest(deadline, NextDueLocked());
             if (!wakeAt) {
                 m_changed.wait(lock);
@@ -73,6 +75,8 @@ public:
         for (;;) {
             if (IsReady())
                 return true;
+            if (Passed(deadline))
+                return false;
             const Deadline wakeAt = Earliest(deadline, NextDueLocked());
             if (!wakeAt) {
                 m_changed.wait(lock);
@@ -93,6 +97,10 @@ public:
     }
 
 private:
+    // A look without waiting (a deadline of now) comes back without a timed
+    // wait: the GUI thread looks after every pass of its window work.
+    static bool Passed(Deadline deadline) { return deadline && *deadline <= HostClock::now(); }
+
     static Deadline Earliest(Deadline a, Deadline b) {
         if (!a)
             return b;

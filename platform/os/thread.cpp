@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -114,8 +115,22 @@ void Thread::Run(const std::shared_ptr<State>& state) {
     state->finished.Set();
 }
 
+namespace {
+
+// The kernel's id of this thread, asked once: the window layer asks on
+// every message it routes, and each asking is a system call.
+thread_local DWORD t_threadId = 0;
+
+} // namespace
+
 DWORD CurrentThreadId() {
-    return static_cast<DWORD>(gettid());
+    if (t_threadId == 0) {
+        // A child forked from this thread is a thread of another id.
+        static const int forgetInChild = ::pthread_atfork(nullptr, nullptr, [] { t_threadId = 0; });
+        static_cast<void>(forgetInChild);
+        t_threadId = static_cast<DWORD>(gettid());
+    }
+    return t_threadId;
 }
 
 void SetThreadExceptionHandler(ThreadExceptionHandler handler) {
