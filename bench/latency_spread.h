@@ -36,10 +36,14 @@ template <class Work> Spread TimeRounds(int rounds, Work work) {
 }
 
 // Prints both spreads, ours and the peer's measured in the same run, and
-// their ratios.
+// their ratios; with a goal, the p50 ratio against it.
 inline void PrintAgainstPeer(const char* ours, const Spread& mine, const char* peer, const Spread& theirs,
-                             const char* unit) {
+                             const char* unit, double goal = 0) {
     std::printf("  %s: p50 %.2f %s, p99 %.2f %s\n", ours, mine.p50, unit, mine.p99, unit);
     std::printf("  %s: p50 %.2f %s, p99 %.2f %s\n", peer, theirs.p50, unit, theirs.p99, unit);
-    std::printf("%s / %s: p50 %.2f, p99 %.2f\n", ours, peer, mine.p50 / theirs.p50, mine.p99 / theirs.p99);
+    std::printf("%s / %s: p50 %.2f, p99 %.2f", ours, peer, mine.p50 / theirs.p50, mine.p99 / theirs.p99);
+    if (goal > 0) {
+        std::printf(" (goal: p50 at most %.1f; p50 / goal %.2f)", goal, mine.p50 / theirs.p50 / goal);
+    }
+    std::printf("\n");
 }

@@ -21,27 +21,61 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr int kTaps = 1000;
+constexpr double kGoal = 1.5;
 constexpr int kLongestText = 30; // the field is emptied, untimed, before it scrolls
 constexpr UINT kLetterA = 31468;
 
 Spread g_keypad;
 Spread g_qt;
 
-// Times each key from its press to the repainted field, in microseconds.
-template <class Press, class Length, class Empty> Spread Type(Press press, Length length, Empty empty) {
+// Whether the field painted itself with a changed text since it was armed.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget& field, std::function<int()> length) : m_length(std::move(length)) {
+        field.installEventFilter(this);
+    }
+    void Arm() {
+        m_before = m_length();
+        m_shown = false;
+    }
+    bool Shown() const { return m_shown; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && m_length() != m_before)
+            m_shown = true;
+        return false;
+    }
+
+private:
+    std::function<int()> m_length;
+    int m_before = 0;
+    bool m_shown = false;
+};
+
+// Times each key from its press to the end of the field's first paint that
+// shows its character, in microseconds: the field repaints itself on its own
+// once the character is in it, for the keypad's posted character and a
+// typed key alike.
+template <class Press, class Empty>
+Spread Type(QWidget& field, Press press, const std::function<int()>& length, Empty empty) {
+    PaintWatch watch(field, length);
     std::vector<double> micros;
     for (int i = 0; i < kTaps; ++i) {
-        if (length() >= kLongestText)
+        if (length() >= kLongestText) {
             empty();
-        const int before = length();
+            ui_testing::PumpTurns();
+        }
+        watch.Arm();
         const auto start = std::chrono::steady_clock::now();
         press();
-        while (length() == before)
+        while (!watch.Shown())
             QCoreApplication::processEvents();
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
@@ -64,11 +98,8 @@ void BM_KeypadTap(benchmark::State& state) {
     CWnd& key = *keypad.GetDlgItem(static_cast<int>(kLetterA));
     for (auto _ : state) {
         g_keypad = Type(
-            [&] {
-                ui_testing::Tap(key);
-                field.Widget()->repaint();
-            },
-            [&] { return field.GetWindowTextLength(); }, [&] { field.SetWindowText(u""); });
+            *field.Widget(), [&] { ui_testing::Tap(key); }, [&] { return field.GetWindowTextLength(); },
+            [&] { field.SetWindowText(u""); });
     }
     SetKeypadWindow(nullptr);
     state.counters["p50_us"] = g_keypad.p50;
@@ -86,10 +117,10 @@ void BM_QtLineEdit(benchmark::State& state) {
     ui_testing::PumpTurns();
     for (auto _ : state) {
         g_qt = Type(
+            *edit,
             [&] {
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
                 QApplication::sendEvent(edit, &press);
-                edit->repaint();
             },
             [&] { return static_cast<int>(edit->text().size()); }, [&] { edit->clear(); });
     }
@@ -105,6 +136,6 @@ BENCHMARK(BM_QtLineEdit)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillise
 int main(int argc, char** argv) {
     return RunOffscreenBenchmarks(argc, argv, [] {
         std::printf("keypad tap to the character shown, %d taps:\n", kTaps);
-        PrintAgainstPeer("keypad into a text field", g_keypad, "key into a QLineEdit", g_qt, "us");
+        PrintAgainstPeer("keypad into a text field", g_keypad, "key into a QLineEdit", g_qt, "us", kGoal);
     });
 }
