@@ -1,5 +1,7 @@
 #include "platform/com/dispatch_table.h"
 
+#include <array>
+
 namespace platform {
 
 namespace {
@@ -19,29 +21,71 @@ bool IsMissing(const VARIANT& value) {
     return value.vt == VT_ERROR && value.scode == DISP_E_PARAMNOTFOUND;
 }
 
-// One argument in the declared type; false when it cannot be had.
-bool Convert(const VARIANT& argument, VARTYPE type, VARIANT& converted) {
-    VariantInit(&converted);
-    if (type == VT_I2_REF) {
-        if (IsMissing(argument)) {
-            converted.vt = VT_I2_REF;
-            converted.piVal = nullptr;
+// The arguments of one call in their declared types. An argument already of
+// its type is the caller's own, used as it is: arguments stay the caller's
+// for the length of the call. Conversions are owned here and freed at the end.
+class Arguments {
+public:
+    explicit Arguments(std::size_t count) : count_(count) {
+        if (count_ > kInline) {
+            spill_.resize(count_);
+            ownedSpill_.resize(count_, 0);
+        }
+        for (VARIANT& argument : All()) {
+            VariantInit(&argument);
+        }
+    }
+    ~Arguments() {
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (Owned(i)) {
+                VariantClear(&All()[i]);
+            }
+        }
+    }
+    Arguments(const Arguments&) = delete;
+    Arguments& operator=(const Arguments&) = delete;
+
+    std::span<VARIANT> All() {
+        return count_ > kInline ? std::span<VARIANT>(spill_) : std::span<VARIANT>(inline_.data(), count_);
+    }
+
+    // Argument `index` from `argument` in `type`; false when it cannot be had.
+    bool Convert(std::size_t index, const VARIANT& argument, VARTYPE type) {
+        VARIANT& converted = All()[index];
+        if (type == VT_I2_REF) {
+            if (IsMissing(argument)) {
+                converted.vt = VT_I2_REF;
+                converted.piVal = nullptr;
+                return true;
+            }
+            if (argument.vt != VT_I2_REF) {
+                return false;
+            }
+            converted = argument;
             return true;
         }
-        if (argument.vt != VT_I2_REF) {
+        if (type == VT_DISPATCH && (argument.vt != VT_DISPATCH || argument.pdispVal == nullptr)) {
             return false;
         }
-        converted = argument;
-        return true;
-    }
-    if (type == VT_DISPATCH) {
-        if (argument.vt != VT_DISPATCH || argument.pdispVal == nullptr) {
-            return false;
+        if (argument.vt == type) {
+            converted = argument;
+            return true;
         }
-        return SUCCEEDED(VariantCopy(&converted, &argument));
+        Owned(index) = SUCCEEDED(VariantChangeType(&converted, &argument, 0, type)) ? 1 : 0;
+        return Owned(index) != 0;
     }
-    return SUCCEEDED(VariantChangeType(&converted, &argument, 0, type));
-}
+
+private:
+    char& Owned(std::size_t index) { return count_ > kInline ? ownedSpill_[index] : ownedInline_[index]; }
+
+    // Calls of up to this many arguments take nothing from the heap.
+    static constexpr std::size_t kInline = 8;
+    std::size_t count_;
+    std::array<VARIANT, kInline> inline_;
+    std::array<char, kInline> ownedInline_{};
+    std::vector<VARIANT> spill_;
+    std::vector<char> ownedSpill_;
+};
 
 } // namespace
 
@@ -117,13 +161,15 @@ void DispatchCall::ReturnDispatch(IDispatch* value) {
     }
 }
 
-const DispatchMember* DispatchTable::Find(DISPID id) const {
-    for (const DispatchMember& member : members_) {
-        if (member.id == id) {
-            return &member;
-        }
+DispatchTable::DispatchTable(std::vector<DispatchMember> members) : members_(std::move(members)) {
+    for (std::size_t index = 0; index < members_.size(); ++index) {
+        byId_.emplace(members_[index].id, index);
     }
-    return nullptr;
+}
+
+const DispatchMember* DispatchTable::Find(DISPID id) const {
+    const auto found = byId_.find(id);
+    return found == byId_.end() ? nullptr : &members_[found->second];
 }
 
 HRESULT DispatchTable::GetIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids) const {
@@ -180,30 +226,17 @@ HRESULT DispatchTable::Invoke(void* object, DISPID id, WORD flags, DISPPARAMS* p
     } else if (params->cNamedArgs != 0) {
         return DISP_E_NONAMEDARGS;
     }
-    std::vector<VARTYPE> types = member->parameters;
-    if (put) {
-        types.push_back(member->result);
-    }
-    if (params->cArgs != types.size()) {
+    const std::size_t count = member->parameters.size() + (put ? 1 : 0);
+    if (params->cArgs != count) {
         return DISP_E_BADPARAMCOUNT;
     }
     // rgvarg holds the arguments last first; a put's value is the named
     // argument at the front.
-    std::vector<VARIANT> arguments(types.size());
-    const auto release = [&] {
-        for (VARIANT& argument : arguments) {
-            if (argument.vt != VT_I2_REF) {
-                VariantClear(&argument);
-            }
-        }
-    };
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        const UINT place = put && i + 1 == types.size() ? 0 : params->cArgs - 1 - static_cast<UINT>(i);
-        if (!Convert(params->rgvarg[place], types[i], arguments[i])) {
-            for (std::size_t j = i; j < arguments.size(); ++j) {
-                VariantInit(&arguments[j]);
-            }
-            release();
+    Arguments arguments(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool value = put && i + 1 == count;
+        const UINT place = value ? 0 : params->cArgs - 1 - static_cast<UINT>(i);
+        if (!arguments.Convert(i, params->rgvarg[place], value ? member->result : member->parameters[i])) {
             if (argumentError != nullptr) {
                 *argumentError = place;
             }
@@ -213,10 +246,8 @@ HRESULT DispatchTable::Invoke(void* object, DISPID id, WORD flags, DISPPARAMS* p
     if (result != nullptr) {
         VariantInit(result);
     }
-    DispatchCall call(arguments, put ? nullptr : result);
-    const HRESULT outcome = (put ? member->put : member->invoke)(object, call);
-    release();
-    return outcome;
+    DispatchCall call(arguments.All(), put ? nullptr : result);
+    return (put ? member->put : member->invoke)(object, call);
 }
 
 } // namespace platform

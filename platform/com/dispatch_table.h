@@ -7,6 +7,7 @@
 #include "platform/com/dispatch.h"
 
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -18,7 +19,7 @@ inline constexpr VARTYPE VT_I2_REF = VT_I2 | VT_BYREF;
 
 class DispatchCall {
 public:
-    DispatchCall(std::vector<VARIANT>& arguments, VARIANT* result) : arguments_(arguments), result_(result) {}
+    DispatchCall(std::span<VARIANT> arguments, VARIANT* result) : arguments_(arguments), result_(result) {}
 
     SHORT I2(std::size_t index) const { return arguments_[index].iVal; }
     LONG I4(std::size_t index) const { return arguments_[index].lVal; }
@@ -47,7 +48,7 @@ public:
     void ReturnDispatch(IDispatch* value);
 
 private:
-    std::vector<VARIANT>& arguments_;
+    std::span<VARIANT> arguments_;
     VARIANT* result_;
 };
 
@@ -69,7 +70,7 @@ struct DispatchMember {
 
 class DispatchTable {
 public:
-    explicit DispatchTable(std::vector<DispatchMember> members) : members_(std::move(members)) {}
+    explicit DispatchTable(std::vector<DispatchMember> members);
 
     const DispatchMember* Find(DISPID id) const;
     HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids) const;
@@ -79,6 +80,9 @@ public:
 
 private:
     std::vector<DispatchMember> members_;
+    // The members by id: a control's container calls by id, thousands of
+    // times for one filled list.
+    std::unordered_map<DISPID, std::size_t> byId_;
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/com/connection_point.h"
 #include "platform/com/safearray.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -117,9 +118,8 @@ VARIANT CGrid::Call(DISPID id, WORD flags, std::vector<VARIANT> args) const {
     VariantInit(&result);
     if (IDispatch* control = GetControlDispatch(); control != nullptr) {
         // The interface takes the last argument first.
-        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-        DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr,
-                          static_cast<UINT>(reversed.size()), 0};
+        std::reverse(args.begin(), args.end());
+        DISPPARAMS params{args.empty() ? nullptr : args.data(), nullptr, static_cast<UINT>(args.size()), 0};
         if (FAILED(control->Invoke(id, IID_NULL, 0, flags, &params, &result, nullptr, nullptr)))
             VariantClear(&result);
     }

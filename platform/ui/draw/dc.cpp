@@ -123,7 +123,11 @@ CRect CDC::Clip() const {
     return clip;
 }
 
-void CDC::Record(const std::string& line) {
+bool CDC::IsRecording() {
+    return platform::ui::ScopedDrawRecording::Current() != nullptr;
+}
+
+void CDC::RecordLine(const std::string& line) {
     if (auto* recording = platform::ui::ScopedDrawRecording::Current()) {
         recording->Add(Line("dc%d ", recording->NumberOf(serial_)) + line);
     }
@@ -176,7 +180,8 @@ HGDIOBJ CDC::Select(HGDIOBJ handle, bool record) {
         state_.clip = CRect(0, 0, object->image.width(), object->image.height());
         break;
     }
-    if (record) Record(Line("SelectObject %s", Describe(*object).c_str()));
+    if (record)
+        Record([&] { return Line("SelectObject %s", Describe(*object).c_str()); });
     // The first bitmap of a memory context is its own, not to be given out.
     return previous;
 }
@@ -216,18 +221,18 @@ CGdiObject* CDC::SelectStockObject(int id) {
 HFONT CDC::GetCurrentFont() const { return static_cast<HFONT>(state_.fontHandle); }
 
 COLORREF CDC::SetTextColor(COLORREF colour) {
-    Record(Line("SetTextColor 0x%06X", colour));
+    Record([&] { return Line("SetTextColor 0x%06X", colour); });
     return std::exchange(state_.text, colour);
 }
 COLORREF CDC::GetTextColor() const { return state_.text; }
 COLORREF CDC::SetBkColor(COLORREF colour) {
-    Record(Line("SetBkColor 0x%06X", colour));
+    Record([&] { return Line("SetBkColor 0x%06X", colour); });
     return std::exchange(state_.background, colour);
 }
 COLORREF CDC::GetBkColor() const { return state_.background; }
 int CDC::SetBkMode(int mode) {
     if (mode != TRANSPARENT && mode != OPAQUE) return 0;
-    Record(Line("SetBkMode %s", mode == TRANSPARENT ? "transparent" : "opaque"));
+    Record([&] { return Line("SetBkMode %s", mode == TRANSPARENT ? "transparent" : "opaque"); });
     return std::exchange(state_.bkMode, mode);
 }
 int CDC::GetBkMode() const { return state_.bkMode; }
@@ -253,7 +258,7 @@ int CDC::GetClipBox(LPRECT rect) const {
 
 int CDC::IntersectClipRect(LPCRECT rect) {
     if (!rect) return 0;
-    Record("IntersectClipRect " + RectText(*rect));
+    Record([&] { return "IntersectClipRect " + RectText(*rect); });
     state_.clip.IntersectRect(state_.clip, *rect);
     return state_.clip.IsRectEmpty() ? NULLREGION : SIMPLEREGION;
 }
@@ -315,12 +320,12 @@ void CDC::DrawLine(CPoint from, CPoint to) {
 }
 
 CPoint CDC::MoveTo(int x, int y) {
-    Record(Line("MoveTo %d,%d", x, y));
+    Record([&] { return Line("MoveTo %d,%d", x, y); });
     return std::exchange(state_.position, CPoint(x, y));
 }
 
 BOOL CDC::LineTo(int x, int y) {
-    Record(Line("LineTo %d,%d", x, y));
+    Record([&] { return Line("LineTo %d,%d", x, y); });
     DrawLine(state_.position, {x, y});
     state_.position = CPoint(x, y);
     return TRUE;
@@ -328,14 +333,14 @@ BOOL CDC::LineTo(int x, int y) {
 
 BOOL CDC::Polyline(const POINT* points, int count) {
     if (!points || count < 2) return FALSE;
-    Record("Polyline" + PointsText(points, count));
+    Record([&] { return "Polyline" + PointsText(points, count); });
     for (int i = 1; i < count; ++i) DrawLine(points[i - 1], points[i]);
     return TRUE;
 }
 
 BOOL CDC::Polygon(const POINT* points, int count) {
     if (!points || count < 2 || !Target()) return FALSE;
-    Record("Polygon" + PointsText(points, count));
+    Record([&] { return "Polygon" + PointsText(points, count); });
     if (!state_.brush->nullBrush) {
         QPolygon polygon;
         for (int i = 0; i < count; ++i) polygon << QPoint(points[i].x, points[i].y);
@@ -351,7 +356,7 @@ BOOL CDC::Polygon(const POINT* points, int count) {
 }
 
 BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
-    Record(Line("Rectangle %d,%d,%d,%d", left, top, right, bottom));
+    Record([&] { return Line("Rectangle %d,%d,%d,%d", left, top, right, bottom); });
     if (right - left < 1 || bottom - top < 1) return FALSE;
     const bool outlined = state_.pen->penStyle != PS_NULL;
     if (!state_.brush->nullBrush) {
@@ -368,7 +373,7 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
 }
 
 BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
-    Record(Line("Ellipse %d,%d,%d,%d", left, top, right, bottom));
+    Record([&] { return Line("Ellipse %d,%d,%d,%d", left, top, right, bottom); });
     if (right - left < 2 || bottom - top < 2 || !Target()) return FALSE;
     QPainter painter(Target());
     const CRect clip = Clip();
@@ -384,7 +389,7 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
 void CDC::FillRect(LPCRECT rect, HBRUSH brush) {
     const auto object = platform::gdi::Find(brush);
     if (!rect || !object || object->kind != Kind::Brush) return;
-    Record("FillRect " + RectText(*rect) + " " + Describe(*object));
+    Record([&] { return "FillRect " + RectText(*rect) + " " + Describe(*object); });
     if (!object->nullBrush) FillBox(*rect, object->colour);
 }
 
@@ -394,7 +399,7 @@ void CDC::FillRect(LPCRECT rect, CBrush* brush) {
 
 void CDC::FillSolidRect(LPCRECT rect, COLORREF colour) {
     if (!rect) return;
-    Record("FillSolidRect " + RectText(*rect) + Line(" 0x%06X", colour));
+    Record([&] { return "FillSolidRect " + RectText(*rect) + Line(" 0x%06X", colour); });
     state_.background = colour;
     FillBox(*rect, colour);
 }
@@ -408,7 +413,7 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF colour) {
 }
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF colour) {
-    Record(Line("SetPixel %d,%d 0x%06X", x, y, colour));
+    Record([&] { return Line("SetPixel %d,%d 0x%06X", x, y, colour); });
     if (!Clip().PtInRect({x, y})) return CLR_INVALID;
     Plot(x, y, colour);
     return colour;
@@ -420,11 +425,13 @@ COLORREF CDC::GetPixel(int x, int y) const {
 }
 
 BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, DWORD rop) {
-    Record(Line("BitBlt %d,%d %dx%d from dc%d %d,%d rop 0x%08X", x, y, width, height,
-                source && platform::ui::ScopedDrawRecording::Current()
-                    ? platform::ui::ScopedDrawRecording::Current()->NumberOf(source->serial_)
-                    : 0,
-                xSource, ySource, rop));
+    Record([&] {
+        return Line("BitBlt %d,%d %dx%d from dc%d %d,%d rop 0x%08X", x, y, width, height,
+                    source && platform::ui::ScopedDrawRecording::Current()
+                        ? platform::ui::ScopedDrawRecording::Current()->NumberOf(source->serial_)
+                        : 0,
+                    xSource, ySource, rop);
+    });
     if (!source || !source->Target() || !Target() || (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT)) {
         return FALSE;
     }

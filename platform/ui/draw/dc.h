@@ -125,7 +125,14 @@ protected:
     void FillBox(const CRect& box, COLORREF colour);
     void DrawLine(CPoint from, CPoint to); // with the pen, end point left out
     void PaintEdge(LPRECT rect, UINT edge, UINT flags);
-    void Record(const std::string& line);
+    // Adds the line that `line()` formats to the drawing record, when one is
+    // kept: without one nothing is formatted.
+    template <class Format> void Record(Format line) {
+        if (IsRecording())
+            RecordLine(line());
+    }
+    static bool IsRecording();
+    void RecordLine(const std::string& line);
     template <class T> T* Temporary(HGDIOBJ handle);
     HGDIOBJ Select(HGDIOBJ handle, bool record = true);
 

@@ -35,7 +35,7 @@ constexpr int kTickTops[7] = {2, 3, 4, 3, 2, 1, 0};
 
 BOOL CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags) {
     if (!rect) return FALSE;
-    Record("DrawEdge " + RectText(*rect) + Line(" 0x%X 0x%X", edge, flags));
+    Record([&] { return "DrawEdge " + RectText(*rect) + Line(" 0x%X 0x%X", edge, flags); });
     PaintEdge(rect, edge, flags);
     return TRUE;
 }
@@ -62,7 +62,7 @@ void CDC::PaintEdge(LPRECT rect, UINT edge, UINT flags) {
 
 BOOL CDC::DrawFrameControl(LPRECT rect, UINT type, UINT state) {
     if (!rect || type != DFC_BUTTON) return FALSE;
-    Record("DrawFrameControl " + RectText(*rect) + Line(" %u 0x%X", type, state));
+    Record([&] { return "DrawFrameControl " + RectText(*rect) + Line(" %u 0x%X", type, state); });
     const CRect area(*rect);
     const bool pushed = state & DFCS_PUSHED;
     const bool inactive = state & DFCS_INACTIVE;

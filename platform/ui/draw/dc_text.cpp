@@ -53,9 +53,10 @@ QStringList LayoutLines(const QString& text, UINT format, const QFontMetrics& me
 }
 
 // Draws one line with its top-left corner at (x, y), turned by the font's
-// escapement, within `limit` and the context's clip.
+// escapement, within `limit` and the context's clip. `width` is the line's
+// advance when the caller has measured it (negative: not yet).
 void PaintLine(QImage& target, const QFont& font, const LOGFONT& logFont, int x, int y, const QString& text,
-                      const CRect& limit, COLORREF textColour, int bkMode, COLORREF background) {
+               const CRect& limit, COLORREF textColour, int bkMode, COLORREF background, int width = -1) {
     QPainter painter(&target);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     painter.setClipRect(limit.left, limit.top, limit.Width(), limit.Height());
@@ -64,7 +65,8 @@ void PaintLine(QImage& target, const QFont& font, const LOGFONT& logFont, int x,
     painter.setFont(font);
     const QFontMetrics metrics(font);
     if (bkMode == OPAQUE) {
-        painter.fillRect(0, 0, metrics.horizontalAdvance(text), metrics.height(), QColor(ToQRgb(background)));
+        painter.fillRect(0, 0, width < 0 ? metrics.horizontalAdvance(text) : width, metrics.height(),
+                         QColor(ToQRgb(background)));
     }
     painter.setPen(QColor(ToQRgb(textColour)));
     painter.drawText(0, metrics.ascent(), text);
@@ -73,7 +75,7 @@ void PaintLine(QImage& target, const QFont& font, const LOGFONT& logFont, int x,
 } // namespace
 
 BOOL CDC::TextOut(int x, int y, const CString& text) {
-    Record(Line("TextOut %d,%d \"%s\"", x, y, text.ToUtf8().c_str()));
+    Record([&] { return Line("TextOut %d,%d \"%s\"", x, y, text.ToUtf8().c_str()); });
     QImage* target = Target();
     if (!target) return FALSE;
     PaintLine(*target, platform::ui::QFontFromLogFont(state_.font->font), state_.font->font, x, y, ToQString(text),
@@ -83,8 +85,10 @@ BOOL CDC::TextOut(int x, int y, const CString& text) {
 
 int CDC::DrawText(const CString& text, LPRECT rect, UINT format) {
     if (!rect) return 0;
-    Record(Line("DrawText \"%s\" ", text.ToUtf8().c_str()) + platform::gdi::RectText(*rect) +
-           Line(" 0x%X", format));
+    Record([&] {
+        return Line("DrawText \"%s\" ", text.ToUtf8().c_str()) + platform::gdi::RectText(*rect) +
+               Line(" 0x%X", format);
+    });
     const QFont font = platform::ui::QFontFromLogFont(state_.font->font);
     const QFontMetrics metrics(font);
     const QString shown =
@@ -93,10 +97,11 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format) {
     const QStringList lines = LayoutLines(shown, format, metrics, box.Width());
     const int lineHeight = metrics.height();
     const int total = lineHeight * static_cast<int>(lines.size());
-    int widest = 0;
-    for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
 
     if (format & DT_CALCRECT) {
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, metrics.horizontalAdvance(line));
         rect->right = rect->left + widest;
         rect->bottom = rect->top + total;
         return total;
@@ -111,13 +116,16 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format) {
     CRect limit = Clip();
     if (!(format & DT_NOCLIP)) limit.IntersectRect(limit, box);
     if (limit.IsRectEmpty()) return total;
+    // Text shaping is the dearest part of a line: a line is measured once,
+    // and only when its place or background needs the width.
+    const bool placed = (format & (DT_CENTER | DT_RIGHT)) != 0;
     for (const QString& line : lines) {
-        const int width = metrics.horizontalAdvance(line);
+        const int width = placed || state_.bkMode == OPAQUE ? metrics.horizontalAdvance(line) : -1;
         int x = box.left;
         if (format & DT_CENTER) x = box.left + (box.Width() - width) / 2;
         else if (format & DT_RIGHT) x = box.right - width;
         PaintLine(*target, font, state_.font->font, x, y, line, limit, state_.text, state_.bkMode,
-                  state_.background);
+                  state_.background, width);
         y += lineHeight;
     }
     return total;

@@ -66,7 +66,8 @@ BOOL CImageList::GetPixel(int image, int x, int y, COLORREF& colour) const {
 
 BOOL CImageList::Draw(CDC* dc, int image, POINT at, UINT style) {
     if (!dc || image < 0 || image >= GetImageCount()) return FALSE;
-    dc->Record(platform::gdi::Line("ImageList.Draw %d at %d,%d style %u", image, at.x, at.y, style));
+    dc->Record(
+        [&] { return platform::gdi::Line("ImageList.Draw %d at %d,%d style %u", image, at.x, at.y, style); });
     const Image& picture = images_[static_cast<std::size_t>(image)];
     for (int y = 0; y < cy_; ++y) {
         for (int x = 0; x < cx_; ++x) {
