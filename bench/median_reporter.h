@@ -22,6 +22,7 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
+            m_failed = m_failed || run.error_occurred;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (!run.error_occurred && (median || run.repetitions <= 1)) {
                 const std::string& key = m_key == Key::Name ? run.run_name.function_name : run.run_name.args;
@@ -30,6 +31,9 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+    // Whether a benchmark met an error: the bench then fails.
+    bool Failed() const { return m_failed; }
 
     // The kept median of one benchmark, in nanoseconds; false when missing.
     bool Time(const std::string& name, double& nanoseconds) const {
@@ -56,6 +60,7 @@ public:
 private:
     Key m_key;
     std::map<std::string, double> m_nanoseconds;
+    bool m_failed = false;
 };
 
 // The main of a bench whose benchmarks differ in one argument: runs them and

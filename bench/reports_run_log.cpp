@@ -3,12 +3,14 @@
 // pass does the same work for every entry, so its time grows with the list
 // and its time per entry stays level. The last lines give, for each size,
 // the time per entry of both and their ratio, and how the ratio and each
-// time per entry grew from the smallest list (goal: the ratio does not grow
-// with the list); first with the allocator at its defaults, then with it
-// keeping its memory.
+// time per entry grew from the smallest list (goal: neither the ratio nor
+// the fill's time per entry grows with the list); first with the allocator
+// at its defaults, then with DeviceHost's settings, as its main makes them,
+// then with it keeping its memory.
 #include "analyzer_engine/reports/report_frame.h"
 #include "analyzer_engine/reports/report_printers.h"
 #include "bench/median_reporter.h"
+#include "device_host/program/allocator_settings.h"
 #include "report_printer/printer_code_page.h"
 #include "shared_types/util/toc_gen_util.h"
 
@@ -154,16 +156,21 @@ int main(int argc, char** argv) {
     TOCGenUtil::SetResourceModule("device_host_text");
     MedianReporter plain;
     benchmark::RunSpecifiedBenchmarks(&plain);
-    // Once more with the allocator keeping what it was given: at the defaults
-    // a text of megabytes goes back to the kernel when it is freed and each
-    // fill maps and faults in fresh pages, a cost of the allocator's that
-    // changes with the text's size, not of the work per entry.
+    // As DeviceHost runs: a text of a megabyte or more is mapped from the
+    // kernel and given back when it is freed, so each such text's pages are
+    // faulted in afresh.
+    device_host_allocator::Apply();
+    MedianReporter device;
+    benchmark::RunSpecifiedBenchmarks(&device);
+    // Once more with the allocator keeping what it was given: no text's
+    // pages are faulted in twice.
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
     MedianReporter kept;
     benchmark::RunSpecifiedBenchmarks(&kept);
     PrintGrowth(plain, "allocator at its defaults");
+    PrintGrowth(device, "DeviceHost's allocator settings");
     PrintGrowth(kept, "allocator keeping its memory");
     benchmark::Shutdown();
-    return 0;
+    return plain.Failed() || device.Failed() || kept.Failed() ? 1 : 0;
 }

@@ -12,6 +12,10 @@
 #include "shared_types/records/enums.h"
 #include "shared_types/records/owned_list.h"
 
+#include <algorithm>
+#include <climits>
+#include <optional>
+
 class CSerialPrinter;
 
 struct ReportMarkers {
@@ -104,18 +108,31 @@ CString RightAligned(const CString& text, int width);
 template <class T, class Fill>
 void FillSection(CReportSection& holder, const CReportSection& rowTemplate, const OwnedList<T>& list,
                  Fill fill) {
-    CReportSection rows(CString(), rowTemplate.GetStartMarker(), rowTemplate.GetEndMarker());
+    // The rows' text is given room for the whole list when the first row is
+    // in, half as much again as that row's length a row: a text regrown row
+    // by row is copied into new memory at each growth, and the new pages of
+    // a large text are faulted in from the system, a cost that grows with
+    // the list. Room never written costs no page.
+    std::optional<CReportSection> rows;
     for (POSITION position = list.GetHeadPosition(); position != nullptr;) {
         const T* element = list.GetNext(position);
         if (element == nullptr) {
             continue;
         }
         CReportSection row = rowTemplate;
-        if (fill(row, *element)) {
-            rows.AppendSection(row);
+        if (!fill(row, *element)) {
+            continue;
         }
+        if (!rows) {
+            CString text;
+            const INT_PTR room = row.GetText().GetLength() * list.GetCount() * 3 / 2;
+            text.Preallocate(static_cast<int>(std::min<INT_PTR>(INT_MAX, room)));
+            rows.emplace(std::move(text), rowTemplate.GetStartMarker(), rowTemplate.GetEndMarker());
+        }
+        rows->AppendSection(row);
     }
-    holder.ReplaceSection(rows);
+    holder.ReplaceSection(
+        rows ? *rows : CReportSection(CString(), rowTemplate.GetStartMarker(), rowTemplate.GetEndMarker()));
 }
 
 // The same with the section template cut from `holder` as it is now.

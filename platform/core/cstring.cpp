@@ -302,6 +302,10 @@ LPTSTR CString::GetBuffer(int minLength) {
     return text_.data();
 }
 
+void CString::Preallocate(int length) {
+    text_.reserve(static_cast<std::size_t>(std::max(length, 0)));
+}
+
 LPTSTR CString::GetBufferSetLength(int length) {
     text_.resize(static_cast<std::size_t>(std::max(length, 0)));
     return text_.data();

@@ -105,6 +105,9 @@ public:
     LPTSTR GetBuffer(int minLength = 0);
     LPTSTR GetBufferSetLength(int length);
     void ReleaseBuffer(int newLength = -1);
+    // Room for `length` code units without changing the text, so that
+    // appending up to that length allocates nothing.
+    void Preallocate(int length);
 
     // printf-style formatting with type-checked arguments (see format.h).
     template <class... Args> void Format(LPCTSTR format, const Args&... args) {
