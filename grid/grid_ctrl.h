@@ -129,6 +129,7 @@ public:
     int InsertRowAt(LPCTSTR heading, int row);
     int InsertColumnAt(LPCTSTR heading, DWORD format, int col);
     BOOL DeleteRowAt(int row);
+    BOOL DeleteRowsAt(int row, int count);
     BOOL DeleteColumnAt(int col);
     BOOL DeleteScrollableRows();
     BOOL DeleteEverything();

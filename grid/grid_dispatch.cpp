@@ -410,9 +410,7 @@ std::vector<DispatchMember> Members() {
                     Grid(o).InvalidateControl(); return S_OK;),
         GRID_METHOD(42, "InsertColumnEx", kCell, VT_EMPTY, InsertLines(Grid(o), c.I2(0), c.I2(1), false);
                     Grid(o).InvalidateControl(); return S_OK;),
-        GRID_METHOD(43, "DeleteRowEx", kCell, VT_EMPTY,
-                    // The same index each time: the rows after it move up.
-                    for (int i = 0; i < c.I2(1); ++i) Grid(o).DeleteRowAt(c.I2(0));
+        GRID_METHOD(43, "DeleteRowEx", kCell, VT_EMPTY, Grid(o).DeleteRowsAt(c.I2(0), c.I2(1));
                     Grid(o).InvalidateControl(); return S_OK;),
         GRID_METHOD(44, "DeleteColumnEx", kCell, VT_EMPTY,
                     for (int i = 0; i < c.I2(1); ++i) Grid(o).DeleteColumnAt(c.I2(0));

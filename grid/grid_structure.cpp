@@ -6,6 +6,8 @@
 #include "grid/grid_cell_combo.h"
 #include "platform/ui/draw/system_metrics.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <new>
 
 namespace {
@@ -189,7 +191,6 @@ BOOL CGridCtrl::ResizeRows(int count) {
         for (int row = current; row < count; ++row)
             m_rowHeights[static_cast<std::size_t>(row)] = m_defaultNormal.GetHeight();
         if (!m_virtualMode) {
-            m_rows.reserve(static_cast<std::size_t>(count));
             for (int row = current; row < count; ++row) {
                 auto* line = new Row(static_cast<std::size_t>(std::max<int>(0, m_colCount)), nullptr);
                 m_rows.push_back(line);
@@ -438,32 +439,42 @@ BOOL CGridCtrl::DeleteColumnAt(int col) {
 }
 
 BOOL CGridCtrl::DeleteRowAt(int row) {
-    if (row < 0 || row >= m_rowCount)
+    return DeleteRowsAt(row, 1);
+}
+
+BOOL CGridCtrl::DeleteRowsAt(int row, int count) {
+    if (row < 0 || row >= m_rowCount || count <= 0)
         return FALSE;
+    // As many as there are from the row on; the selection is cleared and
+    // the scroll bars are set once for them all.
+    count = std::min(count, m_rowCount - row);
     ClearSelection();
+    const auto first = static_cast<std::ptrdiff_t>(row);
+    const auto end = first + count;
     if (!m_virtualMode) {
-        for (int col = 0; col < m_colCount; ++col)
-            DestroyCell(row, col);
-        delete m_rows[static_cast<std::size_t>(row)];
-        m_rows.erase(m_rows.begin() + row);
+        for (int line = row; line < row + count; ++line) {
+            for (int col = 0; col < m_colCount; ++col)
+                DestroyCell(line, col);
+            delete m_rows[static_cast<std::size_t>(line)];
+        }
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + end);
     }
-    m_rowHeights.erase(m_rowHeights.begin() + row);
-    --m_rowCount;
+    m_rowHeights.erase(m_rowHeights.begin() + first, m_rowHeights.begin() + end);
+    m_rowCount = static_cast<short>(m_rowCount - count);
     if (row < m_fixedRows)
-        --m_fixedRows;
-    if (row == m_focusCell.row)
+        m_fixedRows = static_cast<short>(m_fixedRows - std::min(count, m_fixedRows - row));
+    if (m_focusCell.row >= row && m_focusCell.row < row + count)
         MoveFocusTo(-1, -1);
-    else if (row < m_focusCell.row)
-        --m_focusCell.row;
+    else if (m_focusCell.row >= row + count)
+        m_focusCell.row -= count;
     UpdateScrollBars();
     MarkModified(TRUE, -1, -1);
     return TRUE;
 }
 
 BOOL CGridCtrl::DeleteScrollableRows() {
+    DeleteRowsAt(m_fixedRows, m_rowCount - m_fixedRows);
     ClearSelection();
-    for (int row = m_rowCount; row >= m_fixedRows; --row)
-        DeleteRowAt(row);
     return TRUE;
 }
 

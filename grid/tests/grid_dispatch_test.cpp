@@ -211,6 +211,32 @@ TEST_F(DispatchTest, DeletingAllButTheHeadingKeepsTheHeading) {
     EXPECT_EQ(m_grid->Get(kColumnCount).Int(), 0);
 }
 
+TEST_F(DispatchTest, DeletingRowsClosesTheGapAndStopsAtTheLastRow) {
+    // Rows r0..r7, three of them fixed: a range from the middle, then one
+    // running past the end, then one starting in the fixed rows.
+    MakeTable(8, 2, 3);
+    for (short row = 0; row < 8; ++row) {
+        const char16_t name[] = {u'r', static_cast<char16_t>(u'0' + row), 0};
+        m_grid->Call(kSetItemTextEx, {I2(row), I2(1), Str(name)});
+    }
+    const auto texts = [&] {
+        std::u16string all;
+        for (short row = 0; row < m_grid->Get(kRowCount).Int(); ++row) {
+            all += m_grid->Get(kGetItemTextEx, {I2(row), I2(1)}).Text().Utf16() + u" ";
+        }
+        return all;
+    };
+    m_grid->Call(kDeleteRowEx, {I2(4), I2(2)});
+    EXPECT_EQ(texts(), u"r0 r1 r2 r3 r6 r7 ");
+    m_grid->Call(kDeleteRowEx, {I2(4), I2(100)});
+    EXPECT_EQ(texts(), u"r0 r1 r2 r3 ");
+    EXPECT_EQ(m_grid->Get(kFixedRowCount).Int(), 3);
+    // Each fixed row deleted is one fixed row fewer.
+    m_grid->Call(kDeleteRowEx, {I2(1), I2(2)});
+    EXPECT_EQ(texts(), u"r0 r3 ");
+    EXPECT_EQ(m_grid->Get(kFixedRowCount).Int(), 1);
+}
+
 TEST_F(DispatchTest, ScrollingToTheEndUsesTheBarsMaximumAndPage) {
     // 19 scrollable rows of 16 pixels in 184 below the heading: maximum 303,
     // page 184, so the last position is 120 and row 9 comes first.
