@@ -69,6 +69,7 @@
 #include "analyzer_engine/state_machine/state_wait_record.h"
 #include "analyzer_engine/testing/analysis_harness.h"
 #include "bench/covered_time.h"
+#include "bench/median_reporter.h"
 #include "platform/os/clock.h"
 #include "sim/instrument/instrument_simulator.h"
 #include "sim/instrument/testing/simulated_instrument.h"
@@ -396,3 +397,7 @@ void BM_AnalysisRun(benchmark::State& state) {
 BENCHMARK(BM_AnalysisRun)->Arg(15)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunReportingFailures(argc, argv);
+}

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/device_host_bench.h"
+#include "bench/median_reporter.h"
 #include "sim/instrument/boards/rotary_sampler_board.h"
 
 namespace {
@@ -178,3 +179,7 @@ void BM_DeviceHostColdStart(benchmark::State& state) {
 BENCHMARK(BM_DeviceHostColdStart)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunReportingFailures(argc, argv);
+}

@@ -65,7 +65,7 @@ private:
 
 // The main of a bench whose benchmarks differ in one argument: runs them and
 // prints `label` with the ratio of the medians of the arguments `numerator`
-// and `denominator`, and the goal for it.
+// and `denominator`, and the goal for it; 1 when a benchmark met an error.
 inline int RunAndPrintArgumentRatio(int argc, char** argv, const std::string& numerator,
                                     const std::string& denominator, const char* label, double goal) {
     benchmark::Initialize(&argc, argv);
@@ -76,5 +76,15 @@ inline int RunAndPrintArgumentRatio(int argc, char** argv, const std::string& nu
         std::printf("%s: %.2f (goal: at most %g)\n", label, ratio, goal);
     }
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed() ? 1 : 0;
+}
+
+// The main of a bench that prints what its benchmarks report: 1 when one of
+// them met an error.
+inline int RunReportingFailures(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.Failed() ? 1 : 0;
 }

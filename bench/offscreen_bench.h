@@ -1,7 +1,8 @@
 #pragma once
 
 // The main of a bench of windows: its benchmarks on an off-screen display,
-// then its report.
+// then its report; 1 when a benchmark met an error.
+#include "bench/median_reporter.h"
 #include "platform/ui/application.h"
 
 #include <benchmark/benchmark.h>
@@ -13,8 +14,9 @@ inline int RunOffscreenBenchmarks(int argc, char** argv, const std::function<voi
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::ui::EnsureApplication();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     report();
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed() ? 1 : 0;
 }
