@@ -230,7 +230,7 @@ DWORD CGridCtrl::GetCellFormat(int row, int col) const {
 
 BOOL CGridCtrl::SetCellBackColor(int row, int col, COLORREF colour) {
     CGridCellBase* cell = m_virtualMode ? nullptr : CellAt(row, col);
-    if (cell == nullptr)
+    if (cell == nullptr || cell->GetBackColor() == colour)
         return FALSE;
     cell->SetBackColor(colour);
     return TRUE;

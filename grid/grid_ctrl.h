@@ -156,6 +156,7 @@ public:
     DWORD GetCellState(int row, int col) const;
     BOOL SetCellFormat(int row, int col, DWORD format);
     DWORD GetCellFormat(int row, int col) const;
+    // TRUE when the cell is there and its colour changed.
     BOOL SetCellBackColor(int row, int col, COLORREF colour);
     BOOL SetCellTextColor(int row, int col, COLORREF colour);
     BOOL SetItem(const GridItemInfo* item);

@@ -416,8 +416,10 @@ std::vector<DispatchMember> Members() {
                     for (int i = 0; i < c.I2(1); ++i) Grid(o).DeleteColumnAt(c.I2(0));
                     Grid(o).InvalidateControl(); return S_OK;),
         GRID_METHOD(45, "SetItemBkColorEx", (Types{VT_I2, VT_I2, VT_I4}), VT_EMPTY,
-                    Grid(o).SetCellBackColor(c.I2(0), c.I2(1), static_cast<COLORREF>(c.I4(2)));
-                    Grid(o).InvalidateControl(); return S_OK;),
+                    // A cell already of that colour needs no repaint.
+                    const bool changed =
+                        Grid(o).SetCellBackColor(c.I2(0), c.I2(1), static_cast<COLORREF>(c.I4(2)));
+                    if (changed) Grid(o).InvalidateControl(); return S_OK;),
         GRID_METHOD(46, "SetItemTextColorEx", (Types{VT_I2, VT_I2, VT_I4}), VT_EMPTY,
                     Grid(o).SetCellTextColor(c.I2(0), c.I2(1), static_cast<COLORREF>(c.I4(2)));
                     Grid(o).InvalidateControl(); return S_OK;),
