@@ -5,7 +5,8 @@
 // given new texts and values and repainted; and the Sequence page showing an
 // active sequence of 200 rows (fetched from the fake DeviceHost on
 // loop-back, filled and coloured), against a QTableWidget filled with the
-// same 200 rows and repainted. p50 and p99 of each and their ratios.
+// same 200 rows and repainted. p50 and p99 of each and their ratios; the
+// Sequence page's p50 ratio against its goal.
 #include "bench/latency_spread.h"
 #include "bench/panel_bench.h"
 #include "operator_panel/monitor/sequence_page.h"
@@ -34,6 +35,7 @@ namespace {
 constexpr int kRounds = 50;
 constexpr int kSequenceRows = 200;
 constexpr int kSequenceColumns = 10;
+constexpr double kSequenceGoal = 1.5;
 // The texts the Status page writes per packet: the selected machine's 12,
 // 3 for each status button, the 2 gauge captions shown in wet chemistry.
 constexpr int kStatusLabels = 20;
@@ -250,6 +252,6 @@ int main() {
     PrintAgainstPeer("Status page", status, "plain QLabels and QProgressBars", labels, "ms");
     std::printf("Sequence page, an active sequence of %d rows fetched and shown, %d rounds:\n", kSequenceRows,
                 kRounds);
-    PrintAgainstPeer("Sequence page", page, "plain QTableWidget fill", table, "ms");
+    PrintAgainstPeer("Sequence page", page, "plain QTableWidget fill", table, "ms", kSequenceGoal);
     return 0;
 }
