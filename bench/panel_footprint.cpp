@@ -1,9 +1,13 @@
-// The panel as DeviceHost launches it, logged in and idle on the Monitor with
-// its life line running: its resident and proportional memory against the
-// 64 MiB goal and its share of one core against the 1 % goal, beside a plain
-// Qt Widgets program with one 480x640 window on the same display in the same
-// run. Without a display it starts itself again on a display server of the
-// device's size.
+// The device as scripts/run runs it, on a display of the device's size:
+// DeviceHost with its windows and the panel it launches, logged in and idle
+// on the Monitor with its life line running. The panel's resident and
+// proportional memory against the 64 MiB goal and its share of one core
+// against the 1 % goal, beside a plain Qt Widgets program with one 480x640
+// window on the same display in the same run; DeviceHost's resident memory
+// against the 24 MiB goal idle, and against the 32 MiB goal once 64 PC
+// clients have logged in and been served, with the mappings that hold the
+// most of it. Without a display it starts itself again on a display server
+// of the device's size. A step that fails fails the bench.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,12 +20,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "operator_panel/launch/launched_panel.h"
 #include "platform/os/event.h"
 #include "platform/os/tests/scoped_temp_root.h"
 #include "sim/pc_client/device_run.h"
+#include "sim/pc_client/pc_session.h"
 
 namespace {
 
@@ -31,6 +40,10 @@ constexpr int kSettleSeconds = 10;
 constexpr int kIdleSeconds = 30;
 constexpr double kMemoryGoalMiB = 64;
 constexpr double kCpuGoalPercent = 1;
+constexpr double kHostIdleGoalMiB = 24;
+constexpr double kHostClientsGoalMiB = 32;
+constexpr int kClients = 64;
+constexpr int kMappingsShown = 8;
 
 struct Footprint {
     double rssMiB = -1;
@@ -49,23 +62,117 @@ long PssKiB(pid_t process) {
     return -1;
 }
 
+// A process's resident and proportional memory now.
+Footprint MemoryOf(pid_t process) {
+    Footprint footprint;
+    footprint.rssMiB = pc_client::ResidentKiB(process) / 1024.0;
+    footprint.pssMiB = PssKiB(process) / 1024.0;
+    return footprint;
+}
+
+// False when its memory could not be read: the process has gone.
+bool Read(const Footprint& footprint) {
+    return footprint.rssMiB >= 0 && footprint.pssMiB >= 0;
+}
+
+// False when its memory or its CPU over the idle time could not be read.
+bool ReadIdle(const Footprint& footprint) {
+    return Read(footprint) && footprint.cpuPercent >= 0;
+}
+
 void Pause(int seconds) {
     platform::Event(true, false).Wait(static_cast<DWORD>(seconds) * 1000);
 }
 
-// After a settling time, the process's memory and its CPU over the idle time.
-Footprint Measure(pid_t process) {
+// After a settling time, each process's memory and its CPU over the same
+// idle time.
+std::vector<Footprint> Measure(const std::vector<pid_t>& processes) {
     Pause(kSettleSeconds);
-    const double cpuBefore = pc_client::CpuSeconds(process);
+    std::vector<double> cpuBefore;
+    for (const pid_t process : processes) {
+        cpuBefore.push_back(pc_client::CpuSeconds(process));
+    }
     const auto start = std::chrono::steady_clock::now();
     Pause(kIdleSeconds);
-    const double cpuAfter = pc_client::CpuSeconds(process);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Footprint footprint;
-    footprint.rssMiB = pc_client::ResidentKiB(process) / 1024.0;
-    footprint.pssMiB = PssKiB(process) / 1024.0;
-    footprint.cpuPercent = cpuBefore < 0 || cpuAfter < 0 ? -1 : 100 * (cpuAfter - cpuBefore) / wall;
-    return footprint;
+    std::vector<Footprint> footprints;
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        const double cpuAfter = pc_client::CpuSeconds(processes[i]);
+        Footprint footprint = MemoryOf(processes[i]);
+        footprint.cpuPercent = cpuBefore[i] < 0 || cpuAfter < 0 ? -1 : 100 * (cpuAfter - cpuBefore[i]) / wall;
+        footprints.push_back(footprint);
+    }
+    return footprints;
+}
+
+// The mappings that hold the most of a process's resident memory, in KiB,
+// one line each: by file, anonymous memory (the heaps, the stacks) together.
+std::string ResidentByMapping(pid_t process) {
+    std::ifstream smaps("/proc/" + std::to_string(process) + "/smaps");
+    std::map<std::string, long> byName;
+    std::string name;
+    for (std::string line; std::getline(smaps, line);) {
+        std::istringstream fields(line);
+        std::string first;
+        fields >> first;
+        if (first == "Rss:") {
+            long kib = 0;
+            fields >> kib;
+            byName[name] += kib;
+        } else if (first.find('-') != std::string::npos && first.back() != ':') {
+            std::string skip, path;
+            fields >> skip >> skip >> skip >> skip;
+            std::getline(fields >> std::ws, path);
+            name = path.empty() || path[0] == '[' ? "anonymous " + path : path;
+        }
+    }
+    std::multimap<long, std::string, std::greater<>> largest;
+    for (const auto& [mapping, kib] : byName) {
+        largest.emplace(kib, mapping);
+    }
+    std::string text;
+    int shown = 0;
+    for (const auto& [kib, mapping] : largest) {
+        if (shown++ == kMappingsShown) {
+            break;
+        }
+        text += "    " + std::to_string(kib) + " KiB  " + mapping + "\n";
+    }
+    return text;
+}
+
+// Its proportional memory counts the pages it shares with the panel (the
+// window libraries) half.
+void PrintHost(const std::string& when, const Footprint& footprint, double goalMiB) {
+    std::printf("DeviceHost %-34s RSS %6.1f MiB (%.2f of %.0f MiB)  PSS %6.1f MiB (%.2f of %.0f MiB)\n",
+                when.c_str(), footprint.rssMiB, footprint.rssMiB / goalMiB, goalMiB, footprint.pssMiB,
+                footprint.pssMiB / goalMiB, goalMiB);
+}
+
+// A PC client logged in, with its life line: it stays connected while it lives.
+struct Client {
+    pc_client::Session session;
+    pc_client::LifeLine lifeLine;
+};
+
+// kClients PC clients logged in one after another, each served a life-line
+// poll and a core request; empty (the reason printed) when one is refused.
+std::vector<std::unique_ptr<Client>> ServeClients(const pc_client::DeviceRun& run) {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        auto client = std::make_unique<Client>();
+        CTOCResponsePacket response;
+        CTOCStatusStruct status;
+        if (!client->session.Connect(pc_client::OwnAddress(), run.CommandPort()) ||
+            client->session.LogIn(_T("admin"), kPassword) != 0 ||
+            !client->lifeLine.Connect(pc_client::OwnAddress(), run.LifeLinePort()) ||
+            !client->lifeLine.Poll(status) || !client->session.Core(pc_client::kCoreProbe, {}, response)) {
+            std::fprintf(stderr, "PC client %d was not served\n", i + 1);
+            return {};
+        }
+        clients.push_back(std::move(client));
+    }
+    return clients;
 }
 
 void Print(const char* name, const Footprint& footprint) {
@@ -125,17 +232,41 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the panel did not log in\n");
         return 1;
     }
-    const Footprint launched = Measure(panel);
+    const pid_t host = run.HostPid();
+    const std::vector<Footprint> idle = Measure({panel, host});
+    const std::string hostMappings = ResidentByMapping(host);
+
+    std::vector<std::unique_ptr<Client>> clients = ServeClients(run);
+    if (clients.empty()) {
+        return 1;
+    }
+    Pause(kSettleSeconds);
+    const Footprint withClients = MemoryOf(host);
+    clients.clear();
+    Pause(kSettleSeconds);
+    const Footprint afterClients = MemoryOf(host);
 
     const pid_t plain = fork();
     if (plain == 0) {
         execl(self.c_str(), self.c_str(), "--plain-window", static_cast<char*>(nullptr));
         _exit(127);
     }
-    const Footprint baseline = Measure(plain);
+    const Footprint baseline = Measure({plain}).front();
     kill(plain, SIGTERM);
     waitpid(plain, nullptr, 0);
 
+    if (!ReadIdle(idle[0]) || !ReadIdle(idle[1]) || !ReadIdle(baseline) || !Read(withClients) ||
+        !Read(afterClients)) {
+        std::fprintf(stderr, "a process ended before it was measured\n");
+        return 1;
+    }
+    PrintHost("idle, its windows and the panel up:", idle[1], kHostIdleGoalMiB);
+    std::printf("  its largest mappings:\n%s", hostMappings.c_str());
+    PrintHost("with " + std::to_string(kClients) + " PC clients logged in:", withClients,
+              kHostClientsGoalMiB);
+    PrintHost("after the " + std::to_string(kClients) + " PC clients left:", afterClients,
+              kHostClientsGoalMiB);
+    const Footprint& launched = idle[0];
     Print("panel (logged in, idle)", launched);
     Print("plain 480x640 Qt window", baseline);
     std::printf("panel / plain window: RSS %.2f, PSS %.2f, CPU %s\n", launched.rssMiB / baseline.rssMiB,
