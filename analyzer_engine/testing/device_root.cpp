@@ -99,6 +99,13 @@ CTimeSpanExt Seconds(int seconds) {
     return CTimeSpanExt(0, seconds / 60, seconds % 60);
 }
 
+// A combustion analysis of a liquid: its gas passes the TC furnace, swept
+// at the configuration's standby flow, and its TC detection lasts as long
+// as the method's default.
+bool FurnaceFlow(const HarnessSetup& setup) {
+    return setup.mode == OXIDATION_MODE_COMBUSTION && !IsSolidsRun(setup);
+}
+
 // A settings page at the device's defaults with the harness's values.
 template <class Page, class Values> Page PageWith(Values values) {
     Page page;
@@ -126,7 +133,9 @@ TOCMethodStruct HarnessMethod(const HarnessSetup& setup) {
     method.ctspSmplSpgTm = Seconds(setup.bothChambers ? kDualChamberSpargeSeconds : kSpargeSeconds);
     method.ctspTOCTCReactTm = Seconds(kReactSeconds);
     method.ctspMaxTOCTCDetectTm = Seconds(kDetectSeconds);
-    method.ctspMaxTCDetectTm = Seconds(kDetectSeconds);
+    if (!FurnaceFlow(setup)) {
+        method.ctspMaxTCDetectTm = Seconds(kDetectSeconds);
+    }
     method.ctspDrainTm = Seconds(kDrainSeconds);
     method.pamAnaMode = PRIMARY_TOC;
     method.bUseForAllModes = 0;
@@ -138,8 +147,8 @@ TOCMethodStruct HarnessMethod(const HarnessSetup& setup) {
     calibration->sNoOfRgntBlank = static_cast<short>(setup.reagentBlankReplicates);
     calibration->bEnableReagentWater = 0;
     calibration->bEnableCalibPassFail = 0;
-    calibration->bUseEFC = 1;
-    calibration->dTotalFlowrate = kCarrierFlow;
+    calibration->bUseEFC = FurnaceFlow(setup) ? 0 : 1;
+    calibration->dTotalFlowrate = FurnaceFlow(setup) ? 0.0f : kCarrierFlow;
     // The reagent-water standard heads the list as a stored method keeps it;
     // with no replicates it is skipped, and the first standard then starts
     // the calibration block.
@@ -214,7 +223,9 @@ TOCConfigStruct HarnessConfiguration(const HarnessSetup& setup) {
     config.m_bEnableChamber2 = wet && setup.bothChambers ? TRUE : FALSE;
     config.bUsePOCModule = FALSE;
     config.bUseTNbModule = FALSE;
-    config.m_fStandbyFlowrate = kCarrierFlow;
+    if (!FurnaceFlow(setup)) {
+        config.m_fStandbyFlowrate = kCarrierFlow;
+    }
     ApplySolidsConfiguration(setup, config);
     if (setup.wetCrdsMode != 0) {
         config.bWithSolidsCRDS = TRUE;

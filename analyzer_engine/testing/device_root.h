@@ -56,7 +56,9 @@ inline constexpr const WCHAR* kHarnessUser = _T("harness");
 inline constexpr const WCHAR* kHarnessSequence = _T("HarnessSeq");
 inline constexpr const WCHAR* kHarnessMethod = _T("HarnessNpoc");
 inline constexpr int kFirstStandardVial = 1001;
-// Carrier flow of the analysis (mL/min).
+// Carrier flow of a wet or solids analysis (mL/min). A combustion analysis
+// of a liquid keeps the configuration's standby flow, for which the
+// furnace's gas path is built.
 inline constexpr float kCarrierFlow = 200.0f;
 
 } // namespace engine_harness

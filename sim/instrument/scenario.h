@@ -59,12 +59,28 @@ struct Vial {
 // inside the peak search window (10-90 s) and the detection time (180 s)
 // that the analyser uses by default.
 struct DetectorConstants {
-    double baseline = 1000.0;   // counts
+    double baseline = 1000.0;   // counts (the TNb cell: TnbDetector())
     double gain = 20000.0;      // counts per ug/mL in the cell
     double noise = 2.0;         // standard deviation, counts
     double delaySeconds = 8.0;  // chamber outlet to cell
     double cellVolumeMl = 10.0; // mixing volume of the cell
 };
+
+// The TNb detector: its dark signal a sound detector's, whose raw nitrogen
+// signal as the analyser shows it (the counts divided by its graphical
+// scaling factor, 30) lies within the 50 to 1000 its readiness check
+// accepts; its response five times the NDIR's, as a sample's nitrogen is a
+// fraction of its carbon, so that a nitrogen peak stands as high above the
+// analyser's noise levels (its peak end at 15 x 2 counts above the
+// baseline) as a carbon peak does, and ends as close to its baseline.
+inline constexpr double kTnbBaseline = 6000.0;
+inline constexpr double kTnbGain = 100000.0;
+inline DetectorConstants TnbDetector() {
+    DetectorConstants tnb;
+    tnb.baseline = kTnbBaseline;
+    tnb.gain = kTnbGain;
+    return tnb;
+}
 
 // First-order approach to the set point, limited in rate. The set point and
 // the reading are the thermocouple's; the heated zone itself runs
@@ -93,12 +109,14 @@ struct GasConstants {
     double chamberLineMl = 10.0;
     // The TC furnace's headspace, mixed, then the gas path to the select
     // valve (tube, condenser, gas-liquid separator, dehumidifier,
-    // scrubber), passed as a plug: at 200 mL/min the line adds 36 s to the
-    // cell's delay, so a burnt sample's maximum comes about 48 s after the
-    // injection, where the analyser's TC peak window (30 to 90 s after the
-    // start of detection, baseline before 15 s) looks for it.
-    double furnaceHeadspaceMl = 15.0;
-    double furnaceLineMl = 120.0;
+    // scrubber), passed as a plug, sized for the carrier that sweeps a
+    // combustion detection: the configuration's standby flow of 30 mL/min
+    // (unless a calibration uses the EFC). The line adds 30 s to the cell's
+    // delay, so a burnt sample's gas starts to arrive 38 s and peaks about
+    // 52 s after the injection, where the analyser's TC peak window (30 to
+    // 90 s after the start of detection, baseline before 15 s) looks for it.
+    double furnaceHeadspaceMl = 5.0;
+    double furnaceLineMl = 15.0;
     // Leak rates (psi/min) of the sections a path sealed by the EPC's
     // disable valve loses pressure through: the NDIR and EFC path, chamber
     // 1's flow path, chamber 2's. None given: no leak model (the plant's
@@ -204,7 +222,7 @@ struct Scenario {
     Composition rinseBlank;
 
     DetectorConstants ndir;
-    DetectorConstants tnb;
+    DetectorConstants tnb = TnbDetector();
     double ambientC = 25.0;
     std::array<HeaterConstants, kHeaterCount> heaters = DefaultHeaters();
     GasConstants gas;

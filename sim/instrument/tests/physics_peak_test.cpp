@@ -261,15 +261,16 @@ void PrintTo(const FurnaceTimingCase& c, std::ostream* os) {
 
 class FurnaceTiming : public ::testing::TestWithParam<FurnaceTimingCase> {};
 
-// The furnace gas passes the furnace's line (120 mL by default) as a plug
-// pushed by the carrier, then the cell's 8 s: it arrives at 120 mL / flow +
-// 8 s of carrier flow after the burn, and peaks when the furnace's 15 mL and
+// The furnace gas passes the furnace's line (15 mL by default) as a plug
+// pushed by the carrier, then the cell's 8 s: it arrives at 15 mL / flow +
+// 8 s of carrier flow after the burn, and peaks when the furnace's 5 mL and
 // the cell's 10 mL, two mixers in series, give their maximum,
 // t1 t2 ln(t1 / t2) / (t1 - t2) later (t = volume / flow). Gas burnt while
 // the carrier is shut off waits in the furnace. The area stays gain x mass /
-// flow. At 200 mL/min the start comes well after the TC baseline search
-// (15 s) and the maximum inside the TC peak window (30..90 s) for a
-// detection that starts up to 10 s after the injection.
+// flow. At the standby flow of 30 mL/min, which sweeps a combustion
+// detection, the start comes well after the TC baseline search (15 s) and
+// the maximum inside the TC peak window (30..90 s) for a detection that
+// starts up to 20 s after the injection.
 TEST_P(FurnaceTiming, PeakFollowsTheCarrierThroughTheFurnaceLine) {
     const FurnaceTimingCase& c = GetParam();
     sim::Scenario s = WithVial(Quiet(), sim::Composition{0.0, 10.0, 0.0, 0.0});
@@ -303,14 +304,14 @@ TEST_P(FurnaceTiming, PeakFollowsTheCarrierThroughTheFurnaceLine) {
     EXPECT_NEAR(Area(counts, baseline) / (s.ndir.gain * 2.0 / (c.flow / 60.0)), 1.0, 0.01);
 }
 
-// Arrival 120 / (flow / 60) + 8 (+ the time off); maximum: t1 = 15 / q,
-// t2 = 10 / q, q = flow / 60, i.e. 3.65 s after the arrival at 200 mL/min,
-// 7.30 s at 100 mL/min.
+// Arrival 15 / (flow / 60) + 8 (+ the time off); maximum: t1 = 5 / q,
+// t2 = 10 / q, q = flow / 60, i.e. 13.86 s after the arrival at 30 mL/min,
+// 6.93 s at 60 mL/min.
 INSTANTIATE_TEST_SUITE_P(Cases, FurnaceTiming,
-                         ::testing::Values(FurnaceTimingCase{"carrier through", 200.0, 0, 44.0, 44.0 + 3.65},
-                                           FurnaceTimingCase{"carrier off for 20 s", 200.0, 20, 64.0,
-                                                             64.0 + 3.65},
-                                           FurnaceTimingCase{"half the flow", 100.0, 0, 80.0, 80.0 + 7.30}));
+                         ::testing::Values(FurnaceTimingCase{"carrier through", 30.0, 0, 38.0, 38.0 + 13.86},
+                                           FurnaceTimingCase{"carrier off for 20 s", 30.0, 20, 58.0,
+                                                             58.0 + 13.86},
+                                           FurnaceTimingCase{"twice the flow", 60.0, 0, 23.0, 23.0 + 6.93}));
 
 // Wet chemistry frees no nitrogen: the TNb cell stays at its baseline.
 TEST(Furnace, WetChemistryGivesNoNitrogenPeak) {
