@@ -339,12 +339,18 @@ TCInjection ForTCInjectSample(const Inputs& in) {
     return out;
 }
 
-int ForTCReclaim(const Inputs& in) {
+Reclaim ForTCReclaim(const Inputs& in) {
     const double volume = in.sampleVolume;
     if (in.sampleType == kSample && in.autoChase && volume < kSampleAndChaseVolume) {
-        return Whole(kSampleAndChaseVolume);
+        return {Whole(volume), Whole(kSampleAndChaseVolume - volume)};
     }
-    return Whole(volume);
+    return {Whole(volume), Whole(in.chase)};
+}
+
+double SampleShare(const CombinedInjection& injection) {
+    const double row = static_cast<double>(injection.sample) + injection.rinse;
+    const double all = row + injection.acid;
+    return all > 0.0 ? row / all : 1.0;
 }
 
 CombinedInjection ForAspirateAndInjectSample(const Inputs& in) {

@@ -92,8 +92,16 @@ struct TCInjection {
 bool IsAdditionSampleVolumeNeeded(const Inputs& in, bool& unhandled);
 TCInjection ForTCInjectSample(const Inputs& in);
 
-// Reclaim TC Sample: the volume drawn back from the chamber.
-int ForTCReclaim(const Inputs& in);
+// Reclaim TC Sample: the sample drawn back from the chamber and the chase
+// drawn behind it. A Sample under the automatic chase takes the chase that
+// TC Inject Sample then dispenses after it (the sample-and-chase capacity
+// less the sample), so that it burns its own volume, as a standard does,
+// and not that capacity of sample.
+struct Reclaim {
+    int sample = 0;
+    int chase = 0;
+};
+Reclaim ForTCReclaim(const Inputs& in);
 
 // Asp/Inject Spl: the rinse water of an additional dilution injected first,
 // then the sample of all replicates with their acid.
@@ -104,6 +112,9 @@ struct CombinedInjection {
     BYTE reagentWater = 0;
 };
 CombinedInjection ForAspirateAndInjectSample(const Inputs& in);
+// The share of the row's liquid (sample and the rinse of its dilution) in
+// what the combined injection puts into the chamber; 1 when it puts none.
+double SampleShare(const CombinedInjection& injection);
 
 // The acid an externally sparged reagent-water standard gets: the method's
 // volume per replicate x 0.000025 x whole pre-acid, whole, at least 5.

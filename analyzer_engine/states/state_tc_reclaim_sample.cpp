@@ -44,9 +44,10 @@ public:
         }
         Image(7, 3, 8, 1, 1);
         CString error;
+        const replicate_volumes::Reclaim reclaim = replicate_volumes::ForTCReclaim(in);
         CTOCHardwareResource::TCReclaimSampleWithChase(
-            replicate_volumes::ForTCReclaim(in), static_cast<int>(method->m_dChaseVolume),
-            CTOCQ750IniConfig::GetInstance()->CmbReclaimPrimeVolumeUL, MachineID(), error);
+            reclaim.sample, reclaim.chase, CTOCQ750IniConfig::GetInstance()->CmbReclaimPrimeVolumeUL,
+            MachineID(), error);
         CStateMachineController1::ReleaseLockForDetector(Id());
         Image(7, 7, 3, 1, 1);
         return Checkpoint() ? 0 : -1;

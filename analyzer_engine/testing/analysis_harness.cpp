@@ -74,8 +74,9 @@ constexpr std::uint8_t kMainBoard = 0x05;
 constexpr std::uint16_t kRelayInputsAtRest = 0x0C;
 constexpr DWORD kPollingStartMs = 30000;
 constexpr DWORD kPowerUpMs = 600000;
-// Combustion reclaim prime, uL: a little, as the simulated lines hold nothing.
-constexpr int kCombustionPrimeUl = 100;
+// Combustion reclaim prime, uL: as the shipped INI settings have it, so that
+// the additional sample volume of a row covers the prime of each replicate.
+constexpr int kCombustionPrimeUl = 250;
 constexpr DWORD kStopMs = 600000;
 constexpr DWORD kTraceStepMs = 200;
 // "Following Pre Run Sanity Checks Failed:", which heads the checks' texts.
@@ -342,11 +343,7 @@ int AnalysisHarness::Start(std::string& error) {
         return -1;
     }
     if (m_setup.mode == OXIDATION_MODE_COMBUSTION) {
-        // The simulated plumbing has no lines to prime and injects all it
-        // reclaims: a prime drawn from chamber 1 would empty it by the third
-        // replicate, and an automatic chase would inject 1,800 uL of sample.
         CTOCQ750IniConfig::GetInstance()->CmbReclaimPrimeVolumeUL = kCombustionPrimeUl;
-        CTOCQ750IniConfig::GetInstance()->EnableAutoChase = 0;
     }
     return 0;
 }

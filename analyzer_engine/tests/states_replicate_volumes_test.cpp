@@ -221,13 +221,23 @@ TEST(StatesReplicateVolumes, TCInjectionAndReclaim) {
     Inputs reclaim = WetNpoc();
     reclaim.mode = 33;
     reclaim.sampleVolume = 500.0f;
+    reclaim.chase = 100.0;
     reclaim.autoChase = true;
-    EXPECT_EQ(1800, ForTCReclaim(reclaim));
-    reclaim.sampleVolume = 2500.0f;
-    EXPECT_EQ(2500, ForTCReclaim(reclaim));
-    reclaim.sampleVolume = 500.0f;
-    reclaim.sampleType = kStandard;
-    EXPECT_EQ(500, ForTCReclaim(reclaim));
+    // A Sample reclaims its own volume, as a standard does; the automatic
+    // chase comes from the rinse port behind it.
+    const struct {
+        float volume;
+        int type;
+        int sample;
+        int chase;
+    } cases[] = {{500.0f, kSample, 500, 1300}, {2500.0f, kSample, 2500, 100}, {500.0f, kStandard, 500, 100}};
+    for (const auto& c : cases) {
+        reclaim.sampleVolume = c.volume;
+        reclaim.sampleType = c.type;
+        const replicate_volumes::Reclaim drawn = ForTCReclaim(reclaim);
+        EXPECT_EQ(c.sample, drawn.sample) << c.volume << " uL, type " << c.type;
+        EXPECT_EQ(c.chase, drawn.chase) << c.volume << " uL, type " << c.type;
+    }
 }
 
 TEST(StatesReplicateVolumes, CombinedInjectionDrawsEveryReplicate) {
@@ -242,6 +252,8 @@ TEST(StatesReplicateVolumes, CombinedInjectionDrawsEveryReplicate) {
     EXPECT_EQ(4 * 1000 + 2000, plain.sample);
     EXPECT_EQ(4 * 40, plain.acid);
     EXPECT_EQ(0, plain.rinse);
+    EXPECT_DOUBLE_EQ(6000.0 / 6160.0, SampleShare(plain)) << "the acid dilutes the sample in the chamber";
+    EXPECT_DOUBLE_EQ(1.0, SampleShare(CombinedInjection{}));
     in.outlierEnabled = true;
     EXPECT_EQ(6 * 1000 + 2000, ForAspirateAndInjectSample(in).sample);
     in.outlierEnabled = false;
