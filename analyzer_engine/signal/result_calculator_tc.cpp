@@ -48,6 +48,18 @@ TCChoice ChooseFor(int oxidationMode, int rowMode) {
     return choice;
 }
 
+// The share of sample in the liquid a replicate reclaimed from chamber 1
+// carries into the furnace (internally sparged NPOC with TNb): the acid of
+// the row's first replicate dilutes it there. Its carbon is calibrated by
+// standards that go the same way; its nitrogen by standards injected
+// straight into the furnace, so the nitrogen found counts only the
+// sample's share of the volume. 1 for every other replicate.
+double ReclaimedSampleShare(const CStateMachine1& machine, const Replicate& replicate) {
+    const bool reclaimed =
+        IsIn(machine.GetAnalysisMode(), sm_mode::kCombustionNPOC) && replicate.method.spgType == 0;
+    return reclaimed ? machine.GetChamberSampleShare() : 1.0;
+}
+
 void StartSampleOfTC(const Replicate& replicate) {
     const CTOCActiveSequenceRow& row = *replicate.row;
     const int mode = row.anaMode;
@@ -120,7 +132,8 @@ int CTOCStateUtil::CalculateSmplInfoPerReplicateForTC(CStateMachine1* stateMachi
     }
     if (tnb) {
         ProcessBufferedSignalData(stateMachine, 1, tnb.get(), &row, PRIMARY_TNB, replicate.number,
-                                  tnbParams.offsetArea, tnbParams.responseFactor, tnbParams.dilutionFactor, volume);
+                                  tnbParams.offsetArea, tnbParams.responseFactor, tnbParams.dilutionFactor,
+                                  volume * ReclaimedSampleShare(*stateMachine, replicate));
     }
     Trace(_T("Before CalculateCalibDataPerReplicate"), true);
     if (co2Calculated) {
