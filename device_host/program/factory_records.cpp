@@ -98,6 +98,8 @@ int StoreDefaultConfig(TOCOxidationMode mode, std::string& error) {
         config.strName = name;
         config.syringeSizeActive = static_cast<SyringeSize>(kInstrumentSyringeUl);
         config.siActvIntroDevice = SI_ROTARY_AS;
+        // The combustion instrument is fitted with its TNb module.
+        config.bUseTNbModule = mode == OXIDATION_MODE_COMBUSTION ? TRUE : FALSE;
         if (configs->CreateConfig(kFactoryUser, &config, 0, CString(), text) != 0) {
             return Failed(error, "configuration", text);
         }
@@ -109,6 +111,28 @@ int StoreDefaultConfig(TOCOxidationMode mode, std::string& error) {
     }
     if (active->SetActiveConfiguration(kFactoryUser, name.GetString(), 0, CString(), text) != 0) {
         return Failed(error, "active configuration", text);
+    }
+    return 0;
+}
+
+// The TNb module's linearisation as the factory calibrates it on the
+// instrument's detector, whose signal above its baseline grows in
+// proportion to the nitrogen in the cell: y = x. The record's own defaults
+// (no first coefficient) would make every nitrogen peak's area 0.
+int StoreTNbModule(std::string& error) {
+    CCnfgTNbModuleService* service = CCnfgTNbModuleService::GetInstance();
+    if (FileExists(service->GetRecordFilePath())) {
+        return 0;
+    }
+    CTOCCnfgTNbModule module;
+    CTOCCnfgTNbModule::Initialize(module);
+    module.m_dMantissaCoeff0 = 1.0;
+    module.m_nExponentCoeff0 = 0;
+    module.m_dMantissaCoeff1 = 0.0;
+    module.m_nExponentCoeff1 = 0;
+    CString text;
+    if (service->UpdateCnfgTNbModule(kFactoryUser, &module, text) != 0) {
+        return Failed(error, "TNb module", text);
     }
     return 0;
 }
@@ -141,7 +165,7 @@ int StoreMethod(TOCOxidationMode mode, const char* nameText,
 int LayOut(TOCOxidationMode mode, int maxDispenseSpeed, std::string& error) {
     CTOCDeviceIniConfigs::GetInstance()->SetOxidationMode(mode);
     ForMode<CCnfgSyringePumpService, CCnfgAutoStartupService, CCnfgPreferencesService, CConfigService,
-            CActiveService, CMethodService>(mode);
+            CActiveService, CMethodService, CCnfgTNbModuleService>(mode);
     // The system suitability test calibrates on organic carbon, which its
     // rows need of a method that serves all modes; the clean-up method keeps
     // every default.
@@ -155,6 +179,9 @@ int LayOut(TOCOxidationMode mode, int maxDispenseSpeed, std::string& error) {
     if (result == 0) {
         result = StoreDefaultConfig(mode, error);
     }
+    if (result == 0 && mode == OXIDATION_MODE_COMBUSTION) {
+        result = StoreTNbModule(error);
+    }
     if (result == 0) {
         result = StoreMethod(
             mode, kSstMethodName, [](TOCMethodStruct& method) { method.pamAnaMode = PRIMARY_TOC; }, error);
@@ -164,7 +191,7 @@ int LayOut(TOCOxidationMode mode, int maxDispenseSpeed, std::string& error) {
             mode, kCleanUpMethodName, [](TOCMethodStruct&) {}, error);
     }
     ReleaseAll<CCnfgSyringePumpService, CCnfgAutoStartupService, CCnfgPreferencesService, CConfigService,
-               CActiveService, CMethodService>();
+               CActiveService, CMethodService, CCnfgTNbModuleService>();
     return result;
 }
 

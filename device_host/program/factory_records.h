@@ -3,9 +3,10 @@
 // The records a device leaves the factory with, laid out in the database of
 // one oxidation mode: the syringe-pump list, the automatic start-up and
 // preferences pages at their defaults, the configuration "DefaultConfig"
-// made active, and the methods "DefaultSSTMethod" and
-// "DefaultCleanUpMethod". Their values fit the simulated instrument (its
-// 10 mL syringe, its rotary autosampler) and pass the device's own checks
+// made active, the methods "DefaultSSTMethod" and "DefaultCleanUpMethod",
+// and in combustion the TNb module's settings. Their values fit the
+// simulated instrument (its 10 mL syringe, its rotary autosampler, in
+// combustion its TNb module and detector) and pass the device's own checks
 // before a sequence is loaded and a run starts. A record that exists is
 // never replaced, nor is an active configuration already chosen.
 #include <string>

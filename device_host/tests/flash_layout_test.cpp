@@ -3,6 +3,7 @@
 // and never replaces what a store already holds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "local_records/settings/record_file_frame.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/scoped_temp_root.h"
+#include "shared_types/records/detection_settings.h"
 #include "shared_types/records/method.h"
 #include "shared_types/records/named_config.h"
 #include "shared_types/records/sample_intro_settings.h"
@@ -85,6 +87,18 @@ TEST_F(FlashLayoutTest, EachModeGetsTheFactoryRecordsAndTheDeviceItsIdentifier) 
         EXPECT_TRUE(Exists(database + _T("\\UnNamedConfig\\CnfgAutoStartup.cnf")));
         EXPECT_TRUE(Exists(database + _T("\\UnNamedConfig\\CnfgPreferences.cnf")));
         EXPECT_TRUE(Exists(database + _T("\\LocalUsers\\LocalUsers.usr"))) << "an administrator in each mode";
+
+        // The combustion instrument measures nitrogen too: its TNb module in
+        // use, its linearisation calibrated (a first coefficient, no bend).
+        const bool combustion = database == CFilePath::GetCombustionModeDatabasePath();
+        EXPECT_EQ(combustion ? TRUE : FALSE, config.bUseTNbModule);
+        const CString tnbPath = database + _T("\\UnNamedConfig\\CnfgTNbModule.cnf");
+        EXPECT_EQ(combustion, Exists(tnbPath));
+        if (combustion) {
+            const auto tnb = Read<CTOCCnfgTNbModule>(tnbPath);
+            EXPECT_EQ(1.0, tnb.m_dMantissaCoeff0 * std::pow(10.0, tnb.m_nExponentCoeff0));
+            EXPECT_EQ(0.0, tnb.m_dMantissaCoeff1);
+        }
     }
     CString identifier;
     CString error;
