@@ -1,22 +1,25 @@
-// A device as it leaves the factory measures the shipped scenario's vials:
+// A device as it leaves the factory measures the shipped scenarios' vials:
 // the flash store laid out by flash_layout alone, the simulated instrument
-// with its shipped scenario and DeviceHost as processes, and a PC that
-// stores only a method (its standards) and a sequence (its rows), runs it
-// and finds every sample within 2 % of what its vial holds, in NPOC (the
-// organic carbon that is not purged) or in TC (all carbon). The expected
-// values are read from the scenario file here, not from the simulator's
-// model. The factory's configuration takes the samples with the rotary
-// autosampler; a configuration that differs from it only in taking them with
-// the XYZ autosampler runs the same. Each analysis runs on a device of its
-// own, from a fresh layout, so that the runs can go side by side. A sound
-// device logs no warning or error on the way, and every status record read
-// during the run names the state and the method of a machine on a replicate.
+// with a shipped scenario and DeviceHost as processes, and a PC that stores
+// only a method (its standards) and a sequence (its rows), runs it and finds
+// every sample within 2 % of what its vial holds, and every replicate of a
+// standard or a sample within 5 % of its row's mean area. In wet chemistry:
+// NPOC (the organic carbon that is not purged) or TC (all carbon), the
+// samples taken with the factory's rotary autosampler or with the XYZ
+// autosampler of a configuration that differs only in that. In combustion,
+// after the device was switched to it as its Next Boot option does and
+// started again: NPOC, TC, and NPOC with nitrogen (TNb), calibrated on
+// standards of carbon and of nitrogen. The expected values are read from
+// the scenario files here, not from the simulator's model. Each analysis
+// runs on a device of its own, from a fresh layout, so that the runs can go
+// side by side. A sound device logs no warning or error on the way, and every
+// status record read during the run names the state and the method of a
+// machine on a replicate.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -41,54 +44,93 @@ constexpr const char* kPassword = "Factory-Pass-1";
 constexpr double kDefaultTimeScale = 10.0;
 constexpr int kShutdownSeconds = 60;
 constexpr double kTolerance = 0.02;
+constexpr double kReplicateSpread = 0.05;
 
-// The samples with inorganic carbon, purgeable organic carbon and nitrogen.
-const char* const kSamples[] = {"A", "B", "C"};
-// The rotary autosampler takes the calibration's three standards from the
-// first vials and the samples from the vials after them.
-constexpr int kFirstRotarySampleVial = 4;
+// The samples of a wet analysis, with inorganic carbon, purgeable organic
+// carbon and nitrogen, each measured once.
+const char* const kWetSamples[] = {"A", "B", "C"};
+// The combustion analyses' samples (the same kinds of carbon and nitrogen),
+// each measured twice, so that their replicates show their spread.
+const char* const kCombustionSamples[] = {"A", "B"};
+constexpr int kCombustionReplicates = 2;
 
 // One of the factory's analyses: its method, how its rows are named, what
-// of a vial's carbon it measures, and where the XYZ autosampler takes its
-// samples (the scenario holds them twice: once for each analysis).
+// of a vial's carbon it measures (and whether nitrogen too), where its
+// standards stand and where its samples start, and how often each standard
+// and sample is measured.
 struct Analysis {
     const char* method;
     int analysisMode;
     int primary;
     const char* prefix;
     const char* kind;
-    int firstXyzVial;
+    bool nitrogen;
+    std::vector<int> carbonStandards; // vials, in the calibration's order
+    std::vector<int> nitrogenStandards;
+    int firstSampleVial;
+    int replicates;
 };
-constexpr Analysis kNpoc{"Factory NPOC", 26, 2, "NPOC ", "TOC", 4};
-constexpr Analysis kTc{"Factory TC", 23, 4, "TC ", "TC", 10};
-
-// The analysis's method, calibrated on its primary mode with three standards
-// of organic carbon (5, 10 and 20 mg/L, which the scenario keeps in the
-// rotary tray's first vials and at the XYZ autosampler's standard
-// positions); everything else, the reagent blanks that head the calibration
-// included, as the device's defaults have it.
-std::string Method(const Analysis& analysis) {
-    json standards = json::array();
-    for (const int number : {1, 2, 3}) {
-        standards.push_back({{"nStdNo", number}, {"dConc", 5000 << (number - 1)}});
-    }
-    const json calibration = {{"amaMode", analysis.primary}, {"lstStandards", standards}};
-    return json{{"record", "TOCMethodStruct"}, {"strName", analysis.method},
-                {"amActive", analysis.analysisMode}, {"pamAnaMode", analysis.primary},
-                {"sNumberOfStd", 3},               {"lstCalibAna", json::array({calibration})}}
-        .dump();
-}
-
-json CalibrationRow(const std::string& method) {
-    return {{"smplType", 1}, {"calibStdType", 17}, {"strSmplID", "Calibration"}, {"strPrimaryMthNm", method}};
-}
-
-json SampleRow(const std::string& name, const std::string& method) {
-    return {{"strSmplID", name}, {"usReps", 1}, {"strPrimaryMthNm", method}};
-}
+// Wet chemistry: three standards of organic carbon in the rotary tray's
+// first vials (and at the XYZ autosampler's standard positions); the XYZ
+// autosampler takes the samples where the scenario holds them a second time.
+const Analysis kNpoc{.method = "Factory NPOC",
+                     .analysisMode = 26,
+                     .primary = 2,
+                     .prefix = "NPOC ",
+                     .kind = "TOC",
+                     .nitrogen = false,
+                     .carbonStandards = {1, 2, 3},
+                     .nitrogenStandards = {},
+                     .firstSampleVial = 4,
+                     .replicates = 1};
+const Analysis kTc{.method = "Factory TC",
+                   .analysisMode = 23,
+                   .primary = 4,
+                   .prefix = "TC ",
+                   .kind = "TC",
+                   .nitrogen = false,
+                   .carbonStandards = {1, 2, 3},
+                   .nitrogenStandards = {},
+                   .firstSampleVial = 4,
+                   .replicates = 1};
+constexpr int kNpocXyzSampleVial = 4;
+constexpr int kTcXyzSampleVial = 10;
+// Combustion: two standards of organic carbon in vials 1 and 2, two of
+// nitrogen in vials 3 and 4, the samples from vial 5.
+const Analysis kCombustionNpoc{.method = "Combustion NPOC",
+                               .analysisMode = 26,
+                               .primary = 2,
+                               .prefix = "NPOC ",
+                               .kind = "TOC",
+                               .nitrogen = false,
+                               .carbonStandards = {1, 2},
+                               .nitrogenStandards = {},
+                               .firstSampleVial = 5,
+                               .replicates = kCombustionReplicates};
+const Analysis kCombustionTc{.method = "Combustion TC",
+                             .analysisMode = 23,
+                             .primary = 4,
+                             .prefix = "TC ",
+                             .kind = "TC",
+                             .nitrogen = false,
+                             .carbonStandards = {1, 2},
+                             .nitrogenStandards = {},
+                             .firstSampleVial = 5,
+                             .replicates = kCombustionReplicates};
+const Analysis kCombustionNpocTnb{.method = "Combustion NPOC TNb",
+                                  .analysisMode = 14,
+                                  .primary = 2,
+                                  .prefix = "NPOC TNb ",
+                                  .kind = "TOC",
+                                  .nitrogen = true,
+                                  .carbonStandards = {1, 2},
+                                  .nitrogenStandards = {3, 4},
+                                  .firstSampleVial = 5,
+                                  .replicates = kCombustionReplicates};
 
 // What the scenario's vial holds, by kind ("TOC": the organic carbon that
-// stays in the sample after sparging, "TC": all carbon), in ppb.
+// stays in the sample after sparging, "TC": all carbon, "TNb": the bound
+// nitrogen), in ppb; negative for a vial the scenario does not have.
 double ExpectedPpb(const json& scenario, int vial, const std::string& kind) {
     for (const json& entry : scenario.at("vials")) {
         if (entry.at("position").get<int>() != vial) {
@@ -98,7 +140,7 @@ double ExpectedPpb(const json& scenario, int vial, const std::string& kind) {
                                   ? scenario.at("standards").at(entry.at("standard").get<std::string>())
                                   : entry;
         const auto part = [&](const char* key) { return content.value(key, 0.0); };
-        const double mgPerL = kind == "TC" ? part("TIC") + part("TOC") + part("POC") : part("TOC");
+        const double mgPerL = kind == "TC" ? part("TIC") + part("TOC") + part("POC") : part(kind.c_str());
         return mgPerL * 1000.0;
     }
     return -1.0;
@@ -125,6 +167,47 @@ std::string Unsound(const CTOCStatusStruct& status) {
     return {};
 }
 
+// The calibration of one analysis on the standards of `vials`, each
+// measured `replicates` times, at what the scenario's vials hold.
+json Calibration(const json& scenario, int primary, const std::string& kind, const std::vector<int>& vials,
+                 int replicates) {
+    json standards = json::array();
+    for (std::size_t i = 0; i < vials.size(); ++i) {
+        standards.push_back({{"nStdNo", static_cast<int>(i) + 1},
+                             {"dConc", ExpectedPpb(scenario, vials[i], kind)},
+                             {"nNoOfRepls", replicates}});
+    }
+    return {{"amaMode", primary}, {"lstStandards", standards}};
+}
+
+// The analysis's method, calibrated on its primary mode (and on nitrogen)
+// with the standards the scenario holds; everything else, the reagent
+// blanks that head the calibration included, as the device's defaults have
+// it.
+std::string Method(const Analysis& analysis, const json& scenario) {
+    json calibrations = json::array({Calibration(scenario, analysis.primary, analysis.kind,
+                                                 analysis.carbonStandards, analysis.replicates)});
+    if (analysis.nitrogen) {
+        calibrations.push_back(
+            Calibration(scenario, 16, "TNb", analysis.nitrogenStandards, analysis.replicates));
+    }
+    return json{{"record", "TOCMethodStruct"},
+                {"strName", analysis.method},
+                {"amActive", analysis.analysisMode},
+                {"pamAnaMode", analysis.primary},
+                {"sNumberOfStd", analysis.carbonStandards.size()},
+                {"lstCalibAna", calibrations}}
+        .dump();
+}
+
+json CalibrationRow(const std::string& method) {
+    return {{"smplType", 1}, {"calibStdType", 17}, {"strSmplID", "Calibration"}, {"strPrimaryMthNm", method}};
+}
+
+json SampleRow(const std::string& name, const std::string& method, int replicates) {
+    return {{"strSmplID", name}, {"usReps", replicates}, {"strPrimaryMthNm", method}};
+}
+
 double TimeScale() {
     const char* scale = std::getenv("QXCTOC_TIME_SCALE");
     return scale != nullptr && std::atof(scale) > 0.0 ? std::atof(scale) : kDefaultTimeScale;
@@ -139,15 +222,6 @@ protected:
             GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
         }
         ASSERT_TRUE(m_root.Ok());
-        std::ifstream file(QXCTOC_SHIPPED_SCENARIO);
-        m_scenario = json::parse(file);
-        m_run.SetScenario(QXCTOC_SHIPPED_SCENARIO);
-        m_run.SetTimeScale(TimeScale());
-        ASSERT_TRUE(m_run.Prepare(kPassword)) << "the layout or the simulated instrument failed";
-        ASSERT_GT(m_run.StartHost(), 0);
-        ASSERT_TRUE(pc_client::LogInWhenReady(m_session, pc_client::OwnAddress(), m_run.CommandPort(),
-                                              _T("admin"), kPassword,
-                                              pc_client::SequenceRun::kServingSeconds));
     }
 
     void TearDown() override {
@@ -156,6 +230,37 @@ protected:
             m_session.Core(_T("ShutDown"), {}, answer);
             EXPECT_EQ(0, m_run.WaitHost(kShutdownSeconds));
         }
+    }
+
+    // The simulated instrument with the scenario, a fresh layout and
+    // DeviceHost, logged in.
+    void StartDevice(const char* scenario) {
+        std::ifstream file(scenario);
+        m_scenario = json::parse(file);
+        m_run.SetScenario(scenario);
+        m_run.SetTimeScale(TimeScale());
+        ASSERT_TRUE(m_run.Prepare(kPassword)) << "the layout or the simulated instrument failed";
+        StartHost();
+    }
+
+    void StartHost() {
+        ASSERT_GT(m_run.StartHost(), 0);
+        ASSERT_TRUE(pc_client::LogInWhenReady(m_session, pc_client::OwnAddress(), m_run.CommandPort(),
+                                              _T("admin"), kPassword,
+                                              pc_client::SequenceRun::kServingSeconds));
+    }
+
+    // The combustion scenario's instrument, its device switched to
+    // combustion as the Next Boot option does, and started again.
+    void StartCombustionDevice() {
+        StartDevice(QXCTOC_COMBUSTION_SCENARIO);
+        ASSERT_FALSE(HasFailure());
+        Store(R"({"record": "CTOCCnfgGeneralOption", "wNextBootOxidationMode": "C"})");
+        CTOCResponsePacket answer;
+        ASSERT_TRUE(m_session.Core(_T("ShutDown"), {}, answer));
+        ASSERT_EQ(0, m_run.WaitHost(kShutdownSeconds));
+        StartHost();
+        ASSERT_EQ(OXIDATION_MODE_COMBUSTION, m_session.Mode());
     }
 
     // Stores the record the JSON text describes; its stored name.
@@ -196,12 +301,13 @@ protected:
 
     // Samples added to the loaded sequence at consecutive vials from
     // `firstVial`, as the run monitor adds them.
-    void AddSamples(const std::string& method, const std::string& prefix, int firstVial) {
+    void AddSamples(const std::string& method, const std::string& prefix,
+                    const std::vector<const char*>& samples, int replicates, int firstVial) {
         CTOCActiveSequence rows;
-        for (const char* sample : kSamples) {
+        for (const char* sample : samples) {
             auto* row = new CTOCActiveSequenceRow;
             row->strSmplID = CString((prefix + sample).c_str());
-            row->usReps = 1;
+            row->usReps = static_cast<unsigned short>(replicates);
             row->strPrimaryMthNm = CString(method.c_str());
             row->smplType = SMPL_TYPE_SAMPLE;
             row->nSmplPriority = PRIORITY_NORMAL;
@@ -214,11 +320,35 @@ protected:
         ASSERT_EQ(0, answer.m_nResultCode) << answer.m_strErrorText.ToUtf8();
     }
 
+    // Every replicate area of the standards' and samples' rows (those taken
+    // from a vial) within 5 % of its row's mean.
+    void CheckReplicateSpread(const std::vector<pc_client::SampleResult>& results, const std::string& seen) {
+        for (const pc_client::SampleResult& result : results) {
+            if (result.vial == 0) {
+                continue;
+            }
+            for (const pc_client::SampleResult::Analysis& analysis : result.analyses) {
+                double mean = 0.0;
+                for (const double area : analysis.areas) {
+                    mean += area / static_cast<double>(analysis.areas.size());
+                }
+                for (const double area : analysis.areas) {
+                    EXPECT_NEAR(area / mean, 1.0, kReplicateSpread)
+                        << result.name << " (vial " << result.vial << "), " << analysis.kind << " area "
+                        << area << " of a mean " << mean << "\n"
+                        << seen;
+                }
+            }
+        }
+    }
+
     // Loads the sequence, lets `prepare` change the loaded one, runs it to
-    // its end and checks each of the analysis's samples against its vial,
-    // the first at `firstVial`.
+    // its end and checks each of the samples against its vial, the first at
+    // `firstVial`: its carbon of the analysis's kind, and its nitrogen when
+    // the analysis measures it.
     template <class Prepare>
-    void RunAndCheck(const Analysis& analysis, int firstVial, const std::string& sequence, Prepare prepare) {
+    void RunAndCheck(const Analysis& analysis, const std::vector<const char*>& samples, int firstVial,
+                     const std::string& sequence, Prepare prepare) {
         WaitIdle();
         ASSERT_FALSE(HasFailure());
         pc_client::SequenceRun run(m_session, pc_client::OwnAddress(), m_run.LifeLinePort());
@@ -249,50 +379,63 @@ protected:
         for (const std::string& complaint : pc_client::RunLogComplaints(m_session)) {
             ADD_FAILURE() << "the run log holds \"" << complaint << '"';
         }
-        const std::string kind = analysis.kind;
-        for (std::size_t i = 0; i < std::size(kSamples); ++i) {
-            const std::string name = analysis.prefix + std::string(kSamples[i]);
+        std::vector<std::string> kinds = {analysis.kind};
+        if (analysis.nitrogen) {
+            kinds.emplace_back("TNb");
+        }
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const std::string name = analysis.prefix + std::string(samples[i]);
             const int vial = firstVial + static_cast<int>(i);
-            const double expected = ExpectedPpb(m_scenario, vial, kind);
             const pc_client::SampleResult* found = nullptr;
             for (const pc_client::SampleResult& result : results) {
                 found = result.name == name ? &result : found;
             }
             ASSERT_NE(nullptr, found) << name << " has no result\n" << seen;
             EXPECT_EQ(vial, found->vial) << name;
-            RecordProperty(name, std::to_string(found->MeanPpb(kind)) + " ppb");
-            EXPECT_NEAR(found->MeanPpb(kind) / expected, 1.0, kTolerance)
-                << name << " (vial " << vial << "): " << found->MeanPpb(kind) << " ppb " << kind
-                << ", the vial holds " << expected << " ppb\n"
-                << seen;
+            for (const std::string& kind : kinds) {
+                const double expected = ExpectedPpb(m_scenario, vial, kind);
+                RecordProperty(name + " " + kind, std::to_string(found->MeanPpb(kind)) + " ppb");
+                EXPECT_NEAR(found->MeanPpb(kind) / expected, 1.0, kTolerance)
+                    << name << " (vial " << vial << "): " << found->MeanPpb(kind) << " ppb " << kind
+                    << ", the vial holds " << expected << " ppb\n"
+                    << seen;
+            }
         }
+        CheckReplicateSpread(results, seen);
     }
 
     // The factory's configuration: the rotary autosampler takes the standards
     // and samples from the tray in the order of the sequence's rows.
-    void MeasureOnRotary(const Analysis& analysis) {
-        const std::string method = Store(Method(analysis));
+    void MeasureOnRotary(const Analysis& analysis, const std::vector<const char*>& samples) {
+        const std::string method = Store(Method(analysis, m_scenario));
         json rows = json::array({CalibrationRow(method)});
-        for (const char* sample : kSamples) {
-            rows.push_back(SampleRow(analysis.prefix + std::string(sample), method));
+        for (const char* sample : samples) {
+            rows.push_back(SampleRow(analysis.prefix + std::string(sample), method, analysis.replicates));
         }
         ASSERT_FALSE(HasFailure());
-        RunAndCheck(analysis, kFirstRotarySampleVial, StoreSequence("Rotary", rows), [] {});
+        RunAndCheck(analysis, samples, analysis.firstSampleVial, StoreSequence("Rotary", rows), [] {});
+    }
+
+    // The calibration alone in the stored sequence; the samples are added to
+    // the loaded one at `firstVial` and after.
+    void MeasureAddedSamples(const Analysis& analysis, const std::vector<const char*>& samples,
+                             int firstVial) {
+        const std::string method = Store(Method(analysis, m_scenario));
+        const std::string sequence = StoreSequence("Added", json::array({CalibrationRow(method)}));
+        ASSERT_FALSE(HasFailure());
+        RunAndCheck(analysis, samples, firstVial, sequence,
+                    [&] { AddSamples(method, analysis.prefix, samples, analysis.replicates, firstVial); });
     }
 
     // The XYZ autosampler takes the standards from its standard positions;
     // the samples are added to the loaded sequence at their tray positions.
-    void MeasureOnXyz(const Analysis& analysis) {
+    void MeasureOnXyz(const Analysis& analysis, int firstVial) {
         WaitIdle();
         Store(R"({"record": "TOCConfigStruct", "strName": "XYZ", "siActvIntroDevice": 2})");
         CTOCResponsePacket activated;
         ASSERT_TRUE(m_session.Core(_T("SetActiveConfig"), {_T("XYZ")}, activated));
         ASSERT_EQ(0, activated.m_nResultCode) << activated.m_strErrorText.ToUtf8();
-        const std::string method = Store(Method(analysis));
-        const std::string sequence = StoreSequence("XYZ", json::array({CalibrationRow(method)}));
-        ASSERT_FALSE(HasFailure());
-        RunAndCheck(analysis, analysis.firstXyzVial, sequence,
-                    [&] { AddSamples(method, analysis.prefix, analysis.firstXyzVial); });
+        MeasureAddedSamples(analysis, {std::begin(kWetSamples), std::end(kWetSamples)}, firstVial);
     }
 
     platform::testing::ScopedTempRoot m_root{"qxctoc-factory-sequence"};
@@ -302,19 +445,42 @@ protected:
 };
 
 TEST_F(FactorySequenceTest, TheFactoryRotaryConfigurationMeasuresEachVialInNpoc) {
-    MeasureOnRotary(kNpoc);
+    StartDevice(QXCTOC_SHIPPED_SCENARIO);
+    MeasureOnRotary(kNpoc, {std::begin(kWetSamples), std::end(kWetSamples)});
 }
 
 TEST_F(FactorySequenceTest, TheFactoryRotaryConfigurationMeasuresEachVialInTc) {
-    MeasureOnRotary(kTc);
+    StartDevice(QXCTOC_SHIPPED_SCENARIO);
+    MeasureOnRotary(kTc, {std::begin(kWetSamples), std::end(kWetSamples)});
 }
 
 TEST_F(FactorySequenceTest, AnXyzConfigurationMeasuresEachVialInNpoc) {
-    MeasureOnXyz(kNpoc);
+    StartDevice(QXCTOC_SHIPPED_SCENARIO);
+    MeasureOnXyz(kNpoc, kNpocXyzSampleVial);
 }
 
 TEST_F(FactorySequenceTest, AnXyzConfigurationMeasuresEachVialInTc) {
-    MeasureOnXyz(kTc);
+    StartDevice(QXCTOC_SHIPPED_SCENARIO);
+    MeasureOnXyz(kTc, kTcXyzSampleVial);
+}
+
+// The carbon-only analyses skip the nitrogen standards: their samples are
+// added after the calibration at the scenario's first sample vial.
+TEST_F(FactorySequenceTest, AFactoryDeviceSwitchedToCombustionMeasuresEachVialInNpoc) {
+    StartCombustionDevice();
+    MeasureAddedSamples(kCombustionNpoc, {std::begin(kCombustionSamples), std::end(kCombustionSamples)},
+                        kCombustionNpoc.firstSampleVial);
+}
+
+TEST_F(FactorySequenceTest, AFactoryDeviceSwitchedToCombustionMeasuresEachVialInTc) {
+    StartCombustionDevice();
+    MeasureAddedSamples(kCombustionTc, {std::begin(kCombustionSamples), std::end(kCombustionSamples)},
+                        kCombustionTc.firstSampleVial);
+}
+
+TEST_F(FactorySequenceTest, AFactoryDeviceSwitchedToCombustionMeasuresEachVialInNpocAndTnb) {
+    StartCombustionDevice();
+    MeasureOnRotary(kCombustionNpocTnb, {std::begin(kCombustionSamples), std::end(kCombustionSamples)});
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "shared_types/records/method.h"
 #include "shared_types/records/named_config.h"
 #include "shared_types/records/sequence.h"
+#include "shared_types/records/system_settings.h"
 #include "shared_types/status/time_span_ext.h"
 #include "sim/pc_client/pc_session.h"
 
@@ -315,6 +316,24 @@ const Fields<TOCConfigStruct>& ConfigFields() {
     return fields;
 }
 
+// The oxidation mode the device takes at its next start: "C" combustion,
+// "W" wet chemistry, as the panel's Next Boot option stores it.
+const Fields<CTOCCnfgGeneralOption>& GeneralOptionFields() {
+    static const Fields<CTOCCnfgGeneralOption> fields = {
+        {"wNextBootOxidationMode",
+         [](CTOCCnfgGeneralOption& option, const json& value, const std::string& path, std::string& error) {
+             const std::string mode = value.is_string() ? value.get<std::string>() : std::string();
+             if (mode != "C" && mode != "W") {
+                 error = "field " + path + " must be \"C\" (combustion) or \"W\" (wet chemistry)";
+                 return false;
+             }
+             option.wNextBootOxidationMode =
+                 mode == "C" ? CTOCCnfgGeneralOption::kCombustion : CTOCCnfgGeneralOption::kWetChemical;
+             return true;
+         }}};
+    return fields;
+}
+
 template <class Record, class Initialize>
 RecordFile Make(const json& object, const Fields<Record>& fields, TOCDataType type, Initialize initialize,
                 std::string& error) {
@@ -398,7 +417,13 @@ RecordFile ParseRecord(const std::string& jsonText, TOCOxidationMode mode, std::
             object, ConfigFields(), TOC_DT_CONFIG,
             [mode](TOCConfigStruct& config) { config.Initialize(mode); }, error);
     }
-    error = "\"record\" must be \"TOCMethodStruct\", \"CTOCSequence\" or \"TOCConfigStruct\"";
+    if (name == "CTOCCnfgGeneralOption") {
+        return Make(
+            object, GeneralOptionFields(), TOC_DT_CNFG_GENERAL_OPTION,
+            [](CTOCCnfgGeneralOption& option) { option.Initialize(); }, error);
+    }
+    error = "\"record\" must be \"TOCMethodStruct\", \"CTOCSequence\", \"TOCConfigStruct\" or "
+            "\"CTOCCnfgGeneralOption\"";
     return {};
 }
 
@@ -447,6 +472,16 @@ int StoreRecord(Session& session, RecordFile& parsed, std::string& report) {
         const int result = Answered(answered, answer, "sequence " + sequence->strSeqNm.ToUtf8(), report);
         if (result == 0) {
             report = "sequence stored as \"" + sequence->strSeqNm.ToUtf8() + "\"";
+        }
+        return result;
+    }
+    if (auto* option = dynamic_cast<CTOCCnfgGeneralOption*>(parsed.record.get())) {
+        const bool answered = session.Core(_T("SetGeneralOptionCnfg"), {}, answer, option, parsed.type);
+        const int result = Answered(answered, answer, "general options", report);
+        if (result == 0) {
+            report = std::string("next start in ") +
+                     (option->GetNextBootOxidationMode() == OXIDATION_MODE_COMBUSTION ? "combustion"
+                                                                                      : "wet chemistry");
         }
         return result;
     }

@@ -3,7 +3,9 @@
 // Records described in small JSON files, stored on the device as a PC
 // stores them. The key "record" names the record's class: "TOCMethodStruct"
 // (with "lstCalibAna", each with "lstStandards"), "CTOCSequence" (with
-// "lstRows") or "TOCConfigStruct"; the other keys are the record's own
+// "lstRows"), "TOCConfigStruct" or "CTOCCnfgGeneralOption" (its
+// "wNextBootOxidationMode" "C" or "W": the oxidation mode the device takes
+// at its next start); the other keys are the record's own
 // field names. A field not given keeps the record's default for the
 // device's oxidation mode; a key that names no field, or a value of the
 // wrong kind or out of the field's range, refuses the file. Times are
@@ -34,9 +36,9 @@ RecordFile ParseRecord(const std::string& jsonText, TOCOxidationMode mode, std::
 // Stores the record on the device: a method is created (the device adds
 // its creation stamp to the name), a sequence is created with its rows'
 // method names resolved to the stored methods whose names they begin (the
-// name without the stamp), a configuration is created. 0, the device's
-// result, or -1 when no answer came; `report` says what was stored (under
-// which name) or why not.
+// name without the stamp), a configuration is created, the general options
+// are set. 0, the device's result, or -1 when no answer came; `report` says
+// what was stored (under which name) or why not.
 int StoreRecord(Session& session, RecordFile& record, std::string& report);
 // The same for the record a file describes; -1 also when the file cannot be
 // read or parsed.

@@ -38,10 +38,11 @@ SampleResult ResultOf(const CTOCSmplReplDetails& details) {
                                                                                    {"POC", &details.lstPOC},
                                                                                    {"TNb", &details.lstTNb}};
     for (const auto& [kind, list] : lists) {
-        SampleResult::Analysis analysis{kind, 0.0, 0};
+        SampleResult::Analysis analysis{kind, 0.0, 0, {}};
         for (POSITION at = list->GetHeadPosition(); at != nullptr;) {
             if (const CTOCSmplReplResults* replicate = list->GetNext(at)) {
                 analysis.meanPpb += replicate->dConc;
+                analysis.areas.push_back(replicate->dArea);
                 ++analysis.replicates;
             }
         }
@@ -77,9 +78,14 @@ std::string Describe(const SampleResult& result) {
     std::string text = result.name + " (vial " + std::to_string(result.vial) + "):";
     for (const SampleResult::Analysis& analysis : result.analyses) {
         char value[96];
-        std::snprintf(value, sizeof value, " %s %.1f ppb (%d replicate%s)", analysis.kind.c_str(),
+        std::snprintf(value, sizeof value, " %s %.1f ppb (%d replicate%s, area", analysis.kind.c_str(),
                       analysis.meanPpb, analysis.replicates, analysis.replicates == 1 ? "" : "s");
         text += value;
+        for (const double area : analysis.areas) {
+            std::snprintf(value, sizeof value, " %.1f", area);
+            text += value;
+        }
+        text += ")";
     }
     return text;
 }

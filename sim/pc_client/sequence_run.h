@@ -29,13 +29,14 @@ struct SampleResult {
         std::string kind; // "TIC", "TOC", "TC", "POC", "TNb"
         double meanPpb = 0.0;
         int replicates = 0;
+        std::vector<double> areas; // each replicate's peak area, in order
     };
     std::vector<Analysis> analyses;
     // The mean of the analysis of that kind; negative when there is none.
     double MeanPpb(const std::string& kind) const;
 };
 
-// "Sample A (vial 4): TOC 7498.2 ppb (3 replicates)".
+// "Sample A (vial 4): TOC 7498.2 ppb (2 replicates, area 803.1 805.2)".
 std::string Describe(const SampleResult& result);
 
 class SequenceRun {

@@ -5,10 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
 #include "shared_types/records/calibration.h"
 #include "shared_types/records/method.h"
 #include "shared_types/records/named_config.h"
 #include "shared_types/records/sequence.h"
+#include "shared_types/records/system_settings.h"
 
 namespace {
 
@@ -67,6 +75,17 @@ TEST(RecordFilesTest, ASequenceAndAConfigurationTakeTheirFields) {
     EXPECT_EQ(SYRINGE_10ML, config->syringeSizeActive) << "the wet chemistry default";
 }
 
+TEST(RecordFilesTest, TheGeneralOptionsTakeTheNextStartsOxidationMode) {
+    std::string error;
+    const pc_client::RecordFile file =
+        pc_client::ParseRecord(R"({"record": "CTOCCnfgGeneralOption", "wNextBootOxidationMode": "C"})",
+                               OXIDATION_MODE_WET_CHEMISTRY, error);
+    const auto* option = As<CTOCCnfgGeneralOption>(file);
+    ASSERT_NE(nullptr, option) << error;
+    EXPECT_EQ(TOC_DT_CNFG_GENERAL_OPTION, file.type);
+    EXPECT_EQ(OXIDATION_MODE_COMBUSTION, option->GetNextBootOxidationMode());
+}
+
 TEST(RecordFilesTest, WhatDoesNotFitAFieldIsRefusedWithItsPlace) {
     const struct {
         const char* json;
@@ -86,6 +105,8 @@ TEST(RecordFilesTest, WhatDoesNotFitAFieldIsRefusedWithItsPlace) {
          "unknown field lstRows[1].colour"},
         {R"({"record": "CTOCSequence", "lstRows": {"usReps": 1}})",
          "field lstRows must be a list of objects"},
+        {R"({"record": "CTOCCnfgGeneralOption", "wNextBootOxidationMode": 67})",
+         "field wNextBootOxidationMode must be \"C\""},
         {"not json", "not a JSON object"},
     };
     for (const auto& refused : cases) {
@@ -94,6 +115,49 @@ TEST(RecordFilesTest, WhatDoesNotFitAFieldIsRefusedWithItsPlace) {
             << refused.json;
         EXPECT_NE(std::string::npos, error.find(refused.said)) << refused.json << ": " << error;
     }
+}
+
+std::string Text(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The shipped examples are records the device takes, and the combustion
+// method's standards are what the vials of the combustion scenario hold,
+// in the order its calibration takes them from the tray.
+TEST(RecordFilesTest, TheShippedExamplesParseAndTheirStandardsMatchTheScenario) {
+    for (const auto& entry : std::filesystem::directory_iterator(PC_CLIENT_EXAMPLES_DIR)) {
+        std::string error;
+        EXPECT_NE(nullptr,
+                  pc_client::ParseRecord(Text(entry.path()), OXIDATION_MODE_COMBUSTION, error).record)
+            << entry.path() << ": " << error;
+    }
+    std::string error;
+    const pc_client::RecordFile file =
+        pc_client::ParseRecord(Text(std::filesystem::path(PC_CLIENT_EXAMPLES_DIR) / "npoc_tnb_method.json"),
+                               OXIDATION_MODE_COMBUSTION, error);
+    const auto* method = As<TOCMethodStruct>(file);
+    ASSERT_NE(nullptr, method) << error;
+    const nlohmann::json scenario = nlohmann::json::parse(Text(COMBUSTION_SCENARIO));
+    int vial = 0;
+    for (POSITION at = method->lstCalibAna.GetHeadPosition(); at != nullptr;) {
+        const TOCMthCalibAnaStruct* calibration = method->lstCalibAna.GetNext(at);
+        const char* kind = calibration->amaMode == PRIMARY_TNB ? "TNb" : "TOC";
+        for (POSITION standard = calibration->lstStandards.GetHeadPosition(); standard != nullptr;) {
+            const double ppb = calibration->lstStandards.GetNext(standard)->dConc;
+            ++vial;
+            for (const nlohmann::json& entry : scenario.at("vials")) {
+                if (entry.at("position") == vial) {
+                    const nlohmann::json& held =
+                        scenario.at("standards").at(entry.at("standard").get<std::string>());
+                    EXPECT_EQ(held.value(kind, 0.0) * 1000.0, ppb) << "vial " << vial;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(4, vial);
 }
 
 } // namespace
