@@ -204,6 +204,11 @@ public:
     // Which chambers hold persulfate since their last acid-chased drain: 0
     // none, 1 chamber 1, 2 chamber 2, 3 both.
     static inline std::atomic<int> ms_nPersulfateInjectedChambers{0};
+    // The share of the row's sample in what the first replicate of an
+    // internally sparged combustion NPOC row put into chamber 1 (its acid
+    // makes up the rest): every replicate of the row is reclaimed from it,
+    // on either state machine.
+    static inline std::atomic<double> ms_dChamber1SampleShare{1.0};
     // Marks the chamber of port 2 or 3 as holding persulfate (0 becomes the
     // chamber, the other chamber becomes 3; other values and ports stay).
     static void AddPersulfateChamber(int port);

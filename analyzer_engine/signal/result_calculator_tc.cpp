@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/mode_groups.h"
 #include "analyzer_engine/signal/result_calculator_steps.h"
 #include "analyzer_engine/signal/result_calculator_support.h"
@@ -57,7 +58,7 @@ TCChoice ChooseFor(int oxidationMode, int rowMode) {
 double ReclaimedSampleShare(const CStateMachine1& machine, const Replicate& replicate) {
     const bool reclaimed =
         IsIn(machine.GetAnalysisMode(), sm_mode::kCombustionNPOC) && replicate.method.spgType == 0;
-    return reclaimed ? machine.GetChamberSampleShare() : 1.0;
+    return reclaimed ? CTOCHardwareResource::ms_dChamber1SampleShare.load() : 1.0;
 }
 
 void StartSampleOfTC(const Replicate& replicate) {

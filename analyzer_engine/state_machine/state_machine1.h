@@ -72,12 +72,6 @@ public:
     // The transition table: 0, or -1 for a refused change (status kept).
     int SetRunStatus(int status);
 
-    // The share of the row's sample in what the first replicate of an
-    // internally sparged combustion NPOC row put into chamber 1 (the acid
-    // makes up the rest), which the later reclaims draw from.
-    double GetChamberSampleShare() const { return m_dChamberSampleShare.load(); }
-    void SetChamberSampleShare(double share) { m_dChamberSampleShare.store(share); }
-
     int GetAnalysisMode() const { return m_nAnalysisMode.load(); }
     void SetAnalysisMode(int mode) { m_nAnalysisMode.store(mode); }
     int GetFlowPath() const { return m_nFlowPath.load(); }
@@ -171,7 +165,6 @@ private:
     std::atomic<int> m_nLastStateID{0};
     const StateMachineID m_nStateMachineID;
     std::atomic<int> m_nChamberID{0};
-    std::atomic<double> m_dChamberSampleShare{1.0};
     std::atomic<int> m_nRunStatus{SM_IDLE};
     std::atomic<int> m_nAnalysisMode{0};
     std::atomic<bool> m_bCleanUp{false};

@@ -41,7 +41,7 @@ public:
         }
         const replicate_volumes::CombinedInjection volumes =
             replicate_volumes::ForAspirateAndInjectSample(in);
-        Machine().SetChamberSampleShare(replicate_volumes::SampleShare(volumes));
+        CTOCHardwareResource::ms_dChamber1SampleShare.store(replicate_volumes::SampleShare(volumes));
         CString error;
         CString line;
         if (in.dilution > 0) {

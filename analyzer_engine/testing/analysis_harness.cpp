@@ -343,7 +343,11 @@ int AnalysisHarness::Start(std::string& error) {
         return -1;
     }
     if (m_setup.mode == OXIDATION_MODE_COMBUSTION) {
+        // The harness's 5 mL syringe would inject a sample's automatic chase
+        // (1,800 uL in all, at the slow speed of a large injection) for 40 s:
+        // its gas would peak before the detection's TC window opens.
         CTOCQ750IniConfig::GetInstance()->CmbReclaimPrimeVolumeUL = kCombustionPrimeUl;
+        CTOCQ750IniConfig::GetInstance()->EnableAutoChase = 0;
     }
     return 0;
 }

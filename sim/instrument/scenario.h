@@ -111,12 +111,15 @@ struct GasConstants {
     // valve (tube, condenser, gas-liquid separator, dehumidifier,
     // scrubber), passed as a plug, sized for the carrier that sweeps a
     // combustion detection: the configuration's standby flow of 30 mL/min
-    // (unless a calibration uses the EFC). The line adds 30 s to the cell's
-    // delay, so a burnt sample's gas starts to arrive 38 s and peaks about
-    // 52 s after the injection, where the analyser's TC peak window (30 to
-    // 90 s after the start of detection, baseline before 15 s) looks for it.
+    // (unless a calibration uses the EFC). The line adds 40 s to the cell's
+    // delay, so a burnt sample's gas starts to arrive 48 s and peaks about
+    // 62 s after it reached the furnace, where the analyser's TC peak window
+    // (30 to 90 s after the start of detection, baseline before 15 s) looks
+    // for it, also when the injection of a sample's automatic chase (1,800
+    // uL in all, at the slow speed of a large injection) delays the
+    // detection's start by 20 s.
     double furnaceHeadspaceMl = 5.0;
-    double furnaceLineMl = 15.0;
+    double furnaceLineMl = 20.0;
     // Leak rates (psi/min) of the sections a path sealed by the EPC's
     // disable valve loses pressure through: the NDIR and EFC path, chamber
     // 1's flow path, chamber 2's. None given: no leak model (the plant's

@@ -188,6 +188,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoPeakCase,
                          ::testing::Values(NoPeak::ColdChamber, NoPeak::SelectClosed, NoPeak::EmptyVial,
                                            NoPeak::NoVial));
 
+// A furnace's peak at the standby flow that sweeps a combustion detection,
+// sampled once a second: smooth enough that the sum of its seconds is its
+// area, and over well before the recording ends.
+constexpr double kStandbyFlow = 30.0;
+constexpr int kFurnaceRecordSeconds = 300;
+
 // Combustion: the sample burns in the hot TC furnace; carbon gives the NDIR
 // peak and nitrogen the TNb peak, each gain x mass / flow. A cold furnace
 // burns nothing.
@@ -195,17 +201,17 @@ TEST(Furnace, HotFurnaceGivesCarbonAndNitrogenPeaks) {
     sim::Scenario s = WithVial(Quiet(), sim::Composition{5.0, 10.0, 1.0, 4.0});
     s.oxidation = sim::OxidationMode::Combustion;
     const double sampleUl = 200.0;
-    const double q = 200.0 / 60.0;
+    const double q = kStandbyFlow / 60.0;
     for (const bool hot : {true, false}) {
         sim::Plant plant(s);
-        Settle(plant, 200.0, hot ? 4 : -1, 680.0);
+        Settle(plant, kStandbyFlow, hot ? 4 : -1, 680.0);
         Route(plant, 2);
         Set(plant, "sampler.vial", 1);
         Aspirate(plant, kSample, sampleUl);
         EmptyInto(plant, kChamber2);
         std::vector<double> carbon;
         std::vector<double> nitrogen;
-        for (int t = 0; t < 180; ++t) {
+        for (int t = 0; t < kFurnaceRecordSeconds; ++t) {
             plant.Step(1.0);
             carbon.push_back(plant.Output("ndir.counts"));
             nitrogen.push_back(plant.Output("tnb.counts"));
@@ -228,17 +234,17 @@ TEST(Furnace, HotZoneRunsTheThermocoupleOffsetAboveTheReading) {
     sim::Scenario s = WithVial(Quiet(), sim::Composition{0.0, 10.0, 0.0, 0.0});
     s.oxidation = sim::OxidationMode::Combustion;
     ASSERT_EQ(100.0, s.heaters[4].thermocoupleOffsetC) << "the default of the TC furnace";
-    const double q = 200.0 / 60.0;
+    const double q = kStandbyFlow / 60.0;
     for (const double offset : {100.0, 0.0}) {
         s.heaters[4].thermocoupleOffsetC = offset;
         sim::Plant plant(s);
-        Settle(plant, 200.0, 4, 580.0);
+        Settle(plant, kStandbyFlow, 4, 580.0);
         EXPECT_NEAR(plant.Output("heater.4.temperature"), 580.0, 1.0) << "the reading follows the set point";
         Route(plant, 2);
         Set(plant, "sampler.vial", 1);
         Aspirate(plant, kSample, 200.0);
         EmptyInto(plant, kChamber2);
-        const std::vector<double> carbon = Record(plant, 180);
+        const std::vector<double> carbon = Record(plant, kFurnaceRecordSeconds);
         if (offset > 0.0) {
             EXPECT_NEAR(Area(carbon, s.ndir.baseline) / (s.ndir.gain * 10.0 * 0.2 / q), 1.0, 0.01);
         } else {
@@ -261,8 +267,8 @@ void PrintTo(const FurnaceTimingCase& c, std::ostream* os) {
 
 class FurnaceTiming : public ::testing::TestWithParam<FurnaceTimingCase> {};
 
-// The furnace gas passes the furnace's line (15 mL by default) as a plug
-// pushed by the carrier, then the cell's 8 s: it arrives at 15 mL / flow +
+// The furnace gas passes the furnace's line (20 mL by default) as a plug
+// pushed by the carrier, then the cell's 8 s: it arrives at 20 mL / flow +
 // 8 s of carrier flow after the burn, and peaks when the furnace's 5 mL and
 // the cell's 10 mL, two mixers in series, give their maximum,
 // t1 t2 ln(t1 / t2) / (t1 - t2) later (t = volume / flow). Gas burnt while
@@ -270,7 +276,7 @@ class FurnaceTiming : public ::testing::TestWithParam<FurnaceTimingCase> {};
 // flow. At the standby flow of 30 mL/min, which sweeps a combustion
 // detection, the start comes well after the TC baseline search (15 s) and
 // the maximum inside the TC peak window (30..90 s) for a detection that
-// starts up to 20 s after the injection.
+// starts up to 30 s after the injection.
 TEST_P(FurnaceTiming, PeakFollowsTheCarrierThroughTheFurnaceLine) {
     const FurnaceTimingCase& c = GetParam();
     sim::Scenario s = WithVial(Quiet(), sim::Composition{0.0, 10.0, 0.0, 0.0});
@@ -304,14 +310,14 @@ TEST_P(FurnaceTiming, PeakFollowsTheCarrierThroughTheFurnaceLine) {
     EXPECT_NEAR(Area(counts, baseline) / (s.ndir.gain * 2.0 / (c.flow / 60.0)), 1.0, 0.01);
 }
 
-// Arrival 15 / (flow / 60) + 8 (+ the time off); maximum: t1 = 5 / q,
+// Arrival 20 / (flow / 60) + 8 (+ the time off); maximum: t1 = 5 / q,
 // t2 = 10 / q, q = flow / 60, i.e. 13.86 s after the arrival at 30 mL/min,
 // 6.93 s at 60 mL/min.
 INSTANTIATE_TEST_SUITE_P(Cases, FurnaceTiming,
-                         ::testing::Values(FurnaceTimingCase{"carrier through", 30.0, 0, 38.0, 38.0 + 13.86},
-                                           FurnaceTimingCase{"carrier off for 20 s", 30.0, 20, 58.0,
-                                                             58.0 + 13.86},
-                                           FurnaceTimingCase{"twice the flow", 60.0, 0, 23.0, 23.0 + 6.93}));
+                         ::testing::Values(FurnaceTimingCase{"carrier through", 30.0, 0, 48.0, 48.0 + 13.86},
+                                           FurnaceTimingCase{"carrier off for 20 s", 30.0, 20, 68.0,
+                                                             68.0 + 13.86},
+                                           FurnaceTimingCase{"twice the flow", 60.0, 0, 28.0, 28.0 + 6.93}));
 
 // Wet chemistry frees no nitrogen: the TNb cell stays at its baseline.
 TEST(Furnace, WetChemistryGivesNoNitrogenPeak) {

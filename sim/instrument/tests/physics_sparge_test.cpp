@@ -23,8 +23,8 @@ sim::Scenario TwoVials(sim::OxidationMode mode) {
     return s;
 }
 
-double ExpectedArea(const sim::Scenario& s, double tocMgPerL) {
-    return s.ndir.gain * tocMgPerL * kSampleUl / 1000.0 / (kFlow / 60.0);
+double ExpectedArea(const sim::Scenario& s, double tocMgPerL, double flow = kFlow) {
+    return s.ndir.gain * tocMgPerL * kSampleUl / 1000.0 / (flow / 60.0);
 }
 
 // Sample and acid from the vial into the chamber, then the sparge with the
@@ -94,18 +94,20 @@ TEST(Sparge, TwoChambersEachDetectTheirOwnSample) {
 }
 
 // Combustion NPOC with internal sparging: the sparged sample is drawn back
-// from chamber 1 and burnt in the TC furnace.
+// from chamber 1 and burnt in the TC furnace, whose gas the standby flow
+// sweeps to the detector.
 TEST(Sparge, CombustionBurnsTheSpargedSampleDrawnBackFromTheChamber) {
+    constexpr double kStandbyFlow = 30.0;
     const sim::Scenario s = TwoVials(sim::OxidationMode::Combustion);
     sim::Plant plant(s);
-    Settle(plant, kFlow, 4, 680.0);
+    Settle(plant, kStandbyFlow, 4, 680.0);
     const double baseline = plant.Output("ndir.counts");
     InjectAndSparge(plant, 2, kChamber1, 1, 120.0);
     Route(plant, 2);
     Aspirate(plant, kChamber1, kSampleUl + 100.0);
     EmptyInto(plant, kChamber2);
-    const std::vector<double> counts = Record(plant, 180);
-    EXPECT_NEAR(Area(counts, baseline) / ExpectedArea(s, 15.0), 1.0, 0.01);
+    const std::vector<double> counts = Record(plant, 300);
+    EXPECT_NEAR(Area(counts, baseline) / ExpectedArea(s, 15.0, kStandbyFlow), 1.0, 0.01);
 }
 
 } // namespace
