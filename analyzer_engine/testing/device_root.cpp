@@ -100,8 +100,9 @@ CTimeSpanExt Seconds(int seconds) {
 }
 
 // A combustion analysis of a liquid: its gas passes the TC furnace, swept
-// at the configuration's standby flow, and its TC detection lasts as long
-// as the method's default.
+// at the configuration's standby flow, and its sparge (the slower flow
+// takes two minutes to leave under 0.01 % of the inorganic carbon) and TC
+// detection last as long as the method's defaults.
 bool FurnaceFlow(const HarnessSetup& setup) {
     return setup.mode == OXIDATION_MODE_COMBUSTION && !IsSolidsRun(setup);
 }
@@ -130,7 +131,9 @@ TOCMethodStruct HarnessMethod(const HarnessSetup& setup) {
     method.usRinsesPerSmpl = 0;
     method.usRinsesPerRepl = 0;
     method.m_bEnableOutlier = 0;
-    method.ctspSmplSpgTm = Seconds(setup.bothChambers ? kDualChamberSpargeSeconds : kSpargeSeconds);
+    if (!FurnaceFlow(setup)) {
+        method.ctspSmplSpgTm = Seconds(setup.bothChambers ? kDualChamberSpargeSeconds : kSpargeSeconds);
+    }
     method.ctspTOCTCReactTm = Seconds(kReactSeconds);
     method.ctspMaxTOCTCDetectTm = Seconds(kDetectSeconds);
     if (!FurnaceFlow(setup)) {
