@@ -55,17 +55,17 @@ const char* const kCombustionSamples[] = {"A", "B"};
 constexpr int kCombustionReplicates = 2;
 
 // One of the factory's analyses: its method, how its rows are named, what
-// of a vial's carbon it measures (and whether nitrogen too), where its
-// standards stand and where its samples start, and how often each standard
-// and sample is measured.
+// of a vial's carbon it measures, where its standards of carbon and of
+// nitrogen (none: it measures no nitrogen) stand in the calibration's order,
+// where its samples start, and how often each standard and sample is
+// measured.
 struct Analysis {
     const char* method;
     int analysisMode;
     int primary;
     const char* prefix;
     const char* kind;
-    bool nitrogen;
-    std::vector<int> carbonStandards; // vials, in the calibration's order
+    std::vector<int> carbonStandards;
     std::vector<int> nitrogenStandards;
     int firstSampleVial;
     int replicates;
@@ -73,60 +73,17 @@ struct Analysis {
 // Wet chemistry: three standards of organic carbon in the rotary tray's
 // first vials (and at the XYZ autosampler's standard positions); the XYZ
 // autosampler takes the samples where the scenario holds them a second time.
-const Analysis kNpoc{.method = "Factory NPOC",
-                     .analysisMode = 26,
-                     .primary = 2,
-                     .prefix = "NPOC ",
-                     .kind = "TOC",
-                     .nitrogen = false,
-                     .carbonStandards = {1, 2, 3},
-                     .nitrogenStandards = {},
-                     .firstSampleVial = 4,
-                     .replicates = 1};
-const Analysis kTc{.method = "Factory TC",
-                   .analysisMode = 23,
-                   .primary = 4,
-                   .prefix = "TC ",
-                   .kind = "TC",
-                   .nitrogen = false,
-                   .carbonStandards = {1, 2, 3},
-                   .nitrogenStandards = {},
-                   .firstSampleVial = 4,
-                   .replicates = 1};
+const Analysis kNpoc{"Factory NPOC", 26, 2, "NPOC ", "TOC", {1, 2, 3}, {}, 4, 1};
+const Analysis kTc{"Factory TC", 23, 4, "TC ", "TC", {1, 2, 3}, {}, 4, 1};
 constexpr int kNpocXyzSampleVial = 4;
 constexpr int kTcXyzSampleVial = 10;
 // Combustion: two standards of organic carbon in vials 1 and 2, two of
 // nitrogen in vials 3 and 4, the samples from vial 5.
-const Analysis kCombustionNpoc{.method = "Combustion NPOC",
-                               .analysisMode = 26,
-                               .primary = 2,
-                               .prefix = "NPOC ",
-                               .kind = "TOC",
-                               .nitrogen = false,
-                               .carbonStandards = {1, 2},
-                               .nitrogenStandards = {},
-                               .firstSampleVial = 5,
-                               .replicates = kCombustionReplicates};
-const Analysis kCombustionTc{.method = "Combustion TC",
-                             .analysisMode = 23,
-                             .primary = 4,
-                             .prefix = "TC ",
-                             .kind = "TC",
-                             .nitrogen = false,
-                             .carbonStandards = {1, 2},
-                             .nitrogenStandards = {},
-                             .firstSampleVial = 5,
-                             .replicates = kCombustionReplicates};
-const Analysis kCombustionNpocTnb{.method = "Combustion NPOC TNb",
-                                  .analysisMode = 14,
-                                  .primary = 2,
-                                  .prefix = "NPOC TNb ",
-                                  .kind = "TOC",
-                                  .nitrogen = true,
-                                  .carbonStandards = {1, 2},
-                                  .nitrogenStandards = {3, 4},
-                                  .firstSampleVial = 5,
-                                  .replicates = kCombustionReplicates};
+const Analysis kCombustionNpoc{"Combustion NPOC",    26, 2, "NPOC ", "TOC", {1, 2}, {}, 5,
+                               kCombustionReplicates};
+const Analysis kCombustionTc{"Combustion TC", 23, 4, "TC ", "TC", {1, 2}, {}, 5, kCombustionReplicates};
+const Analysis kCombustionNpocTnb{"Combustion NPOC TNb", 14, 2, "NPOC TNb ", "TOC", {1, 2}, {3, 4}, 5,
+                                  kCombustionReplicates};
 
 // What the scenario's vial holds, by kind ("TOC": the organic carbon that
 // stays in the sample after sparging, "TC": all carbon, "TNb": the bound
@@ -187,7 +144,7 @@ json Calibration(const json& scenario, int primary, const std::string& kind, con
 std::string Method(const Analysis& analysis, const json& scenario) {
     json calibrations = json::array({Calibration(scenario, analysis.primary, analysis.kind,
                                                  analysis.carbonStandards, analysis.replicates)});
-    if (analysis.nitrogen) {
+    if (!analysis.nitrogenStandards.empty()) {
         calibrations.push_back(
             Calibration(scenario, 16, "TNb", analysis.nitrogenStandards, analysis.replicates));
     }
@@ -380,7 +337,7 @@ protected:
             ADD_FAILURE() << "the run log holds \"" << complaint << '"';
         }
         std::vector<std::string> kinds = {analysis.kind};
-        if (analysis.nitrogen) {
+        if (!analysis.nitrogenStandards.empty()) {
             kinds.emplace_back("TNb");
         }
         for (std::size_t i = 0; i < samples.size(); ++i) {
