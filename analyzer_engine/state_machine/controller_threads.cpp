@@ -8,6 +8,7 @@
 #include "analyzer_engine/peripherals/syringe.h"
 #include "analyzer_engine/state_machine/controller_support.h"
 #include "analyzer_engine/state_machine/run_flags.h"
+#include "analyzer_engine/state_machine/sequence_end.h"
 #include "analyzer_engine/state_machine/state1.h"
 #include "analyzer_engine/state_machine/state_catalogue.h"
 #include "analyzer_engine/state_machine/state_machine1.h"
@@ -294,6 +295,9 @@ int CStateMachineController1::LaunchMachineThread(int id, CString& error) {
         error = Text(kNoThreadText);
         return -1;
     }
+    // Its mark of having stepped aside is from an earlier pass: cleared before
+    // the partner can see the thread running.
+    sequence_end::Launched(id);
     RunFlags::machineThreadActive[id].store(true);
     slot = platform::Thread(id == 1 ? "StateMachine1Proc" : "StateMachine2Proc",
                             [this, id] { return StateMachineProc(id); });

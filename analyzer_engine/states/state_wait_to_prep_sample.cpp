@@ -5,8 +5,6 @@
 // will need. When the sequence is exhausted it ends the machine's part of
 // the run: the pseudo Standby while the other machine still works, else End
 // Seq or Wait Seq.
-#include <mutex>
-
 #include "analyzer_engine/bus/hardware.h"
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "analyzer_engine/macros/toc_hardware_resource.h"
@@ -14,6 +12,7 @@
 #include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/signal/toc_state_util.h"
 #include "analyzer_engine/state_machine/run_flags.h"
+#include "analyzer_engine/state_machine/sequence_end.h"
 #include "analyzer_engine/state_machine/state_machine_controller.h"
 #include "analyzer_engine/states/scheduling_state.h"
 #include "analyzer_engine/states/state_factories.h"
@@ -28,13 +27,6 @@ namespace {
 constexpr STATES_ENUM kWaitingId{2};
 constexpr STATES_ENUM kClearId{3};
 constexpr DWORD kClearPollMs = 500;
-
-// The end of the sequence is decided by one machine at a time: a machine
-// steps aside for a partner that is still going to take rows or that has
-// already claimed the end, so the two can never both step aside, nor both
-// end the sequence, even when the partner was restarted for a last row.
-std::mutex g_endLock;
-RunFlags::PerMachine g_steppedAside{};
 
 bool IsReagentBlankFirstPassException(int mode, int flowPath) {
     return (mode == 25 || mode == 28 || mode == 47 || mode == 48) && flowPath == SM_FLOW_PATH_RGNT_BLANK_FIRST;
@@ -52,7 +44,6 @@ public:
         controller->SetStateMachineRunStatus(Id(), SM_PAUSED);
         SetExtraTime(0);
         m_bNoMoreRows.store(false);
-        g_steppedAside[Id()].store(false);
         if (!PreparingCheckpoint(2870)) {
             return -1;
         }
@@ -161,7 +152,7 @@ public:
             return GoShapeC();
         }
         ReleaseOwnStageLocks();
-        if (StepAsideForPartner()) {
+        if (sequence_end::StepAside(Id())) {
             LogWithId("SM %d - Since the other SM is still running go to Pseudo Standby\n");
             return EnterPseudoStandbyQuietly();
         }
@@ -295,19 +286,6 @@ private:
         } else {
             Machine().SetChamberID(1);
         }
-    }
-
-    bool StepAsideForPartner() {
-        std::lock_guard lock(g_endLock);
-        const int other = 3 - Id();
-        const bool partnerTakesRows =
-            CStateMachineController1::GetInstance()->IsOtherSMRunning(Id()) && !g_steppedAside[other].load();
-        const bool stepAside = partnerTakesRows || RunFlags::sequenceEndClaimed.load();
-        g_steppedAside[Id()].store(stepAside);
-        if (!stepAside) {
-            RunFlags::sequenceEndClaimed.store(true);
-        }
-        return stepAside;
     }
 
     std::atomic<bool> m_bNoMoreRows{false};

@@ -3,8 +3,10 @@
 // wait for every thread at shut-down.
 #include <gtest/gtest.h>
 
+#include "analyzer_engine/state_machine/sequence_end.h"
 #include "analyzer_engine/state_machine/state_catalogue.h"
 #include "controller_test_support.h"
+#include "platform/os/event.h"
 
 namespace engine_test {
 namespace {
@@ -158,6 +160,36 @@ TEST_F(ControllerThreadsTest, WaitTillStoppedNamesTheThreadsStillRunningAndKills
     error.Empty();
     EXPECT_EQ(0, Controller::WaitTillStateMachineStopped(60000, error)) << error.ToUtf8();
     EXPECT_EQ(1, States().Visits(1, kRowAbortVesselDrain));
+}
+
+// Machine 2 stepped aside in the pass before; machine 1 then launches it
+// for a new pass and finds the cursor empty before machine 2 has looked.
+// Machine 1 steps aside: had it claimed the end, a repetition would reset
+// the cursor under machine 2, and the two would each run the first row.
+TEST_F(ControllerThreadsTest, APartnerLaunchedForAPassTakesRowsUntilItHasLooked) {
+    HangGuard guard;
+    guard.Watch({&Machine(1), &Machine(2)});
+    platform::Event looked(true, false);
+    Script held;
+    held.onPrepare = [&looked](CState1&) { looked.Wait(INFINITE); };
+    States().Set(2, kRowWaitToPrepSample, held);
+    std::atomic<bool> stepsAside{false};
+    Script waitSpl;
+    waitSpl.onRun = [this, &stepsAside, &looked](CState1&) {
+        EXPECT_TRUE(sequence_end::StepAside(2)) << "the pass before";
+        CString error;
+        EXPECT_EQ(0, Controller().StartOtherStateMachine(1, error)) << error.ToUtf8();
+        stepsAside.store(sequence_end::StepAside(1));
+        looked.Set();
+    };
+    States().Set(1, kRowWaitToPrepSample, waitSpl);
+    States().Chain(1, {kRowStartUp, kRowWaitToPrepSample});
+    CString error;
+    ASSERT_EQ(0, Controller().StartStateMachine(_T("alice"), error, CString(), false)) << error.ToUtf8();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_TRUE(stepsAside.load());
+    EXPECT_FALSE(RunFlags::sequenceEndClaimed.load());
+    EXPECT_EQ(1, States().Visits(2, kRowWaitToPrepSample));
 }
 
 TEST_F(ControllerThreadsTest, AFailingRunStartGivesTheRunActivityBack) {
