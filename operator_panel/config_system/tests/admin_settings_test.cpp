@@ -62,15 +62,11 @@ protected:
         });
         return port;
     }
-    // Presses "Set" of the ports; true when it sent the update.
-    bool SetPorts(const PanelDriver& panel, Dlg& dialog) {
+    // Presses "Set" of the ports, which ends with a box unless there was no
+    // change; true when it sent the update.
+    bool SetPorts(const PanelDriver& panel, Dlg& dialog, bool changed = true) {
         const std::size_t before = Device().RequestsOf(_T("UpdateDeviceConfigOtherSettings")).size();
-        const std::size_t boxes = platform::ui::MessageBoxLog().size();
-        panel.Click(&dialog, Dlg::kSetPorts);
-        // A click that sends or refuses shows a box; one that does nothing
-        // has run once a posted message behind it has.
-        panel.WaitUntil([&] { return platform::ui::MessageBoxLog().size() > boxes; }, 2000);
-        Idle(panel);
+        Press(panel, &dialog, Dlg::kSetPorts, platform::ui::MessageBoxLog().size() + (changed ? 1 : 0));
         return Device().RequestsOf(_T("UpdateDeviceConfigOtherSettings")).size() > before;
     }
     CDeviceConfigOtherSettings LastStored() {
@@ -91,7 +87,7 @@ TEST_F(AdminSettingsTest, PortsLoadIntoTheListsAndOnlyAChangeIsStored) {
         EXPECT_EQ(TextOf(panel, &dialog, Dlg::kCurrentSerial), GetAuthenticatedInstrumentId());
         EXPECT_EQ(Selected(panel, dialog, Dlg::kModbusPort), 3);
         EXPECT_EQ(Selected(panel, dialog, Dlg::kPrinterPort), 1);
-        EXPECT_FALSE(SetPorts(panel, dialog)) << "nothing changed";
+        EXPECT_FALSE(SetPorts(panel, dialog, false)) << "nothing changed";
         Select(panel, dialog, Dlg::kPrinterPort, 3);
         EXPECT_FALSE(SetPorts(panel, dialog)) << "equal ports";
         EXPECT_EQ(LastBox(),
@@ -115,7 +111,7 @@ TEST_F(AdminSettingsTest, PortsOutsideTheListShowTheFirstAndAChangeStoresTheSele
     Run(dialog, [&](PanelDriver& panel) {
         EXPECT_EQ(Selected(panel, dialog, Dlg::kModbusPort), 1);
         EXPECT_EQ(Selected(panel, dialog, Dlg::kPrinterPort), 1);
-        EXPECT_FALSE(SetPorts(panel, dialog));
+        EXPECT_FALSE(SetPorts(panel, dialog, false));
         Select(panel, dialog, Dlg::kPrinterPort, 2);
         EXPECT_TRUE(SetPorts(panel, dialog));
         panel.Click(&dialog, IDOK);
@@ -141,7 +137,7 @@ TEST_F(AdminSettingsTest, AMissingRecordOffersTheDefaultsButAnotherFailureStores
                            "record.\nDefault Values will be shown which can be modified and saved.")));
             EXPECT_EQ(Selected(panel, dialog, Dlg::kModbusPort), 1);
             EXPECT_EQ(Selected(panel, dialog, Dlg::kPrinterPort), 2);
-            EXPECT_EQ(SetPorts(panel, dialog), row.storedUnchanged);
+            EXPECT_EQ(SetPorts(panel, dialog, row.storedUnchanged), row.storedUnchanged);
             panel.Click(&dialog, IDOK);
         });
         const auto sent = Device().RequestsOf(_T("UpdateDeviceConfigOtherSettings"));

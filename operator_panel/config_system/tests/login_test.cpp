@@ -307,32 +307,29 @@ protected:
         LoginTest::SetUp();
         Device().AddUser(_T("operator"), _T("Op-Pass-1"), 0x7F);
     }
-    // Opens the dialog, fills it and presses OK; the dialog when it stayed
-    // open (null when it closed).
-    CSwitchUserDlg* Switch(const PanelDriver& panel, COperatorPanelDlg& main, const CString& currentPassword,
-                           const CString& newUser, const CString& newPassword, std::size_t boxesAfter) {
+    // Opens the dialog, fills it and presses OK, which shows a box. A done
+    // switch closes the dialog; a refused one keeps it open with its
+    // passwords emptied, and is cancelled here.
+    void Switch(const PanelDriver& panel, COperatorPanelDlg& main, const CString& currentPassword,
+                const CString& newUser, const CString& newPassword, std::size_t boxesAfter, bool done) {
         panel.Click(&main, kSwitchUserButton);
         auto* dialog = panel.WaitForWindow<CSwitchUserDlg>();
-        EXPECT_NE(dialog, nullptr);
-        if (dialog == nullptr) {
-            return nullptr;
-        }
+        ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(TextOf(panel, dialog, CSwitchUserDlg::kCurrentUser), GetCurrentUserId());
         panel.Type(dialog, CSwitchUserDlg::kCurrentPassword, currentPassword);
         panel.Type(dialog, CSwitchUserDlg::kNewUser, newUser);
         panel.Type(dialog, CSwitchUserDlg::kNewPassword, newPassword);
         panel.Click(dialog, IDOK);
-        EXPECT_TRUE(WaitForBoxes(panel, boxesAfter));
+        ASSERT_TRUE(WaitForBoxes(panel, boxesAfter));
         panel.WaitUntil([] { return !IsBusyDialogShown(); });
-        // A done switch closes the dialog; a refused one keeps it open with its passwords emptied.
-        if (!panel.WaitUntil([&] { return !panel.Exists(dialog); }, 2000)) {
+        if (!done) {
+            // Its box is up or answered: OK is over but for returning.
+            EXPECT_TRUE(panel.Exists(dialog));
             EXPECT_TRUE(TextOf(panel, dialog, CSwitchUserDlg::kCurrentPassword).IsEmpty());
             EXPECT_TRUE(TextOf(panel, dialog, CSwitchUserDlg::kNewPassword).IsEmpty());
             panel.Click(dialog, IDCANCEL);
-            panel.WaitUntil([&] { return !panel.Exists(dialog); });
-            return dialog;
         }
-        return nullptr;
+        EXPECT_TRUE(panel.WaitUntil([&] { return !panel.Exists(dialog); }));
     }
 };
 
@@ -341,9 +338,9 @@ TEST_F(SwitchUserTest, ARefusalAtAnyStepKeepsTheOldSession) {
         return std::optional<Reply>(Reply::Result(-3, _T("Switch refused.")));
     });
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        EXPECT_NE(Switch(panel, main, _T("wrong"), _T("operator"), _T("Op-Pass-1"), 1), nullptr);
-        EXPECT_NE(Switch(panel, main, kPassword, _T("operator"), _T("wrong"), 2), nullptr);
-        EXPECT_NE(Switch(panel, main, kPassword, _T("operator"), _T("Op-Pass-1"), 3), nullptr);
+        Switch(panel, main, _T("wrong"), _T("operator"), _T("Op-Pass-1"), 1, false);
+        Switch(panel, main, kPassword, _T("operator"), _T("wrong"), 2, false);
+        Switch(panel, main, kPassword, _T("operator"), _T("Op-Pass-1"), 3, false);
         EXPECT_EQ(GetCurrentUserId(), CString(kUser));
         EXPECT_EQ(GetCurrentUserRights(), kAllRights);
         // The activity refused: nothing is validated.
@@ -365,12 +362,12 @@ TEST_F(SwitchUserTest, ARefusalAtAnyStepKeepsTheOldSession) {
 
 TEST_F(SwitchUserTest, ADoneSwitchReplacesUserTypeAndRightsWhole) {
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        EXPECT_EQ(Switch(panel, main, kPassword, _T("operator"), _T("Op-Pass-1"), 1), nullptr);
+        Switch(panel, main, kPassword, _T("operator"), _T("Op-Pass-1"), 1, true);
         EXPECT_EQ(GetCurrentUserId(), CString(_T("operator")));
         EXPECT_EQ(GetCurrentUserRights(), 0x7Fu);
         EXPECT_EQ(GetCurrentUserType(), 1);
         // Back to the same user id again: a switch to oneself is a switch.
-        EXPECT_EQ(Switch(panel, main, _T("Op-Pass-1"), _T("operator"), _T("Op-Pass-1"), 2), nullptr);
+        Switch(panel, main, _T("Op-Pass-1"), _T("operator"), _T("Op-Pass-1"), 2, true);
     });
     EXPECT_EQ(
         BoxTexts()[0],

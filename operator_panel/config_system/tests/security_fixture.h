@@ -65,7 +65,8 @@ protected:
     // window gone and its message boxes, if any, answered).
     static void Press(const PanelDriver& panel, CWnd* dialog, UINT id, std::size_t boxesAfter = 0) {
         panel.Click(dialog, id);
-        panel.WaitUntil([&] { return platform::ui::MessageBoxLog().size() >= boxesAfter; }, 10000);
+        EXPECT_TRUE(panel.WaitUntil([&] { return platform::ui::MessageBoxLog().size() >= boxesAfter; }))
+            << "the boxes did not come";
         Idle(panel);
         // The click's own handler has run once a later task comes through.
         panel.OnGui([] {});
