@@ -186,10 +186,15 @@ TEST_F(ProgramTest, TheDisplayGoingAwayEndsTheSessionWithZero) {
     ASSERT_GT(child, 0);
     const std::string x = "DISPLAY=" + display.Name() + " xdotool";
     std::string login;
+    // A program that ended before its login showed is told at once, with why.
+    int ended = -1;
     for (int round = 0; round < kWindowRounds && login.empty(); ++round) {
         login = ui_testing::CommandOutput(x + " search --all --onlyvisible --pid " + std::to_string(child) +
-                       " --name '^User Login$' 2>/dev/null");
+                                          " --name '^User Login$' 2>/dev/null");
         if (login.empty()) {
+            if (waitpid(child, &ended, WNOHANG) == child) {
+                FAIL() << "the panel ended (" << ended << ") before its login showed\n" << FileText(errors);
+            }
             platform::Clock::Sleep(100);
         }
     }
