@@ -27,6 +27,7 @@ constexpr int kButtonHeight = 26;
 constexpr int kMaxTextWidth = kScreenWidth - 60;
 
 std::atomic<int> g_beeps{0};
+std::atomic<int> g_unanswered{0};
 
 struct BoxState {
     std::mutex lock;
@@ -157,6 +158,10 @@ std::vector<MessageBoxRecord> MessageBoxLog() {
     return State().log;
 }
 
+int UnansweredMessageBoxes() {
+    return g_unanswered.load();
+}
+
 void ClearMessageBoxLog() {
     std::lock_guard lock(State().lock);
     State().log.clear();
@@ -171,10 +176,12 @@ int ShowMessageBox(CWnd* owner, LPCTSTR text, LPCTSTR caption, UINT type) {
         State().log.push_back(record);
         echo = State().echo;
     }
+    ++g_unanswered;
     if (echo)
         echo(record);
     int answer = IDCANCEL;
     RunOnGui([&] { answer = RunBox(owner, record); });
+    --g_unanswered;
     return answer;
 }
 

@@ -64,6 +64,9 @@ void SetMessageBoxEcho(MessageBoxEcho echo);
 // Every box shown since the last ClearMessageBoxLog, oldest first.
 std::vector<MessageBoxRecord> MessageBoxLog();
 void ClearMessageBoxLog();
+// The boxes asked for (and logged) whose callers have not had their answer
+// yet: a caller's work after its box goes on once this has fallen.
+int UnansweredMessageBoxes();
 
 // Shows the box modally and returns the button chosen.
 int ShowMessageBox(CWnd* owner, LPCTSTR text, LPCTSTR caption, UINT type);

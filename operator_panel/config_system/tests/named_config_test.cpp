@@ -327,8 +327,12 @@ TEST_F(NamedConfigTest, AStoredConfigurationIsUpdatedByNameAndARefusedSaveAsKeep
             ASSERT_NE(name, nullptr);
             panel.Type(name, 1050, _T("Lab A"));
             panel.Click(name, IDOK);
-            EXPECT_TRUE(
-                panel.WaitUntil([] { return BoxShown(_T("[E.02.0132] Failed to create Configuration.")); }));
+            // The refusal is over once its box is answered: a save pressed
+            // sooner would run inside it.
+            EXPECT_TRUE(panel.WaitUntil([] {
+                return BoxShown(_T("[E.02.0132] Failed to create Configuration.")) &&
+                       platform::ui::UnansweredMessageBoxes() == 0;
+            }));
             EXPECT_EQ(dialog.Config().strName, _T("Lab B"));
             Press(panel, dialog, Dialog::kSaveId);
         });
