@@ -106,6 +106,15 @@ endfunction()
 #   qxctoc_add_tests_in(uplink LINK uplink rsx_pc_sim DEPENDS socket_bridge)
 # LINK defaults to the folder's own library; DEPENDS names what the tests
 # load or start at run time (modules, helper programs).
+#
+# A build that runs only some tests of some programs (CI's ThreadSanitizer
+# run of the tests that share objects between threads) names the programs in
+# QXCTOC_PARTIAL_TESTS and the tests in QXCTOC_PARTIAL_TESTS_FILTER, a
+# GoogleTest filter: those programs are built from just the sources that can
+# hold such a test and the sources that hold none (fixtures, helpers).
+set(QXCTOC_PARTIAL_TESTS "" CACHE STRING "Test programs built for only the tests of QXCTOC_PARTIAL_TESTS_FILTER")
+set(QXCTOC_PARTIAL_TESTS_FILTER "" CACHE STRING "The tests the programs of QXCTOC_PARTIAL_TESTS are built for")
+set(QXCTOC_SOURCES_FOR_FILTER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/sources_for_filter.py)
 function(qxctoc_add_tests_in dir)
   cmake_parse_arguments(ARG "" "" "LINK;DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/tests/*.cpp)
@@ -113,6 +122,13 @@ function(qxctoc_add_tests_in dir)
     return()
   endif()
   string(REPLACE "/" "_" name "${dir}_tests")
+  if(name IN_LIST QXCTOC_PARTIAL_TESTS)
+    execute_process(
+      COMMAND ${Python3_EXECUTABLE} ${QXCTOC_SOURCES_FOR_FILTER_SCRIPT} ${QXCTOC_PARTIAL_TESTS_FILTER} ${sources}
+      OUTPUT_VARIABLE sources COMMAND_ERROR_IS_FATAL ANY)
+    string(STRIP "${sources}" sources)
+    string(REPLACE "\n" ";" sources "${sources}")
+  endif()
   add_executable(${name} ${sources})
   if(NOT ARG_LINK)
     string(REPLACE "/" "_" ARG_LINK "${dir}")
