@@ -90,12 +90,11 @@ TEST_F(FlashLayoutTest, EachModeGetsTheFactoryRecordsAndTheDeviceItsIdentifier) 
 
         // The combustion instrument measures nitrogen too: its TNb module in
         // use, its linearisation calibrated (a first coefficient, no bend).
+        // Wet chemistry has the module's page too, at the record's defaults.
         const bool combustion = database == CFilePath::GetCombustionModeDatabasePath();
         EXPECT_EQ(combustion ? TRUE : FALSE, config.bUseTNbModule);
-        const CString tnbPath = database + _T("\\UnNamedConfig\\CnfgTNbModule.cnf");
-        EXPECT_EQ(combustion, Exists(tnbPath));
+        const auto tnb = Read<CTOCCnfgTNbModule>(database + _T("\\UnNamedConfig\\CnfgTNbModule.cnf"));
         if (combustion) {
-            const auto tnb = Read<CTOCCnfgTNbModule>(tnbPath);
             EXPECT_EQ(1.0, tnb.m_dMantissaCoeff0 * std::pow(10.0, tnb.m_nExponentCoeff0));
             EXPECT_EQ(0.0, tnb.m_dMantissaCoeff1);
         }
