@@ -111,8 +111,9 @@ constexpr short kVialColumn = 1, kSampleIdColumn = 2, kModeColumn = 3, kConcColu
 // The audit log's columns, and its button on the S & A page.
 constexpr short kAuditUserColumn = 2, kAuditDescriptionColumn = 3;
 constexpr UINT kAuditLogLabel = 1013;
-// The audit policy in force without one: each of the 26 auditable
-// operations, at level 2 (3 would ask the operator for a comment).
+// The factory's audit policy, the one in force without one too: each of
+// the 26 auditable operations, at level 2 (3 would ask the operator for a
+// comment).
 constexpr DWORD kEveryOperation = (1u << 26) - 1;
 constexpr int kEveryChangeLevel = 2;
 // The run's start and end in the run log ("Run started", "Run ended").
@@ -636,13 +637,13 @@ protected:
         return log;
     }
 
-    // Without an audit policy, as a fresh layout has none, the device warns
-    // at its start and audits every operation at the level that records
-    // each change without asking for a comment: the status record carries
-    // that policy, and the sequence's save, its loading and the run's start
-    // are in the audit log under the operator, without reasons.
+    // A fresh layout's audit policy, restored at the start without a
+    // warning, audits every operation at the level that records each change
+    // without asking for a comment: the status record carries that policy,
+    // and the sequence's save, its loading and the run's start are in the
+    // audit log under the operator, without reasons.
     void CheckAudit(PanelDriver& panel, COperatorPanelDlg& main, const std::string& runLog) {
-        EXPECT_NE(runLog.find("[W.01.0395] Unable to Restore Active Local Audit Settings"), std::string::npos)
+        EXPECT_EQ(runLog.find("[W.01.0395] Unable to Restore Active Local Audit Settings"), std::string::npos)
             << runLog;
         EXPECT_EQ(static_cast<int>(GetGlobalStatus().GetActvAuditLevel()), kEveryChangeLevel);
         EXPECT_EQ(GetGlobalStatus().GetActvAuditBitMask(), kEveryOperation);
