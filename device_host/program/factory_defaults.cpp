@@ -1,46 +1,33 @@
 #include "device_host/program/factory_defaults.h"
 
-#include <filesystem>
+#include "device_host/program/factory_store.h"
 
 #include "local_records/records/audit_policy_service.h"
 #include "local_records/settings/active_service.h"
 #include "local_records/settings/device_ini_configs.h"
 #include "local_records/settings/lims_settings_service.h"
 #include "local_records/settings/maintenance_services.h"
-#include "local_records/settings/record_file_frame.h"
 #include "local_records/settings/sample_intro_services.h"
 #include "local_records/settings/unnamed_config_services.h"
-#include "platform/os/host_path.h"
 #include "shared_types/records/users.h"
 
 namespace factory_defaults {
 
 namespace {
 
-constexpr const WCHAR* kFactoryUser = _T("flash_layout");
+using factory_store::Failed;
+using factory_store::FileExists;
+using factory_store::kFactoryUser;
+
+// Named by its path in a failure.
+int StoreRecord(const CString& path, CObject& record, std::string& error) {
+    return factory_store::StoreRecord(path, record, path.ToUtf8(), error);
+}
+
 // Every auditable kind of operation, with its change lines: what the device
 // audits when it knows no policy.
 constexpr DWORD kAllAuditItems = 0x3FFFFFF;
 constexpr int kAuditWithChangeLines = 2;
-
-bool FileExists(const CString& devicePath) {
-    const auto host = platform::HostPath::Resolve(devicePath.ToUtf8());
-    return host && std::filesystem::exists(*host);
-}
-
-int Failed(std::string& error, const CString& path, const CString& text) {
-    error = path.ToUtf8() + ": " + text.ToUtf8();
-    return -1;
-}
-
-// The record in its file, unless one is there.
-int StoreRecord(const CString& path, CObject& record, std::string& error) {
-    if (FileExists(path)) {
-        return 0;
-    }
-    CString text;
-    return record_file::Store(path, nullptr, record, text) == 0 ? 0 : Failed(error, path, text);
-}
 
 // `store` with the service made for `mode`, which is let go after it.
 template <class Service, class Store> int WithService(TOCOxidationMode mode, Store store) {
@@ -101,7 +88,7 @@ int StoreLimsPage(TOCOxidationMode mode, std::string& error) {
         CString text;
         return service.UpdateCnfgLIMSSettings(kFactoryUser, &page, text) == 0
                    ? 0
-                   : Failed(error, service.GetRecordFilePath(), text);
+                   : Failed(error, service.GetRecordFilePath().ToUtf8(), text);
     });
 }
 
@@ -129,7 +116,7 @@ int StoreAuditPolicy(TOCOxidationMode mode, std::string& error) {
             active.SetActiveAuditPolicy(kFactoryUser, CString(kAuditPolicyName), text) == 0) {
             return 0;
         }
-        return Failed(error, path, text);
+        return Failed(error, path.ToUtf8(), text);
     });
     CLocalAuditPolicyService::Release();
     return result;

@@ -1,7 +1,8 @@
 #include "device_host/program/factory_records.h"
 
+#include "device_host/program/factory_store.h"
+
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 
 #include "local_records/records/config_service.h"
@@ -12,7 +13,6 @@
 #include "local_records/settings/record_file_frame.h"
 #include "local_records/settings/sample_intro_services.h"
 #include "local_records/settings/unnamed_config_services.h"
-#include "platform/os/host_path.h"
 #include "shared_types/records/method.h"
 #include "shared_types/records/named_config.h"
 #include "shared_types/records/sample_intro_settings.h"
@@ -21,19 +21,12 @@ namespace factory_records {
 
 namespace {
 
-constexpr const WCHAR* kFactoryUser = _T("flash_layout");
+using factory_store::Failed;
+using factory_store::FileExists;
+using factory_store::kFactoryUser;
+
 // GetDeviceInstrumentID: no identifier assigned yet.
 constexpr int kNoInstrumentId = -999;
-
-int Failed(std::string& error, const char* what, const CString& text) {
-    error = std::string(what) + ": " + text.ToUtf8();
-    return -1;
-}
-
-bool FileExists(const CString& devicePath) {
-    const auto host = platform::HostPath::Resolve(devicePath.ToUtf8());
-    return host && std::filesystem::exists(*host);
-}
 
 // The services open their files in the database of the mode they were given
 // before their instance was made: each mode gets fresh instances.
@@ -49,17 +42,9 @@ template <class... Services> void ReleaseAll() {
 // A settings page at its defaults: without one the device logs an error at
 // every start (automatic start-up) or every run (preferences).
 template <class Service, class Page> int StorePage(const char* what, std::string& error) {
-    const CString path = Service::GetInstance()->GetRecordFilePath();
-    if (FileExists(path)) {
-        return 0;
-    }
     Page page;
     Page::Initialize(page);
-    CString text;
-    if (record_file::Store(path, nullptr, page, text) != 0) {
-        return Failed(error, what, text);
-    }
-    return 0;
+    return factory_store::StoreRecord(Service::GetInstance()->GetRecordFilePath(), page, what, error);
 }
 
 // Each syringe with the factory's speeds, except that no sample dispense
