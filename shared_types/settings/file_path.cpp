@@ -23,6 +23,9 @@ CString CFilePath::GetSolidModeRelativeDatabasePath() {
 CString CFilePath::GetBadFilesRelativeDatabasePath() {
     return _T("\\BadFiles");
 }
+CString CFilePath::GetNDIRLogRelativeDatabasePath() {
+    return _T("\\NDIRLog");
+}
 CString CFilePath::GetRelativeStorageCardPath() {
     return _T("\\Storage Card");
 }

@@ -40,6 +40,8 @@ public:
     static CString GetDiskOnChipDatabasePath();
 
 private:
+    friend class FilePathTestAccess;
+
     static CString GetRelativeRootDirectoryPath();
     static CString GetRelativeApplicationPath();
     static CString GetRelativeDatabasePath();
@@ -47,6 +49,8 @@ private:
     static CString GetCombustionModeRelativeDatabasePath();
     static CString GetSolidModeRelativeDatabasePath();
     static CString GetBadFilesRelativeDatabasePath();
+    // No path is built from it: the NDIR signal log is "\NDIRLOGS".
+    static CString GetNDIRLogRelativeDatabasePath();
     static CString GetRelativeStorageCardPath();
     static CString GetNDIRLogsRelativeDatabasePath();
     static CString GetRecoveredFilesRelativeDatabasePath();

@@ -15,6 +15,12 @@
 #include <utility>
 #include <vector>
 
+// The relative names that only the path builder itself uses.
+class FilePathTestAccess {
+public:
+    static CString NDIRLog() { return CFilePath::GetNDIRLogRelativeDatabasePath(); }
+};
+
 namespace {
 
 using Lines = std::vector<std::pair<std::string, std::string>>;
@@ -330,6 +336,7 @@ TEST_F(IniSettingsTest, RelativePathsCarryNoRoot) {
         {CFilePath::GetStorageCardComustionModeDatabasePath(), u"\\qxctoc\\Database\\C"},
         {CFilePath::GetStorageCardDatabasePath(), u"\\Storage Card\\Q750RecoveredFiles"},
         {CFilePath::GetDiskOnChipDatabasePath(), u"\\DiskOnChip"},
+        {FilePathTestAccess::NDIRLog(), u"\\NDIRLog"},
     };
     for (const auto& [actual, expected] : relative) {
         EXPECT_EQ(CString(expected), actual);
