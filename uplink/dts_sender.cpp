@@ -202,6 +202,10 @@ int CTOCDTSSender::GetMinFileNameNumber(CString& path, CString& errorText) {
     return 0;
 }
 
+int CTOCDTSSender::GetMaxFileName(const CString& folder, CString& /*errorText*/) {
+    return static_cast<int>(std::min<std::uint64_t>(uplink::HighestQueued(folder).number, INT_MAX));
+}
+
 int CTOCDTSSender::MoveBadFile(const CString& path, CString& errorText) {
     const CString target = m_strBadFilePath + path.Mid(path.ReverseFind(u'\\') + 1);
     if (!platform::MoveFile(path.ToUtf8(), target.ToUtf8())) {

@@ -65,17 +65,35 @@ public:
     static int LogExceptionFileGenerate(LPCTSTR name, LPCTSTR prefix);
 
 private:
+    friend class DTSSenderTestAccess;
+
     CTOCDTSSender();
     CTOCDTSSender(const CTOCDTSSender&) = delete;
     CTOCDTSSender& operator=(const CTOCDTSSender&) = delete;
 
     enum class Pass { NextFile, Stop };
+    // What one exchange of a queued file with the RSX PC came to.
+    struct Exchange;
 
     static DWORD PostData(platform::WindowHandle window);
     static void PostData1(platform::WindowHandle window);
+    // Sends the file and reads the answer, step by step until one fails. A
+    // failed send or receive closes the connection: a late answer would
+    // otherwise be taken for the next file's. Under ms_csLink.
+    static void ExchangeFile(const CString& path, Exchange& exchange);
     // One file: sends it and acts on the answer. Sets *interval when the
     // worker is to stop.
     static Pass TransferFile(platform::WindowHandle window, const CString& path, UINT& interval);
+    // One file's exchange as a single call, which reports and moves
+    // nothing: -103 not connected, -104 no such file, -105 the file cannot
+    // be opened, -106 it holds no packet to send, -107 the packet cannot be
+    // stored, -108 the send failed, -110 no answer came, -109 the answer
+    // cannot be read; otherwise the answer's result code. dataTypeName
+    // receives the display name of the packet's data type once it loaded.
+    static int SendReceive(const CString& path, CString& dataTypeName);
+    // The highest number among the queue files of the folder (ending in
+    // "\"); 0 when there is none. The error text is not used.
+    static int GetMaxFileName(const CString& folder, CString& errorText);
     static Pass JudgeResponse(platform::WindowHandle window, const CString& path, int resultCode,
                               const CString& errorText, UINT& interval);
     static Pass MoveRule(platform::WindowHandle window, const CString& path, CString text, UINT& interval);

@@ -80,25 +80,39 @@ void CTOCDTSSender::PostData1(platform::WindowHandle window) {
     }
 }
 
-CTOCDTSSender::Pass CTOCDTSSender::TransferFile(platform::WindowHandle window, const CString& path,
-                                                UINT& interval) {
-    if (!m_bConnected) {
-        SendRunLogMessage(window, _T("[W.01.0540] DTS: Not connected to RSX. Did not transfer file ") + path,
-                          DTS_MESSAGE_ERROR);
-        interval = m_uiDTSFailedRetryInterval;
-        return Pass::Stop;
-    }
+struct CTOCDTSSender::Exchange {
+    // The step that failed, or Answered.
+    enum class Step { NotConnected, Open, Load, Store, Send, Receive, Answer, Answered };
+    Step step = Step::NotConnected;
+    // Open: the file exception's cause.
+    int openCause = CFileException::none;
+    // Load, Store and Answer: why, and whether a later attempt may pass.
+    CString reason;
+    bool retry = false;
+    // From Store on: the display name of the packet's data type.
+    CString dataTypeName;
+    // Answered: the RSX PC's answer.
+    CTOCResponsePacket response;
 
+    void Fail(Step failed, const Failure& failure) {
+        step = failed;
+        reason = failure.reason;
+        retry = failure.retry;
+    }
+};
+
+void CTOCDTSSender::ExchangeFile(const CString& path, Exchange& exchange) {
+    using Step = Exchange::Step;
+    if (!m_bConnected) {
+        exchange.step = Step::NotConnected;
+        return;
+    }
     CFile file;
     CFileException openError;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &openError)) {
-        const CString text = _T("[E.01.0538] DTS: File OpenError - ") +
-                             uplink::getExceptionString(openError.m_cause, 1) + kCouldNotTransfer + path;
-        if (openError.m_cause == CFileException::sharingViolation) {
-            return SharingRule(window, path, text, interval);
-        }
-        return uplink::retryRequired(openError.m_cause) ? KeepRule(window, text, interval)
-                                                        : MoveRule(window, path, text, interval);
+        exchange.step = Step::Open;
+        exchange.openCause = openError.m_cause;
+        return;
     }
 
     CTOCRSXRequestPacket packet;
@@ -113,59 +127,130 @@ CTOCDTSSender::Pass CTOCDTSSender::TransferFile(platform::WindowHandle window, c
     if (!failure && !PayloadMatchesFlag(packet)) {
         failure = Failure{_T("Unrecognized File Type"), false};
     }
-    std::vector<BYTE> message;
-    if (!failure) {
-        std::optional<Failure> storeFailure = Guard([&] { message = uplink::StoreToMessage(packet); });
-        if (!storeFailure && !PayloadMatchesFlag(packet)) {
-            storeFailure = Failure{_T("Unrecognized File"), true};
-        }
-        if (storeFailure) {
-            const CString text = _T("[E.01.0542] DTS: Packet Serialization Error - ") + storeFailure->reason +
-                                 kCouldNotTransfer + path;
-            return storeFailure->retry ? KeepRule(window, text, interval)
-                                       : MoveRule(window, path, text, interval);
-        }
-        // Data the packet class did not read (a data type it does not know)
-        // would reach the RSX PC as an empty packet and then be deleted.
-        if (packet.GetObjectW() == nullptr && message.size() < fileLength) {
-            failure = Failure{_T("Unrecognized File Type"), false};
-        }
-    }
     if (failure) {
-        const CString text = _T("[E.01.0537] DTS: File De-serialization Error - ") + failure->reason +
-                             kCouldNotTransfer + path;
-        return failure->retry ? KeepRule(window, text, interval) : MoveRule(window, path, text, interval);
+        exchange.Fail(Step::Load, *failure);
+        return;
+    }
+    exchange.dataTypeName = packet.GetDataType();
+    std::vector<BYTE> message;
+    std::optional<Failure> storeFailure = Guard([&] { message = uplink::StoreToMessage(packet); });
+    if (!storeFailure && !PayloadMatchesFlag(packet)) {
+        storeFailure = Failure{_T("Unrecognized File"), true};
+    }
+    if (storeFailure) {
+        exchange.Fail(Step::Store, *storeFailure);
+        return;
+    }
+    // Data the packet class did not read (a data type it does not know)
+    // would reach the RSX PC as an empty packet and then be deleted.
+    if (packet.GetObjectW() == nullptr && message.size() < fileLength) {
+        exchange.Fail(Step::Load, Failure{_T("Unrecognized File Type"), false});
+        return;
     }
 
-    interval = m_uiDTSRetryPoolingTime;
     if (!uplink::SendMessage(m_pRSXLSocket, message)) {
-        SendRunLogMessage(window, _T("[E.01.0543] DTS: Send to RSX failed. Could not transfer file ") + path,
-                          DTS_MESSAGE_ERROR);
         DisconnectLocked();
-        return Pass::Stop;
+        exchange.step = Step::Send;
+        return;
     }
     std::vector<BYTE> answer;
     if (uplink::ReceiveMessage(m_pRSXLSocket, uplink::SecondsToMs(m_uiDTSResponseTimeout), answer) !=
         uplink::ReceiveOutcome::Received) {
+        // A late answer would otherwise be taken for the next file's.
+        DisconnectLocked();
+        exchange.step = Step::Receive;
+        return;
+    }
+    if (const std::optional<Failure> answerFailure =
+            Guard([&] { uplink::LoadFromMessage(exchange.response, answer); })) {
+        exchange.Fail(Step::Answer, *answerFailure);
+        return;
+    }
+    exchange.step = Step::Answered;
+}
+
+CTOCDTSSender::Pass CTOCDTSSender::TransferFile(platform::WindowHandle window, const CString& path,
+                                                UINT& interval) {
+    using Step = Exchange::Step;
+    Exchange exchange;
+    ExchangeFile(path, exchange);
+    interval = m_uiDTSRetryPoolingTime;
+    switch (exchange.step) {
+    case Step::NotConnected:
+        SendRunLogMessage(window, _T("[W.01.0540] DTS: Not connected to RSX. Did not transfer file ") + path,
+                          DTS_MESSAGE_ERROR);
+        interval = m_uiDTSFailedRetryInterval;
+        return Pass::Stop;
+    case Step::Open: {
+        const CString text = _T("[E.01.0538] DTS: File OpenError - ") +
+                             uplink::getExceptionString(exchange.openCause, 1) + kCouldNotTransfer + path;
+        if (exchange.openCause == CFileException::sharingViolation) {
+            return SharingRule(window, path, text, interval);
+        }
+        return uplink::retryRequired(exchange.openCause) ? KeepRule(window, text, interval)
+                                                         : MoveRule(window, path, text, interval);
+    }
+    case Step::Load:
+    case Step::Store: {
+        const CString text =
+            (exchange.step == Step::Load ? _T("[E.01.0537] DTS: File De-serialization Error - ")
+                                         : _T("[E.01.0542] DTS: Packet Serialization Error - ")) +
+            exchange.reason + kCouldNotTransfer + path;
+        return exchange.retry ? KeepRule(window, text, interval) : MoveRule(window, path, text, interval);
+    }
+    case Step::Send:
+        SendRunLogMessage(window, _T("[E.01.0543] DTS: Send to RSX failed. Could not transfer file ") + path,
+                          DTS_MESSAGE_ERROR);
+        return Pass::Stop;
+    case Step::Receive:
         SendRunLogMessage(
             window,
             _T("[W.01.0541] DTS: Packet Receive from RSX failed. Could not confirm transfer file ") + path,
             DTS_MESSAGE_ERROR);
-        // A late answer would otherwise be taken for the next file's.
-        DisconnectLocked();
         return Pass::Stop;
-    }
-    CTOCResponsePacket response;
-    if (const std::optional<Failure> answerFailure =
-            Guard([&] { uplink::LoadFromMessage(response, answer); })) {
+    case Step::Answer:
         SendRunLogMessage(window,
                           _T("[E.01.0526] DTS: De-serializing of Packet Received from RSX Error - ") +
-                              answerFailure->reason + _T(". [E.01.0233] Could not confirm transfer file ") +
-                              path,
+                              exchange.reason + _T(". [E.01.0233] Could not confirm transfer file ") + path,
                           DTS_MESSAGE_ERROR);
         return Pass::Stop;
+    case Step::Answered:
+        break;
     }
-    return JudgeResponse(window, path, response.m_nResultCode, response.m_strErrorText, interval);
+    return JudgeResponse(window, path, exchange.response.m_nResultCode, exchange.response.m_strErrorText,
+                         interval);
+}
+
+int CTOCDTSSender::SendReceive(const CString& path, CString& dataTypeName) {
+    using Step = Exchange::Step;
+    CSingleLock lock(&ms_csLink, TRUE);
+    Exchange exchange;
+    ExchangeFile(path, exchange);
+    if (exchange.step > Step::Load) {
+        dataTypeName = exchange.dataTypeName;
+    }
+    switch (exchange.step) {
+    case Step::NotConnected:
+        return -103;
+    case Step::Open:
+        return exchange.openCause == CFileException::fileNotFound ||
+                       exchange.openCause == CFileException::badPath
+                   ? -104
+                   : -105;
+    case Step::Load:
+        return -106;
+    case Step::Store:
+        return -107;
+    case Step::Send:
+        return -108;
+    case Step::Receive:
+        return -110;
+    case Step::Answer:
+        return -109;
+    case Step::Answered:
+        break;
+    }
+    return exchange.response.m_nResultCode;
 }
 
 CTOCDTSSender::Pass CTOCDTSSender::JudgeResponse(platform::WindowHandle window, const CString& path,

@@ -17,6 +17,7 @@ using uplink_test::kBadFilesPath;
 using uplink_test::kQueuePath;
 using uplink_test::NamesIn;
 using uplink_test::PostedMessage;
+using uplink_test::WriteRawFile;
 
 class DTSSenderTest : public uplink_test::SenderTest {};
 
@@ -180,27 +181,11 @@ TEST_F(DTSSenderTest, ASecondSendDataWhileBusyDoesNothing) {
     EXPECT_EQ(ReceivedTags(), Tags({1}));
 }
 
-void WriteRawFile(const CString& path, const std::vector<BYTE>& bytes) {
-    platform::File file;
-    ASSERT_TRUE(file.Open(path.ToUtf8(), platform::FileAccess::Write, platform::FileShare::Exclusive,
-                          platform::FileCreation::CreateAlways));
-    ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
-    ASSERT_TRUE(file.Close());
-}
-
 // A packet whose data type names no record the packet class loads, stored
 // with its record all the same.
 void WriteUnloadablePacket(const CString& path) {
     CRingdownSniffResultsData record;
-    CTOCRSXRequestPacket packet;
-    packet.m_strRequestType = _T("DATA");
-    packet.m_nDataType = static_cast<TOCDataType>(3);
-    packet.SetObject(&record);
-    CFile file(path, CFile::modeCreate | CFile::modeWrite);
-    CArchive ar(&file, CArchive::store);
-    packet.Serialize(ar);
-    ar.Close();
-    file.Close();
+    uplink_test::WritePacket(path, 3, CString(), record);
 }
 
 TEST_F(DTSSenderTest, UnreadableFilesAreMovedAndNeverSentEmpty) {

@@ -3,8 +3,12 @@
 // The sender's tests: a simulated RSX PC, and a window standing in for the
 // device host's data-transfer window (it collects the sender's messages and
 // on its timer reconnects and calls SendData, as the device host does).
+#include "platform/core/archive.h"
+#include "platform/core/file.h"
+#include "platform/os/file.h"
 #include "platform/os/message_window.h"
 #include "shared_types/protocol/data_buffers.h"
+#include "shared_types/protocol/rsx_request_packet.h"
 #include "sim/rsx_pc/rsx_pc_simulator.h"
 #include "uplink_test_support.h"
 
@@ -18,6 +22,30 @@ struct PostedMessage {
     WPARAM type;
     CString text;
 };
+
+// A file of exactly these bytes.
+inline void WriteRawFile(const CString& path, const std::vector<BYTE>& bytes) {
+    platform::File file;
+    ASSERT_TRUE(file.Open(path.ToUtf8(), platform::FileAccess::Write, platform::FileShare::Exclusive,
+                          platform::FileCreation::CreateAlways));
+    ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
+    ASSERT_TRUE(file.Close());
+}
+
+// A "DATA" packet file of the data type with the record, its first argument
+// `tag`, whether or not the data type names the record's class.
+inline void WritePacket(const CString& path, int dataType, const CString& tag, CObject& record) {
+    CTOCRSXRequestPacket packet;
+    packet.m_strRequestType = _T("DATA");
+    packet.m_nDataType = static_cast<TOCDataType>(dataType);
+    packet.m_strArg1 = tag;
+    packet.SetObject(&record);
+    CFile file(path, CFile::modeCreate | CFile::modeWrite);
+    CArchive ar(&file, CArchive::store);
+    packet.Serialize(ar);
+    ar.Close();
+    file.Close();
+}
 
 class DataTransferWindow : public platform::MessageWindow {
 public:
