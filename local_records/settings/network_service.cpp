@@ -6,6 +6,7 @@
 #include "shared_types/util/toc_gen_util.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -83,6 +84,30 @@ void CNetworkService::FillNetworkInfo(CNetworkSettings& settings) const {
     settings.strDeviceName = m_strDeviceName;
     settings.nCRSLPort = _wtoi(m_strCRSLPort.GetString());
     settings.nLLSLPort = _wtoi(m_strLLSLPort.GetString());
+}
+
+int CNetworkService::PopulateVariables(const CString& key, const CString& value) {
+    if (key.CompareNoCase(_T("EnDHCP")) == 0) {
+        m_dwEnableDHCP = value.CompareNoCase(_T("Y")) == 0 ? 1 : 0;
+        return 0;
+    }
+    const std::array<std::pair<LPCTSTR, CString*>, 8> texts{{
+        {_T("IpAddr"), &m_strIPAddress},
+        {_T("DefGateway"), &m_strDefaultGateway},
+        {_T("SubnetMask"), &m_strSubnetMask},
+        {_T("DNS"), &m_strDNS},
+        {_T("WINS"), &m_strWINS},
+        {_T("MacName"), &m_strDeviceName},
+        {_T("CRSL"), &m_strCRSLPort},
+        {_T("LLSL"), &m_strLLSLPort},
+    }};
+    for (const auto& [name, member] : texts) {
+        if (key.CompareNoCase(name) == 0) {
+            *member = value;
+            return 0;
+        }
+    }
+    return -1;
 }
 
 int CNetworkService::GetNetworkSettings(LPCTSTR, CNetworkSettings* settings, CString& error) {

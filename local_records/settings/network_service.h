@@ -34,11 +34,17 @@ public:
 
 private:
     friend ModeStoringSingleton;
+    friend class NetworkServiceTestAccess;
     CNetworkService() = default;
 
     // The record into the members (ports as decimal text), and back.
     void ParseNetworkInfo(const CNetworkSettings& settings);
     void FillNetworkInfo(CNetworkSettings& settings) const;
+    // Sets one member from a key of the short names ("EnDHCP", "IpAddr",
+    // "DefGateway", "SubnetMask", "DNS", "WINS", "MacName", "CRSL", "LLSL";
+    // any case) and its text; "EnDHCP" is on for "Y" alone. 0, or -1 for any
+    // other key. Nothing in the device reads settings in this form.
+    int PopulateVariables(const CString& key, const CString& value);
     // The values an update writes: the record with the unused addresses of
     // its DHCP choice set to "0.0.0.0"; -1 with the error text when a value
     // is invalid.

@@ -4,6 +4,30 @@
 #include "settings_test_support.h"
 
 #include <functional>
+#include <string>
+#include <vector>
+
+// The settings held by the service, and its setting of one from a short key.
+class NetworkServiceTestAccess {
+public:
+    static int Populate(CNetworkService& service, LPCTSTR key, LPCTSTR value) {
+        return service.PopulateVariables(key, value);
+    }
+    // Every value held, as text, in the record's order.
+    static std::vector<std::string> Held(const CNetworkService& service) {
+        CNetworkSettings settings;
+        service.FillNetworkInfo(settings);
+        return {std::to_string(settings.dwEnableDHCP),
+                settings.strIPAddress.ToUtf8(),
+                settings.strDefaultGateway.ToUtf8(),
+                settings.strSubnetMask.ToUtf8(),
+                settings.strDNS.ToUtf8(),
+                settings.strWINS.ToUtf8(),
+                settings.strDeviceName.ToUtf8(),
+                std::to_string(settings.nCRSLPort),
+                std::to_string(settings.nLLSLPort)};
+    }
+};
 
 namespace settings_test {
 namespace {
@@ -200,6 +224,46 @@ TEST_F(NetworkTest, WriteThatFailsPartWayReportsFailure) {
     CNetworkSettings read;
     ASSERT_EQ(0, Service().GetNetworkSettings(kUser, &read, error));
     EXPECT_EQ(0, read.nCRSLPort);
+}
+
+// Each short key sets its one value whatever the key's case; DHCP is on for
+// "Y" alone; any other key changes nothing.
+TEST_F(NetworkTest, ShortKeysSetOneValueEach) {
+    enum Field { kDhcp, kIp, kGateway, kMask, kDns, kWins, kName, kCrsl, kLlsl, kNone };
+    struct Case {
+        LPCTSTR key;
+        LPCTSTR value;
+        Field field;
+        const char* held;
+    };
+    const Case cases[] = {
+        {_T("IpAddr"), _T("10.1.2.3"), kIp, "10.1.2.3"},
+        {_T("defgateway"), _T("10.1.2.1"), kGateway, "10.1.2.1"},
+        {_T("SUBNETMASK"), _T("255.0.0.0"), kMask, "255.0.0.0"},
+        {_T("Dns"), _T("10.1.2.4"), kDns, "10.1.2.4"},
+        {_T("wins"), _T("10.1.2.5"), kWins, "10.1.2.5"},
+        {_T("MacName"), _T("QXC-77"), kName, "QXC-77"},
+        {_T("crsl"), _T("4001"), kCrsl, "4001"},
+        {_T("LLSL"), _T("4002"), kLlsl, "4002"},
+        {_T("EnDHCP"), _T("y"), kDhcp, "1"},
+        {_T("endhcp"), _T("Yes"), kDhcp, "0"},
+        {_T("ENDHCP"), _T("Y"), kDhcp, "1"},
+        {_T("EnDHCP"), _T("N"), kDhcp, "0"},
+        {_T("IpAddress"), _T("10.9.9.9"), kNone, nullptr},
+        {_T("Name"), _T("QXC-99"), kNone, nullptr},
+        {_T("EnableDHCP"), _T("Y"), kNone, nullptr},
+        {_T(""), _T(""), kNone, nullptr},
+    };
+    CNetworkService& service = Service();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CString(c.key).ToUtf8());
+        std::vector<std::string> expected = NetworkServiceTestAccess::Held(service);
+        if (c.field != kNone) {
+            expected[c.field] = c.held;
+        }
+        EXPECT_EQ(c.field != kNone ? 0 : -1, NetworkServiceTestAccess::Populate(service, c.key, c.value));
+        EXPECT_EQ(expected, NetworkServiceTestAccess::Held(service));
+    }
 }
 
 } // namespace
