@@ -187,43 +187,60 @@ bool CServerSocketListener::AnyHandler(const std::function<bool(CClientHandler&)
 DWORD CServerSocketListener::ListenerProc() {
     CoInitializeEx(nullptr, 0);
     DWORD exitCode = 0;
-    if (OpenServerSocket() != 0) {
-        exitCode = kOpenFailed;
-    } else {
-        m_startedEvent.Set();
-        while (m_bRunning) {
-            IID iid = IID_IClientSocket;
-            IUnknown* accepted = nullptr;
-            IServerSocket* server = nullptr;
-            {
-                std::lock_guard held(m_serverLock);
-                server = m_bServerOpen ? m_pServerSocket : nullptr;
-            }
-            if (server == nullptr || server->Accept(&iid, &accepted) < 0 || accepted == nullptr) {
-                exitCode = kAcceptFailed;
-                break;
-            }
-            CClientHandler* handler = CreateHandler(static_cast<IClientSocket*>(accepted));
-            std::lock_guard held(m_listLock);
-            if (!m_bRunning || !MayServe()) {
-                // Its destruction closes the connection.
-                delete handler;
-                continue;
-            }
-            handler->SetListener(this);
-            m_handlers.push_back(handler);
-            m_nHandlerCount = static_cast<int>(m_handlers.size());
-            m_handlersGoneEvent.Reset();
-            if (handler->Start() != 0) {
-                RemoveHandlerFromList(handler);
-            }
-        }
+    bool ended = true;
+    try {
+        exitCode = AcceptConnections();
+    } catch (...) {
+        // The four listeners share one thread procedure and report under its name.
+        CCoreInterface::LogExceptionFileGenerate(_T("CLifeLineSocketListener::LifeLineSocketListenerCode"),
+                                                 _T("LifeLineSocketListenerThreadException"), 0, 0, 0);
+        ended = false;
     }
+    // Given up also after an exception: clients are then refused instead of
+    // waiting on a port that nobody accepts from.
     CloseServerSocket();
     ReleaseServerObject();
-    m_stoppedEvent.Set();
+    // Only a normal end says so: after an exception the stop wait reports
+    // that the listener did not stop normally.
+    if (ended) {
+        m_stoppedEvent.Set();
+    }
     CoUninitialize();
     return exitCode;
+}
+
+DWORD CServerSocketListener::AcceptConnections() {
+    if (OpenServerSocket() != 0) {
+        return kOpenFailed;
+    }
+    m_startedEvent.Set();
+    while (m_bRunning) {
+        IID iid = IID_IClientSocket;
+        IUnknown* accepted = nullptr;
+        IServerSocket* server = nullptr;
+        {
+            std::lock_guard held(m_serverLock);
+            server = m_bServerOpen ? m_pServerSocket : nullptr;
+        }
+        if (server == nullptr || server->Accept(&iid, &accepted) < 0 || accepted == nullptr) {
+            return kAcceptFailed;
+        }
+        CClientHandler* handler = CreateHandler(static_cast<IClientSocket*>(accepted));
+        std::lock_guard held(m_listLock);
+        if (!m_bRunning || !MayServe()) {
+            // Its destruction closes the connection.
+            delete handler;
+            continue;
+        }
+        handler->SetListener(this);
+        m_handlers.push_back(handler);
+        m_nHandlerCount = static_cast<int>(m_handlers.size());
+        m_handlersGoneEvent.Reset();
+        if (handler->Start() != 0) {
+            RemoveHandlerFromList(handler);
+        }
+    }
+    return 0;
 }
 
 bool CServerSocketListener::MayServe() {

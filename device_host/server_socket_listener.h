@@ -71,6 +71,9 @@ public:
 
 private:
     DWORD ListenerProc();
+    // Opens the port and serves it until it is closed: 0, or the thread's
+    // exit code for a port that did not open or an accept that failed.
+    DWORD AcceptConnections();
     // A newcomer may join the list, perhaps in place of a connection that
     // gives way to it (under the list lock).
     bool MayServe();

@@ -1,13 +1,17 @@
 // The listeners, the life line and the end of a connection, over real sockets.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
+#include <utility>
 
 #include "analyzer_engine/run_context/life_line_data_handler.h"
 #include "device_host/command_response_handler.h"
 #include "device_host/port_guard.h"
 #include "device_host/texts.h"
 #include "device_host_test_support.h"
+#include "socket_bridge/socket_bridge_interfaces.h"
 
 namespace {
 
@@ -217,22 +221,26 @@ public:
     }
 };
 
-class EndingListener : public CServerSocketListener {
+// A listener of the panel's kind on a port of its own, whose handlers the
+// test makes.
+class TestListener : public CServerSocketListener {
 public:
-    explicit EndingListener(USHORT port) : CServerSocketListener(true), m_port(port) {}
+    using Maker = std::function<CClientHandler*(IClientSocket*)>;
+    TestListener(USHORT port, Maker maker)
+        : CServerSocketListener(true), m_port(port), m_maker(std::move(maker)) {}
     CString GetBindAddress() const override { return _T("127.0.0.1"); }
     USHORT GetPort() const override { return m_port; }
-    CClientHandler* CreateHandler(IClientSocket* connection) override {
-        return new EndingHandler(connection);
-    }
-    CString GetName() const override { return _T("Ending Listener"); }
+    CClientHandler* CreateHandler(IClientSocket* connection) override { return m_maker(connection); }
+    CString GetName() const override { return _T("Test Listener"); }
 
 private:
     USHORT m_port;
+    Maker m_maker;
 };
 
 TEST_F(ListenerTest, TheShutDownAnswerIsSentBeforeTheDeviceEnds) {
-    EndingListener listener(device_host_test::FreePort());
+    TestListener listener(device_host_test::FreePort(),
+                          [](IClientSocket* connection) { return new EndingHandler(connection); });
     ASSERT_EQ(0, listener.Start());
     ASSERT_TRUE(listener.WaitTillStarted(kWaitMs));
     pc_client::FramedLink link;
@@ -246,6 +254,45 @@ TEST_F(ListenerTest, TheShutDownAnswerIsSentBeforeTheDeviceEnds) {
     EXPECT_EQ(1, m_dialogResult.load());
     listener.Stop();
     EXPECT_TRUE(listener.WaitTillStopped(kWaitMs));
+}
+
+// A listener that cannot make a handler ends its thread with an exception:
+// the thread's exception file, the port given up, and a stop that is
+// reported as abnormal.
+TEST_F(ListenerTest, AListenerThreadThatThrowsLeavesItsExceptionFileAndGivesUpItsPort) {
+    TestListener listener(device_host_test::FreePort(), [](IClientSocket* connection) -> CClientHandler* {
+        connection->Release();
+        throw std::runtime_error("no handler");
+    });
+    ASSERT_EQ(0, listener.Start());
+    ASSERT_TRUE(listener.WaitTillStarted(kWaitMs));
+    pc_client::FramedLink link;
+    ASSERT_TRUE(link.Connect("127.0.0.1", listener.GetPort()));
+    EXPECT_TRUE(link.EndedWithin(kWaitMs));
+
+    platform::Event never(true, false);
+    const auto refused = [&] {
+        pc_client::FramedLink again;
+        return !again.Connect("127.0.0.1", listener.GetPort());
+    };
+    for (int round = 0; round < 4000 && !refused(); ++round) {
+        never.Wait(5);
+    }
+    EXPECT_TRUE(refused()) << "the port is closed once the thread has ended";
+    const auto files = ExceptionFiles("LifeLineSocketListenerThreadException");
+    ASSERT_EQ(1u, files.size());
+    std::ifstream file(files.front());
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(0u,
+              text.str().rfind("CLifeLineSocketListener::LifeLineSocketListenerCode \n\t{ThreadID - [", 0))
+        << text.str();
+    EXPECT_NE(std::string::npos, text.str().find("} : Encountered Exception at around ")) << text.str();
+
+    listener.Stop();
+    EXPECT_FALSE(listener.WaitTillStopped(0));
+    EXPECT_EQ(TOCGenUtil::LoadStringW(device_text::kLifeLineNotStopped).ToUtf8(),
+              listener.GetLastErrorText().ToUtf8());
 }
 
 } // namespace
