@@ -4,6 +4,7 @@
 // drawing, measuring and editing shared by all cells, the plain text cell,
 // and the default cells that supply what a cell leaves unset.
 #include "grid/grid_types.h"
+#include "platform/core/number_parse.h"
 #include "platform/core/object.h"
 #include "platform/ui/draw/dc.h"
 #include "platform/ui/wnd.h"
@@ -188,3 +189,16 @@ private:
 
 // The default sort comparison: the texts, case-sensitive; 0 when a cell is missing.
 int CompareCellText(const CGridCellBase* first, const CGridCellBase* second, LPARAM parameter);
+
+// The comparison for a column of whole numbers, which the texts would order
+// "10" before "9": -1, 0 or 1 by the numbers the texts begin with (0 for a
+// text without one); 0 when a cell is missing. Nothing in the control
+// selects it by itself: a container sorts with it through
+// SetCompareFunction(&CompareCellNumber<CGridCellBase>).
+template <class Cell> int CompareCellNumber(const Cell* first, const Cell* second, LPARAM) {
+    if (first == nullptr || second == nullptr)
+        return 0;
+    const LONG a = _wtol(first->GetText().GetString());
+    const LONG b = _wtol(second->GetText().GetString());
+    return a < b ? -1 : (a > b ? 1 : 0);
+}

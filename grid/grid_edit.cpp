@@ -2,6 +2,7 @@
 // texts the same way, and sorting the rows by a column.
 #include "grid/grid_ctrl.h"
 
+#include <type_traits>
 #include <utility>
 
 BOOL CGridCtrl::CanEditCell(int row, int col) const {
@@ -131,6 +132,9 @@ BOOL CGridCtrl::SortByColumn(int col, BOOL ascending, LPARAM value) {
     return SortRows(m_compare != nullptr ? m_compare : &CompareCellText, col, ascending, value, m_fixedRows,
                     -1);
 }
+
+static_assert(std::is_same_v<decltype(&CompareCellNumber<CGridCellBase>), GridCompareFunction>,
+              "the number comparison serves as a custom comparison");
 
 BOOL CGridCtrl::SortByText(int col, BOOL ascending, LPARAM value) {
     SetSortedColumn(col);
