@@ -109,8 +109,11 @@ TEST_F(DTSSenderTest, ASilentPeerTimesOutAndTheFilesStay) {
         StartsWith(window_.messages[0].text,
                    _T("[W.01.0541] DTS: Packet Receive from RSX failed. Could not confirm transfer file ")));
 
-    // The next attempt connects again and delivers both.
+    // The next attempt connects again and delivers both. The sender takes
+    // its times from the settings when it is made.
+    CTOCDTSConfiguration::GetInstance()->SetDTSResponseTimeout(kAnswerAlwaysAwaited);
     CTOCDTSConfiguration::GetInstance()->SetDTSRetryPoolingTime(1);
+    CTOCDTSSender::Release();
     Connect();
     ASSERT_EQ(CTOCDTSSender::SendData(window_.Handle()), 0);
     ASSERT_TRUE(PumpUntil([&] { return Drained(); }));
@@ -322,7 +325,6 @@ TEST_F(DTSSenderTest, ThousandPacketsQueuedWhileThePeerIsDownArriveOnceInOrder) 
     Queue(kPackets);
     platform::Clock::SetScaleForTesting(20000);
     CTOCDTSConfiguration::GetInstance()->SetDTSFailedRetryInterval(60);
-    CTOCDTSConfiguration::GetInstance()->SetDTSResponseTimeout(36000);
     CTOCDTSSender::GetInstance();
     EXPECT_EQ(CTOCDTSSender::SendData(window_.Handle()), -100);
     ASSERT_TRUE(PumpUntil([&] { return window_.timerTicks >= 3; }));

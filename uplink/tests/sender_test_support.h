@@ -70,6 +70,11 @@ public:
 
 class SenderTest : public UplinkTest {
 protected:
+    // Seconds of platform time to wait for an answer: days, so that even at
+    // the fastest clock of these tests a busy machine never gives up on one
+    // by mistake.
+    static constexpr UINT kAnswerAlwaysAwaited = 4000000;
+
     void SetUp() override {
         UplinkTest::SetUp();
         platform::Clock::SetScaleForTesting(1000);
@@ -79,8 +84,7 @@ protected:
         configuration->SetDTSFailedRetryInterval(1);
         configuration->SetDTSRetryPoolingTime(1);
         configuration->SetDTSReCheckFileTime(3600);
-        // Long enough that a busy machine never times out an answer by mistake.
-        configuration->SetDTSResponseTimeout(3600);
+        configuration->SetDTSResponseTimeout(kAnswerAlwaysAwaited);
     }
 
     void TearDown() override {
