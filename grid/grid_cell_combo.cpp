@@ -10,6 +10,8 @@ GRID_IMPLEMENT_DYNCREATE(CGridCellCombo, CGridCell)
 
 namespace {
 constexpr int kMaxDropWidth = 200;
+// The lines of the dropped list.
+constexpr int kListLines = 4;
 } // namespace
 
 CWnd* CGridCellCombo::GetEditor() const {
@@ -42,17 +44,20 @@ CGridInPlaceList* CGridInPlaceList::Make(CWnd* grid, const CRect& rect, DWORD st
         return nullptr;
     auto* list = new CGridInPlaceList(row, col, text);
     list->m_listStyle = style & 0x3;
-    // The box is the cell's height: its list drops as a popup of its own,
-    // so the window needs no room below for it.
-    const int height = rect.Height();
+    // Room below the cell for four lines of the list; the closed box is the
+    // cell's height.
+    const int height = std::max(rect.Height(), 1);
     if (!list->CreateEx(0, u"COMBOBOX", u"",
                         style | WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | CBS_AUTOHSCROLL,
-                        CRect(rect.left, rect.top, rect.right, rect.top + std::max(height, 1)), grid, id)) {
+                        CRect(rect.left, rect.top, rect.right,
+                              rect.top + height + kListLines * height + GetSystemMetrics(SM_CYHSCROLL)),
+                        grid, id)) {
         delete list;
         return nullptr;
     }
     for (const CString& option : options)
         list->AddString(option);
+    list->SetItemHeight(-1, static_cast<UINT>(height));
     list->SetDroppedWidth(static_cast<UINT>(list->GetDropWidth()));
     if (list->SelectString(-1, text) == CB_ERR)
         list->SetWindowText(text);

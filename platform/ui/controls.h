@@ -143,6 +143,10 @@ private:
     template <class Change> void ChangeItems(Change change);
 };
 
+// A closed combo box is one line of its font high, whatever height it is
+// given, and shows its current value; the height it is given (a template's)
+// is that of the box with its list dropped, and the list drops over what
+// lies below. A list given no room of its own shows up to ten entries.
 class CComboBox : public CListControlBase {
 public:
     int GetLBText(int index, CString& text) const;
@@ -150,6 +154,9 @@ public:
     BOOL ShowDropDown(BOOL show = TRUE);
     // The least width of the dropped list in pixels (never narrower than the box).
     int SetDroppedWidth(UINT width);
+    // Index -1: the closed box is `height` pixels high (its edges included)
+    // instead of one line; CB_ERR for any other index.
+    int SetItemHeight(int index, UINT height);
 
 protected:
     QWidget* MakeWidget(QWidget* parent) override;
@@ -159,6 +166,15 @@ protected:
     int WidgetCurrent() const override;
     void WidgetSetCurrent(int index) override;
     bool Sorted() const override { return (GetStyle() & CBS_SORT) != 0; }
+    int ShownHeight(int height) override;
+
+private:
+    // GUI thread: the closed box's height, and the list's room fitted to it.
+    int ClosedHeight() const;
+    void FitList();
+
+    int m_droppedHeight = 0;
+    int m_closedHeight = 0; // 0: one line of the font
 };
 
 // Items added, removed or selected by the program never notify; a double tap

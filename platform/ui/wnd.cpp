@@ -291,7 +291,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
             if (m_widget == nullptr)
                 m_widget = new WindowWidget(m_hWnd, parent->m_widget);
             m_frame = m_widget;
-            m_frame->setGeometry(place.left, place.top, place.Width(), place.Height());
+            m_frame->setGeometry(place.left, place.top, place.Width(), ShownHeight(place.Height()));
             // Nothing in a window that never takes the focus takes it.
             if ((GetTopLevelParent()->m_exStyle & WS_EX_NOACTIVATE) != 0)
                 m_widget->setFocusPolicy(Qt::NoFocus);

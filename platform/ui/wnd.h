@@ -243,6 +243,9 @@ protected:
     // The widget kind a subclass builds for itself (controls); null for the
     // layer's plain window widget.
     virtual QWidget* MakeWidget(QWidget* parent);
+    // The height a child window shows when it is placed `height` pixels high
+    // (GUI thread): that height, but a combo box keeps its own.
+    virtual int ShownHeight(int height) { return height; }
     // Offers a control's request to the control, then finds the handler in
     // the map chain; false when none answered.
     bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);

@@ -207,10 +207,13 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
     if (m_hWnd == nullptr)
         return;
     RunOnGui([&] {
-        m_frame->setGeometry(x, y, std::max(0, width), std::max(0, height));
-        if (auto* frame = dynamic_cast<FrameWidget*>(m_frame))
+        if (auto* frame = dynamic_cast<FrameWidget*>(m_frame)) {
+            m_frame->setGeometry(x, y, std::max(0, width), std::max(0, height));
             m_widget->setGeometry(
                 frame->ClientGeometry(QRect(0, 0, std::max(0, width), std::max(0, height))));
+        } else {
+            m_frame->setGeometry(x, y, std::max(0, width), ShownHeight(std::max(0, height)));
+        }
     });
     Deliver(
         WM_SIZE, 0,

@@ -1,14 +1,17 @@
 // The standard controls: who notifies and when, sorting without regard to
 // case, pointer-sized item data, 32-bit progress ranges, auto radio groups
 // and scroll bars that ask their parent; button captions and fonts.
+#include "platform/ui/desktop.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/draw/gdi_object.h"
 #include "platform/ui/message_box.h"
 #include "ui_test_support.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -89,6 +92,76 @@ TEST_F(ControlsTest, SortedComboIgnoresCaseAndOnlyTheUserEndsASelection) {
     emit widget->activated(1);
     EXPECT_EQ(page.codes, (std::vector<UINT>{CBN_SELCHANGE, CBN_SELENDOK}));
     EXPECT_EQ(combo->GetCurSel(), 1);
+}
+
+// The template gives the combo box 60 units of height: its list's. Closed,
+// the box is one line of its font, whatever height it is given, and shows
+// its value; the edit below it in those 60 units stays in sight until the
+// list drops over it, as tall as the room the template gave it.
+TEST_F(ControlsTest, AClosedComboIsOneLineHighAndItsListDropsOverWhatLiesBelow) {
+    CEdit below;
+    ASSERT_TRUE(
+        below.Create(u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(8, 60, 160, 80), &page, 1103));
+    for (const char16_t* item : {u"one", u"two", u"three", u"four", u"five", u"six", u"seven", u"eight"})
+        combo->AddString(item);
+    combo->SelectString(-1, u"three");
+    auto* widget = static_cast<QComboBox*>(combo->Widget());
+    const int line = QFontMetrics(widget->font()).height();
+    const auto closedHeight = [&] {
+        CRect place;
+        combo->GetWindowRect(&place);
+        return place.Height();
+    };
+    CRect given(4, 20, 84, 80);
+    page.MapDialogRect(&given);
+    EXPECT_GE(closedHeight(), line);
+    EXPECT_LT(closedHeight(), 2 * line);
+    EXPECT_EQ(widget->currentText(), QStringLiteral("three"));
+    CRect closed;
+    CRect belowPlace;
+    combo->GetWindowRect(&closed);
+    below.GetWindowRect(&belowPlace);
+    EXPECT_LE(closed.bottom, belowPlace.top);
+    for (const int height : {5, 400}) {
+        const int before = closedHeight();
+        combo->MoveWindow(given.left, given.top, given.Width(), height);
+        EXPECT_EQ(closedHeight(), before) << height;
+    }
+    combo->MoveWindow(given);
+
+    combo->ShowDropDown(TRUE);
+    QWidget* list = widget->view()->window();
+    ASSERT_TRUE(list->isVisible());
+    const QRect dropped(list->mapToGlobal(QPoint(0, 0)), list->size());
+    EXPECT_TRUE(
+        dropped.intersects(QRect(belowPlace.left, belowPlace.top, belowPlace.Width(), belowPlace.Height())));
+    const int row = widget->view()->sizeHintForRow(0);
+    EXPECT_LE(list->height(), given.Height() - closedHeight() + row)
+        << "the template's room, give or take a row";
+    EXPECT_GE(list->height(), row);
+    combo->ShowDropDown(FALSE);
+    // Off screen the list took the activation with it; the next tests need it back.
+    if (!platform::ui::OnDisplayServer()) {
+        platform::ui::Desktop()->activateWindow();
+        EXPECT_TRUE(ui_testing::PumpUntil([] { return QApplication::activeWindow() != nullptr; }));
+    }
+
+    // A height of its own (as a grid's cell gives), and a larger font.
+    EXPECT_EQ(combo->SetItemHeight(-1, 40), 0);
+    EXPECT_EQ(closedHeight(), 40);
+    EXPECT_EQ(combo->SetItemHeight(0, 40), CB_ERR);
+    CComboBox plain;
+    ASSERT_TRUE(plain.Create(u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST,
+                             CRect(8, 100, 160, 300), &page, 1104));
+    CRect small;
+    plain.GetWindowRect(&small);
+    CFont large;
+    large.CreatePointFont(240, u"Liberation Sans");
+    plain.SetFont(&large);
+    CRect grown;
+    plain.GetWindowRect(&grown);
+    EXPECT_GT(grown.Height(), small.Height());
+    EXPECT_LT(grown.Height(), 200);
 }
 
 TEST_F(ControlsTest, ItemDataHoldsAPointer) {
