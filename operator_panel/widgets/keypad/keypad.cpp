@@ -111,13 +111,15 @@ void CKeyPadDlg::ToggleCapsLock() {
 }
 
 LRESULT CKeyPadDlg::OnShowKeypad(WPARAM target, LPARAM flag) {
+    // Placed for the field it is shown for: a change of kind hides it first,
+    // which forgets the target, and it would stay over the field.
+    m_target = reinterpret_cast<HWND>(target);
+    m_targetFlag = flag;
     if (IsKeypadEnabled() && m_showState == 0) {
         MoveWindow(kPlacedX, kTopY, m_width, m_height);
         m_showState = kShown;
         Place();
     }
-    m_target = reinterpret_cast<HWND>(target);
-    m_targetFlag = flag;
     return 0;
 }
 
@@ -163,9 +165,19 @@ void CKeyPadDlg::Place() {
     }
     CRect own;
     GetWindowRect(&own);
-    if (!own.PtInRect(m_targetRect.TopLeft()) && !own.PtInRect(m_targetRect.BottomRight()))
+    // Whether the keypad, at that height, lies over the field.
+    const auto covers = [&](int top) {
+        CRect shared;
+        return shared.IntersectRect(CRect(own.left, top, own.right, top + own.Height()), m_targetRect);
+    };
+    if (!covers(own.top))
         return;
-    const int y = m_targetRect.top <= kLowestTopForBelow ? kBottomEdge - own.Height() : kTopY;
+    // Below a field in the upper half, above one in the lower half; the other
+    // way round where that alone leaves the field in sight.
+    const int below = kBottomEdge - own.Height();
+    int y = m_targetRect.top <= kLowestTopForBelow ? below : kTopY;
+    if (const int other = y == below ? kTopY : below; covers(y) && !covers(other))
+        y = other;
     MoveWindow(kPlacedX, y, own.Width(), own.Height());
     m_placed = true;
 }

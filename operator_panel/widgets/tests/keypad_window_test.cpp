@@ -127,12 +127,15 @@ TEST_F(KeypadWindowTest, PlacedAboveOrBelowTheTargetItCovers) {
     };
     // The keypad starts each row shown at (2, 10); a target under it moves
     // it down, and from down there a target top of 320 keeps it down, 321
-    // sends it up; a target it covers neither corner of leaves it.
+    // sends it up, unless only the other place leaves the target in sight;
+    // a target it does not cover leaves it, and so does one that both places
+    // would cover.
     const Row rows[] = {
-        {true, CRect(10, 100, 200, 130), 430},  {true, CRect(10, 320, 200, 450), 430},
+        {true, CRect(10, 100, 200, 130), 430},  {true, CRect(10, 320, 200, 345), 430},
         {true, CRect(10, 321, 200, 450), 10},   {false, CRect(10, 100, 200, 130), 335},
-        {false, CRect(10, 320, 200, 400), 335}, {false, CRect(10, 321, 200, 400), 10},
-        {true, CRect(10, 200, 200, 220), 10},
+        {false, CRect(10, 320, 200, 335), 335}, {false, CRect(10, 321, 200, 400), 10},
+        {false, CRect(10, 318, 200, 340), 10},  {true, CRect(10, 320, 200, 450), 10},
+        {false, CRect(10, 200, 200, 400), 335}, {true, CRect(10, 200, 200, 220), 10},
     };
     for (const Row& row : rows) {
         keypad.SendMessage(HIDE_KEYPAD);
@@ -164,6 +167,27 @@ TEST_F(KeypadWindowTest, PlacedAboveOrBelowTheTargetItCovers) {
     // A field's own window rectangle: the target at y 500 is clear of it.
     keypad.SendMessage(SET_KEYPAD_TARGET, reinterpret_cast<WPARAM>(target.m_hWnd), 0);
     EXPECT_EQ(Place().top, 10);
+}
+
+TEST_F(KeypadWindowTest, AChangeOfKindShowsTheKeypadOffTheFieldItIsShownFor) {
+    CEdit name;
+    ASSERT_TRUE(
+        name.Create(u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 60, 200, 85), &host, 1003));
+    // A numeric field low on the screen: the keypad stays at the top.
+    keypad.SendMessage(SET_NUMERIC_KEYPAD);
+    ShowFor(target, 0);
+    EXPECT_EQ(Place().top, 10);
+    // The name field near the top wants the other kind: hidden, switched
+    // and shown for it, the keypad goes below it.
+    keypad.SendMessage(SET_KEYPAD_TARGET, reinterpret_cast<WPARAM>(name.m_hWnd), 0);
+    keypad.SendMessage(HIDE_KEYPAD);
+    keypad.SendMessage(SET_ALPHANUMERIC_KEYPAD);
+    ShowFor(name, 0);
+    EXPECT_EQ(Place(), CRect(2, 335, 477, 610));
+    // Hidden by its Exit key and shown again for the same field: likewise.
+    ui_testing::Tap(Key(kExitKey));
+    ShowFor(name, 0);
+    EXPECT_EQ(Place().top, 335);
 }
 
 TEST_F(KeypadWindowTest, KeysSendAndPostInTheirOrder) {
