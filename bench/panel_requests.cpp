@@ -88,7 +88,7 @@ int main() {
                 Percentile(plain, 0.99));
     std::printf("request from the GUI thread, busy window up: p50 %.1f us, p99 %.1f us\n",
                 Percentile(gui, 0.5), Percentile(gui, 0.99));
-    std::printf("GUI thread / plain thread: p50 %.2f, p99 %.2f\n",
+    std::printf("GUI thread / plain thread: p50 %.2f (goal 1.5), p99 %.2f\n",
                 Percentile(gui, 0.5) / Percentile(plain, 0.5),
                 Percentile(gui, 0.99) / Percentile(plain, 0.99));
 

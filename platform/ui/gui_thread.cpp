@@ -206,25 +206,117 @@ void WakeGuiLoop() {
             g_pumpObject, [] {}, Qt::QueuedConnection);
 }
 
+namespace {
+
+// A request to the device on this host is answered in tens of
+// microseconds. The GUI thread waits that long for its blocking work before
+// it sleeps in its loop, and a worker as long for the next call before it
+// sleeps: each sleep and wake costs more than the request.
+constexpr auto kShortWait = std::chrono::microseconds(100);
+
+// Blocking work of the GUI thread, run by a worker that wakes the GUI thread
+// when it is done and the GUI thread sleeps in its loop.
+struct BlockingCall {
+    enum State { running, sleeping, finished };
+    explicit BlockingCall(const std::function<void()>& work) : work(work) {}
+    const std::function<void()>& work;
+    std::exception_ptr failure;
+    // Sleeping once the GUI thread sleeps in its loop for it.
+    std::atomic<State> state{running};
+};
+
+// Yields until `done` holds or the short wait is over; whether it holds.
+template <class Done> bool WaitShortly(Done done) {
+    const auto until = std::chrono::steady_clock::now() + kShortWait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The workers of blocking work, kept for the next call: a thread started for
+// each call cost more than a request to the device. There are as many as
+// calls were ever nested (a paint during one may run another).
+class BlockingWorkers {
+public:
+    void Run(BlockingCall& call) {
+        {
+            std::lock_guard held(m_lock);
+            m_calls.push_back(&call);
+            ++m_waiting;
+            if (m_idle > 0)
+                --m_idle;
+            else
+                std::thread([this] { Serve(); }).detach();
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void Serve() {
+        for (;;) {
+            BlockingCall* call = nullptr;
+            WaitShortly([this] { return m_waiting.load() > 0; });
+            {
+                std::unique_lock held(m_lock);
+                m_wake.wait(held, [this] { return !m_calls.empty(); });
+                call = m_calls.front();
+                m_calls.pop_front();
+                --m_waiting;
+            }
+            try {
+                call->work();
+            } catch (...) {
+                call->failure = std::current_exception();
+            }
+            {
+                std::lock_guard held(m_lock);
+                ++m_idle;
+            }
+            // The call is the GUI thread's and may go once it is finished.
+            if (call->state.exchange(BlockingCall::finished) == BlockingCall::sleeping)
+                WakeGuiLoop();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<BlockingCall*> m_calls;
+    // Calls not taken yet, read without the lock while a worker waits shortly.
+    std::atomic<int> m_waiting{0};
+    // Workers waiting that no call has been promised to.
+    int m_idle = 0;
+};
+
+BlockingWorkers& Workers() {
+    // Never destroyed: its threads wait on it to the end of the process.
+    static auto* workers = new BlockingWorkers;
+    return *workers;
+}
+
+} // namespace
+
 void RunBlocking(const std::function<void()>& work) {
     if (!IsGuiThread()) {
         work();
         return;
     }
-    std::atomic<bool> finished{false};
-    std::exception_ptr failure;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished = true;
+    BlockingCall call(work);
+    Workers().Run(call);
+    const auto finished = [&] { return call.state.load() == BlockingCall::finished; };
+    // Other threads' window work is served meanwhile, as in the loop.
+    const bool soon = WaitShortly([&] {
+        ServeGuiCalls();
+        return finished();
     });
-    RunNestedLoopUntil([&] { return finished.load(); }, true);
-    worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    auto running = BlockingCall::running;
+    // From the change to sleeping the worker wakes the loop when it is done; no clock.
+    if (!soon && call.state.compare_exchange_strong(running, BlockingCall::sleeping))
+        RunLoopUntil(finished, true, false);
+    if (call.failure)
+        std::rethrow_exception(call.failure);
 }
 
 } // namespace platform::ui

@@ -16,10 +16,12 @@ namespace platform::ui {
 // are held back.
 void RunOnGui(const std::function<void()>& work);
 
-// On the GUI thread: runs `work` on a worker thread while a nested loop keeps
-// painting and serving other threads' window work, but holds back posted
-// messages, timers and user input until it is done; they come after. Off the
-// GUI thread it just runs `work`.
+// On the GUI thread: runs `work` on a worker thread (one kept for such work)
+// while the GUI thread keeps serving other threads' window work and, once
+// the work takes longer than a request to the device on this host, sleeps
+// in a nested loop that also paints, until the worker wakes it; posted
+// messages, timers and user input are held back until the work is done and
+// come after. Off the GUI thread it just runs `work`.
 void RunBlocking(const std::function<void()>& work);
 
 // Runs the GUI thread's loop until `done` holds (checked after each event and
