@@ -1,5 +1,7 @@
 #include "platform/ui/desktop.h"
 
+#include "platform/ui/modal_windows.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
@@ -147,6 +149,17 @@ void SetTopmost(QWidget* frame, bool topmost) {
     }
 }
 
+bool IsTopmost(const QWidget* frame) {
+    return frame->property(kTopmostProperty).toBool();
+}
+
+const QWidget* ScreenWindowOf(const QWidget* widget) {
+    const QWidget* desktop = OnDisplayServer() ? nullptr : Desktop();
+    while (widget != nullptr && widget->parentWidget() != desktop)
+        widget = widget->parentWidget();
+    return widget;
+}
+
 void RestackTopLevels(QWidget* raised, bool activate) {
     if (raised != nullptr) {
         // Qt sends a hidden window's new place only when it shows, but the
@@ -156,10 +169,13 @@ void RestackTopLevels(QWidget* raised, bool activate) {
             raised->windowHandle()->setGeometry(raised->geometry());
         raised->raise();
     }
+    RaiseModalWindows();
     if (!OnDisplayServer()) {
-        for (QObject* child : Desktop()->children()) {
+        // A copy: each raise moves its window to the end of the children.
+        const QObjectList stacked = Desktop()->children();
+        for (QObject* child : stacked) {
             auto* widget = qobject_cast<QWidget*>(child);
-            if (widget != nullptr && widget->property(kTopmostProperty).toBool())
+            if (widget != nullptr && IsTopmost(widget))
                 widget->raise();
         }
         return;

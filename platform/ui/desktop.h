@@ -40,9 +40,14 @@ QWidget* TopLevelParent();
 void MakeScreenWindow(QWidget* frame, bool activates);
 // Marks a top-level window topmost or not, for every program on the screen.
 void SetTopmost(QWidget* frame, bool topmost);
+bool IsTopmost(const QWidget* frame);
+// The outer widget of the top-level window that holds the widget (itself
+// for one), null for none (the desktop).
+const QWidget* ScreenWindowOf(const QWidget* widget);
 // Puts `raised` (may be null) on top of the windows that are not topmost,
-// and every topmost window of the screen above it; on a display server
-// `activate` also gives it the keyboard focus.
+// the modal windows above it (each above its owner), and every topmost
+// window of the screen above them; on a display server `activate` also gives
+// `raised` the keyboard focus.
 void RestackTopLevels(QWidget* raised, bool activate = false);
 
 } // namespace detail

@@ -4,6 +4,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/gui_thread.h"
+#include "platform/ui/modal_windows.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_internal.h"
 
@@ -40,6 +41,8 @@ ON_COMMAND(IDOK, OnOK)
 ON_COMMAND(IDCANCEL, OnCancel)
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
+
+CDialog::CDialog() = default;
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_parentWindow(parent) {}
 
@@ -87,6 +90,8 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& dialog, CWnd* parent) {
     const DWORD windowStyle = ((style & DS_MODALFRAME) != 0 ? style | WS_DLGFRAME : style) & ~WS_VISIBLE;
     if (!CreateEx(dialog.exStyle, nullptr, FromUtf8(dialog.caption), windowStyle, place, parent, 0))
         return FALSE;
+    if (m_modalWindow != nullptr)
+        RunOnGui([&] { m_modalWindow->SetFrame(detail::WindowAccess::Frame(*this)); });
     const QFont font = TemplateFont(dialog);
     RunOnGui([&] { Widget()->setFont(font); });
     for (std::size_t i = 0; i < dialog.controlCount; ++i) {
@@ -133,10 +138,13 @@ INT_PTR CDialog::DoModal() {
     const DialogTemplate* dialog = m_indirect != nullptr ? m_indirect : FindDialogTemplate(m_templateId);
     if (dialog == nullptr || m_hWnd != nullptr)
         return -1;
-    CWnd* owner = m_parentWindow == nullptr ? nullptr : m_parentWindow->GetTopLevelParent();
-    const bool ownerWasEnabled = owner != nullptr && owner->IsWindowEnabled();
-    if (ownerWasEnabled)
-        owner->EnableWindow(FALSE);
+    // The owner: the parent's window, or without one the modal window that
+    // runs now (the program's main window, or a dialog over it).
+    CWnd* parent = m_parentWindow == nullptr ? nullptr : m_parentWindow->GetTopLevelParent();
+    RunOnGui([&] {
+        QWidget* frame = parent == nullptr ? nullptr : detail::WindowAccess::Frame(*parent);
+        m_modalWindow = std::make_unique<detail::ModalWindow>(detail::ModalOwnerFor(frame));
+    });
     m_modal = true;
     m_ended = false;
     INT_PTR result = -1;
@@ -156,10 +164,16 @@ INT_PTR CDialog::DoModal() {
     m_modal = false;
     DestroyWindow();
     m_templateControls.clear();
-    if (ownerWasEnabled) {
-        owner->EnableWindow(TRUE);
-        owner->SetForegroundWindow();
-    }
+    RunOnGui([&] {
+        QWidget* owner = m_modalWindow->Owner();
+        m_modalWindow.reset();
+        if (owner == nullptr)
+            return;
+        if (CWnd* window = detail::WindowOfWidget(owner); window != nullptr)
+            window->SetForegroundWindow();
+        else
+            detail::RestackTopLevels(owner, true);
+    });
     return result;
 }
 

@@ -12,9 +12,13 @@
 #include <memory>
 #include <vector>
 
+namespace platform::ui::detail {
+class ModalWindow;
+} // namespace platform::ui::detail
+
 class CDialog : public CWnd {
 public:
-    CDialog() = default;
+    CDialog();
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);
     ~CDialog() override;
 
@@ -71,4 +75,6 @@ private:
     std::atomic<bool> m_ended{false};
     std::atomic<int> m_result{0};
     std::atomic<bool> m_modal{false};
+    // While the dialog runs modally (GUI thread).
+    std::unique_ptr<platform::ui::detail::ModalWindow> m_modalWindow;
 };

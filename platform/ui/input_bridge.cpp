@@ -4,6 +4,7 @@
 #include "platform/ui/cursor.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/key_state.h"
+#include "platform/ui/modal_windows.h"
 #include "platform/ui/window_internal.h"
 
 #include <QApplication>
@@ -217,6 +218,32 @@ protected:
     }
 };
 
+// Input for a window that a modal window holds: dropped before Qt looks at
+// it (a press would move the focus there), for anything in the window, a
+// message box's buttons included.
+bool HeldByModal(QObject* receiver, const QEvent& event) {
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return receiver->isWidgetType() && !TakesInput(static_cast<QWidget*>(receiver));
+    case QEvent::WindowActivate:
+        // On a display server a tap activates the window it falls on.
+        if (receiver->isWidgetType())
+            PassActivationOn(static_cast<QWidget*>(receiver));
+        return false;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 UINT VirtualKeyOf(int qtKey) {
@@ -229,6 +256,8 @@ UINT VirtualKeyOf(int qtKey) {
 }
 
 bool BridgedApplication::notify(QObject* receiver, QEvent* event) {
+    if (HeldByModal(receiver, *event))
+        return true;
     t_delivering.push_back({event, false});
     struct Pop {
         ~Pop() { t_delivering.pop_back(); }

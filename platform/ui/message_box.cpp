@@ -4,12 +4,14 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/modal_windows.h"
 #include "platform/ui/window_internal.h"
 #include "platform/ui/window_widget.h"
 #include "platform/ui/wnd.h"
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <QApplication>
@@ -28,6 +30,10 @@ constexpr int kMaxTextWidth = kScreenWidth - 60;
 
 std::atomic<int> g_beeps{0};
 std::atomic<int> g_unanswered{0};
+
+// The caption of a box asked for without one: the system's own title, which
+// the panel's main window also bears.
+constexpr const char16_t* kProgramTitle = u"QXCTOC";
 
 struct BoxState {
     std::mutex lock;
@@ -60,10 +66,11 @@ const char* ButtonText(int result) {
     }
 }
 
-// Runs on the GUI thread: builds the box on the desktop and waits for a
-// button, from the user or the script.
-int RunBox(CWnd* owner, const MessageBoxRecord& record) {
+// Runs on the GUI thread: builds the box on the desktop, above its owner
+// (null: none), and waits for a button, from the user or the script.
+int RunBox(QWidget* owner, const MessageBoxRecord& record) {
     const std::vector<int> buttons = MessageBoxButtons(record.type);
+    detail::ModalWindow modal(owner);
     auto* frame = new detail::FrameWidget(true, kDialogFrameWidth, detail::TopLevelParent());
     detail::MakeScreenWindow(frame, true);
     frame->SetCaption(QString::fromStdU16String(record.caption.Utf16()));
@@ -93,12 +100,10 @@ int RunBox(CWnd* owner, const MessageBoxRecord& record) {
         x += kButtonWidth + kBoxMargin;
     }
     detail::SetTopmost(frame, (record.type & MB_TOPMOST) != 0);
+    modal.SetFrame(frame);
     frame->show();
     detail::RestackTopLevels(frame, true);
 
-    CWnd* disabled = owner != nullptr && owner->IsWindowEnabled() ? owner->GetTopLevelParent() : nullptr;
-    if (disabled != nullptr && disabled->Widget() != nullptr)
-        disabled->Widget()->setEnabled(false);
     RunIdleLoopUntil([&] {
         if (answer)
             return true;
@@ -114,12 +119,43 @@ int RunBox(CWnd* owner, const MessageBoxRecord& record) {
         }
         return answer.has_value();
     });
-    if (disabled != nullptr && CWnd::FromHandle(disabled->m_hWnd) == disabled &&
-        disabled->Widget() != nullptr)
-        disabled->Widget()->setEnabled(disabled->IsWindowEnabled() != FALSE);
     frame->hide();
     frame->deleteLater();
     return *answer;
+}
+
+// Who owns a box: a window, none, or the program (the modal window that runs).
+enum class BoxOwner { window, none, program };
+
+int ShowBox(BoxOwner kind, CWnd* owner, LPCTSTR text, LPCTSTR caption, UINT type) {
+    MessageBoxRecord record{CString(text), CString(caption == nullptr ? kProgramTitle : caption), type,
+                            CurrentThreadId()};
+    MessageBoxEcho echo;
+    {
+        std::lock_guard lock(State().lock);
+        State().log.push_back(record);
+        echo = State().echo;
+    }
+    ++g_unanswered;
+    if (echo)
+        echo(record);
+    int answer = IDCANCEL;
+    // The owner is taken once, on the GUI thread, where the windows change.
+    RunOnGui([&] {
+        QWidget* frame = nullptr;
+        if (kind == BoxOwner::program)
+            frame = detail::ModalOwnerFor(nullptr);
+        else if (CWnd* top = owner == nullptr ? nullptr : owner->GetTopLevelParent(); top != nullptr)
+            frame =
+                top->m_hWnd == nullptr ? nullptr : detail::ModalOwnerFor(detail::WindowAccess::Frame(*top));
+        const QPointer<QWidget> shownOver = frame;
+        answer = RunBox(frame, record);
+        // The owner takes the foreground again, as after a dialog.
+        if (shownOver != nullptr)
+            detail::RestackTopLevels(shownOver, true);
+    });
+    --g_unanswered;
+    return answer;
 }
 
 } // namespace
@@ -168,21 +204,7 @@ void ClearMessageBoxLog() {
 }
 
 int ShowMessageBox(CWnd* owner, LPCTSTR text, LPCTSTR caption, UINT type) {
-    MessageBoxRecord record{CString(text), CString(caption == nullptr ? u"Error" : caption), type,
-                            CurrentThreadId()};
-    MessageBoxEcho echo;
-    {
-        std::lock_guard lock(State().lock);
-        State().log.push_back(record);
-        echo = State().echo;
-    }
-    ++g_unanswered;
-    if (echo)
-        echo(record);
-    int answer = IDCANCEL;
-    RunOnGui([&] { answer = RunBox(owner, record); });
-    --g_unanswered;
-    return answer;
+    return ShowBox(owner == nullptr ? BoxOwner::none : BoxOwner::window, owner, text, caption, type);
 }
 
 int MessageBeepCount() {
@@ -210,6 +232,5 @@ int AfxMessageBox(LPCTSTR text, UINT type, UINT) {
         else if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL)
             type |= MB_ICONQUESTION;
     }
-    return platform::ui::ShowMessageBox(
-        CWnd::GetFocus() == nullptr ? nullptr : CWnd::GetFocus()->GetTopLevelParent(), text, nullptr, type);
+    return platform::ui::ShowBox(platform::ui::BoxOwner::program, nullptr, text, nullptr, type);
 }

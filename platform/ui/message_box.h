@@ -68,7 +68,9 @@ void ClearMessageBoxLog();
 // yet: a caller's work after its box goes on once this has fallen.
 int UnansweredMessageBoxes();
 
-// Shows the box modally and returns the button chosen.
+// Shows the box modally and returns the button chosen. The box holds its
+// owner (null: none) as a modal dialog does (modal_windows.h); without a
+// caption it bears the system's title.
 int ShowMessageBox(CWnd* owner, LPCTSTR text, LPCTSTR caption, UINT type);
 
 // The beeps sounded by MessageBeep so far in the process.
@@ -77,6 +79,8 @@ int MessageBeepCount();
 } // namespace platform::ui
 
 int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type);
+// A box of the program: owned by the modal window that runs (the main
+// window, or a dialog over it), from any thread.
 int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
 // The sound of a kind of message (MB_ICONEXCLAMATION, ...): the system's beep.
 BOOL MessageBeep(UINT type);

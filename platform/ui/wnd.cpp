@@ -317,7 +317,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
         }
         m_widget->setProperty(kHwndProperty, QVariant::fromValue<quint32>(ToHandle(m_hWnd)));
         m_frame->setProperty(kHwndProperty, QVariant::fromValue<quint32>(ToHandle(m_hWnd)));
-        m_widget->setEnabled((style & WS_DISABLED) == 0);
+        ShowEnabled();
         m_frame->setVisible((style & WS_VISIBLE) != 0);
         if (!child && (style & WS_VISIBLE) != 0)
             RestackTopLevels(m_frame, (exStyle & WS_EX_NOACTIVATE) == 0);

@@ -278,6 +278,8 @@ private:
     bool FindInMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     // The child control a request to this window comes from, or null.
     CWnd* RequestingControl(UINT message, WPARAM wParam, LPARAM lParam) const;
+    // The widgets take the WS_DISABLED style (GUI thread).
+    void ShowEnabled();
 
     std::unique_ptr<platform::ui::detail::WindowTarget> m_target;
     // False once the object is gone: a window may delete itself while one

@@ -10,6 +10,7 @@
 #include "platform/ui/draw/system_metrics.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/modal_windows.h"
 #include "platform/ui/window_internal.h"
 #include "platform/ui/window_widget.h"
 
@@ -195,8 +196,18 @@ BOOL CWnd::EnableWindow(BOOL enable) {
         return FALSE;
     const bool wasDisabled = (m_style & WS_DISABLED) != 0;
     m_style = enable ? (m_style & ~WS_DISABLED) : (m_style | WS_DISABLED);
-    RunOnGui([&] { m_widget->setEnabled(enable != FALSE); });
+    RunOnGui([&] { ShowEnabled(); });
     return wasDisabled ? TRUE : FALSE;
+}
+
+void CWnd::ShowEnabled() {
+    const bool enabled = (m_style & WS_DISABLED) == 0;
+    // A disabled top-level window only takes no input: its controls look as
+    // they are, as on the device. A disabled control looks disabled.
+    if (m_frame != m_widget)
+        SetScreenWindowEnabled(m_frame, enabled);
+    else
+        m_widget->setEnabled(enabled);
 }
 
 BOOL CWnd::IsWindowEnabled() const {

@@ -559,7 +559,9 @@ void CEditorMethodDlg::ShowMethodCalibratedMessage() {
         return;
     }
     try {
-        AfxMessageBox(Text(kJustCalibrated), MB_ICONEXCLAMATION | MB_TOPMOST);
+        // A box of this thread's own, owned by no window: the GUI thread's
+        // windows go on as they are.
+        ::MessageBox(nullptr, Text(kJustCalibrated), nullptr, MB_ICONEXCLAMATION | MB_TOPMOST);
     } catch (...) {
         WriteExceptionLog(_T("CEditorMethodDlg::ThreadProcMethodCalibratedMessageDisplayer"),
                           _T("MethodCalibratedMessageDisplayerThreadException"));

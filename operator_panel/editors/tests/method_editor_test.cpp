@@ -8,6 +8,7 @@
 #include "operator_panel/widgets/pickers/save_as_dlg.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -196,7 +197,28 @@ TEST_F(MethodEditorTest, TheCalibratedMethodNoticeComesOncePerChangeAndRefusesSa
         ASSERT_TRUE(Device().WaitForLifeLineRequests(seen + 3));
         EXPECT_TRUE(BoxTexts().empty());
         EXPECT_FALSE(CEditorMethodDlg::IsMethodCalibratedOnDevice());
+        // The notice is a box of its thread's own: while it is up, no window
+        // of the panel is held.
+        struct Notice {
+            bool up = false;
+            bool mainEnabled = false;
+        };
+        const auto notice = std::make_shared<Notice>();
+        CWnd* main = page.GetTopLevelParent();
+        platform::ui::SetMessageBoxScript([notice, main](const platform::ui::MessageBoxRecord& box) {
+            if (box.text == kJustCalibrated && !notice->up) {
+                notice->up = true;
+                notice->mainEnabled = main->IsWindowEnabled() != FALSE;
+                return std::optional<int>();
+            }
+            return std::optional<int>(platform::ui::MessageBoxButtons(box.type).front());
+        });
         Store().Calibrate(_T("Lake"));
+        ASSERT_TRUE(panel.WaitUntil([&] { return notice->up; }));
+        EXPECT_TRUE(notice->mainEnabled);
+        platform::ui::SetMessageBoxScript([](const platform::ui::MessageBoxRecord& box) {
+            return std::optional<int>(platform::ui::MessageBoxButtons(box.type).front());
+        });
         ASSERT_TRUE(panel.WaitUntil([&] { return CountOf(BoxTexts(), kJustCalibrated) == 1; }));
         ASSERT_TRUE(Device().WaitForLifeLineRequests(Device().LifeLineRequestTicks().size() + 3));
         EXPECT_EQ(CountOf(BoxTexts(), kJustCalibrated), 1u) << "once per change of the counter";

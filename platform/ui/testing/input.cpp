@@ -1,10 +1,15 @@
 #include "platform/ui/testing/input.h"
 
+#include "platform/ui/desktop.h"
+#include "platform/ui/gui_thread.h"
+#include "platform/ui/modal_windows.h"
+#include "platform/ui/testing/x_input.h"
 #include "platform/ui/wnd.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -17,6 +22,9 @@ namespace {
 // one sent: the first enabled widget under the point, from the one pressed
 // outwards within its window, that takes the focus by a click gets it.
 void FocusAsAPressDoes(QWidget* pressed, QPoint at) {
+    // A window that a modal window holds takes no press.
+    if (!platform::ui::detail::TakesInput(pressed))
+        return;
     for (QWidget* widget = pressed; widget != nullptr; widget = widget->parentWidget()) {
         if (widget->isEnabled() && widget->rect().contains(at) &&
             (widget->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
@@ -117,6 +125,32 @@ void TapScreen(POINT screenPoint) {
     QWidget* target = QApplication::widgetAt(point);
     ASSERT_NE(target, nullptr) << "nothing at " << point.x() << "," << point.y();
     PressAndRelease(target, target->mapFromGlobal(QPointF(point)));
+}
+
+namespace {
+
+// As the server brings a touch: held back while the GUI thread holds its
+// input, then delivered (a tap that opens a modal dialog returns only when
+// the dialog has ended).
+void DeliverTouch(POINT screenPoint) {
+    if (platform::ui::MessagesHeld())
+        QTimer::singleShot(1, QCoreApplication::instance(), [screenPoint] { DeliverTouch(screenPoint); });
+    else
+        TapScreen(screenPoint);
+}
+
+} // namespace
+
+void TouchScreen(POINT screenPoint) {
+    if (platform::ui::OnDisplayServer()) {
+        // The server takes the move and the click in order (a move waited
+        // for would wait for good when the pointer is there already).
+        CommandOutput("xdotool mousemove " + std::to_string(screenPoint.x) + " " +
+                      std::to_string(screenPoint.y) + " click 1");
+    } else {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [screenPoint] { DeliverTouch(screenPoint); }, Qt::QueuedConnection);
+    }
 }
 
 void PostChars(CWnd& target, const CString& text) {

@@ -52,6 +52,12 @@ void Tap(CWnd& window, POINT clientPoint);
 // window's client area, its caption, another window).
 void TapScreen(POINT screenPoint);
 
+// A touch at a point of the screen as the user gives one, from a thread
+// other than the GUI thread: it arrives some time later, in order with other
+// touches, and waits while the GUI thread holds its input. On a display
+// server it goes through the server (xdotool), off screen as TapScreen.
+void TouchScreen(POINT screenPoint);
+
 // What the on-screen keypad sends its target: each character as a posted
 // WM_CHAR, a key as a posted WM_KEYDOWN.
 void PostChars(CWnd& target, const CString& text);

@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+class QWidget;
+
 #include <functional>
 
 class CWnd;
@@ -23,5 +25,10 @@ bool ScreenShows(const QImage& screen, CWnd& window);
 
 // The picture's pixel value of a colour.
 QRgb PixelOf(COLORREF colour);
+
+// The outer widget of the message box that is shown, null while none is; and
+// the middle of its first button on the screen. GUI thread only.
+QWidget* ShownMessageBox();
+POINT FirstButtonOf(const QWidget* box);
 
 } // namespace ui_testing
