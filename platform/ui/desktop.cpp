@@ -168,8 +168,8 @@ void RestackTopLevels(QWidget* raised, bool activate) {
         if (!raised->isVisible() && raised->windowHandle() != nullptr)
             raised->windowHandle()->setGeometry(raised->geometry());
         raised->raise();
+        RaiseModalWindowsOver(raised);
     }
-    RaiseModalWindows();
     if (!OnDisplayServer()) {
         // A copy: each raise moves its window to the end of the children.
         const QObjectList stacked = Desktop()->children();

@@ -45,7 +45,7 @@ bool IsTopmost(const QWidget* frame);
 // for one), null for none (the desktop).
 const QWidget* ScreenWindowOf(const QWidget* widget);
 // Puts `raised` (may be null) on top of the windows that are not topmost,
-// the modal windows above it (each above its owner), and every topmost
+// the modal windows that lie on it above it, and every topmost
 // window of the screen above them; on a display server `activate` also gives
 // `raised` the keyboard focus.
 void RestackTopLevels(QWidget* raised, bool activate = false);

@@ -129,9 +129,9 @@ void PassActivationOn(QWidget* frame) {
     });
 }
 
-void RaiseModalWindows() {
+void RaiseModalWindowsOver(const QWidget* raised) {
     for (const Entry& entry : Entries())
-        if (entry.frame != nullptr && entry.frame->isVisible())
+        if (entry.frame != nullptr && entry.frame != raised && entry.frame->isVisible() && Covers(entry, raised))
             entry.frame->raise();
 }
 

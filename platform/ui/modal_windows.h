@@ -45,8 +45,9 @@ bool TakesInput(const QWidget* widget);
 // the activation on to the modal window that holds it (later, from the loop).
 void PassActivationOn(QWidget* frame);
 
-// Raises the modal windows that are shown, outermost first, so that each lies
-// above its owner.
-void RaiseModalWindows();
+// Raises the shown modal windows that lie on `raised` (owned by it through
+// modal windows), outermost first, so that each lies above its owner; the
+// windows of other programs and the rest of this one's stay where they are.
+void RaiseModalWindowsOver(const QWidget* raised);
 
 } // namespace platform::ui::detail
