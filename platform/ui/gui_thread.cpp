@@ -15,8 +15,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace platform::ui {

@@ -35,7 +35,11 @@ Entry* EntryOf(const ModalWindow* window) {
     return nullptr;
 }
 
+// A window not made yet, or gone, is known by no frame: an owner of none
+// names no entry.
 const Entry* EntryWithFrame(const QWidget* frame) {
+    if (frame == nullptr)
+        return nullptr;
     for (const Entry& entry : Entries())
         if (entry.frame == frame)
             return &entry;
@@ -131,7 +135,8 @@ void PassActivationOn(QWidget* frame) {
 
 void RaiseModalWindowsOver(const QWidget* raised) {
     for (const Entry& entry : Entries())
-        if (entry.frame != nullptr && entry.frame != raised && entry.frame->isVisible() && Covers(entry, raised))
+        if (entry.frame != nullptr && entry.frame != raised && entry.frame->isVisible() &&
+            Covers(entry, raised))
             entry.frame->raise();
 }
 

@@ -69,6 +69,40 @@ ON_MESSAGE(kOpenHeld, OnOpenHeld)
 ON_MESSAGE(kOpenBox, OnOpenBox)
 END_MESSAGE_MAP()
 
+// Opens a box of its own when it loses the focus, as the panel's number
+// fields do for a value out of range.
+class CheckingField : public CEdit {
+public:
+    std::atomic<int> boxes{0};
+
+protected:
+    void OnKillFocus(CWnd*) {
+        Default();
+        ++boxes;
+        AfxMessageBox(u"Out of range.");
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CheckingField, CEdit)
+ON_WM_KILLFOCUS()
+END_MESSAGE_MAP()
+
+// A dialog whose field holds the focus when it is shown.
+class FieldDialog : public CountingDialog {
+public:
+    FieldDialog() : CountingDialog(kOwnerTemplate) {}
+    CheckingField field;
+
+protected:
+    BOOL OnInitDialog() override {
+        CountingDialog::OnInitDialog();
+        field.Create(u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 40, 150, 60), this, 1042);
+        field.SetFocus();
+        return FALSE;
+    }
+};
+
 // Asks `condition` on the GUI thread until it holds; false only on a hang.
 bool Await(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -167,6 +201,27 @@ TEST_F(ModalTest, ADialogAndItsBoxHoldWhatTheyWereOpenedOverAndLieAboveIt) {
     });
     EXPECT_EQ(owner.DoModal(), IDOK);
     script.join();
+}
+
+TEST_F(ModalTest, ABoxWhoseFocusOpensAFieldsBoxWhileItIsMadeComesUpAndIsAnswered) {
+    // The program's main window is run without an owner; the box it opens
+    // takes the focus from its field before the box is shown.
+    FieldDialog owner;
+    ui_testing::AnswerMessageBoxes(IDOK);
+    std::thread script([&] {
+        if (Await([&] { return owner.IsWindowVisible() != FALSE; })) {
+            owner.PostMessage(kOpenBox);
+            EXPECT_TRUE(Await([&] { return owner.boxAnswer == IDOK; })) << "the box was not answered";
+        }
+        owner.EndDialog(IDOK);
+    });
+    EXPECT_EQ(owner.DoModal(), IDOK);
+    script.join();
+    // Off a display server the box, a window of the screen's widget, takes
+    // the focus as it is made; on one the server gives it when it shows.
+    if (!platform::ui::OnDisplayServer()) {
+        EXPECT_EQ(owner.field.boxes, 1);
+    }
 }
 
 TEST_F(ModalTest, ABoxFromAnyThreadHoldsItsOwnerAndBearsTheSystemsTitleWithoutACaption) {
