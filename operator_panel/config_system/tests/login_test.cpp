@@ -343,11 +343,17 @@ TEST_F(SwitchUserTest, ARefusalAtAnyStepKeepsTheOldSession) {
         Switch(panel, main, kPassword, _T("operator"), _T("Op-Pass-1"), 3, false);
         EXPECT_EQ(GetCurrentUserId(), CString(kUser));
         EXPECT_EQ(GetCurrentUserRights(), kAllRights);
-        // The activity refused: nothing is validated.
+        // The activity refused: nothing is validated. The device runs it, as
+        // the panel hears with its next status: a mask set behind the life
+        // line's back would be undone by that status.
         const std::size_t validations = Device().RequestsOf(_T("ValidateLocalUser")).size();
-        panel.OnGui([] {
-            CActivityController::GetInstance()->SetActivityMask(1ull << CActivityController::SWITCH_USER);
+        Device().ChangeStatus([](CTOCStatusStruct& status) {
+            status.SetOngoingActivityMask(1ull << CActivityController::SWITCH_USER);
         });
+        ASSERT_TRUE(panel.WaitUntil([] {
+            return CActivityController::GetInstance()->IsExecutingActivity(
+                       CActivityController::SWITCH_USER) != 0;
+        }));
         panel.Click(&main, kSwitchUserButton);
         ASSERT_TRUE(WaitForBoxes(panel, 4));
         EXPECT_EQ(Device().RequestsOf(_T("ValidateLocalUser")).size(), validations);
