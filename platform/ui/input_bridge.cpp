@@ -6,6 +6,7 @@
 #include "platform/ui/key_state.h"
 #include "platform/ui/modal_windows.h"
 #include "platform/ui/window_internal.h"
+#include "platform/ui/window_widget.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -256,7 +257,7 @@ UINT VirtualKeyOf(int qtKey) {
 }
 
 bool BridgedApplication::notify(QObject* receiver, QEvent* event) {
-    if (HeldByModal(receiver, *event))
+    if (HeldByModal(receiver, *event) || HeldForPaint(receiver, *event))
         return true;
     t_delivering.push_back({event, false});
     struct Pop {

@@ -10,7 +10,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QWindow>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform::ui::detail {
@@ -20,6 +22,15 @@ namespace {
 // went away meanwhile.
 int g_paintDepth = 0;
 std::vector<QPointer<QWidget>> g_doomed;
+
+// GUI thread only: Qt's requests to paint a screen (a widget's repaint, or
+// the display server's expose of a window) that came while a window's
+// paint ran, each once.
+struct HeldPaint {
+    QPointer<QObject> receiver;
+    QEvent::Type type;
+};
+std::vector<HeldPaint> g_heldPaints;
 
 void HideAndDelete(QWidget* frame) {
     frame->hide();
@@ -35,6 +46,23 @@ void DeleteDoomed() {
     for (const QPointer<QWidget>& frame : doomed)
         if (frame != nullptr)
             HideAndDelete(frame);
+}
+
+// Makes the requests held during the window paints again, from the loop.
+void PaintHeld() {
+    const auto held = std::move(g_heldPaints);
+    g_heldPaints.clear();
+    for (const HeldPaint& paint : held) {
+        if (paint.receiver == nullptr)
+            continue;
+        if (paint.type == QEvent::Expose) {
+            const QSize size = static_cast<QWindow*>(paint.receiver.data())->size();
+            QCoreApplication::postEvent(paint.receiver, new QExposeEvent(QRegion(QRect(QPoint(), size))));
+        } else {
+            // Qt asks no more while the request held is unanswered.
+            QCoreApplication::postEvent(paint.receiver, new QEvent(paint.type), Qt::LowEventPriority);
+        }
+    }
 }
 
 const QColor kCaptionColour(0x00, 0x00, 0x80);
@@ -77,12 +105,30 @@ void WindowWidget::paintEvent(QPaintEvent* event) {
         }
         SendTo(handle, WM_PAINT, 0, 0);
         m_paintClip = nullptr;
-        if (--g_paintDepth == 0 && !g_doomed.empty())
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [] { DeleteDoomed(); }, Qt::QueuedConnection);
+        if (--g_paintDepth == 0) {
+            if (!g_doomed.empty())
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [] { DeleteDoomed(); }, Qt::QueuedConnection);
+            PaintHeld();
+        }
     }
     m_showOnly = false;
     QPainter(this).drawImage(0, 0, image);
+}
+
+bool HeldForPaint(QObject* receiver, const QEvent& event) {
+    const QEvent::Type type = event.type();
+    const bool paintRequest =
+        (type == QEvent::UpdateRequest && receiver->isWidgetType()) ||
+        ((type == QEvent::UpdateRequest || type == QEvent::Expose) && receiver->isWindowType());
+    if (g_paintDepth == 0 || !paintRequest)
+        return false;
+    const bool known = std::any_of(g_heldPaints.begin(), g_heldPaints.end(), [&](const HeldPaint& paint) {
+        return paint.receiver == receiver && paint.type == type;
+    });
+    if (!known)
+        g_heldPaints.push_back({receiver, type});
+    return true;
 }
 
 void DeleteWidgetLater(QWidget* frame) {

@@ -34,6 +34,13 @@ private:
     bool m_showOnly = false;
 };
 
+// Whether Qt's request to paint a screen (`event`, for `receiver`) comes
+// while a window's paint runs: the GUI thread then waits in a loop for the
+// window's thread, and a paint of that screen there would paint the window
+// again inside its own paint. Such a request is held and made again once
+// the paints are over (GUI thread).
+bool HeldForPaint(QObject* receiver, const QEvent& event);
+
 // Hides and deletes a window's outer widget (GUI thread). While a window
 // waits for another thread to paint it, the GUI thread serves window work in
 // a nested loop, where that thread may destroy its window: the widgets go

@@ -13,6 +13,8 @@
 #include "platform/ui/wnd.h"
 #include "ui_test_support.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 
 #include <atomic>
@@ -325,6 +327,76 @@ protected:
 BEGIN_MESSAGE_MAP(CountingPainter, CWnd)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
+
+// Sets an event when Qt delivers it a posted event: after all that was
+// posted before at the same priority.
+class PostedMark : public QObject {
+public:
+    platform::Event reached{false, false};
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        reached.Set();
+        return true;
+    }
+};
+
+// Once armed, hides the window below it in its own paint (what that window
+// covered, this one's place too, is to be painted again), and ends the paint
+// only once the GUI thread, waiting for it, has had Qt's request to paint.
+class HidingBelow : public CWnd {
+public:
+    HidingBelow(CWnd& below, PostedMark& mark) : m_below(below), m_mark(mark) {}
+    std::atomic<bool> armed{false};
+    std::atomic<int> paints{0};
+    std::atomic<bool> requestReached{false};
+
+protected:
+    void OnPaint() {
+        CPaintDC dc(this);
+        ++paints;
+        if (armed.exchange(false)) {
+            m_below.ShowWindow(SW_HIDE);
+            // Qt's request went to the GUI thread at low priority, before this.
+            QCoreApplication::postEvent(&m_mark, new QEvent(QEvent::User), Qt::LowEventPriority);
+            requestReached = m_mark.reached.Wait(30000);
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CWnd& m_below;
+    PostedMark& m_mark;
+};
+
+BEGIN_MESSAGE_MAP(HidingBelow, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// Qt's request to paint the screen, come while the GUI thread waits for the
+// paint of another thread's window (as windows go at the program's end), is
+// not answered inside that paint (Qt would paint the window again inside its
+// own paint, and warn, which fails the test) but after it: the window is
+// painted again.
+TEST_F(ThreadsTest, AScreenPaintAskedForWhileAnotherThreadsWindowPaintsComesAfterThatPaint) {
+    CWnd below;
+    ASSERT_TRUE(
+        below.CreateEx(0, nullptr, u"Below", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));
+    PostedMark mark;
+    WindowThread own([&] { return std::make_unique<HidingBelow>(below, mark); });
+    ASSERT_TRUE(own.WaitShown());
+    auto* window = static_cast<HidingBelow*>(own.Window());
+    ASSERT_TRUE(ui_testing::PumpUntil([&] { return window->paints > 0; }));
+    ui_testing::PumpTurns();
+    const int before = window->paints;
+    window->armed = true;
+    window->Invalidate();
+    // Its own paint, then the one of what the hidden window covered.
+    EXPECT_TRUE(ui_testing::PumpUntil([&] { return window->paints >= before + 2; }));
+    EXPECT_TRUE(window->requestReached);
+}
 
 // A child whose going waits (a while at most) for an event.
 class WaitingChild : public CWnd {
