@@ -306,7 +306,7 @@ std::vector<CString> FakeDeviceHost::Commands() const {
 }
 
 bool FakeDeviceHost::WaitForRequests(const CString& command, std::size_t count, DWORD ms) const {
-    return platform::testing::WaitUntil([&] { return RequestsOf(command).size() >= count; }, ms, 5);
+    return platform::testing::WaitUntilOnHost([&] { return RequestsOf(command).size() >= count; }, ms, 5);
 }
 
 void FakeDeviceHost::ChangeStatus(const std::function<void(CTOCStatusStruct&)>& change) {
@@ -330,7 +330,7 @@ std::vector<BYTE> FakeDeviceHost::LastLifeLineRequest() const {
 }
 
 bool FakeDeviceHost::WaitForLifeLineRequests(std::size_t count, DWORD ms) const {
-    return platform::testing::WaitUntil([&] { return LifeLineRequestTicks().size() >= count; }, ms, 5);
+    return platform::testing::WaitUntilOnHost([&] { return LifeLineRequestTicks().size() >= count; }, ms, 5);
 }
 
 } // namespace panel_testing

@@ -94,7 +94,8 @@ public:
     std::vector<CString> Commands() const;
     // Forgets the requests recorded so far (a long-running user keeps them bounded).
     void ForgetRequests();
-    // Waits (platform time) until `count` requests of the command came.
+    // Waits until `count` requests of the command came; `ms` of host time,
+    // however fast the test runs the platform clock (also below).
     bool WaitForRequests(const CString& command, std::size_t count = 1, DWORD ms = 30000) const;
 
     // The status record the life line answers with.

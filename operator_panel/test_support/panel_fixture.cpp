@@ -67,7 +67,7 @@ void ResetPanelState() {
 }
 
 bool PanelDriver::WaitUntil(const std::function<bool()>& condition, DWORD ms) const {
-    return platform::testing::WaitUntil(
+    return platform::testing::WaitUntilOnHost(
         [&] {
             bool holds = false;
             OnGui([&] { holds = condition(); });

@@ -49,7 +49,8 @@ class PanelDriver {
 public:
     // Runs the work on the GUI thread and waits for it.
     void OnGui(const std::function<void()>& work) const { platform::ui::RunOnGui(work); }
-    // Waits (platform time) for the condition, asked on the GUI thread.
+    // Waits for the condition, asked on the GUI thread; `ms` of host time,
+    // however fast the test runs the platform clock.
     bool WaitUntil(const std::function<bool()>& condition, DWORD ms = 30000) const;
     // Waits for a visible window of class T; null after `ms`.
     template <class T> T* WaitForWindow(DWORD ms = 30000) const {

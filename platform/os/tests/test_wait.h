@@ -4,6 +4,7 @@
 // thread to get somewhere.
 #include "platform/os/clock.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace platform::testing {
@@ -17,6 +18,14 @@ inline bool WaitUntil(const std::function<bool()>& condition, DWORD ms = 5000, D
         Clock::Sleep(pollMs);
     }
     return true;
+}
+
+// The same, with a bound of `ms` of the host's time however fast the test
+// runs the platform clock: for a bound that only a hang reaches.
+inline bool WaitUntilOnHost(const std::function<bool()>& condition, DWORD ms, DWORD pollMs = 1) {
+    const double scaled = static_cast<double>(ms) * std::max(1.0, Clock::Scale());
+    return WaitUntil(condition, static_cast<DWORD>(std::min(scaled, static_cast<double>(INFINITE - 1))),
+                     pollMs);
 }
 
 } // namespace platform::testing
