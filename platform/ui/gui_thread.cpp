@@ -146,7 +146,8 @@ void RunOnGui(const std::function<void()>& work) {
         std::lock_guard lock(g_callsLock);
         g_calls.push_back(&call);
     }
-    QMetaObject::invokeMethod(g_pumpObject, [] { ServeGuiCalls(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        g_pumpObject, [] { ServeGuiCalls(); }, Qt::QueuedConnection);
     std::unique_lock lock(g_callsLock);
     g_callsDone.wait(lock, [&call] { return call.finished; });
 }
@@ -236,9 +237,13 @@ template <class Done> bool WaitShortly(Done done) {
     return true;
 }
 
+// A worker idle this long ends: a burst of requests finds it, and an idle
+// program keeps no thread for them.
+constexpr auto kWorkerIdleEnd = std::chrono::seconds(1);
+
 // The workers of blocking work, kept for the next call: a thread started for
 // each call cost more than a request to the device. There are as many as
-// calls were ever nested (a paint during one may run another).
+// calls are nested (a paint during one may run another).
 class BlockingWorkers {
 public:
     void Run(BlockingCall& call) {
@@ -261,7 +266,11 @@ private:
             WaitShortly([this] { return m_waiting.load() > 0; });
             {
                 std::unique_lock held(m_lock);
-                m_wake.wait(held, [this] { return !m_calls.empty(); });
+                if (!m_wake.wait_for(held, kWorkerIdleEnd, [this] { return !m_calls.empty(); })) {
+                    // No call is promised to an idle worker while none waits.
+                    --m_idle;
+                    return;
+                }
                 call = m_calls.front();
                 m_calls.pop_front();
                 --m_waiting;
@@ -291,7 +300,7 @@ private:
 };
 
 BlockingWorkers& Workers() {
-    // Never destroyed: its threads wait on it to the end of the process.
+    // Never destroyed: a thread of it may still be waiting at the end of the process.
     static auto* workers = new BlockingWorkers;
     return *workers;
 }
