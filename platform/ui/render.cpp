@@ -3,6 +3,7 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/window_internal.h"
+#include "platform/ui/window_widget.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -15,8 +16,12 @@ namespace {
 QImage Grab(QWidget* widget) {
     QImage image;
     if (widget != nullptr)
-        platform::ui::RunOnGui(
-            [&] { image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32); });
+        platform::ui::RunOnGui([&] {
+            // Not while the GUI thread waits for a window's paint: drawing
+            // here would paint that window inside its own paint.
+            if (!platform::ui::detail::PaintRunning())
+                image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        });
     return image;
 }
 
@@ -31,6 +36,8 @@ QImage GrabScreen() {
     platform::ui::RunOnGui([&] {
         // A display server's screen holds the windows of every program on it.
         QScreen* screen = QGuiApplication::primaryScreen();
+        if (platform::ui::detail::PaintRunning())
+            return;
         if (platform::ui::OnDisplayServer() && screen != nullptr)
             image = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
         else

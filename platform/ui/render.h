@@ -1,7 +1,8 @@
 #pragma once
 
 // Pictures of what the screen shows, for tests and service: a window with
-// its frame and children, or the whole 480x640 screen.
+// its frame and children, or the whole 480x640 screen. None (a null image)
+// while the GUI thread paints a window: Qt cannot draw inside a paint.
 #include "platform/ui/draw/render_png.h"
 
 #include <string>

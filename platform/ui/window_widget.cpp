@@ -116,6 +116,10 @@ void WindowWidget::paintEvent(QPaintEvent* event) {
     QPainter(this).drawImage(0, 0, image);
 }
 
+bool PaintRunning() {
+    return g_paintDepth > 0;
+}
+
 bool HeldForPaint(QObject* receiver, const QEvent& event) {
     const QEvent::Type type = event.type();
     const bool paintRequest =

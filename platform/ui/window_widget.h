@@ -41,6 +41,10 @@ private:
 // the paints are over (GUI thread).
 bool HeldForPaint(QObject* receiver, const QEvent& event);
 
+// Whether a window's paint is in progress (GUI thread): a paint asked for at
+// once then comes after it, as Qt cannot paint inside a paint.
+bool PaintRunning();
+
 // Hides and deletes a window's outer widget (GUI thread). While a window
 // waits for another thread to paint it, the GUI thread serves window work in
 // a nested loop, where that thread may destroy its window: the widgets go

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -396,6 +397,53 @@ TEST_F(ThreadsTest, AScreenPaintAskedForWhileAnotherThreadsWindowPaintsComesAfte
     // Its own paint, then the one of what the hidden window covered.
     EXPECT_TRUE(ui_testing::PumpUntil([&] { return window->paints >= before + 2; }));
     EXPECT_TRUE(window->requestReached);
+}
+
+// Once armed, has another thread take a picture of the screen while its own
+// paint runs.
+class PicturedWhilePainting : public CWnd {
+public:
+    std::atomic<bool> armed{false};
+    std::atomic<int> paints{0};
+    std::atomic<bool> pictured{false};
+
+protected:
+    void OnPaint() {
+        CPaintDC dc(this);
+        ++paints;
+        if (armed.exchange(false)) {
+            // Bounded: drawing the picture inside this paint would ask this
+            // thread, busy here, to paint again.
+            m_picture = std::async(std::launch::async, [] { return !GrabScreen().isNull(); });
+            if (m_picture.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+                pictured = m_picture.get();
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::future<bool> m_picture;
+};
+
+BEGIN_MESSAGE_MAP(PicturedWhilePainting, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// A picture of the screen asked for while the GUI thread waits for a window's
+// paint is none (drawing it there would paint that window inside its paint,
+// and Qt's warning fails the test); once the paint is over there is one.
+TEST_F(ThreadsTest, APictureTakenDuringAPaintIsNoneUntilThePaintIsOver) {
+    WindowThread own([] { return std::make_unique<PicturedWhilePainting>(); });
+    ASSERT_TRUE(own.WaitShown());
+    auto* window = static_cast<PicturedWhilePainting*>(own.Window());
+    ASSERT_TRUE(ui_testing::PumpUntil([&] { return window->paints > 0; }));
+    ui_testing::PumpTurns();
+    const int before = window->paints;
+    window->armed = true;
+    window->Invalidate();
+    ASSERT_TRUE(ui_testing::PumpUntil([&] { return window->paints > before; }));
+    EXPECT_FALSE(window->pictured);
+    EXPECT_FALSE(GrabScreen().isNull());
 }
 
 // A child whose going waits (a while at most) for an event.
