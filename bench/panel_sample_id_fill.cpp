@@ -4,7 +4,7 @@
 // 50th and 99th percentiles of each and their ratios.
 #include "bench/latency_spread.h"
 #include "bench/offscreen_bench.h"
-#include "operator_panel/widgets/pickers/sample_id_list_dlg.h"
+#include "operator_panel/editors/sequence/sample_id_list_dlg.h"
 #include "platform/ui/testing/pump.h"
 #include "shared_types/records/sequence.h"
 

@@ -7,8 +7,8 @@
 
 #include "analyzer_engine/tests/results_test_support.h"
 #include "operator_panel/editors/calibration/calib_statistics.h"
+#include "operator_panel/shell/rw_weighting.h"
 #include "operator_panel/test_support/calib_records.h"
-#include "operator_panel/widgets/calib/rw_weighting.h"
 
 // The device's RW/RB settings keep their default factor here, as the
 // panel's request would fetch it.

@@ -1,8 +1,8 @@
 #include "operator_panel/config_dialogs/rwrb_settings_dlg.h"
 
 #include "operator_panel/config_dialogs/config_dialog_texts.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
+#include "operator_panel/widgets/units/display_units.h"
 
 using panel_text::Text;
 

@@ -1,7 +1,7 @@
 #include "operator_panel/config_dialogs/sipper_dlg.h"
 
 #include "operator_panel/config_dialogs/config_dialog_texts.h"
-#include "operator_panel/shell/display_units.h"
+#include "operator_panel/widgets/units/display_units.h"
 
 namespace {
 

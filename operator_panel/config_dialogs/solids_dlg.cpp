@@ -1,10 +1,10 @@
 #include "operator_panel/config_dialogs/solids_dlg.h"
 
 #include "operator_panel/config_dialogs/config_dialog_texts.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/widgets/edits/ddx_time_span.h"
+#include "operator_panel/widgets/units/display_units.h"
 
 using panel_text::Text;
 

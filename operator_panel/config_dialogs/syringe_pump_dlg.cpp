@@ -1,9 +1,9 @@
 #include "operator_panel/config_dialogs/syringe_pump_dlg.h"
 
 #include "operator_panel/config_dialogs/config_dialog_texts.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "shared_types/status/status_struct.h"
 
 using panel_text::Text;

@@ -2,9 +2,9 @@
 
 #include "operator_panel/config_dialogs/autosampler_fields.h"
 #include "operator_panel/config_dialogs/config_dialog_texts.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/widgets/edits/ddx_time_span.h"
+#include "operator_panel/widgets/units/display_units.h"
 
 using panel_text::Text;
 

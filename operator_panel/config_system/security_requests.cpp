@@ -1,10 +1,10 @@
 #include "operator_panel/config_system/security_requests.h"
 
 #include "operator_panel/shell/busy_dialog.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/wnd.h"
 

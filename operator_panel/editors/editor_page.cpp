@@ -4,7 +4,7 @@
 #include "operator_panel/shell/ui_communication.h"
 #include "platform/ui/draw/dc.h"
 
-BEGIN_MESSAGE_MAP(CEditorPage, CStandInPage)
+BEGIN_MESSAGE_MAP(CEditorPage, CTabPage)
 ON_WM_ERASEBKGND()
 ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
@@ -13,7 +13,7 @@ BOOL CEditorPage::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
         return TRUE;
     }
-    return CStandInPage::PreTranslateMessage(msg);
+    return CTabPage::PreTranslateMessage(msg);
 }
 
 BOOL CEditorPage::OnEraseBkgnd(CDC* dc) {
@@ -31,7 +31,7 @@ HBRUSH CEditorPage::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
         dc->SetBkMode(TRANSPARENT);
         return m_brBackground;
     }
-    return CStandInPage::OnCtlColor(dc, window, kind);
+    return CTabPage::OnCtlColor(dc, window, kind);
 }
 
 int CEditorPage::SendRequest(LPCTSTR service, LPCTSTR command, int payloadType, const CString& arg1,

@@ -4,14 +4,14 @@
 // with it, edits in black, static texts black over the grey; Enter and
 // Escape never end the page. Its requests keep the device's last result and
 // error text for the page's messages.
-#include "operator_panel/widgets/stand_in_page.h"
+#include "operator_panel/widgets/tabs/tab_page.h"
 #include "platform/core/object.h"
 #include "platform/ui/draw/gdi_object.h"
 
-class CEditorPage : public CStandInPage {
+class CEditorPage : public CTabPage {
 public:
     CEditorPage(const char* className, UINT templateId)
-        : CStandInPage(className, templateId), m_brBackground(RGB(230, 230, 230)) {}
+        : CTabPage(className, templateId), m_brBackground(RGB(230, 230, 230)) {}
 
 protected:
     // A request to the device; 0 when it was sent and the device answered 0.

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cmath>
 
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "shared_types/util/statistics.h"
 
 namespace sample_rows {

@@ -71,7 +71,7 @@ void CreateTabPage(CWnd* page, CWnd* tabs) {
     if (auto* board = dynamic_cast<CConfigBoardPage*>(page); board != nullptr) {
         board->CreatePage(tabs);
     } else {
-        static_cast<CStandInPage*>(page)->CreatePage(tabs);
+        static_cast<CTabPage*>(page)->CreatePage(tabs);
     }
 }
 

@@ -7,7 +7,7 @@
 #include "operator_panel/config_dialogs/peak_settings_dlg.h"
 #include "operator_panel/config_dialogs/rwrb_settings_dlg.h"
 #include "operator_panel/config_dialogs/tests/dialog_session.h"
-#include "operator_panel/shell/display_units.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
 #include "shared_types/records/enums.h"

@@ -21,7 +21,7 @@
 #include "operator_panel/config_dialogs/tnb_module_dlg.h"
 #include "operator_panel/config_dialogs/xyz_as_dlg.h"
 #include "operator_panel/shell/audit_comment.h"
-#include "operator_panel/shell/display_units.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
 #include "platform/ui/testing/gui_program.h"

@@ -3,8 +3,8 @@
 #include <initializer_list>
 
 #include "operator_panel/config_system/dialogs/ddx_code.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
+#include "operator_panel/widgets/units/display_units.h"
 
 using panel_text::Text;
 

@@ -2,10 +2,10 @@
 
 #include "operator_panel/config_system/named/active_sequence_guard.h"
 #include "operator_panel/config_system/security_requests.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/widgets/pickers/save_as_dlg.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/protocol/data_type.h"
 

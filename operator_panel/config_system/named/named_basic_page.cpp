@@ -4,10 +4,10 @@
 #include "operator_panel/config_system/dialogs/ddx_code.h"
 #include "operator_panel/config_system/named/active_sequence_guard.h"
 #include "operator_panel/config_system/named/named_ext_io_page.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/widgets/keypad/keypad_instance.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "shared_types/records/sample_intro_settings.h"
 
 using panel_text::Text;

@@ -5,9 +5,9 @@
 #include "operator_panel/config_dialogs/config_dialog.h"
 #include "operator_panel/config_system/dialogs/ddx_code.h"
 #include "operator_panel/config_system/security_requests.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
+#include "operator_panel/widgets/units/display_units.h"
 
 using panel_text::Text;
 

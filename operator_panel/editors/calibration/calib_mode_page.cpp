@@ -2,9 +2,9 @@
 
 #include "operator_panel/editors/calibration/calib_graph_dlg.h"
 #include "operator_panel/editors/calibration/calib_statistics.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/records/method.h"

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "operator_panel/editors/calibration/calib_mode_page.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/widgets/calib/calib_texts.h"
+#include "operator_panel/widgets/units/display_units.h"
 
 namespace calib_standards_table {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "operator_panel/editors/calibration/calib_fit_tables.h"
-#include "operator_panel/widgets/calib/rw_weighting.h"
+#include "operator_panel/shell/rw_weighting.h"
 #include "shared_types/records/calibration.h"
 #include "shared_types/util/statistics.h"
 

@@ -2,11 +2,11 @@
 // replicate count is typed on the numeric keypad, placed clear of the table.
 // The values typed are checked with the page (the row checks), not here.
 #include "operator_panel/editors/calibration/calib_mode_page.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/widgets/keypad/keypad.h"
 #include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "operator_panel/widgets/keypad/keypad_messages.h"
+#include "operator_panel/widgets/units/display_units.h"
 
 namespace calib_table_keypad {
 

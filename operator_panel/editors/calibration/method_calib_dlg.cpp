@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "operator_panel/editors/method/pass_fail_dlg.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/records/method.h"

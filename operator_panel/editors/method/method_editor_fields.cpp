@@ -2,13 +2,13 @@
 // their exchange with the method, and the rules that enable them by state,
 // calibration, analysis mode, sparging and method name.
 #include "operator_panel/editors/method/analysis_modes.h"
-#include "operator_panel/widgets/edits/ddx_optional.h"
 #include "operator_panel/editors/method/method_editor_dlg.h"
 #include "operator_panel/editors/method/method_editor_ids.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
+#include "operator_panel/widgets/edits/ddx_optional.h"
 #include "operator_panel/widgets/edits/ddx_time_span.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "platform/core/number_parse.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/util/toc_gen_util.h"

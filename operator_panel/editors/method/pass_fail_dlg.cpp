@@ -3,9 +3,9 @@
 #include <variant>
 
 #include "operator_panel/editors/method/analysis_modes.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "platform/core/number_parse.h"
 #include "platform/ui/message_box.h"
 

@@ -2,9 +2,9 @@
 
 #include "operator_panel/editors/samples/lims_rows.h"
 #include "operator_panel/editors/samples/method_list_request.h"
+#include "operator_panel/editors/sequence/sample_id_list_dlg.h"
 #include "operator_panel/shell/panel_texts.h"
 #include "operator_panel/shell/session_state.h"
-#include "operator_panel/widgets/pickers/sample_id_list_dlg.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/records/active_sequence.h"
 #include "shared_types/util/toc_gen_util.h"

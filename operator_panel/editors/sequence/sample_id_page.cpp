@@ -4,12 +4,12 @@
 #include "operator_panel/editors/sequence/sequence_texts.h"
 #include "operator_panel/shell/audit_comment.h"
 #include "operator_panel/shell/busy_dialog.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/widgets/keypad/keypad.h"
 #include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "operator_panel/widgets/keypad/keypad_messages.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "shared_types/protocol/data_type.h"
 
 using namespace sequence_editor;

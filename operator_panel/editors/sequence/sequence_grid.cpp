@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "operator_panel/editors/sequence/method_selection_dlg.h"
+#include "operator_panel/editors/sequence/sample_id_list_dlg.h"
 #include "operator_panel/editors/sequence/sequence_cells.h"
 #include "operator_panel/editors/sequence/sequence_dialog_hooks.h"
 #include "operator_panel/editors/sequence/sequence_page.h"
@@ -13,7 +14,6 @@
 #include "operator_panel/widgets/keypad/keypad.h"
 #include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "operator_panel/widgets/keypad/keypad_messages.h"
-#include "operator_panel/widgets/pickers/sample_id_list_dlg.h"
 #include "platform/core/number_parse.h"
 
 using namespace sequence_editor;

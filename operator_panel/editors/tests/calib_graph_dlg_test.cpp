@@ -2,9 +2,9 @@
 // method's type, and without a method shows the graph's empty axes.
 #include "operator_panel/editors/calibration/calib_graph_dlg.h"
 #include "operator_panel/shell/busy_dialog.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/test_support/calib_records.h"
 #include "operator_panel/test_support/modal_run.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "shared_types/records/method.h"
 
 namespace calib_graph_dlg_test {

@@ -3,9 +3,9 @@
 // meets on the way.
 #include "operator_panel/editors/method/method_dialog_hooks.h"
 #include "operator_panel/editors/tests/method_editor_fixture.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/widgets/combo/data_combo.h"
 #include "operator_panel/widgets/pickers/save_as_dlg.h"
+#include "operator_panel/widgets/units/display_units.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,9 +2,9 @@
 // types: what OK writes into the record, the reasons it refuses in their
 // order, and the rows and labels of solids and nitrogen methods.
 #include "operator_panel/editors/method/pass_fail_dlg.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/modal_run.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
 

@@ -9,6 +9,7 @@
 #include "operator_panel/editors/samples/import_samples_dlg.h"
 #include "operator_panel/editors/samples/sample_dialogs.h"
 #include "operator_panel/editors/samples/tests/lims_share.h"
+#include "operator_panel/editors/sequence/sample_id_list_dlg.h"
 #include "operator_panel/editors/sequence/sequence_dialog_hooks.h"
 #include "operator_panel/editors/tests/sequence_editor_fixture.h"
 #include "operator_panel/monitor/add_samples_choice.h"
@@ -17,7 +18,6 @@
 #include "operator_panel/monitor/sequence_page.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/device_fixture.h"
-#include "operator_panel/widgets/pickers/sample_id_list_dlg.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -4,11 +4,11 @@
 // curve and a grid of standards coloured by their excluded replicates, a
 // failed fetch told once and retried, and the print request.
 #include "operator_panel/monitor/monitor_dlg.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/shell/main_window.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/calib_records.h"
 #include "operator_panel/test_support/panel_fixture.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
 #include "platform/ui/testing/screen.h"

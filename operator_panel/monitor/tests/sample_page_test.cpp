@@ -3,7 +3,7 @@
 // fetch retried and told once, the traces freed when the device clears its
 // replicate data, the solids layout, and printing.
 #include "operator_panel/monitor/tests/monitor_page_fixture.h"
-#include "operator_panel/shell/display_units.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
 #include "shared_types/protocol/data_buffers.h"

@@ -2,7 +2,7 @@
 // averages and deviations over the included replicates, the colours of left
 // out replicates, and the percent carbon and SOM of solids.
 #include "operator_panel/monitor/sample_rows.h"
-#include "operator_panel/shell/display_units.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "platform/ui/testing/gui_test.h"
 #include "shared_types/util/toc_gen_util.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "operator_panel/shell/display_units.h"
-#include "operator_panel/widgets/calib/rw_weighting.h"
+#include "operator_panel/shell/rw_weighting.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "shared_types/records/calibration.h"
 #include "shared_types/util/toc_gen_util.h"
 

@@ -1,9 +1,9 @@
 // The calibration curve graph: which standards and areas it plots and in
 // what order, the line it fits through them, and its picture.
 #include "operator_panel/shell/busy_dialog.h"
-#include "operator_panel/shell/display_units.h"
 #include "operator_panel/test_support/calib_records.h"
 #include "operator_panel/widgets/calib/calib_curve_graph.h"
+#include "operator_panel/widgets/units/display_units.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
 #include "platform/ui/testing/screen.h"

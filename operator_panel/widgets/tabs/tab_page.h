@@ -7,9 +7,9 @@
 
 #include "platform/ui/dialog.h"
 
-class CStandInPage : public CDialog {
+class CTabPage : public CDialog {
 public:
-    CStandInPage(const char* className, UINT templateId) : CDialog(templateId), m_className(className) {}
+    CTabPage(const char* className, UINT templateId) : CDialog(templateId), m_className(className) {}
     UINT GetTemplateId() const { return m_templateId; }
     // Modeless creation on the parent, from the page's own template.
     BOOL CreatePage(CWnd* parent);

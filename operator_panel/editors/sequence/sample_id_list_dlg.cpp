@@ -1,4 +1,4 @@
-#include "operator_panel/widgets/pickers/sample_id_list_dlg.h"
+#include "operator_panel/editors/sequence/sample_id_list_dlg.h"
 
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/panel_texts.h"

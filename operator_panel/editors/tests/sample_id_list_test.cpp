@@ -1,10 +1,10 @@
 // The sample-ID picker against the fake device: it lists the stored table as
 // it comes, whatever its size or texts, takes an entry by a double tap or OK,
 // and tells a failed or unreadable answer with string 1588.
+#include "operator_panel/editors/sequence/sample_id_list_dlg.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/test_support/modal_run.h"
-#include "operator_panel/widgets/pickers/sample_id_list_dlg.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/records/sequence.h"

@@ -1,4 +1,4 @@
-#include "operator_panel/widgets/calib/rw_weighting.h"
+#include "operator_panel/shell/rw_weighting.h"
 
 #include <cmath>
 

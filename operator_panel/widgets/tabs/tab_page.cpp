@@ -1,18 +1,18 @@
-#include "operator_panel/widgets/stand_in_page.h"
+#include "operator_panel/widgets/tabs/tab_page.h"
 
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/widgets/stand_in_calls.h"
 #include "shared_types/records/enums.h"
 
-BOOL CStandInPage::CreatePage(CWnd* parent) {
+BOOL CTabPage::CreatePage(CWnd* parent) {
     return Create(m_templateId, parent);
 }
 
-void CStandInPage::OnLifeLineUpdate(WPARAM wParam, LPARAM lParam) {
+void CTabPage::OnLifeLineUpdate(WPARAM wParam, LPARAM lParam) {
     RecordCall("OnLifeLineUpdate " + std::to_string(wParam) + " " + std::to_string(lParam));
 }
 
-void CStandInPage::RecordCall(const std::string& what) const {
+void CTabPage::RecordCall(const std::string& what) const {
     stand_in::Record(m_className + "::" + what);
 }
 

@@ -1,4 +1,4 @@
-#include "operator_panel/shell/display_units.h"
+#include "operator_panel/widgets/units/display_units.h"
 
 #include <atomic>
 #include <mutex>
