@@ -1,8 +1,10 @@
 #include "operator_panel/editors/editor_page.h"
 
 #include "operator_panel/shell/panel_texts.h"
+#include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
 #include "platform/ui/draw/dc.h"
+#include "shared_types/records/enums.h"
 
 BEGIN_MESSAGE_MAP(CEditorPage, CTabPage)
 ON_WM_ERASEBKGND()
@@ -51,4 +53,15 @@ int CEditorPage::SendRequest(LPCTSTR service, LPCTSTR command, int payloadType, 
 CString CEditorPage::LastReason() const {
     return panel_text::Text(panel_text::kSeparator) +
            (m_strLastError.IsEmpty() ? panel_text::Text(panel_text::kUnexpectedError) : m_strLastError);
+}
+
+UINT TemplateByMode(UINT wet, UINT combustion, UINT solids) {
+    switch (GetDeviceOxidationMode()) {
+    case OXIDATION_MODE_COMBUSTION:
+        return combustion;
+    case OXIDATION_MODE_SOLIDS:
+        return solids;
+    default:
+        return wet;
+    }
 }

@@ -10,8 +10,7 @@
 
 class CEditorPage : public CTabPage {
 public:
-    CEditorPage(const char* className, UINT templateId)
-        : CTabPage(className, templateId), m_brBackground(RGB(230, 230, 230)) {}
+    explicit CEditorPage(UINT templateId) : CTabPage(templateId), m_brBackground(RGB(230, 230, 230)) {}
 
 protected:
     // A request to the device; 0 when it was sent and the device answered 0.
@@ -30,3 +29,6 @@ protected:
     int m_nLastResult = 0;
     CString m_strLastError;
 };
+
+// The page's template of the oxidation mode: wet chemistry, combustion, solids.
+UINT TemplateByMode(UINT wet, UINT combustion, UINT solids);

@@ -17,6 +17,7 @@
 #include "operator_panel/widgets/keypad/keypad.h"
 #include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "operator_panel/widgets/splash.h"
+#include "operator_panel/widgets/tabs/tab_page.h"
 #include "platform/ui/draw/bitmap_files.h"
 #include "platform/ui/draw/dc.h"
 #include "platform/ui/message_box.h"
@@ -65,15 +66,6 @@ constexpr int kScreenHeight = 640;
 constexpr int kLedBlinkMs = 400;
 // How long the window's end waits for a system-error box still open.
 constexpr DWORD kErrorThreadWaitMs = 5000;
-
-// A tab's page, modeless on the tab control from its own template.
-void CreateTabPage(CWnd* page, CWnd* tabs) {
-    if (auto* board = dynamic_cast<CConfigBoardPage*>(page); board != nullptr) {
-        board->CreatePage(tabs);
-    } else {
-        static_cast<CTabPage*>(page)->CreatePage(tabs);
-    }
-}
 
 bool IsOneOf(UINT id, const UINT* ids, std::size_t count) {
     return std::find(ids, ids + count, id) != ids + count;
@@ -192,7 +184,8 @@ void COperatorPanelDlg::CreatePages() {
                                        std::tuple{&m_configTabs, &m_configPages, &m_configList}}) {
         list->clear();
         for (TabPageInfo& entry : *entries) {
-            CreateTabPage(entry.page, tabs);
+            // Every entry above is a tab page.
+            static_cast<CTabPage*>(entry.page)->CreatePage(tabs);
             list->push_back(&entry);
         }
         tabs->SetPages(list, kTabBackground, kTabSelected, kTabOther);

@@ -13,7 +13,6 @@
 #include "operator_panel/shell/operator_panel_app.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
-#include "operator_panel/widgets/stand_in_calls.h"
 #include "operator_panel/widgets/units/display_units.h"
 #include "platform/com/registration.h"
 #include "platform/os/host_path.h"
@@ -60,7 +59,6 @@ void ResetPanelState() {
     ResetDisplayUnits();
     CMonitorProgressDlg::ResetProcessState();
     ResetSignalHistory();
-    stand_in::ClearCalls();
     CActivityController::GetInstance()->SetActivityMask(0);
     COperatorPanelApp::SetUserValidationFlag(0);
     service_codes::ResetTriesForTesting();

@@ -10,17 +10,17 @@ constexpr UINT kFirstButtonId = 1000;
 constexpr UINT kLastButtonId = 6999;
 } // namespace
 
-BEGIN_MESSAGE_MAP(CConfigBoardPage, CDialog)
+BEGIN_MESSAGE_MAP(CConfigBoardPage, CTabPage)
 ON_WM_ERASEBKGND()
 ON_WM_CTLCOLOR()
 ON_CONTROL_RANGE(STN_CLICKED, kFirstButtonId, kLastButtonId, OnButtonClicked)
 END_MESSAGE_MAP()
 
 CConfigBoardPage::CConfigBoardPage(UINT templateId, DWORD right, UINT verb, CWnd* parent)
-    : CDialog(templateId, parent), m_right(right), m_verb(verb) {}
+    : CTabPage(templateId, parent), m_right(right), m_verb(verb) {}
 
 BOOL CConfigBoardPage::PreTranslateMessage(MSG* msg) {
-    return IsPageEndingKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
+    return IsPageEndingKey(msg) ? TRUE : CTabPage::PreTranslateMessage(msg);
 }
 
 BOOL CConfigBoardPage::OnEraseBkgnd(CDC* dc) {
@@ -31,7 +31,7 @@ BOOL CConfigBoardPage::OnEraseBkgnd(CDC* dc) {
 }
 
 HBRUSH CConfigBoardPage::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
-    CDialog::OnCtlColor(dc, window, kind);
+    CTabPage::OnCtlColor(dc, window, kind);
     if (kind == CTLCOLOR_STATIC) {
         dc->SetTextColor(RGB(0, 0, 0));
         dc->SetBkMode(TRANSPARENT);

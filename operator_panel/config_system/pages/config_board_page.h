@@ -7,15 +7,10 @@
 #include <functional>
 #include <vector>
 
-#include "platform/ui/dialog.h"
+#include "operator_panel/widgets/tabs/tab_page.h"
 #include "platform/ui/draw/gdi_object.h"
 
-class CConfigBoardPage : public CDialog {
-public:
-    // Modeless creation on the parent (the Config tab control).
-    BOOL CreatePage(CWnd* parent) { return Create(m_templateId, parent); }
-    UINT GetTemplateId() const { return m_templateId; }
-
+class CConfigBoardPage : public CTabPage {
 protected:
     struct Button {
         UINT picture;
@@ -27,8 +22,6 @@ protected:
     void SetButtons(std::vector<Button> buttons) { m_buttons = std::move(buttons); }
 
     BOOL PreTranslateMessage(MSG* msg) override;
-    void OnOK() override {}
-    void OnCancel() override {}
     BOOL OnEraseBkgnd(CDC* dc);
     HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT kind);
     void OnButtonClicked(UINT id);

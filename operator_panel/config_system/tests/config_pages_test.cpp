@@ -30,7 +30,6 @@
 #include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/panel_fixture.h"
-#include "operator_panel/widgets/stand_in_calls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
@@ -39,21 +38,16 @@
 #include <QImage>
 
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace {
 
 using panel_testing::PanelDriver;
 
-// What a button opens: a dialog built so far, found by its class (and,
-// where the oxidation mode chooses the template, by a control that only
-// that template has), or the record of a stand-in for one still to come.
+// What a button opens: a dialog found by its class (and, where the
+// oxidation mode chooses the template, by a control that only that template
+// has).
 struct Opens {
-    Opens() = default;
-    // A stand-in's record.
-    Opens(const char* call) : standIn(call) {}
-    std::string standIn;
     std::function<CWnd*()> find;
     std::function<bool(CWnd&)> isTemplate;
 };
@@ -113,8 +107,7 @@ constexpr DWORD kSystemRight = 0x200000;
 class ConfigPagesTest : public panel_testing::PanelFixture {
 protected:
     // A click of the control, handled before this returns (only for what
-    // opens no dialog, or a stand-in that records itself; boxes are
-    // answered at once).
+    // opens no dialog; boxes are answered at once).
     static void ClickAndSettle(PanelDriver& panel, CWnd* page, UINT id) {
         panel.OnGui([&] {
             CWnd* control = page->GetDlgItem(static_cast<int>(id));
@@ -123,28 +116,12 @@ protected:
                 reinterpret_cast<LPARAM>(control != nullptr ? control->GetSafeHwnd() : nullptr));
         });
     }
-    // The dialogs opened so far.
-    static std::vector<std::string> Opened() {
-        std::vector<std::string> opened;
-        for (const std::string& call : stand_in::CallsOf("CCnfg")) {
-            if (call.find("::DoModal ") != std::string::npos) {
-                opened.push_back(call);
-            }
-        }
-        return opened;
-    }
     static void SetRights(PanelDriver& panel, DWORD rights) {
         panel.OnGui([rights] { SetCurrentUserRights(rights); });
     }
-    // A click of the control with the right: a dialog built so far opens
-    // (with the template expected) and is cancelled; a stand-in records its call.
+    // A click of the control with the right: its dialog opens (with the
+    // template expected) and is cancelled.
     static void ExpectOpens(PanelDriver& panel, CWnd* page, UINT id, const Opens& opens) {
-        stand_in::ClearCalls();
-        if (!opens.find) {
-            ClickAndSettle(panel, page, id);
-            EXPECT_EQ(Opened(), std::vector<std::string>{opens.standIn}) << id;
-            return;
-        }
         panel.Click(page, id);
         CWnd* dialog = nullptr;
         ASSERT_TRUE(panel.WaitUntil([&] {
@@ -156,7 +133,6 @@ protected:
         EXPECT_TRUE(isTemplate) << id;
         panel.Click(dialog, IDCANCEL);
         EXPECT_TRUE(panel.WaitUntil([&] { return opens.find() == nullptr; })) << id;
-        EXPECT_TRUE(Opened().empty()) << id;
     }
     // Each button, by picture and by label, opens its dialog with the right;
     // without it the refusal names the verb and nothing opens.
@@ -167,15 +143,11 @@ protected:
                 SetRights(panel, ~0u);
                 ExpectOpens(panel, page, id, button.opens);
                 platform::ui::ClearMessageBoxLog();
-                stand_in::ClearCalls();
                 SetRights(panel, ~right);
                 ClickAndSettle(panel, page, id);
-                EXPECT_TRUE(Opened().empty()) << id << " without the right";
-                if (button.opens.find) {
-                    CWnd* opened = nullptr;
-                    panel.OnGui([&] { opened = button.opens.find(); });
-                    EXPECT_EQ(opened, nullptr) << id << " without the right";
-                }
+                CWnd* opened = nullptr;
+                panel.OnGui([&] { opened = button.opens.find(); });
+                EXPECT_EQ(opened, nullptr) << id << " without the right";
                 EXPECT_EQ(BoxTexts(), std::vector<CString>{refusal}) << id;
             }
         }
@@ -307,7 +279,6 @@ TEST_F(ConfigPagesTest, EnterAndEscapeLeaveThePagesAlone) {
                 EXPECT_TRUE(panel.Exists(page));
             }
         }
-        EXPECT_TRUE(Opened().empty());
     });
 }
 

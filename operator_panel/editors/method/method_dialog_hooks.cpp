@@ -1,9 +1,6 @@
 #include "operator_panel/editors/method/method_dialog_hooks.h"
 
-#include <string>
-
 #include "operator_panel/editors/calibration/method_calib_dlg.h"
-#include "operator_panel/widgets/stand_in_calls.h"
 #include "platform/ui/dialog.h"
 
 namespace method_dialogs {
@@ -33,7 +30,6 @@ INT_PTR RunTimesDialog(UINT templateId, TOCMethodStruct& method) {
     if (Times()) {
         return Times()(templateId, method);
     }
-    stand_in::Record("CEditorMthRDTimesDlg::DoModal " + std::to_string(templateId));
     return IDCANCEL;
 }
 
@@ -42,9 +38,8 @@ INT_PTR RunCalibrationDialog(UINT templateId, TOCMethodStruct& method, BOOL& pag
     if (Calibration()) {
         return Calibration()(templateId, method, pagesChanged);
     }
-    // The solids database's own template is not built: nothing opens there.
+    // The solids template is not built: nothing opens there.
     if (templateId != CEditorMthCalibDlg::IDD) {
-        stand_in::Record("CEditorMthCalibDlg::DoModal " + std::to_string(templateId));
         return IDCANCEL;
     }
     CEditorMthCalibDlg dialog(templateId, &method);

@@ -4,5 +4,5 @@
 // them: the add/insert samples dialog of the monitor and of the sequence
 // editor, the sequence editor's LIMS import and the method editor's
 // react/detect times dialog. The panel program does it at start-up; tests of
-// those screens keep their stand-ins unless they call it.
+// those screens set their own dialogs unless they call it.
 void RegisterSampleDialogs();

@@ -1,8 +1,5 @@
 #include "operator_panel/editors/sequence/sequence_dialog_hooks.h"
 
-#include <string>
-
-#include "operator_panel/widgets/stand_in_calls.h"
 #include "platform/ui/dialog.h"
 
 namespace sequence_dialogs {
@@ -32,8 +29,6 @@ AddInsertChoice RunAddInsertDialog(UINT templateId, BOOL insertAllowed) {
     if (AddInsert()) {
         return AddInsert()(templateId, insertAllowed);
     }
-    stand_in::Record("CAddInsertSamplesDlg::DoModal " + std::to_string(templateId) + " " +
-                     std::to_string(insertAllowed));
     return {};
 }
 
@@ -41,7 +36,6 @@ ImportChoice RunImportDialog(int insertPosition) {
     if (Import()) {
         return Import()(insertPosition);
     }
-    stand_in::Record("CImportSamplesDlg::DoModal " + std::to_string(insertPosition));
     return {};
 }
 

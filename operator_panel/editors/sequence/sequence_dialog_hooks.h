@@ -2,9 +2,9 @@
 
 // The dialogs that the sequence editor opens for its row buttons and that
 // are built with other screens: adding or inserting samples, and importing
-// them from a LIMS file. The program sets each at its start; by default the
-// call is recorded (stand_in_calls.h) and the dialog counts as cancelled, so
-// the grid stays as it was.
+// them from a LIMS file. The program sets each at its start
+// (sample_dialogs.h); a dialog not set counts as cancelled, so the grid stays
+// as it was.
 #include <functional>
 #include <vector>
 

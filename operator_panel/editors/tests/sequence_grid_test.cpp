@@ -6,7 +6,6 @@
 #include "operator_panel/widgets/keypad/keypad.h"
 #include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "operator_panel/widgets/keypad/keypad_messages.h"
-#include "operator_panel/widgets/stand_in_calls.h"
 
 namespace {
 
@@ -171,14 +170,21 @@ TEST_F(SequenceEditorTest, SolidSamplesAreNotMixedWithOthersByAdditionOrImport) 
     });
 }
 
-TEST_F(SequenceEditorTest, WithoutTheirDialogsTheRowButtonsRecordTheCallAndChangeNothing) {
+TEST_F(SequenceEditorTest, TheRowButtonsOpenTheirDialogsAndACancelChangesNothing) {
+    std::vector<std::string> opened;
+    sequence_dialogs::SetAddInsertDialog([&](UINT templateId, BOOL insertAllowed) {
+        opened.push_back("add " + std::to_string(templateId) + " " + std::to_string(insertAllowed));
+        return sequence_dialogs::AddInsertChoice{};
+    });
+    sequence_dialogs::SetImportDialog([&](int insertPosition) {
+        opened.push_back("import " + std::to_string(insertPosition));
+        return sequence_dialogs::ImportChoice{};
+    });
     RunSequence([&](PanelDriver& panel, CEditorSequencePage& page) {
-        stand_in::ClearCalls();
         Press(panel, page, kNew);
         Press(panel, page, kAddInsert);
         Press(panel, page, kImport);
-        EXPECT_EQ(stand_in::CallsOf("CAdd"), std::vector<std::string>{"CAddInsertSamplesDlg::DoModal 130 0"});
-        EXPECT_EQ(stand_in::CallsOf("CImport"), std::vector<std::string>{"CImportSamplesDlg::DoModal -1"});
+        EXPECT_EQ(opened, (std::vector<std::string>{"add 130 0", "import -1"}));
         EXPECT_EQ(Rows(panel, page.GetGrid()), 1);
     });
 }
