@@ -101,7 +101,7 @@ ON_BN_CLICKED(kUseRSD, OnDeviationChoice)
 ON_BN_CLICKED(kOutlierCheck, OnOutlierCheck)
 END_MESSAGE_MAP()
 
-CEditorMethodDlg::CEditorMethodDlg() : CEditorPage("CEditorMethodDlg", TemplateByMode(327, 326, 328)) {}
+CEditorMethodDlg::CEditorMethodDlg() : CEditorPage(TemplateByMode(327, 326, 328)) {}
 
 CEditorMethodDlg::~CEditorMethodDlg() {
     m_method.CleanUp(OxidationMode());

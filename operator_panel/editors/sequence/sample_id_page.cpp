@@ -80,7 +80,7 @@ ON_EVENT(CEditorSampleIDPage, CEditorSampleIDPage::kGridId, kGridRangeSelected, 
          VTS_I2 VTS_I2 VTS_I2 VTS_I2)
 END_EVENTSINK_MAP()
 
-CEditorSampleIDPage::CEditorSampleIDPage() : CEditorPage("CEditorSampleIDPage", IDD) {}
+CEditorSampleIDPage::CEditorSampleIDPage() : CEditorPage(IDD) {}
 
 BOOL CEditorSampleIDPage::OnInitDialog() {
     CEditorPage::OnInitDialog();

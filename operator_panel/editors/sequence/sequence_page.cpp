@@ -88,7 +88,7 @@ ON_EVENT(CEditorSequencePage, CEditorSequencePage::kGridId, kGridButtonClicked, 
 END_EVENTSINK_MAP()
 
 CEditorSequencePage::CEditorSequencePage()
-    : CEditorPage("CEditorSequencePage", IDD), m_edtName(kNameCharacters, kRefusedNameCharacters) {}
+    : CEditorPage(IDD), m_edtName(kNameCharacters, kRefusedNameCharacters) {}
 
 CEditorSequencePage::~CEditorSequencePage() = default;
 
