@@ -9,6 +9,7 @@
 
 #include "operator_panel/monitor/page_key_filter.h"
 #include "operator_panel/monitor/stamp_follower.h"
+#include "operator_panel/shell/rw_weighting.h"
 #include "operator_panel/widgets/calib/calib_curve_graph.h"
 #include "operator_panel/widgets/combo/data_combo.h"
 #include "operator_panel/widgets/grid/grid.h"
@@ -53,7 +54,7 @@ private:
     bool IsSolids() const;
 
     CDataComboBox m_modes;
-    CCalibCurveGraph m_graph;
+    CCalibCurveGraph m_graph{&FetchReagentWaterWeightingFactor};
     CGrid m_grid;
     bool m_gridMade = false;
     TOCMethodStruct m_method;

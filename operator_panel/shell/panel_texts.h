@@ -61,13 +61,9 @@ inline constexpr UINT kProcessingOperation = 1451;
 inline constexpr UINT kAuditCommentPrompt = 1951;
 inline constexpr UINT kAuditCommentBlank = 2014;
 
-// Display units.
+// The display units' preferences.
 inline constexpr UINT kRetrievingPreferences = 2210;
 inline constexpr UINT kPreferencesUnavailable = 2211;
-inline constexpr UINT kMicrolitres = 1813;
-inline constexpr UINT kMillilitres = 1812;
-inline constexpr UINT kPpb = 1811;
-inline constexpr UINT kPpm = 1837;
 
 // Help pages that cannot be shown.
 inline constexpr UINT kHelpPageMissing = 2511;

@@ -4,6 +4,7 @@
 // the calibration page holds it at that moment (replicates included and
 // excluded). It only shows.
 #include "operator_panel/shell/grey_dialog.h"
+#include "operator_panel/shell/rw_weighting.h"
 #include "operator_panel/widgets/calib/calib_curve_graph.h"
 
 class TOCMethodStruct;
@@ -28,5 +29,5 @@ protected:
 private:
     TOCMthCalibAnaStruct* m_record;
     TOCMethodStruct* m_method = nullptr;
-    CCalibCurveGraph m_graph;
+    CCalibCurveGraph m_graph{&FetchReagentWaterWeightingFactor};
 };

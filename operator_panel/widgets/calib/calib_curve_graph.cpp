@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "operator_panel/shell/rw_weighting.h"
 #include "operator_panel/widgets/units/display_units.h"
 #include "shared_types/records/calibration.h"
 #include "shared_types/util/toc_gen_util.h"
@@ -41,7 +40,8 @@ ON_WM_ERASEBKGND()
 ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-CCalibCurveGraph::CCalibCurveGraph() = default;
+CCalibCurveGraph::CCalibCurveGraph(WeightingSource reagentWaterWeighting)
+    : m_reagentWaterWeighting(std::move(reagentWaterWeighting)) {}
 
 // The window layer draws no sunken edges: the graph is created without them.
 BOOL CCalibCurveGraph::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -85,7 +85,7 @@ void CCalibCurveGraph::SetCalibData(float, const TOCMthCalibAnaStruct* record) {
     if (fit == CalibLineFit::none)
         return;
     const bool uniform = fit == CalibLineFit::throughOrigin || record->strRegressionType != 0;
-    const double factor = fit == CalibLineFit::weightedLine ? FetchReagentWaterWeightingFactor() : 1.0;
+    const double factor = fit == CalibLineFit::weightedLine ? m_reagentWaterWeighting() : 1.0;
     m_line = FitCalibLine(m_data.standards, fit, uniform, factor);
     DrawLine();
 }

@@ -4,6 +4,8 @@
 // replicate's area against its standard's concentration (or mass, for a
 // solids method), the line fitted through them and the calibration's
 // figures as the device computed them. The record is read, never kept.
+#include <functional>
+
 #include "operator_panel/widgets/calib/calib_curve_fit.h"
 #include "operator_panel/widgets/plots/plot_layers.h"
 #include "platform/ui/draw/dc.h"
@@ -14,7 +16,10 @@ class TOCMthCalibAnaStruct;
 
 class CCalibCurveGraph : public CWnd {
 public:
-    CCalibCurveGraph();
+    // The reagent water's weighting factor, asked for each weighted fit: the
+    // device's setting may change between two records.
+    using WeightingSource = std::function<float()>;
+    explicit CCalibCurveGraph(WeightingSource reagentWaterWeighting);
 
     using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
@@ -54,6 +59,7 @@ private:
     void DrawLine();
     void ResetMaxima();
 
+    WeightingSource m_reagentWaterWeighting;
     int m_methodType = 34;
     Figures m_figures;
     CalibGraphData m_data;

@@ -1,6 +1,5 @@
 // The calibration curve graph: which standards and areas it plots and in
 // what order, the line it fits through them, and its picture.
-#include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/test_support/calib_records.h"
 #include "operator_panel/widgets/calib/calib_curve_graph.h"
 #include "operator_panel/widgets/units/display_units.h"
@@ -144,7 +143,6 @@ protected:
         SetDisplayUnits(FALSE, FALSE);
     }
     void TearDown() override {
-        EndBusyDialog();
         ResetDisplayUnits();
         widgets_test::OwnerWindowTest::TearDown();
     }
@@ -172,12 +170,18 @@ TEST_F(CalibCurveGraphTest, PlotsPointsLineAndFigures) {
     record->nRgntBlank = 96;
     record->nQCBlank = 101;
     record->strRegressionType = 1;
-    CCalibCurveGraph graph;
+    // The settings' default factor; the graph asks for it for a weighted fit.
+    int asked = 0;
+    CCalibCurveGraph graph([&asked] {
+        ++asked;
+        return 1.0f;
+    });
     ASSERT_TRUE(graph.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 440, 300), &m_owner, 0));
     graph.SetCalibData(500.0f, record.get());
     EXPECT_EQ(graph.GetXMaximum(), 2000.0);
     EXPECT_EQ(graph.GetAreaMaximum(), 2550.0) << "the largest included area + 500";
     EXPECT_EQ(graph.GetLine().fit, CalibLineFit::weightedLine);
+    EXPECT_EQ(asked, 1);
     const QImage picture = Picture(graph);
     kGoldens.ExpectPng("calib_curve_graph.png", picture);
     EXPECT_GT(Count(picture, 0x0000FF), 10) << "the red points";
@@ -193,7 +197,7 @@ TEST_F(CalibCurveGraphTest, PlotsPointsLineAndFigures) {
 }
 
 TEST_F(CalibCurveGraphTest, SolidsPlotMassesAndReagentWaterAloneHasNoLine) {
-    CCalibCurveGraph graph;
+    CCalibCurveGraph graph([] { return 1.0f; });
     ASSERT_TRUE(graph.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 440, 300), &m_owner, 0));
     graph.SetMethodType(28);
     auto solids = MakeCalibRecord({{0, 0.0, {50}}, {1, 0.5, {4000, 4100}}, {2, 1.5, {12000}}}, true);

@@ -3,11 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "operator_panel/shell/busy_dialog.h"
-#include "operator_panel/shell/panel_texts.h"
-#include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/widgets/edits/edits.h"
-#include "platform/ui/message_box.h"
 #include "shared_types/records/calibration.h"
 #include "shared_types/records/detection_settings.h"
 #include "shared_types/records/method.h"
@@ -16,10 +12,15 @@
 #include "shared_types/records/result.h"
 #include "shared_types/records/sample_intro_settings.h"
 #include "shared_types/records/system_settings.h"
+#include "shared_types/util/toc_gen_util.h"
 
 namespace {
 
-using panel_text::Text;
+constexpr UINT kMicrolitres = 1813, kMillilitres = 1812, kPpb = 1811, kPpm = 1837;
+
+CString Text(UINT id) {
+    return TOCGenUtil::LoadStringW(id);
+}
 
 struct Units {
     bool set = false;
@@ -44,30 +45,10 @@ int SetDisplayUnits(BOOL volumeInMicrolitres, BOOL concentrationInPPB) {
     units.set = true;
     units.microlitres = volumeInMicrolitres != FALSE;
     units.ppb = concentrationInPPB != FALSE;
-    units.volumeName = Text(units.microlitres ? panel_text::kMicrolitres : panel_text::kMillilitres);
-    units.concName = Text(units.ppb ? panel_text::kPpb : panel_text::kPpm);
+    units.volumeName = Text(units.microlitres ? kMicrolitres : kMillilitres);
+    units.concName = Text(units.ppb ? kPpb : kPpm);
     std::lock_guard held(g_lock);
     g_units = units;
-    return 0;
-}
-
-int LoadUserPreferences() {
-    ShowBusyDialog(panel_text::kRetrievingPreferences, FALSE);
-    CTOCCnfgPreferences preferences;
-    int result = 0;
-    CString error, out1, out2, out3, out4, out5;
-    const int sent = CUICommunication::SendRequest(_T("CORE"), _T("GetPreferencesCnfg"), 0, CString(),
-                                                   CString(), CString(), CString(), CString(), nullptr,
-                                                   &preferences, result, error, out1, out2, out3, out4, out5);
-    HideBusyDialog();
-    if (sent != 0 || result != 0) {
-        CString text;
-        text.Format(Text(panel_text::kPreferencesUnavailable).GetString(), error);
-        AfxMessageBox(text, MB_ICONSTOP | MB_TOPMOST);
-        SetDisplayUnits(FALSE, FALSE);
-        return -1;
-    }
-    SetDisplayUnits(preferences.volUnit != 0, preferences.concUnit != 0);
     return 0;
 }
 

@@ -24,11 +24,9 @@ class TOCMthCalibAnaStruct;
 class CTOCSmplReplDetails;
 class CTOCResultHeader;
 
-// Sets both choices; 0.
+// Sets both choices; 0. The shell sets them from the device's preferences
+// (user_preferences.h).
 int SetDisplayUnits(BOOL volumeInMicrolitres, BOOL concentrationInPPB);
-// Asks the device for the preferences and sets the units; -1 (after message
-// 2211, with mL and PPM) when the request fails.
-int LoadUserPreferences();
 // Whether the units were set since start (or the last reset).
 BOOL AreDisplayUnitsSet();
 void ResetDisplayUnits();
