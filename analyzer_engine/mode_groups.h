@@ -1,39 +1,13 @@
 #pragma once
 
-// Whether a value is one of a list, and the groups of analysis modes that
-// many rules of the engine share, each written once.
+// The groups of analysis modes that many rules of the engine share, each
+// written once.
 //
 // `sm_mode` groups are codes of a state machine's analysis mode (1 to 48, as
 // GetAnalysisModeCode derives them); `row_mode` groups are AnalysisMode values
 // of sequence rows and methods (0 to 33).
-#include <initializer_list>
-#include <ranges>
-
 #include "shared_types/util/analysis_mode.h"
-
-template <class Value, class Listed>
-constexpr bool IsIn(const Value& value, std::initializer_list<Listed> list) {
-    for (const Listed& listed : list) {
-        if (listed == value) {
-            return true;
-        }
-    }
-    return false;
-}
-
-template <class Value, std::ranges::input_range List>
-constexpr bool IsIn(const Value& value, const List& list) {
-    for (const auto& listed : list) {
-        if (listed == value) {
-            return true;
-        }
-    }
-    return false;
-}
-
-constexpr bool IsInRange(int value, int low, int high) {
-    return value >= low && value <= high;
-}
+#include "shared_types/util/is_in.h"
 
 namespace sm_mode {
 

@@ -22,6 +22,7 @@
 #include "platform/ui/draw/dc.h"
 #include "platform/ui/message_box.h"
 #include "shared_types/status/activity_controller.h"
+#include "shared_types/util/is_in.h"
 
 #include <tuple>
 
@@ -66,10 +67,6 @@ constexpr int kScreenHeight = 640;
 constexpr int kLedBlinkMs = 400;
 // How long the window's end waits for a system-error box still open.
 constexpr DWORD kErrorThreadWaitMs = 5000;
-
-bool IsOneOf(UINT id, const UINT* ids, std::size_t count) {
-    return std::find(ids, ids + count, id) != ids + count;
-}
 
 } // namespace
 
@@ -252,12 +249,12 @@ BOOL COperatorPanelDlg::IsMethodEditorModified() const {
 
 HBRUSH COperatorPanelDlg::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
     const UINT id = static_cast<UINT>(window->GetDlgCtrlID());
-    if (IsOneOf(id, kHighlightedLabels, std::size(kHighlightedLabels))) {
+    if (IsIn(id, kHighlightedLabels)) {
         dc->SetTextColor(kYellow);
         dc->SetBkMode(TRANSPARENT);
         return m_highlightBrush;
     }
-    if (IsOneOf(id, kPlainLabels, std::size(kPlainLabels))) {
+    if (IsIn(id, kPlainLabels)) {
         dc->SetTextColor(kBlack);
         dc->SetBkMode(TRANSPARENT);
         return m_plainBrush;

@@ -1,11 +1,11 @@
 #include "operator_panel/editors/method/analysis_modes.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <iterator>
 
 #include "shared_types/records/enums.h"
 #include "shared_types/records/method.h"
+#include "shared_types/util/is_in.h"
 
 namespace method_modes {
 namespace {
@@ -22,10 +22,6 @@ constexpr ModeEntry kCleanUp[] = {{1627, 25}, {1461, 23}};
 constexpr std::pair<int, int> kTNbVariants[] = {{26, 14}, {32, 14}, {3, 14},  {23, 15}, {33, 15},
                                                 {4, 15},  {9, 17},  {11, 18}, {12, 19}, {25, 16}};
 constexpr std::pair<int, int> kTNbBases[] = {{14, 26}, {15, 23}, {16, 25}, {17, 9}, {18, 11}, {19, 12}};
-
-bool IsOneOf(int code, std::initializer_list<int> codes) {
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
 
 int Lookup(const std::pair<int, int>* first, const std::pair<int, int>* last, int code) {
     const auto* found = std::find_if(first, last, [code](const auto& entry) { return entry.first == code; });
@@ -67,31 +63,31 @@ bool IsCrdsCode(int code) {
 }
 
 bool IsChoosableSpargingCode(int code) {
-    return IsOneOf(code, {14, 26, 32});
+    return IsIn(code, {14, 26, 32});
 }
 
 std::optional<double> VolumeCompared(int oxidationMode, int code, const TOCMethodStruct& method) {
     const double sample = method.dSmplVolumePerRepl;
     const double acid = method.dRgntAcidVolume + sample;
     if (oxidationMode == OXIDATION_MODE_WET_CHEMISTRY) {
-        if (IsOneOf(code, {2, 7, 9})) {
+        if (IsIn(code, {2, 7, 9})) {
             return sample;
         }
-        if (IsOneOf(code, {12, 24, 25, 31})) {
+        if (IsIn(code, {12, 24, 25, 31})) {
             return acid;
         }
-        if (IsOneOf(code, {23, 33})) {
+        if (IsIn(code, {23, 33})) {
             return method.dRgntPersulphateVolume + acid;
         }
-        if (IsOneOf(code, {26, 32})) {
+        if (IsIn(code, {26, 32})) {
             return method.spgType != SPARGE_INTERNAL ? method.dRgntPersulphateVolume + sample : acid;
         }
         return std::nullopt;
     }
-    if (IsOneOf(code, {2, 7})) {
+    if (IsIn(code, {2, 7})) {
         return sample;
     }
-    if (IsOneOf(code, {24, 31})) {
+    if (IsIn(code, {24, 31})) {
         return acid;
     }
     return std::nullopt;

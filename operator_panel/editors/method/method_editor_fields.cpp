@@ -11,6 +11,7 @@
 #include "operator_panel/widgets/units/display_units.h"
 #include "platform/core/number_parse.h"
 #include "platform/ui/message_box.h"
+#include "shared_types/util/is_in.h"
 #include "shared_types/util/toc_gen_util.h"
 
 using namespace method_editor;
@@ -21,10 +22,6 @@ namespace {
 constexpr DWORD kRangeFlags = 0xF0;
 constexpr LPCTSTR kRefusedNameCharacters = _T("\"|:?<>*\\");
 constexpr int kNameCharacters = 50;
-
-bool IsOneOf(int code, std::initializer_list<int> codes) {
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
 
 void SetupVolume(CNumberEdit& edit, double minimum, double maximum, UINT promptId) {
     SetupVolumeEdit(&edit, minimum, maximum, promptId);
@@ -306,7 +303,7 @@ void CEditorMethodDlg::RefreshControls() {
         const int stored = m_method.amActive;
         const int sparging = m_method.spgType;
         BOOL acid = editable;
-        if (IsOneOf(stored, {14, 26, 32})) {
+        if (IsIn(stored, {14, 26, 32})) {
             acid = sparging == SPARGE_INTERNAL || (editable && sparging != SPARGE_EXTERNAL);
         }
         Enable(kAcidVolume, acid);
@@ -341,7 +338,7 @@ void CEditorMethodDlg::ApplySpargingRules() {
         }
     }
     const int code = GetSelectedAnalysisMode();
-    if (IsOneOf(code, {9, 11, 14, 16, 17, 18, 25, 26, 32})) {
+    if (IsIn(code, {9, 11, 14, 16, 17, 18, 25, 26, 32})) {
         if (!editable) {
             m_cbSparging.EnableWindow(FALSE);
         } else if (method_modes::IsChoosableSpargingCode(code)) {
@@ -374,7 +371,7 @@ void CEditorMethodDlg::ApplyRinseRule(int code, int sparging) {
         if (method_modes::IsChoosableSpargingCode(code) && sparging != SPARGE_EXTERNAL) {
             perReplicate = FALSE;
             m_edtRinsesPerReplicate.SetWindowText(_T("0"));
-        } else if (method_modes::IsChoosableSpargingCode(code) || IsOneOf(code, {4, 13, 23, 33})) {
+        } else if (method_modes::IsChoosableSpargingCode(code) || IsIn(code, {4, 13, 23, 33})) {
             perSample = perReplicate = FALSE;
             m_edtRinsesPerSample.SetWindowText(_T("0"));
             m_edtRinsesPerReplicate.SetWindowText(_T("0"));
@@ -556,12 +553,12 @@ void CEditorMethodDlg::ShowModeNotices(int code) {
     if (code == 26 || code == 32) {
         AfxMessageBox(Text(kNpocSparging), MB_ICONINFORMATION);
     }
-    if (IsOneOf(code, {8, 9, 11, 14, 16, 17, 18})) {
+    if (IsIn(code, {8, 9, 11, 14, 16, 17, 18})) {
         CString text;
         text.Format(Text(kAcidAndSpargeTime).GetString(), ComboGetSelectedText(m_cbMode).GetString());
         AfxMessageBox(text, MB_TOPMOST);
     }
-    if (IsOneOf(code, {2, 7, 9, 11, 17, 18})) {
+    if (IsIn(code, {2, 7, 9, 11, 17, 18})) {
         AfxMessageBox(Text(kPocModule), MB_ICONINFORMATION);
     }
     if (code >= 13 && code <= 19) {
