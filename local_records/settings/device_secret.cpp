@@ -1,16 +1,12 @@
 #include "local_records/settings/device_secret.h"
 
-#include "platform/os/host_path.h"
+#include "platform/os/file.h"
 
 #include <sodium.h>
 
 #include <array>
-#include <cstdio>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace device_secret {
@@ -23,44 +19,42 @@ constexpr int kBase64 = sodium_base64_VARIANT_ORIGINAL;
 
 using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 
-std::string KeyPath() {
-    return platform::HostPath::Root() + "/device_secret.key";
+// In the top folder of the device, beside the registry image.
+constexpr char kKeyPath[] = "\\device_secret.key";
+
+bool ReadKey(Key& key) {
+    platform::File file;
+    std::size_t got = 0;
+    return file.Open(kKeyPath, platform::FileAccess::Read, platform::FileShare::DenyWrite,
+                     platform::FileCreation::OpenExisting) &&
+           file.Read(key.data(), key.size(), &got) && got == key.size();
 }
 
-bool ReadKey(const std::string& path, Key& key) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const ssize_t got = ::read(fd, key.data(), key.size());
-    ::close(fd);
-    return got == static_cast<ssize_t>(key.size());
-}
-
-// The key, made on first use: created exclusively with owner-only rights,
-// so two processes never end with different keys.
+// The key, made on first use: a new file (owner-only, as every file the
+// device makes) that goes in place only while none exists, so two processes
+// never end with different keys.
 bool DeviceKey(Key& key) {
     static std::mutex lock;
     std::lock_guard held(lock);
     if (sodium_init() < 0) {
         return false;
     }
-    const std::string path = KeyPath();
-    if (ReadKey(path, key)) {
+    if (ReadKey(key)) {
         return true;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        return ReadKey(path, key);
+    platform::File file;
+    if (!file.Open(kKeyPath, platform::FileAccess::Write, platform::FileShare::Exclusive,
+                   platform::FileCreation::CreateNew)) {
+        return ReadKey(key);
     }
     crypto_secretbox_keygen(key.data());
-    const bool written =
-        ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written) {
-        ::unlink(path.c_str());
+    if (file.Write(key.data(), key.size()) && file.Close()) {
+        return true;
     }
-    return written;
+    // Another process put its key in place first, or nothing was written.
+    file.Abort();
+    sodium_memzero(key.data(), key.size());
+    return ReadKey(key);
 }
 
 } // namespace

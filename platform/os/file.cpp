@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/os/file_internal.h"
 #include "platform/os/host_path.h"
@@ -19,6 +20,7 @@ struct File::State {
     std::string devicePath;
     std::string hostPath;
     std::string temporaryPath; // set while a replacement is pending
+    bool createNew = false;    // the file must still be missing when it is put in place
     bool canRead = false;
     bool canWrite = false;
     bool written = false;
@@ -146,6 +148,7 @@ bool File::Open(std::string_view devicePath, FileAccess access, FileShare share,
     state->hostPath = *host;
     state->canRead = mode.read;
     state->canWrite = mode.write;
+    state->createNew = creation == FileCreation::CreateNew;
     if (replace) {
         state->fd = CreateTemporaryFor(*host, state->temporaryPath);
         state->written = true;
@@ -305,8 +308,16 @@ bool File::Close() {
     if (!state->temporaryPath.empty()) {
         // Renamed while still open, and so locked: a sweep never takes it
         // for a leftover.
+        // A new file goes in place only while it is still missing: another
+        // process may have created it since the open.
+        const auto putInPlace = [&state] {
+            const char* from = state->temporaryPath.c_str();
+            const char* to = state->hostPath.c_str();
+            return (state->createNew ? ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE)
+                                     : ::rename(from, to)) == 0;
+        };
         bool renamed = false;
-        if (ok && ::rename(state->temporaryPath.c_str(), state->hostPath.c_str()) == 0) {
+        if (ok && putInPlace()) {
             renamed = true;
         } else if (ok) {
             ok = false;
@@ -326,7 +337,12 @@ bool File::Close() {
     }
     UnregisterOpen(state->hostPath, state->shareToken);
     if (!ok) {
-        SetLastErrorFromErrno(error);
+        if (state->createNew && error == EEXIST) {
+            // As at the open of a file that exists.
+            SetLastError(ERROR_FILE_EXISTS);
+        } else {
+            SetLastErrorFromErrno(error);
+        }
     }
     return ok;
 }

@@ -84,7 +84,9 @@ public:
     // Closes; commits a replacement. False (last error set) when the commit
     // fails: the old file is kept, or, when only the flush of the folder after
     // the rename failed, the new content is in place but not known to be
-    // safe on the disk. Closing a closed File is a no-op returning true.
+    // safe on the disk. A CreateNew whose file another process created since
+    // the open fails with ERROR_FILE_EXISTS and leaves that file. Closing a
+    // closed File is a no-op returning true.
     bool Close();
 
     // Closes without committing a replacement.

@@ -218,6 +218,17 @@ TEST_F(FileTest, ReplacementShowsTheOldContentUntilClosed) {
     EXPECT_EQ(HostEntries(), std::vector<std::string>{"Record.cnf"});
 }
 
+TEST_F(FileTest, ANewFileCreatedMeanwhileByAnotherProcessIsKept) {
+    File writer;
+    ASSERT_TRUE(writer.Open(kPath, FileAccess::Write, FileShare::Exclusive, FileCreation::CreateNew));
+    ASSERT_TRUE(Write(writer, "second"));
+    Store("first"); // another process, past this one's registry of opens
+    EXPECT_FALSE(writer.Close());
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_EQ(Stored(), "first");
+    EXPECT_EQ(HostEntries(), std::vector<std::string>{"Record.cnf"});
+}
+
 TEST_F(FileTest, AbandonedReplacementLeavesTheOldFile) {
     Store("old content");
     {
