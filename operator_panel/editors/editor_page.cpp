@@ -4,7 +4,7 @@
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
 #include "platform/ui/draw/dc.h"
-#include "shared_types/records/enums.h"
+#include "shared_types/records/by_mode.h"
 
 BEGIN_MESSAGE_MAP(CEditorPage, CTabPage)
 ON_WM_ERASEBKGND()
@@ -56,12 +56,5 @@ CString CEditorPage::LastReason() const {
 }
 
 UINT TemplateByMode(UINT wet, UINT combustion, UINT solids) {
-    switch (GetDeviceOxidationMode()) {
-    case OXIDATION_MODE_COMBUSTION:
-        return combustion;
-    case OXIDATION_MODE_SOLIDS:
-        return solids;
-    default:
-        return wet;
-    }
+    return ByMode(GetDeviceOxidationMode(), wet, combustion, solids);
 }

@@ -1,5 +1,6 @@
 #include "shared_types/records/method.h"
 
+#include "shared_types/records/by_mode.h"
 #include "shared_types/records/record_image.h"
 
 #include <array>
@@ -13,18 +14,6 @@ namespace {
 // Minutes and seconds, as the method pages show the times.
 CTimeSpanExt MinSec(int minutes, int seconds) {
     return CTimeSpanExt(0, minutes, seconds);
-}
-
-// A value per oxidation mode: wet chemistry (and any unknown mode), combustion, solids.
-template <class T> T ByMode(TOCOxidationMode mode, T wet, T combustion, T solids) {
-    switch (mode) {
-    case OXIDATION_MODE_COMBUSTION:
-        return combustion;
-    case OXIDATION_MODE_SOLIDS:
-        return solids;
-    default:
-        return wet;
-    }
 }
 
 // Primary analysis bits (TIC 1, TOC 2, TC 4, POC 8, TNb 16) of the analysis modes 0 to 33.
