@@ -5,6 +5,7 @@
 #include "operator_panel/widgets/units/display_units.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
+#include "platform/ui/testing/pump.h"
 #include "platform/ui/testing/screen.h"
 #include "widgets_test_support.h"
 
@@ -146,9 +147,11 @@ protected:
         ResetDisplayUnits();
         widgets_test::OwnerWindowTest::TearDown();
     }
-    // The graph as painted after its last change.
+    // The graph as painted after its last change: the paint that the change
+    // asked for is over once the GUI thread has taken its turns.
     static QImage Picture(CCalibCurveGraph& graph) {
         graph.UpdateWindow();
+        ui_testing::PumpTurns();
         return GrabWindow(graph);
     }
     static int Count(const QImage& picture, COLORREF colour) {
