@@ -18,7 +18,7 @@ inline constexpr UINT kUpdateInstrumentId = 0x405;
 inline constexpr UINT kEndDialog = 0x0400 + 0x1F0;
 
 // Where the dialog's messages go: the main thread's queue while the dialog
-// runs; a stand-in for tests. Null: the dialog is not running.
+// runs, or a test's own sink. Null: the dialog is not running.
 using Sink = std::function<void(UINT message, WPARAM wParam)>;
 void SetSink(Sink sink);
 

@@ -64,7 +64,7 @@ public:
     void TurnFreed();
     bool IsHost() const { return m_bHost; }
 
-    // Tests stand in for the host's interfaces: `noNetworkAddress` tells
+    // Tests answer for the host's interfaces: `noNetworkAddress` tells
     // whether the host lacks an IPv4 address other than the loop-back one
     // (null: the interfaces are asked again).
     static void SetNetworkAddressProbeForTesting(bool (*noNetworkAddress)());

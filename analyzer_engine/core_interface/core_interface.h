@@ -285,8 +285,9 @@ public:
     // Adds one to an instrument counter (0 instrument initialisations, 3 runs
     // started, 5 user pauses, 6 automatic aborts, 7 manual aborts) through
     // the counter service. Without it, or when it fails: a failure entry in
-    // the run log and -1 (or the service's result). A stand-in, when set,
-    // replaces the service (for tests).
+    // the run log and -1 (or the service's result). A service given to
+    // SetCounterService replaces the device's own (tests count without the
+    // records); an empty one hands counting back.
     static int IncrementCounter(int counter, CString text);
     using CounterService = std::function<int(int counter, const CString& text)>;
     static void SetCounterService(CounterService service);

@@ -23,7 +23,8 @@ std::mutex& CounterLock() {
     return lock;
 }
 
-CCoreInterface::CounterService& CounterStandIn() {
+// The counter service set in place of the device's own; empty: none.
+CCoreInterface::CounterService& CounterReplacement() {
     static CCoreInterface::CounterService service;
     return service;
 }
@@ -38,13 +39,13 @@ void PublishActivities() {
 } // namespace
 
 int CCoreInterface::IncrementCounter(int counter, CString error) {
-    CounterService standIn;
+    CounterService replacement;
     {
         std::lock_guard lock(CounterLock());
-        standIn = CounterStandIn();
+        replacement = CounterReplacement();
     }
-    if (standIn) {
-        return standIn(counter, error);
+    if (replacement) {
+        return replacement(counter, error);
     }
     int result = -1;
     if (CTOCCounterService* service = CTOCCounterService::GetInstance(); service != nullptr) {
@@ -62,7 +63,7 @@ int CCoreInterface::IncrementCounter(int counter, CString error) {
 
 void CCoreInterface::SetCounterService(CounterService service) {
     std::lock_guard lock(CounterLock());
-    CounterStandIn() = std::move(service);
+    CounterReplacement() = std::move(service);
 }
 
 int CCoreInterface::SetActivityToController(int activity, CString& error) {

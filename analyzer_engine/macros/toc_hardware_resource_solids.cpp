@@ -30,7 +30,7 @@ constexpr UINT kDepressurizeFailedText = 4074;
 constexpr UINT kFurnaceTimeoutText = 4099;
 constexpr UINT kLoaderTimeoutText = 4100;
 
-// The last settings read; they stand in when the block is missing.
+// The last settings read; they serve while the block is missing.
 std::atomic<int> ms_nSolidsStandbyTemp{0};
 std::atomic<int> ms_nSolidsFillTimeMs{0};
 std::atomic<int> ms_nSolidsPurgeTimeMs{0};

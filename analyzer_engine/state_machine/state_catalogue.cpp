@@ -1,5 +1,5 @@
-// The state table's rows and the registry that lets a class stand in for the
-// analysis state of a row.
+// The state table's rows and the registry of classes built in place of a
+// row's analysis state.
 #include "analyzer_engine/state_machine/state_catalogue.h"
 
 #include <array>

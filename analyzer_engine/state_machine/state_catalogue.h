@@ -3,8 +3,8 @@
 // The catalogue of the fifty-one analysis states: for each row of a state
 // machine's table its class name, state id, state kind, initial message,
 // base time and pausable flag, and the factory that builds its object. A row
-// builds its analysis state class unless a class was registered to stand in
-// for it (the engine tests script states this way).
+// builds its analysis state class unless a class was registered in its place
+// (the engine tests script states this way).
 #include <functional>
 #include <memory>
 
@@ -163,8 +163,8 @@ public:
     // The first row whose state carries the id, or 0.
     static int RowOf(STATES_ENUM id);
 
-    // Registers (or, with an empty factory, removes) a class that stands in
-    // for the row's analysis state. Machines built afterwards use it; built
+    // Registers (or, with an empty factory, removes) a class built in place
+    // of the row's analysis state. Machines built afterwards use it; built
     // machines keep their objects.
     static void Register(int row, Factory factory);
     // Removes every registration.

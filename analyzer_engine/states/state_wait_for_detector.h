@@ -18,7 +18,8 @@ inline constexpr int kNone = 32;
 // Stores the detection in the machine's Wait for Detector state and returns
 // that state.
 CState1* WithNextDetection(CStateMachine1& machine, int detection);
-// The stored detection (kNone when none, or for a stand-in state).
+// The stored detection (kNone when none, or when a class registered in the
+// state's place runs the row).
 int NextDetection(const CStateMachine1& machine);
 
 } // namespace wait_for_detector

@@ -1,6 +1,6 @@
 #pragma once
 
-// A raw pseudo-terminal pair: the stand-in for a serial cable between the
+// A raw pseudo-terminal pair: what serves as a serial cable between the
 // system (device side, opened by name through SerialPort) and a simulated
 // peer (master side). Raw means no echo, no CR/LF translation, no XON/XOFF,
 // no signal characters, 8 data bits: all 256 byte values pass both ways
