@@ -5,7 +5,6 @@
 #include "sim/instrument/bus/bus_slave.h"
 #include "sim/instrument/bus/frame_decoder.h"
 #include "sim/instrument/bus/register_bank.h"
-#include "sim/instrument/bus/text_stand_in.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,8 +32,9 @@ sim::BusSlave& Slave() {
     static const bool attached = [] {
         for (std::uint8_t address : {0x05, 0x2F})
             slave.AttachModbus(address, std::make_shared<sim::RegisterBank>());
-        slave.AttachText(sim::kSyringeDevice, std::make_shared<FixedReply>(sim::kSyringeReadyReply));
-        slave.AttachText(sim::kXyzDevice, std::make_shared<FixedReply>(sim::kXyzReadyReply));
+        // A ready pump's and a ready sampler's replies.
+        slave.AttachText(sim::kSyringeDevice, std::make_shared<FixedReply>("/0`\r"));
+        slave.AttachText(sim::kXyzDevice, std::make_shared<FixedReply>("^0|1\r"));
         return true;
     }();
     (void)attached;

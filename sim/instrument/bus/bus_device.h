@@ -2,8 +2,8 @@
 
 // What a device model on the bus line offers the line: Modbus boards answer
 // request PDUs by address, the text devices answer CR-terminated commands by
-// prefix. The generic register bank and the text stand-ins implement these;
-// the board and device models plug in the same way.
+// prefix. The generic register bank and the board and device models
+// implement these.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -11,7 +11,6 @@
 #include "sim/instrument/bus/bus_slave.h"
 #include "sim/instrument/bus/checksums.h"
 #include "sim/instrument/bus/register_bank.h"
-#include "sim/instrument/bus/text_stand_in.h"
 
 namespace sim {
 namespace {
@@ -23,6 +22,22 @@ std::vector<std::uint8_t> Bytes(std::string_view text) {
 std::string Text(const std::vector<std::uint8_t>& bytes) {
     return {bytes.begin(), bytes.end()};
 }
+
+// A text device that keeps the commands it is given and answers each with
+// one reply.
+class RecordingDevice : public TextDevice {
+public:
+    explicit RecordingDevice(std::string reply) : m_reply(std::move(reply)) {}
+    std::string Answer(std::string_view command) override {
+        commands.emplace_back(command);
+        return m_reply;
+    }
+
+    std::vector<std::string> commands;
+
+private:
+    const std::string m_reply;
+};
 
 class BusSlaveTest : public ::testing::Test {
 protected:
@@ -41,8 +56,9 @@ protected:
     }
 
     std::shared_ptr<RegisterBank> bank = std::make_shared<RegisterBank>();
-    std::shared_ptr<TextStandIn> syringe = std::make_shared<TextStandIn>(std::string(kSyringeReadyReply));
-    std::shared_ptr<TextStandIn> xyz = std::make_shared<TextStandIn>(std::string(kXyzReadyReply));
+    // A ready pump's and a ready sampler's replies.
+    std::shared_ptr<RecordingDevice> syringe = std::make_shared<RecordingDevice>("/0`\r");
+    std::shared_ptr<RecordingDevice> xyz = std::make_shared<RecordingDevice>("^0|1\r");
     BusSlave slave;
 };
 
@@ -150,15 +166,15 @@ TEST_F(BusSlaveTest, RtuFramesCarryTheCrc) {
     EXPECT_EQ(refused->bytes, (std::vector<std::uint8_t>{0x05, 0x83, 0x02, 0x81, 0x30}));
 }
 
-TEST_F(BusSlaveTest, TextCommandsGoByPrefixToTheStandIns) {
+TEST_F(BusSlaveTest, TextCommandsGoByPrefixToTheirDevices) {
     const auto pump = slave.Answer({Frame::Kind::Text, Bytes("/1?\r")});
     ASSERT_TRUE(pump);
     EXPECT_EQ(Text(pump->bytes), "/0`\r");
     const auto sampler = slave.Answer({Frame::Kind::Text, Bytes("^1STATUS\r")});
     ASSERT_TRUE(sampler);
     EXPECT_EQ(Text(sampler->bytes), "^0|1\r");
-    EXPECT_EQ(syringe->Commands(), std::vector<std::string>{"/1?"});
-    EXPECT_EQ(xyz->Commands(), std::vector<std::string>{"^1STATUS"});
+    EXPECT_EQ(syringe->commands, std::vector<std::string>{"/1?"});
+    EXPECT_EQ(xyz->commands, std::vector<std::string>{"^1STATUS"});
 
     DeviceFaults silent;
     silent.silent = true;
