@@ -111,6 +111,20 @@ void PanelDriver::Choose(CWnd& window, UINT listId, const CString& entry) const 
     });
 }
 
+std::vector<CString> PanelDriver::ListItems(CWnd& window, UINT listId) const {
+    std::vector<CString> items;
+    OnGui([&] {
+        auto* list = dynamic_cast<CComboBox*>(window.GetDlgItem(static_cast<int>(listId)));
+        ASSERT_NE(list, nullptr) << listId;
+        for (int index = 0; index < list->GetCount(); ++index) {
+            CString text;
+            list->GetLBText(index, text);
+            items.push_back(text);
+        }
+    });
+    return items;
+}
+
 bool PanelDriver::LogIn(const CString& user, const CString& password, int userType) const {
     CDialog* login = WaitForWindow<CUserLoginDlg>();
     if (login == nullptr) {

@@ -75,6 +75,8 @@ public:
     void ChooseWith(CWnd& window, UINT listId, const std::function<int(CComboBox&)>& select) const;
     // The entry of exactly this text.
     void Choose(CWnd& window, UINT listId, const CString& entry) const;
+    // The entries of a list, in their order.
+    std::vector<CString> ListItems(CWnd& window, UINT listId) const;
     // Logs in through the login dialog (user 1000, password 1001, type 1002;
     // 1 local, 2 global user) and presses its OK; false without a login.
     bool LogIn(const CString& user, const CString& password, int userType = 1) const;

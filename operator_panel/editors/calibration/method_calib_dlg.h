@@ -4,7 +4,10 @@
 // mode, whether its calibration serves all carbon modes, the generation of
 // the standard tables, the pass/fail criteria and one page per primary
 // analysis mode the method's analysis mode holds. Everything is edited on
-// copies that OK writes into the method, so Cancel leaves it as it was.
+// copies that OK writes into the method, so Cancel leaves it as it was. The
+// solids template holds only the pages and the pass/fail criteria: there the
+// calibration is typed, and what it does not show stays as the method holds
+// it.
 #include <array>
 #include <memory>
 #include <vector>
@@ -20,6 +23,7 @@ class TOCMethodStruct;
 class CEditorMthCalibDlg : public CGreyDialog {
 public:
     static constexpr UINT IDD = 331;
+    static constexpr UINT kSolidsIDD = 311;
     // The primary analysis modes, in page order.
     static constexpr std::array<int, 5> kModes = {1, 2, 4, 8, 16};
 
@@ -60,6 +64,7 @@ private:
     bool AnyPageModified() const;
 
     TOCMethodStruct* m_method;
+    const bool m_solidsTemplate;
     std::array<std::unique_ptr<CCalibModePage>, 5> m_pages;
     std::array<TabPageInfo, 5> m_tabEntries;
     std::vector<TabPageInfo*> m_tabList;

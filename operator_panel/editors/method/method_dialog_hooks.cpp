@@ -38,10 +38,6 @@ INT_PTR RunCalibrationDialog(UINT templateId, TOCMethodStruct& method, BOOL& pag
     if (Calibration()) {
         return Calibration()(templateId, method, pagesChanged);
     }
-    // The solids template is not built: nothing opens there.
-    if (templateId != CEditorMthCalibDlg::IDD) {
-        return IDCANCEL;
-    }
     CEditorMthCalibDlg dialog(templateId, &method);
     const INT_PTR result = dialog.DoModal();
     pagesChanged = dialog.IsCalibrationChanged();

@@ -3,10 +3,9 @@
 // The dialogs that the method editor opens on its method and that are built
 // with other screens: the react/detect times dialog and the calibration
 // dialog. Each runs modally on the method and returns its DoModal result;
-// a test may set its own. By default the calibration dialog is the real one
-// (the solids template aside, which is not built); the program sets the times
-// dialog at its start (sample_dialogs.h). A dialog not set counts as
-// cancelled, so the method stays as it was.
+// a test may set its own. By default the calibration dialog is the real one;
+// the program sets the times dialog at its start (sample_dialogs.h). A
+// dialog not set counts as cancelled, so the method stays as it was.
 #include <functional>
 
 #include "platform/ui/handles.h"

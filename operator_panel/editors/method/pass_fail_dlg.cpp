@@ -1,5 +1,6 @@
 #include "operator_panel/editors/method/pass_fail_dlg.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "operator_panel/editors/method/analysis_modes.h"
@@ -185,6 +186,9 @@ bool IsSolids(int mode) {
     return method_modes::IsSolidsCode(mode);
 }
 
+constexpr size_t kSolidsLimitRows = 4;
+constexpr size_t kSolidsCheckRows = 3;
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CEditorMthCalibPassFailDlg, CGreyDialog)
@@ -196,27 +200,38 @@ END_MESSAGE_MAP()
 
 CEditorMthCalibPassFailDlg::CEditorMthCalibPassFailDlg(UINT templateId, TOCMthCalibPassFail* passFail,
                                                        int analysisMode, CWnd* parent)
-    : CGreyDialog(templateId, parent), m_pPassFail(passFail), m_analysisMode(analysisMode) {
+    : CGreyDialog(templateId, parent), m_pPassFail(passFail), m_analysisMode(analysisMode),
+      m_solidsTemplate(templateId == kSolidsIDD) {
     m_defaults.Initialize(static_cast<TOCOxidationMode>(GetDeviceOxidationMode()));
+}
+
+size_t CEditorMthCalibPassFailDlg::LimitRowCount() const {
+    return m_solidsTemplate ? kSolidsLimitRows : kLimitRows;
+}
+
+size_t CEditorMthCalibPassFailDlg::CheckRowCount() const {
+    return m_solidsTemplate ? kSolidsCheckRows : kCheckRows;
 }
 
 void CEditorMthCalibPassFailDlg::DoDataExchange(CDataExchange* dx) {
     CGreyDialog::DoDataExchange(dx);
     const auto limits = LimitRows(m_defaults);
-    for (size_t i = 0; i < kLimitRows; ++i) {
+    for (size_t i = 0; i < LimitRowCount(); ++i) {
         DDX_Control(dx, static_cast<int>(limits[i].low), m_low[i]);
         DDX_Control(dx, static_cast<int>(limits[i].high), m_high[i]);
         DDX_Control(dx, static_cast<int>(limits[i].failure), m_failure[i]);
     }
     const auto checks = CheckRows(m_defaults);
-    for (size_t i = 0; i < kCheckRows; ++i) {
+    for (size_t i = 0; i < CheckRowCount(); ++i) {
         if (checks[i].target != 0) {
             DDX_Control(dx, static_cast<int>(checks[i].target), m_target[i]);
         }
         DDX_Control(dx, static_cast<int>(checks[i].tolerance), m_tolerance[i]);
         DDX_Control(dx, static_cast<int>(checks[i].criterion), m_criterion[i]);
         DDX_Control(dx, static_cast<int>(checks[i].first), m_first[i]);
-        DDX_Control(dx, static_cast<int>(checks[i].second), m_second[i]);
+        if (!m_solidsTemplate) {
+            DDX_Control(dx, static_cast<int>(checks[i].second), m_second[i]);
+        }
     }
 }
 
@@ -235,43 +250,50 @@ BOOL CEditorMthCalibPassFailDlg::OnInitDialog() {
 
 void CEditorMthCalibPassFailDlg::DisableInput() {
     const auto limits = LimitRows(m_defaults);
-    for (size_t i = 0; i < kLimitRows; ++i) {
+    for (size_t i = 0; i < LimitRowCount(); ++i) {
         for (CWnd* control : std::initializer_list<CWnd*>{GetDlgItem(static_cast<int>(limits[i].check)),
                                                           &m_low[i], &m_high[i], &m_failure[i]}) {
             control->EnableWindow(FALSE);
         }
     }
     const auto checks = CheckRows(m_defaults);
-    for (size_t i = 0; i < kCheckRows; ++i) {
+    for (size_t i = 0; i < CheckRowCount(); ++i) {
         if (checks[i].target != 0) {
             m_target[i].EnableWindow(FALSE);
         }
-        for (CWnd* control :
-             std::initializer_list<CWnd*>{&m_tolerance[i], &m_criterion[i], &m_first[i], &m_second[i]}) {
+        for (CWnd* control : std::initializer_list<CWnd*>{&m_tolerance[i], &m_criterion[i], &m_first[i]}) {
             control->EnableWindow(FALSE);
+        }
+        if (!m_solidsTemplate) {
+            m_second[i].EnableWindow(FALSE);
         }
     }
 }
 
 void CEditorMthCalibPassFailDlg::FillCombos() {
-    for (CDataComboBox& combo : m_failure) {
-        combo.ResetContent();
+    for (size_t i = 0; i < LimitRowCount(); ++i) {
+        m_failure[i].ResetContent();
         for (const UINT text : {kContinue, kPrompt, kAbort}) {
-            ComboAddItemById(combo, text, static_cast<DWORD>(ActionOf(text)));
+            ComboAddItemById(m_failure[i], text, static_cast<DWORD>(ActionOf(text)));
         }
     }
     const auto checks = CheckRows(m_defaults);
-    for (size_t i = 0; i < kCheckRows; ++i) {
+    // A solids check only prompts on a failure.
+    constexpr std::array<UINT, 4> kPromptOnly{kPrompt, 0, 0, 0};
+    for (size_t i = 0; i < CheckRowCount(); ++i) {
         m_criterion[i].ResetContent();
         ComboAddItemById(m_criterion[i], kRecovery, 0);
         if (i != 0) {
             ComboAddItemById(m_criterion[i], kDeviation, 1);
         }
         m_first[i].ResetContent();
-        for (const UINT text : checks[i].firstChoices) {
+        for (const UINT text : m_solidsTemplate ? kPromptOnly : checks[i].firstChoices) {
             if (text != 0) {
                 ComboAddItemById(m_first[i], text, static_cast<DWORD>(ActionOf(text)));
             }
+        }
+        if (m_solidsTemplate) {
+            continue;
         }
         m_second[i].ResetContent();
         for (const UINT text : {kContinue, kPrompt, kAbort}) {
@@ -282,7 +304,7 @@ void CEditorMthCalibPassFailDlg::FillCombos() {
 
 void CEditorMthCalibPassFailDlg::ConfigureEdits() {
     const auto limits = LimitRows(m_defaults);
-    for (size_t i = 0; i < kLimitRows; ++i) {
+    for (size_t i = 0; i < LimitRowCount(); ++i) {
         for (auto [edit, prompt] :
              {std::pair{&m_low[i], limits[i].lowPrompt}, {&m_high[i], limits[i].highPrompt}}) {
             edit->SetMaxWholeDigits(limits[i].wholeDigits);
@@ -293,7 +315,7 @@ void CEditorMthCalibPassFailDlg::ConfigureEdits() {
             edit->ModifyFlags(kRangeFlags, 0);
         }
     }
-    for (size_t i = 0; i < kCheckRows; ++i) {
+    for (size_t i = 0; i < CheckRowCount(); ++i) {
         OnCriterionChanged(i, false);
     }
     CString unit;
@@ -330,13 +352,14 @@ void CEditorMthCalibPassFailDlg::OnCriterionChanged(size_t check, bool resetValu
 
 void CEditorMthCalibPassFailDlg::UpdateEnables() {
     const auto limits = LimitRows(m_defaults);
-    for (size_t i = 0; i < kLimitRows; ++i) {
+    for (size_t i = 0; i < LimitRowCount(); ++i) {
         const BOOL on = IsDlgButtonChecked(static_cast<int>(limits[i].check)) == BST_CHECKED;
         m_low[i].EnableWindow(on);
         m_high[i].EnableWindow(on);
         m_failure[i].EnableWindow(on);
     }
-    if (IsSolids(m_analysisMode)) {
+    // The solids template holds neither the blanks' rows nor the SST.
+    if (IsSolids(m_analysisMode) && !m_solidsTemplate) {
         for (const UINT id : std::initializer_list<UINT>{kSSTLabel, limits[4].check, kReagentBlankLabel,
                                                          limits[5].check, kQCBlankLabel}) {
             GetDlgItem(id)->EnableWindow(FALSE);
@@ -346,6 +369,8 @@ void CEditorMthCalibPassFailDlg::UpdateEnables() {
                                           &m_high[4], &m_failure[4], &m_low[5], &m_high[5], &m_failure[5]}) {
             control->EnableWindow(FALSE);
         }
+    }
+    if (IsSolids(m_analysisMode)) {
         SetDlgItemText(kTargetUnit, Text(57854));
         SetDlgItemText(kOffsetMassLabel, Text(57852));
         SetDlgItemText(kRFLabel, Text(57853));
@@ -359,14 +384,14 @@ void CEditorMthCalibPassFailDlg::UpdateEnables() {
 void CEditorMthCalibPassFailDlg::Load() {
     TOCMthCalibPassFail& record = *m_pPassFail;
     const auto limits = LimitRows(record);
-    for (size_t i = 0; i < kLimitRows; ++i) {
+    for (size_t i = 0; i < LimitRowCount(); ++i) {
         CheckDlgButton(static_cast<int>(limits[i].check), *limits[i].enabled ? BST_CHECKED : BST_UNCHECKED);
         ComboSelectByData(m_failure[i], static_cast<DWORD>(*limits[i].action));
         m_low[i].SetWindowText(FormatValue(limits[i].lowValue, limits[i].decimals));
         m_high[i].SetWindowText(FormatValue(limits[i].highValue, limits[i].decimals));
     }
     const auto checks = CheckRows(record);
-    for (size_t i = 0; i < kCheckRows; ++i) {
+    for (size_t i = 0; i < CheckRowCount(); ++i) {
         ComboSelectByData(m_criterion[i], static_cast<DWORD>(*checks[i].criterionValue));
         OnCriterionChanged(i, false);
         CalibFailure first = *checks[i].firstAction;
@@ -375,7 +400,9 @@ void CEditorMthCalibPassFailDlg::Load() {
             first = CALIB_FAILURE_ABORT;
         }
         ComboSelectByData(m_first[i], static_cast<DWORD>(first));
-        ComboSelectByData(m_second[i], static_cast<DWORD>(*checks[i].secondAction));
+        if (!m_solidsTemplate) {
+            ComboSelectByData(m_second[i], static_cast<DWORD>(*checks[i].secondAction));
+        }
         if (checks[i].targetValue != nullptr) {
             m_target[i].SetWindowText(FormatConcentration(*checks[i].targetValue));
         }
@@ -390,7 +417,7 @@ void CEditorMthCalibPassFailDlg::Save() {
     TOCMthCalibPassFail& record = *m_pPassFail;
     const auto limits = LimitRows(record);
     const auto defaults = LimitRows(m_defaults);
-    for (size_t i = 0; i < kLimitRows; ++i) {
+    for (size_t i = 0; i < LimitRowCount(); ++i) {
         *limits[i].enabled = IsDlgButtonChecked(static_cast<int>(limits[i].check)) == BST_CHECKED;
         if (const auto action = static_cast<int>(ComboGetSelectedData(m_failure[i])); action >= 0) {
             *limits[i].action = static_cast<CalibFailure>(action);
@@ -400,12 +427,15 @@ void CEditorMthCalibPassFailDlg::Save() {
     }
     const auto checks = CheckRows(record);
     const auto defaultChecks = CheckRows(m_defaults);
-    for (size_t i = 0; i < kCheckRows; ++i) {
+    for (size_t i = 0; i < CheckRowCount(); ++i) {
         if (const auto criterion = static_cast<int>(ComboGetSelectedData(m_criterion[i])); criterion >= 0) {
             *checks[i].criterionValue = criterion;
         }
         for (auto [combo, field] : {std::pair{&m_first[i], checks[i].firstAction},
                                     std::pair{&m_second[i], checks[i].secondAction}}) {
+            if (combo->GetSafeHwnd() == nullptr) {
+                continue; // not in the template
+            }
             if (const auto value = static_cast<int>(ComboGetSelectedData(*combo)); value >= 0) {
                 *field = static_cast<CalibFailure>(value);
             }
@@ -427,7 +457,7 @@ CString CEditorMthCalibPassFailDlg::ValidateFields() {
             add(message);
         }
     };
-    for (size_t i = 0; i < kLimitRows; ++i) {
+    for (size_t i = 0; i < LimitRowCount(); ++i) {
         const bool lowOn = m_low[i].IsWindowEnabled() != FALSE;
         const bool highOn = m_high[i].IsWindowEnabled() != FALSE;
         if (highOn) {
@@ -440,14 +470,18 @@ CString CEditorMthCalibPassFailDlg::ValidateFields() {
             add(m_low[i].GetKeypadPrompt() + Text(kLessThan) + m_high[i].GetKeypadPrompt());
         }
     }
-    for (size_t i = 0; i + 1 < kCheckRows; ++i) {
+    // The SST's last, when the template holds it.
+    const size_t checks = std::min(CheckRowCount(), kCheckRows - 1);
+    for (size_t i = 0; i < checks; ++i) {
         check(m_tolerance[i]);
     }
-    for (size_t i = 1; i + 1 < kCheckRows; ++i) {
+    for (size_t i = 1; i < checks; ++i) {
         check(m_target[i]);
     }
-    check(m_tolerance[kCheckRows - 1]);
-    check(m_target[kCheckRows - 1]);
+    if (CheckRowCount() == kCheckRows) {
+        check(m_tolerance[kCheckRows - 1]);
+        check(m_target[kCheckRows - 1]);
+    }
     return reasons;
 }
 
@@ -464,7 +498,7 @@ void CEditorMthCalibPassFailDlg::OnEditChange(UINT) {
 
 void CEditorMthCalibPassFailDlg::OnComboChange(UINT id) {
     const auto checks = CheckRows(m_defaults);
-    for (size_t i = 0; i < kCheckRows; ++i) {
+    for (size_t i = 0; i < CheckRowCount(); ++i) {
         if (checks[i].criterion == id) {
             OnCriterionChanged(i, true);
         }

@@ -14,11 +14,16 @@
 
 class CEditorMthCalibPassFailDlg : public CGreyDialog {
 public:
+    static constexpr UINT IDD = 321;
+    // The solids template: the first four limit rows and the first three
+    // checks, without second failures.
+    static constexpr UINT kSolidsIDD = 322;
     static constexpr size_t kLimitRows = 6;
     static constexpr size_t kCheckRows = 6;
 
-    // The template (321), the record edited, and the analysis mode of the
-    // method that holds it (its solids and nitrogen labels follow it).
+    // The template (IDD or kSolidsIDD), the record edited, and the analysis
+    // mode of the method that holds it (its solids and nitrogen labels follow
+    // it). What the template does not show stays as the record holds it.
     CEditorMthCalibPassFailDlg(UINT templateId, TOCMthCalibPassFail* passFail, int analysisMode,
                                CWnd* parent = nullptr);
     // Shown only: the criteria of a calibrated method, which its stored
@@ -36,6 +41,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    size_t LimitRowCount() const;
+    size_t CheckRowCount() const;
     void FillCombos();
     void ConfigureEdits();
     void UpdateEnables();
@@ -49,6 +56,7 @@ private:
     TOCMthCalibPassFail* m_pPassFail;
     TOCMthCalibPassFail m_defaults;
     int m_analysisMode;
+    bool m_solidsTemplate;
     BOOL m_bModified = FALSE;
     BOOL m_bReadOnly = FALSE;
     // Low and high of the six limit rows; target and tolerance of the checks

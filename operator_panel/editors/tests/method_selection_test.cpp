@@ -51,18 +51,6 @@ protected:
                     [] { return ui_testing::FindWindowOf<CMethodSelectionDlg>() == nullptr; }));
             });
     }
-    static std::vector<CString> Items(PanelDriver& panel, CWnd& dialog, UINT id) {
-        std::vector<CString> items;
-        panel.OnGui([&] {
-            auto* combo = dynamic_cast<CComboBox*>(dialog.GetDlgItem(id));
-            for (int i = 0; i < combo->GetCount(); ++i) {
-                CString text;
-                combo->GetLBText(i, text);
-                items.push_back(text);
-            }
-        });
-        return items;
-    }
     static CString Selected(PanelDriver& panel, CWnd& dialog, UINT id) {
         CString text;
         panel.OnGui([&] { text = ComboGetSelectedText(*dynamic_cast<CComboBox*>(dialog.GetDlgItem(id))); });
@@ -83,10 +71,10 @@ TEST_F(MethodSelectionTest, ASampleRowTakesAPrimaryAndTwoAlternatesOfItsModeAndA
         Answer({});
         CGrid& grid = page.GetGrid();
         Choose(panel, page, 1, [&](CMethodSelectionDlg& dialog) {
-            EXPECT_EQ(Items(panel, dialog, kPrimary),
+            EXPECT_EQ(panel.ListItems(dialog, kPrimary),
                       (std::vector<CString>{_T("Lake"), _T("River"), _T("Sea"), _T("Tap")}));
             EXPECT_EQ(Selected(panel, dialog, kPrimary), CString(_T("Lake"))) << "found ignoring case";
-            EXPECT_EQ(Items(panel, dialog, kAlternate1),
+            EXPECT_EQ(panel.ListItems(dialog, kAlternate1),
                       (std::vector<CString>{_T("DefaultCleanUpMethod"), _T("River"), _T("Sea")}))
                 << "the folded TIC mode matches the current one";
             EXPECT_TRUE(IsEnabled(panel, dialog, kCheck1));
@@ -95,7 +83,7 @@ TEST_F(MethodSelectionTest, ASampleRowTakesAPrimaryAndTwoAlternatesOfItsModeAndA
             Check(panel, dialog, kCheck1, true);
             EXPECT_TRUE(IsEnabled(panel, dialog, kAlternate1));
             Pick(panel, dialog, kAlternate1, _T("River"));
-            EXPECT_EQ(Items(panel, dialog, kAlternate2),
+            EXPECT_EQ(panel.ListItems(dialog, kAlternate2),
                       (std::vector<CString>{_T("DefaultCleanUpMethod"), _T("Sea")}));
             EXPECT_TRUE(IsEnabled(panel, dialog, kCheck2));
             Check(panel, dialog, kCheck2, true);
@@ -139,7 +127,7 @@ TEST_F(MethodSelectionTest, OtherRowTypesTakeThePrimaryAloneAndAFailedListChange
     RunSequence([&](PanelDriver& panel, CEditorSequencePage& page) {
         Answer({});
         Choose(panel, page, 3, [&](CMethodSelectionDlg& dialog) {
-            EXPECT_EQ(Items(panel, dialog, kPrimary), std::vector<CString>{_T("DefaultCleanUpMethod")});
+            EXPECT_EQ(panel.ListItems(dialog, kPrimary), std::vector<CString>{_T("DefaultCleanUpMethod")});
             EXPECT_FALSE(IsEnabled(panel, dialog, kCheck1));
             EXPECT_FALSE(IsEnabled(panel, dialog, kApplyToAll));
             Press(panel, dialog, IDCANCEL);

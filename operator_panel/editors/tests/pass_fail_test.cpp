@@ -1,6 +1,7 @@
 // The calibration pass/fail criteria dialog, typed into as the operator
 // types: what OK writes into the record, the reasons it refuses in their
-// order, and the rows and labels of solids and nitrogen methods.
+// order, the rows and labels of solids and nitrogen methods, and the solids
+// template's few rows.
 #include "operator_panel/editors/method/pass_fail_dlg.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/modal_run.h"
@@ -9,6 +10,8 @@
 #include "platform/ui/testing/goldens.h"
 
 #include <QImage>
+
+#include <vector>
 
 namespace {
 
@@ -24,6 +27,9 @@ enum : UINT {
     kAreaHigh = 1072,
     kQC1Target = 1095,
     kQC1Tolerance = 1097,
+    kQC1Criterion = 1114,
+    kQC1First = 1118,
+    kQC2Tolerance = 1102,
     kSSTTarget = 1129,
     kSSTFirst = 1132,
     kBlankLow = 1079,
@@ -44,8 +50,9 @@ protected:
 
     // The dialog run on the record while `script` works it; its result.
     INT_PTR Run(int analysisMode,
-                const std::function<void(PanelDriver&, CEditorMthCalibPassFailDlg&)>& script) {
-        CEditorMthCalibPassFailDlg dialog(321, &m_record, analysisMode);
+                const std::function<void(PanelDriver&, CEditorMthCalibPassFailDlg&)>& script,
+                UINT templateId = CEditorMthCalibPassFailDlg::IDD) {
+        CEditorMthCalibPassFailDlg dialog(templateId, &m_record, analysisMode);
         return panel_testing::RunModal(dialog, script);
     }
 
@@ -53,6 +60,11 @@ protected:
         CString text;
         panel.OnGui([&] { dialog.GetDlgItem(id)->GetWindowText(text); });
         return text;
+    }
+    static bool Exists(PanelDriver& panel, CWnd& dialog, UINT id) {
+        bool exists = false;
+        panel.OnGui([&] { exists = dialog.GetDlgItem(id) != nullptr; });
+        return exists;
     }
     static bool IsEnabled(PanelDriver& panel, CWnd& dialog, UINT id) {
         bool enabled = false;
@@ -148,6 +160,58 @@ TEST_F(PassFailTest, SolidsAndNitrogenMethodsShowTheirOwnRowsAndUnits) {
         EXPECT_EQ(TextOf(panel, dialog, kOffsetMassLabel), CString(_T("Offset(mass) (ugN)")));
         panel.Click(&dialog, IDCANCEL);
     });
+}
+
+// The solids template shows the first four limits and the check standard
+// with two QCs, each with its criterion and a first failure that only
+// prompts; OK checks and writes those alone and keeps the rest of the record.
+TEST_F(PassFailTest, TheSolidsTemplateWritesItsRowsAndKeepsTheRest) {
+    SetDeviceOxidationMode(OXIDATION_MODE_SOLIDS);
+    m_record.Initialize(OXIDATION_MODE_SOLIDS);
+    m_record.nRgntBlankHigh = 123;
+    m_record.dQC3Threshold = 42.0;
+    m_record.cfQC12ndFailure = CALIB_FAILURE_ABORT;
+    m_record.cfSST1stFailure = CALIB_FAILURE_RERUN;
+    const INT_PTR result = Run(
+        AM_SOLIDS_TC,
+        [&](PanelDriver& panel, CEditorMthCalibPassFailDlg& dialog) {
+            QImage picture;
+            panel.OnGui([&] { picture = GrabWindow(dialog); });
+            ui_testing::GoldenFolder(EDITORS_GOLDEN_DIR).ExpectPng("pass_fail_solids.png", picture);
+            for (const UINT absent : {1078u, 1081u, 1106u, 1119u, UINT{kSSTTarget}})
+                EXPECT_FALSE(Exists(panel, dialog, absent)) << absent;
+            EXPECT_EQ(panel.ListItems(dialog, kQC1Criterion),
+                      (std::vector<CString>{_T("Recovery (%)"), _T("Std. Deviation")}));
+            EXPECT_EQ(panel.ListItems(dialog, kQC1First), std::vector<CString>{_T("Prompt")});
+            EXPECT_EQ(TextOf(panel, dialog, kQC1First), CString(_T("Prompt")));
+            EXPECT_EQ(TextOf(panel, dialog, kRFLabel), CString(_T("RF(mgC/k-cnt)")));
+            SetCheck(panel, dialog, kRFCheck, true);
+            panel.Type(&dialog, kRFLow, _T("0.3"));
+            panel.Type(&dialog, kRFHigh, _T("0.2"));
+            panel.Type(&dialog, kQC2Tolerance, _T("150"));
+            panel.Click(&dialog, IDOK);
+            ASSERT_TRUE(panel.WaitUntil([] { return !platform::ui::MessageBoxLog().empty(); }));
+            const CString text = BoxTexts()[0];
+            const int crossed = text.Find(_T("\n\rRF(ugc/k-cnt) Low should be less than RF(ugc/k-cnt) High"));
+            const int tolerance = text.Find(_T("\n\r#QC2 Threshold"));
+            EXPECT_TRUE(crossed > 0 && tolerance > crossed) << text.ToUtf8();
+            panel.Type(&dialog, kRFLow, _T("0.1"));
+            panel.Type(&dialog, kQC2Tolerance, _T("20"));
+            panel.Click(&dialog, IDOK);
+        },
+        CEditorMthCalibPassFailDlg::kSolidsIDD);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    EXPECT_TRUE(m_record.bRF);
+    EXPECT_FLOAT_EQ(m_record.fRFLow, 0.1f);
+    EXPECT_FLOAT_EQ(m_record.fRFHigh, 0.2f);
+    EXPECT_DOUBLE_EQ(m_record.dQC2Threshold, 20.0);
+    EXPECT_EQ(m_record.cfQC11stFailure, CALIB_FAILURE_PROMPT);
+    // Not on the template: as the record held them.
+    EXPECT_EQ(m_record.nRgntBlankHigh, 123);
+    EXPECT_DOUBLE_EQ(m_record.dQC3Threshold, 42.0);
+    EXPECT_EQ(m_record.cfQC12ndFailure, CALIB_FAILURE_ABORT);
+    EXPECT_EQ(m_record.cfSST1stFailure, CALIB_FAILURE_RERUN);
 }
 
 } // namespace
