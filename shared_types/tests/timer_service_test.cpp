@@ -5,6 +5,7 @@
 #include "platform/os/tests/temp_root.h"
 #include "shared_types/status/timer_ex.h"
 #include "shared_types/tests/util_test_support.h"
+#include "shared_types/util/civil_time.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,18 @@ using util_test::LocalTime;
 
 int SecondOfDay(const platform::SystemTime& time) {
     return time.wHour * 3600 + time.wMinute * 60 + time.wSecond;
+}
+
+// The start of a Friday, and times of that day in seconds from it.
+const platform::SystemTime kStart = LocalTime(2024, 1, 5, 0, 0, 0);
+
+platform::SystemTime StartPlus(std::int64_t seconds) {
+    return LocalTime(2024, 1, 5, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                     static_cast<int>(seconds % 60));
+}
+
+std::int64_t SecondsSinceStart() {
+    return LocalSeconds(Clock::GetLocalTime()) - LocalSeconds(kStart);
 }
 
 // A root of its own: setting the device time stores a hosting setting.
@@ -106,15 +119,33 @@ TEST_F(TimerServiceTest, ClockTimerFiresAcrossMidnight) {
 }
 
 TEST_F(TimerServiceTest, IntervalTimerKeepsItsCadence) {
-    const std::int64_t added = Clock::UnixTime();
-    ASSERT_EQ(0, timers->AddHMSTimer(2, &fired, 0, 0, 5));
-    const std::vector<std::int64_t> times = Firings(fired, added + 53);
-    ASSERT_EQ(10u, times.size());
-    for (std::size_t k = 0; k < times.size(); ++k) {
-        // Due one interval after the previous due time, not after a late pass.
-        EXPECT_GE(times[k], added + 5 * static_cast<std::int64_t>(k + 1)) << k;
-        EXPECT_LE(times[k], added + 5 * static_cast<std::int64_t>(k + 1) + 3) << k;
+    // An hour's interval, with the clock moved to shortly before each due
+    // time. Every firing is judged against the due times on the device's
+    // clock: none comes early, and one half an interval late would take a
+    // process held off the processor for a minute and a half at this scale.
+    constexpr std::int64_t kInterval = 3600;
+    ASSERT_TRUE(Clock::SetLocalTime(kStart));
+    const std::int64_t added = SecondsSinceStart();
+    ASSERT_EQ(0, timers->AddHMSTimer(2, &fired, 1, 0, 0));
+    const auto nextFiring = [&] { return fired.Wait(kInterval * 1000) ? SecondsSinceStart() : -1; };
+    for (std::int64_t k = 1; k <= 3; ++k) {
+        const std::int64_t due = added + k * kInterval;
+        ASSERT_TRUE(Clock::SetLocalTime(StartPlus(due - 2)));
+        const std::int64_t at = nextFiring();
+        EXPECT_GE(at, due) << k;
+        EXPECT_LT(at, due + kInterval / 2) << k;
     }
+    // A late pass: the clock moves past two due times and halfway to a
+    // third. One firing follows it, and the next is due one interval after
+    // the last due time passed, not one interval after the late pass.
+    const std::int64_t late = added + 5 * kInterval + kInterval / 2;
+    ASSERT_TRUE(Clock::SetLocalTime(StartPlus(late)));
+    EXPECT_GE(nextFiring(), late);
+    const std::int64_t due = added + 6 * kInterval;
+    ASSERT_TRUE(Clock::SetLocalTime(StartPlus(due - 2)));
+    const std::int64_t at = nextFiring();
+    EXPECT_GE(at, due);
+    EXPECT_LT(at, late + kInterval);
 }
 
 TEST_F(TimerServiceTest, ResetAndRescheduleMoveTheIntervalStart) {
