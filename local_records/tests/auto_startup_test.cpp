@@ -234,7 +234,6 @@ TEST_F(AutoStartupTest, StartupDaysTimeAndModeDecideTheStartups) {
 }
 
 TEST_F(AutoStartupTest, InactivityShutsDownAfterTheHoursSinceTheLastProgramming) {
-    platform::Clock::SetScaleForTesting(20000);
     CTOCCnfgAutoStartup page = Page();
     page.bEnableShutdown = TRUE;
     page.bShutdownOnInactivity = TRUE;
@@ -243,29 +242,35 @@ TEST_F(AutoStartupTest, InactivityShutsDownAfterTheHoursSinceTheLastProgramming)
         return COleDateTime(DeviceNow().m_dt +
                             static_cast<double>(unix - platform::Clock::UnixTime()) * kSecond);
     };
-    // A tolerance for the host's scheduling at this scale.
-    constexpr std::int64_t kLate = 1500;
+    // The clock jumps to shortly before the hour ends; the shut-down comes at
+    // its end, not before. Half an hour late it would come only from threads
+    // held off the processor for 18 s at the crossing scale.
+    constexpr std::int64_t kHalfHour = 1800;
+    const auto awaitShutdown = [&](std::int64_t due) {
+        SetDeviceTime(until(due - static_cast<std::int64_t>(kLead)));
+        PumpUntil(until(due + kHalfHour), {}, m_posted.size() + 1);
+    };
 
     const std::int64_t first = platform::Clock::UnixTime();
     Instance().ScheduleShutdown(page);
-    PumpUntil(until(first + 5400));
+    awaitShutdown(first + 3600);
     ASSERT_EQ(1u, m_posted.size());
     EXPECT_EQ(kShutdown, m_posted[0].message);
     EXPECT_GE(m_posted[0].unix, first + 3600);
-    EXPECT_LE(m_posted[0].unix, first + 3600 + kLate);
+    EXPECT_LT(m_posted[0].unix, first + 3600 + kHalfHour);
 
-    // Programming again restarts the count.
+    // Programming again half an hour later restarts the count.
+    SetDeviceTime(until(first + 5400));
     const std::int64_t second = platform::Clock::UnixTime();
     Instance().ScheduleShutdown(page);
-    PumpUntil(until(second + 4200));
+    awaitShutdown(second + 3600);
     ASSERT_EQ(2u, m_posted.size());
     EXPECT_GE(m_posted[1].unix, second + 3600);
-    EXPECT_LE(m_posted[1].unix, second + 3600 + kLate);
+    EXPECT_LT(m_posted[1].unix, second + 3600 + kHalfHour);
 
-    // Shut down already: nothing more.
+    // Shut down already: the next hour ends without a message.
     Instance().SetShutdownMode(1);
-    const std::int64_t third = platform::Clock::UnixTime();
-    PumpUntil(until(third + 4200));
+    Around(until(second + 7200), false);
     EXPECT_EQ(2u, m_posted.size());
 }
 
