@@ -247,7 +247,14 @@ void FakeDeviceHost::ServeLifeLine(const std::shared_ptr<Connection>& connection
         if (mode == LifeLineMode::garbage) {
             answer.resize(answer.size() / 3);
         }
-        if (mode != LifeLineMode::silent && !connection->link.Send(answer)) {
+        if (mode == LifeLineMode::silent) {
+            continue;
+        }
+        {
+            std::lock_guard held(m_lock);
+            m_lifeLineAnswerTicks.push_back(platform::Clock::GetTickCount());
+        }
+        if (!connection->link.Send(answer)) {
             return;
         }
     }
@@ -322,6 +329,11 @@ void FakeDeviceHost::SetLifeLineMode(LifeLineMode mode) {
 std::vector<DWORD> FakeDeviceHost::LifeLineRequestTicks() const {
     std::lock_guard held(m_lock);
     return m_lifeLineTicks;
+}
+
+std::vector<DWORD> FakeDeviceHost::LifeLineAnswerTicks() const {
+    std::lock_guard held(m_lock);
+    return m_lifeLineAnswerTicks;
 }
 
 std::vector<BYTE> FakeDeviceHost::LastLifeLineRequest() const {

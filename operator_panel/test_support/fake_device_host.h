@@ -103,9 +103,10 @@ public:
     void SetLifeLineMode(LifeLineMode mode);
     // Each life-line answer waits this long first.
     void SetLifeLineDelay(DWORD ms) { m_lifeLineDelayMs = ms; }
-    // The platform ticks at which life-line requests arrived, and the bytes
-    // of the last one.
+    // The platform ticks at which life-line requests arrived, and answers
+    // were sent, and the bytes of the last request.
     std::vector<DWORD> LifeLineRequestTicks() const;
+    std::vector<DWORD> LifeLineAnswerTicks() const;
     std::vector<BYTE> LastLifeLineRequest() const;
     bool WaitForLifeLineRequests(std::size_t count, DWORD ms = 30000) const;
 
@@ -139,6 +140,7 @@ private:
     CTOCStatusStruct m_status;
     LifeLineMode m_lifeLineMode = LifeLineMode::answer;
     std::vector<DWORD> m_lifeLineTicks;
+    std::vector<DWORD> m_lifeLineAnswerTicks;
     std::vector<BYTE> m_lastLifeLineRequest;
     std::atomic<int> m_mode{1};
     std::atomic<bool> m_versionMatches{true};

@@ -67,17 +67,7 @@ protected:
         CUICommunication::Disconnect();
         CUICommunication::StopCOMThread();
         m_window.DestroyWindow();
-        platform::Clock::SetScaleForTesting(1);
         PanelFixture::TearDown();
-    }
-    // The gaps between the life-line requests that came, in platform ms.
-    std::vector<DWORD> Gaps() {
-        const std::vector<DWORD> ticks = Device().LifeLineRequestTicks();
-        std::vector<DWORD> gaps;
-        for (std::size_t i = 1; i < ticks.size(); ++i) {
-            gaps.push_back(ticks[i] - ticks[i - 1]);
-        }
-        return gaps;
     }
     PacketWindow m_window;
 };
@@ -105,29 +95,29 @@ TEST_F(LifeLineTest, EachPacketReplacesTheGlobalRecordAndPostsTheDetectorsModesA
 }
 
 TEST_F(LifeLineTest, ACycleIsOneSecondFromStartToStartAndALongOneIsFollowedAtOnce) {
-    // A faster clock keeps the test short; the gaps are in platform time. The
-    // tick count wraps a few cycles in.
-    platform::Clock::SetScaleForTesting(2);
+    // 700 ms answers, then 1,200 ms ones, judged on the device's ticks. A
+    // cycle starts no sooner than a second after the one before: request k
+    // comes at least k seconds after a tick read before the start, however
+    // the host runs. After an answer the poller waits less than a whole
+    // period: what is left of the second (300 ms), or nothing after a long
+    // cycle. A sleep of a whole period after the answer stays above that
+    // bound however the host runs, while a sound poller fails it only when a
+    // request comes over 700 ms late. The tick count wraps a few cycles in.
     platform::Clock::SetTickForTesting(0xFFFFFFFFu - 2500);
-    Device().SetLifeLineDelay(300);
+    Device().SetLifeLineDelay(700);
+    const DWORD before = platform::Clock::GetTickCount();
     ASSERT_EQ(CTOCUILifeLineDataPoller::Start(m_window.GetSafeHwnd()), 0);
     ASSERT_TRUE(Device().WaitForLifeLineRequests(4));
     Device().SetLifeLineDelay(1200);
-    const std::size_t slowFrom = Device().LifeLineRequestTicks().size();
-    ASSERT_TRUE(Device().WaitForLifeLineRequests(slowFrom + 3));
-    const std::vector<DWORD> gaps = Gaps();
-    // 300 ms answers: a 700 ms sleep keeps the period; 1,200 ms ones: 1 ms.
-    // The bounds leave room for the jitter of the requests' way on a loaded
-    // machine (at this scale 1 ms is 2 ms of the clock; a request held 50 ms
-    // shortens the next gap by 100) but not for no sleep at all (300 ms) or a
-    // sleep of a whole period after the answer (1,300 ms and 2,200 ms).
-    for (std::size_t i = 0; i + 1 < slowFrom - 1; ++i) {
-        EXPECT_GE(gaps[i], 900u) << i;
-        EXPECT_LE(gaps[i], 1250u) << i;
+    ASSERT_TRUE(Device().WaitForLifeLineRequests(Device().LifeLineRequestTicks().size() + 3));
+    CTOCUILifeLineDataPoller::Stop();
+    const std::vector<DWORD> requests = Device().LifeLineRequestTicks();
+    const std::vector<DWORD> answers = Device().LifeLineAnswerTicks();
+    for (std::size_t k = 0; k < requests.size(); ++k) {
+        EXPECT_GE(requests[k] - before, CTOCUILifeLineDataPoller::kPeriodMs * k) << k;
     }
-    for (std::size_t i = slowFrom; i < gaps.size(); ++i) {
-        EXPECT_GE(gaps[i], 1150u) << i;
-        EXPECT_LE(gaps[i], 1500u) << i;
+    for (std::size_t k = 0; k + 1 < requests.size() && k < answers.size(); ++k) {
+        EXPECT_LT(requests[k + 1] - answers[k], CTOCUILifeLineDataPoller::kPeriodMs) << k;
     }
 }
 
