@@ -11,6 +11,7 @@
 #include "device_host/serving_gate.h"
 #include "device_host/texts.h"
 #include "local_records/settings/device_ini_configs.h"
+#include "platform/os/clock.h"
 #include "shared_types/status/status_struct.h"
 #include "shared_types/util/step_times.h"
 #include "shared_types/util/toc_gen_util.h"
@@ -24,6 +25,13 @@ constexpr DWORD kPollerFailed = 9;
 constexpr DWORD kPollerLate = 10;
 constexpr DWORD kPowerUpFailed = 12;
 constexpr int kCorePriority = 0;
+
+// A start-up step's budget guards against a hang of the work behind it,
+// which a fast clock does not speed up.
+DWORD StartStepBudgetMs() {
+    return platform::Clock::WithHostFloor(kStepBudgetMs);
+}
+
 const TCHAR* const kProblemsHeader = _T("The following problem(s) occured at Device startup:\nDetail(s):\n");
 
 std::mutex& InstanceLock() {
@@ -214,7 +222,7 @@ DWORD CAnalyzerEngineStarter::RunStartupSequence() {
         return kPollerFailed;
     }
     times.Step(_T("StartPolling"));
-    if (poller->WaitTillThreadInitialized(kStepBudgetMs) == 0) {
+    if (poller->WaitTillThreadInitialized(StartStepBudgetMs()) == 0) {
         AppendLastError(Text(device_text::kPollingTimedOut) + CSystemPollingHandler::GetLastErrorMessage());
         m_startFinished.Set();
         CCoreInterface::WriteToDebugFile(times.Text());
@@ -227,7 +235,7 @@ DWORD CAnalyzerEngineStarter::RunStartupSequence() {
         LogFailure(Text(device_text::kDtsNotInitialisedAtStartup));
     }
     times.Step(_T("StartDTSInitialization"));
-    if (!WaitForDTSInitialization(kStepBudgetMs)) {
+    if (!WaitForDTSInitialization(StartStepBudgetMs())) {
         std::lock_guard held(m_errorLock);
         m_strLastError += m_strDtsTimeoutText + _T("\n");
     }

@@ -96,6 +96,7 @@ bool CDeviceServiceController::AwaitStop(CServerSocketListener& listener, Listen
 }
 
 int CDeviceServiceController::Start(DWORD budgetMs, CString& error) {
+    const DWORD budget = platform::Clock::WithHostFloor(budgetMs);
     if (m_bStarted) {
         error = TOCGenUtil::LoadStringW(device_text::kAlreadyStarted);
         return -1;
@@ -118,14 +119,14 @@ int CDeviceServiceController::Start(DWORD budgetMs, CString& error) {
 
     const DWORD start = Now();
     if (m_bCoreStartRequested) {
-        if (starter->WaitForStartup(budgetMs)) {
+        if (starter->WaitForStartup(budget)) {
             m_bCoreRunning = true;
         } else {
             error += starter->GetLastErrorText() + _T("\n\r");
             result = -5;
         }
     }
-    DWORD wait = Remaining(budgetMs, start, kLeastHostWaitMs);
+    DWORD wait = Remaining(budget, start, kLeastHostWaitMs);
     DWORD stepStart = Now();
     if (!AwaitStart(*CHostLifeLineListener::GetInstance(), m_hostLifeLine, wait, error)) {
         result = -8;
@@ -134,7 +135,7 @@ int CDeviceServiceController::Start(DWORD budgetMs, CString& error) {
                     Remaining(wait, stepStart, kLeastHostCommandWaitMs), error)) {
         result = -8;
     }
-    wait = Remaining(budgetMs, start, kLeastPcWaitMs);
+    wait = Remaining(budget, start, kLeastPcWaitMs);
     stepStart = Now();
     if (!AwaitStart(*CPCLifeLineListener::GetInstance(), m_pcLifeLine, wait, error)) {
         result = -6;

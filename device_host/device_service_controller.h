@@ -18,6 +18,8 @@ public:
     static CDeviceServiceController* GetInstance();
     static void Release();
 
+    // The start's budget lasts its host time too: the start-up's work (files,
+    // settings, the processor's) is no faster on a fast clock.
     int Start(DWORD budgetMs, CString& error);
     int Stop(DWORD budgetMs, CString& error);
 

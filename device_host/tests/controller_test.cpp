@@ -13,6 +13,7 @@
 #include "device_host/device_service_controller.h"
 #include "device_host/texts.h"
 #include "device_host_test_support.h"
+#include "platform/os/clock.h"
 
 namespace {
 
@@ -156,6 +157,23 @@ TEST_F(ControllerTest, AFailedCoreStartIsMinusFiveWithItsText) {
     EXPECT_TRUE(PanelServed());
     CString stopped;
     EXPECT_EQ(0, Controller().Stop(kBudgetMs, stopped)) << stopped.ToUtf8();
+}
+
+// On a fast clock the start's budget lasts its host time too: a start-up
+// whose work outlasts the budget in platform time, but not in host time, is
+// not abandoned.
+TEST_F(ControllerTest, OnAFastClockTheStartsBudgetLastsItsHostTimeToo) {
+    SetSequences(
+        [](CString&) {
+            platform::Clock::Sleep(2 * kBudgetMs);
+            return true;
+        },
+        [](CString&) { return true; });
+    platform::Clock::SetScaleForTesting(100);
+    CString error;
+    const int started = Controller().Start(kBudgetMs, error);
+    platform::Clock::SetScaleForTesting(1);
+    EXPECT_EQ(0, started) << error.ToUtf8();
 }
 
 // A start beyond its budget: -5, the thread is told to stop, and neither the

@@ -303,6 +303,13 @@ std::chrono::steady_clock::time_point Clock::HostDeadline(DWORD ms) {
     return State().Deadline(ms);
 }
 
+DWORD Clock::WithHostFloor(DWORD ms) {
+    if (ms == INFINITE)
+        return INFINITE;
+    const double scaled = std::ceil(static_cast<double>(ms) * std::max(1.0, Scale()));
+    return scaled >= static_cast<double>(INFINITE) ? INFINITE - 1 : static_cast<DWORD>(scaled);
+}
+
 SystemTime Clock::GetLocalTime() {
     const std::int64_t wallMs = FloorDiv(State().WallNs(), kNsPerMs);
     const std::time_t seconds = static_cast<std::time_t>(FloorDiv(wallMs, 1000));

@@ -44,6 +44,13 @@ public:
     // for waits on host condition variables. INFINITE gives time_point::max().
     static std::chrono::steady_clock::time_point HostDeadline(DWORD ms);
 
+    // The platform span after which both ms of platform time and ms of host
+    // time have passed, at the scale in force: for a time-out that guards
+    // against a hang of work the time scale does not speed up (the
+    // processor's, a file's), which a fast clock would otherwise end while
+    // the work still goes on. INFINITE stays INFINITE.
+    static DWORD WithHostFloor(DWORD ms);
+
     // The local date and time of the device (host time zone).
     static SystemTime GetLocalTime();
 

@@ -67,6 +67,24 @@ TEST_F(ClockTest, ScaledWaitsPassPlatformTimeFasterThanHostTime) {
     }
 }
 
+TEST_F(ClockTest, AWaitWithAHostFloorLastsItsSpanInHostTimeToo) {
+    const struct {
+        double scale;
+        DWORD ms;
+        DWORD platformMs;
+    } rows[] = {{1, 90000, 90000},         {20, 90000, 1800000},          {0.5, 1000, 1000},
+                {100, INFINITE, INFINITE}, {1e6, 10000000, INFINITE - 1}, {2.5, 3, 8}};
+    for (const auto& row : rows) {
+        Clock::SetScaleForTesting(row.scale);
+        EXPECT_EQ(row.platformMs, Clock::WithHostFloor(row.ms)) << row.scale << " " << row.ms;
+    }
+    Clock::SetScaleForTesting(100.0);
+    Event never(true, false);
+    const auto hostStart = std::chrono::steady_clock::now();
+    EXPECT_FALSE(never.Wait(Clock::WithHostFloor(300)));
+    EXPECT_GE(std::chrono::steady_clock::now() - hostStart, std::chrono::milliseconds(300));
+}
+
 TEST_F(ClockTest, SetLocalTimeMovesTheDateButNotTheTicks) {
     const SystemTime saved = Clock::GetLocalTime();
     const DWORD tickBefore = Clock::GetTickCount();
