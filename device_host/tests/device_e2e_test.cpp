@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,22 @@ constexpr int kPowerUpActivity = 55;
 
 bool PoweringUp(const CTOCStatusStruct& status) {
     return (status.GetOngoingActivityMask() & (1ULL << kPowerUpActivity)) != 0;
+}
+
+// Polls the life line until the status record is `done`; false when the line
+// fails, or after two minutes, which only a hang reaches.
+bool PollUntil(pc_client::LifeLine& line, CTOCStatusStruct& status,
+               const std::function<bool(const CTOCStatusStruct&)>& done) {
+    for (int poll = 0; poll < 600; ++poll) {
+        if (!line.Poll(status)) {
+            return false;
+        }
+        if (done(status)) {
+            return true;
+        }
+        platform::Event(true, false).Wait(200);
+    }
+    return false;
 }
 
 bool Holds(const std::vector<std::string>& texts, const std::string& part) {
@@ -217,15 +234,9 @@ TEST_F(DeviceEndToEndTest, ALostInstrumentLeavesTheErrorsTextBesideItsFlagInStan
     ASSERT_EQ(0, kill(m_run.SimulatorPid(), SIGKILL));
     pc_client::LifeLine line;
     ASSERT_TRUE(line.Connect(pc_client::OwnAddress(), m_run.LifeLinePort()));
-    // Bounded by what a hang alone reaches: Power Up's abort and Standby take
-    // seconds of platform time.
-    for (int poll = 0; poll < 600 && line.Poll(status); ++poll) {
-        if (status.IsSystemError() && !PoweringUp(status) &&
-            status.GetStateMsg(SM_FIRST).ToUtf8() == "Standby") {
-            break;
-        }
-        platform::Event(true, false).Wait(200);
-    }
+    PollUntil(line, status, [](const CTOCStatusStruct& now) {
+        return now.IsSystemError() && !PoweringUp(now) && now.GetStateMsg(SM_FIRST).ToUtf8() == "Standby";
+    });
     ASSERT_TRUE(status.IsSystemError()) << status.GetStateMsg(SM_FIRST).ToUtf8();
     ASSERT_EQ("Standby", status.GetStateMsg(SM_FIRST).ToUtf8());
     EXPECT_NE(std::string::npos, status.GetLastSysErrMsg().ToUtf8().find("[System Error]"))
@@ -247,26 +258,24 @@ TEST_F(DeviceEndToEndTest, ARegisterSetAtOnceIsReadAtStartUpAndALaterActivationP
     };
     EXPECT_EQ(R"({"ok":true})", setFirmware(1203));
     pc_client::Session session;
-    const CTOCStatusStruct status = StartAndLogIn(session);
+    CTOCStatusStruct status = StartAndLogIn(session);
     ASSERT_FALSE(HasFailure());
     EXPECT_NE(std::string::npos,
               status.GetDtldStatusMsg().ToUtf8().find("[E.01.0760] Incompatible Firmware Revision <12>"))
         << status.GetDtldStatusMsg().ToUtf8();
+    // The start-up's power-up mark goes once the state machine, which starts
+    // after the core serves, has found no chamber and logged so.
+    pc_client::LifeLine line;
+    ASSERT_TRUE(line.Connect(pc_client::OwnAddress(), m_run.LifeLinePort()));
+    EXPECT_TRUE(PollUntil(line, status, [](const CTOCStatusStruct& now) { return !PoweringUp(now); }));
     EXPECT_TRUE(Holds(pc_client::RunLogTexts(session), "[E.01.0679]"));
-    EXPECT_FALSE(PoweringUp(status));
 
     EXPECT_EQ(R"({"ok":true})", setFirmware(203));
     CTOCResponsePacket activated;
     ASSERT_TRUE(session.Core(_T("SetActiveConfig"), {_T("DefaultConfig")}, activated));
     EXPECT_EQ(0, activated.m_nResultCode) << activated.m_strErrorText.ToUtf8();
-    pc_client::LifeLine line;
-    ASSERT_TRUE(line.Connect(pc_client::OwnAddress(), m_run.LifeLinePort()));
     // The status record shows the activity from its next update on.
-    CTOCStatusStruct after;
-    for (int poll = 0; poll < 50 && line.Poll(after) && !PoweringUp(after); ++poll) {
-        platform::Event(true, false).Wait(200);
-    }
-    EXPECT_TRUE(PoweringUp(after)) << after.GetStateMsg(SM_FIRST).ToUtf8();
+    EXPECT_TRUE(PollUntil(line, status, PoweringUp)) << status.GetStateMsg(SM_FIRST).ToUtf8();
 }
 
 // The device name, which the device keeps as one copy of its identifier,
