@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <optional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -14,12 +16,15 @@
 #include <utility>
 
 #include "platform/os/clock.h"
+#include "platform/os/line_timeout.h"
 #include "platform/os/win_error.h"
 #include "platform/serial/serial_line.h"
 
 namespace platform {
 
 namespace {
+
+using HostClock = std::chrono::steady_clock;
 
 // A wait for DSR re-reads the modem lines this often (platform milliseconds).
 constexpr DWORD kDsrPollMs = 10;
@@ -52,37 +57,23 @@ bool ChangeModemLines(int fd, unsigned long request, int bits) {
     return FailFromErrno();
 }
 
-DWORD Elapsed(DWORD startTick) {
-    return Clock::GetTickCount() - startTick;
-}
-
-// The platform milliseconds left of a limit since startTick; INFINITE for
-// no limit, 0 when it has passed.
-DWORD Remaining(DWORD startTick, std::uint64_t limit) {
-    if (limit >= INFINITE) {
-        return INFINITE;
-    }
-    const DWORD elapsed = Elapsed(startTick);
-    return elapsed >= limit ? 0 : static_cast<DWORD>(limit) - elapsed;
-}
-
 // The total limit of a transfer (multiplier x count + constant); INFINITE
 // for none.
-std::uint64_t TotalLimit(DWORD multiplier, DWORD constant, DWORD count) {
+DWORD TotalLimit(DWORD multiplier, DWORD constant, DWORD count) {
     const std::uint64_t total = std::uint64_t{multiplier} * count + constant;
-    return total == 0 ? INFINITE : std::min<std::uint64_t>(total, INFINITE);
+    return total == 0 ? INFINITE : static_cast<DWORD>(std::min<std::uint64_t>(total, INFINITE));
 }
 
-// Waits up to `ms` of platform time (INFINITE: no limit) for events on fd;
-// `ready` (if given) tells whether any came, a hang-up or error included.
-// Returns false only when the wait itself failed.
-bool WaitFor(int fd, short events, DWORD ms, bool* ready = nullptr) {
+// Waits until the host instant `until` (time_point::max(): no limit) for
+// events on fd; `ready` (if given) tells whether any came, a hang-up or error
+// included. Returns false only when the wait itself failed.
+bool WaitFor(int fd, short events, HostClock::time_point until, bool* ready = nullptr) {
     pollfd entry{fd, events, 0};
     timespec limit{};
     timespec* limitPtr = nullptr;
-    if (ms != INFINITE) {
-        const double hostNs = static_cast<double>(ms) * 1e6 / Clock::Scale();
-        const auto ns = static_cast<std::int64_t>(hostNs) + 1;
+    if (until != HostClock::time_point::max()) {
+        const auto left = std::max(until - HostClock::now(), HostClock::duration{});
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count() + 1;
         limit.tv_sec = static_cast<time_t>(ns / 1000000000);
         limit.tv_nsec = static_cast<long>(ns % 1000000000);
         limitPtr = &limit;
@@ -331,18 +322,20 @@ bool SerialPort::ReadFile(void* buffer, DWORD toRead, DWORD* read) {
                         t.ReadTotalTimeoutConstant == 0;
     const bool untilFirst = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
                             t.ReadTotalTimeoutConstant != 0 && t.ReadTotalTimeoutConstant != MAXDWORD;
-    const std::uint64_t total =
+    const LineTimeout total(
         untilFirst ? t.ReadTotalTimeoutConstant
-                   : TotalLimit(t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant, toRead);
+                   : TotalLimit(t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant, toRead));
     const DWORD interval = (atOnce || untilFirst) ? 0 : t.ReadIntervalTimeout;
+    // The gap allowed after the last byte, once one has come.
+    std::optional<LineTimeout> gap;
     auto* bytes = static_cast<unsigned char*>(buffer);
-    const DWORD start = Clock::GetTickCount();
-    DWORD lastByte = start;
     while (*read < toRead) {
         const DWORD taken = TakeReadAhead(bytes + *read, toRead - *read);
         if (taken > 0) {
             *read += taken;
-            lastByte = Clock::GetTickCount();
+            if (interval != 0) {
+                gap.emplace(interval);
+            }
             continue;
         }
         const ssize_t got = ::read(m_fd, m_readAhead.data(), m_readAhead.size());
@@ -363,14 +356,12 @@ bool SerialPort::ReadFile(void* buffer, DWORD toRead, DWORD* read) {
         if (atOnce || (untilFirst && *read > 0)) {
             break;
         }
-        DWORD wait = Remaining(start, total);
-        if (interval != 0 && *read > 0) {
-            wait = std::min(wait, Remaining(lastByte, interval));
-        }
-        if (wait == 0) {
+        HostClock::time_point until;
+        HostClock::time_point gapEnd;
+        if (!total.Next(until) || (gap && !gap->Next(gapEnd))) {
             break;
         }
-        if (!WaitFor(m_fd, POLLIN, wait)) {
+        if (!WaitFor(m_fd, POLLIN, gap ? std::min(until, gapEnd) : until)) {
             return false;
         }
     }
@@ -378,6 +369,10 @@ bool SerialPort::ReadFile(void* buffer, DWORD toRead, DWORD* read) {
 }
 
 bool SerialPort::WaitForInput(DWORD timeoutMs) {
+    return WaitForInput(LineTimeout(timeoutMs));
+}
+
+bool SerialPort::WaitForInput(const LineTimeout& limit) {
     if (!RequireOpen()) {
         return false;
     }
@@ -388,19 +383,16 @@ bool SerialPort::WaitForInput(DWORD timeoutMs) {
         return true;
     }
     // A wait cut short by a signal goes on for what is left of it.
-    const DWORD start = Clock::GetTickCount();
-    for (;;) {
+    for (HostClock::time_point until; limit.Next(until);) {
         bool ready = false;
-        if (!WaitFor(m_fd, POLLIN, Remaining(start, timeoutMs), &ready)) {
+        if (!WaitFor(m_fd, POLLIN, until, &ready)) {
             return false;
         }
         if (ready) {
             return true;
         }
-        if (Remaining(start, timeoutMs) == 0) {
-            return Fail(ERROR_TIMEOUT);
-        }
     }
+    return Fail(ERROR_TIMEOUT);
 }
 
 DWORD SerialPort::TakeReadAhead(unsigned char* bytes, DWORD count) {
@@ -415,7 +407,7 @@ void SerialPort::DropReadAhead() {
     m_readAheadEnd = 0;
 }
 
-bool SerialPort::WaitForDsr(DWORD startTick, std::uint64_t limit) {
+bool SerialPort::WaitForDsr(const LineTimeout& limit) {
     for (;;) {
         int lines = 0;
         if (::ioctl(m_fd, TIOCMGET, &lines) != 0) {
@@ -424,11 +416,10 @@ bool SerialPort::WaitForDsr(DWORD startTick, std::uint64_t limit) {
         if ((lines & TIOCM_DSR) != 0) {
             return true;
         }
-        const DWORD left = Remaining(startTick, limit);
-        if (left == 0) {
+        if (limit.Expired()) {
             return Fail(ERROR_TIMEOUT);
         }
-        Clock::Sleep(std::min(left, kDsrPollMs));
+        Clock::Sleep(kDsrPollMs);
     }
 }
 
@@ -443,12 +434,11 @@ bool SerialPort::WriteFile(const void* data, DWORD toWrite, DWORD* written) {
     if (!m_writable) {
         return Fail(ERROR_ACCESS_DENIED);
     }
-    const std::uint64_t total =
-        TotalLimit(m_timeouts.WriteTotalTimeoutMultiplier, m_timeouts.WriteTotalTimeoutConstant, toWrite);
+    const LineTimeout total(
+        TotalLimit(m_timeouts.WriteTotalTimeoutMultiplier, m_timeouts.WriteTotalTimeoutConstant, toWrite));
     const auto* bytes = static_cast<const unsigned char*>(data);
-    const DWORD start = Clock::GetTickCount();
     while (*written < toWrite) {
-        if (m_dcb.fOutxDsrFlow && !WaitForDsr(start, total)) {
+        if (m_dcb.fOutxDsrFlow && !WaitForDsr(total)) {
             // Held back by DSR until the time-out: a short write, as on Windows.
             return GetLastError() == ERROR_TIMEOUT;
         }
@@ -467,11 +457,11 @@ bool SerialPort::WriteFile(const void* data, DWORD toWrite, DWORD* written) {
         if (errno != EAGAIN) {
             return FailFromErrno();
         }
-        const DWORD wait = Remaining(start, total);
-        if (wait == 0) {
+        HostClock::time_point until;
+        if (!total.Next(until)) {
             break;
         }
-        if (!WaitFor(m_fd, POLLOUT, wait)) {
+        if (!WaitFor(m_fd, POLLOUT, until)) {
             return false;
         }
     }

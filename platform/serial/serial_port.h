@@ -17,8 +17,10 @@
 // share mode: a second open of the same device, by this or another process,
 // fails with ERROR_ACCESS_DENIED.
 //
-// Time-outs count in platform time (platform::Clock), so they shrink with the
-// time scale like every other wait of the system.
+// Time-outs count as line time-outs (platform/os/line_timeout.h): each ends
+// once its span has passed on the platform clock and on the host's, so that
+// a peer or reader held off the processor at a high time scale does not lose
+// its answer.
 //
 // One object is used by one thread at a time (callers serialise their calls,
 // as the bus lock and the port owners do); distinct objects are independent.
@@ -27,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/line_timeout.h"
 #include "platform/os/win_error.h"
 #include "platform/os/wintypes.h"
 #include "platform/serial/port_map.h"
@@ -219,13 +222,14 @@ public:
     // (the peer of a pseudo-terminal gone) fails with ERROR_READ_FAULT.
     bool ReadFile(void* buffer, DWORD toRead, DWORD* read);
 
-    // Waits up to timeoutMs of platform time (INFINITE: no limit) until
-    // received input is waiting, returning at once when some already is, so
-    // that a reader can sleep on the line instead of polling it. True when
-    // input is waiting or the device hung up (the next read reports that);
-    // false after the time-out (ERROR_TIMEOUT) or when the wait failed. The
-    // read time-outs do not apply.
+    // Waits until received input is waiting or the time-out expires (timeoutMs
+    // INFINITE: no limit), returning at once when some already is, so that a
+    // reader can sleep on the line instead of polling it. True when input is
+    // waiting or the device hung up (the next read reports that); false after
+    // the time-out (ERROR_TIMEOUT) or when the wait failed. The read
+    // time-outs do not apply.
     bool WaitForInput(DWORD timeoutMs);
+    bool WaitForInput(const LineTimeout& limit);
 
     // Writes up to toWrite bytes under the write time-outs; *written gets the
     // count. A failed device gives ERROR_WRITE_FAULT.
@@ -252,7 +256,7 @@ private:
     bool RequireOpen() const;
     bool ApplyBlock(const DCB& dcb);
     void ReadLineErrorCounts(LineErrorCounts& counts);
-    bool WaitForDsr(DWORD startTick, std::uint64_t limit);
+    bool WaitForDsr(const LineTimeout& limit);
     DWORD TakeReadAhead(unsigned char* bytes, DWORD count);
     void DropReadAhead();
 
