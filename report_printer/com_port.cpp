@@ -1,10 +1,8 @@
 #include "report_printer/com_port.h"
 
-#include "platform/os/clock.h"
+#include "platform/os/line_timeout.h"
 
 #include <string>
-
-using platform::Clock;
 
 namespace {
 
@@ -111,13 +109,13 @@ bool CComPort::Send(const BYTE* data, DWORD count) const {
     if (data == nullptr || count == 0 || !IsOpen()) {
         return false;
     }
-    const DWORD start = Clock::GetTickCount();
+    const platform::LineTimeout bound(m_dwWriteTimeout);
     DWORD sent = 0;
     while (sent < count) {
         DWORD written = 0;
         const bool ok = m_port->WriteFile(data + sent, count - sent, &written);
         sent += ok ? written : 0;
-        if (!ok || (sent < count && Clock::GetTickCount() - start >= m_dwWriteTimeout)) {
+        if (!ok || (sent < count && bound.Expired())) {
             m_port->ClearCommError(nullptr, nullptr);
             return false;
         }

@@ -1,5 +1,7 @@
 // Modbus transfers on the port: writing a frame, reading replies byte by
 // byte with their first-byte wait and gaps, and both framings.
+#include <optional>
+
 #include "analyzer_engine/bus/bus_trace.h"
 #include "analyzer_engine/bus/bus_transaction_log.h"
 #include "analyzer_engine/bus/local_modbus.h"
@@ -165,12 +167,12 @@ bool CLocalModbus::WriteQuery(const BYTE* frame, int length) {
         return false;
     }
     // Wait for the line to take the frame, sleeping between looks.
-    const DWORD start = platform::Clock::GetTickCount();
+    const platform::LineTimeout drain(m_dwTotalTimeout);
     for (;;) {
         if (m_hComHandle.ClearCommError(&errors, &stat) && stat.cbOutQue == 0) {
             return true;
         }
-        if (platform::Clock::GetTickCount() - start >= m_dwTotalTimeout) {
+        if (drain.Expired()) {
             return false;
         }
         platform::Clock::Sleep(1);
@@ -187,9 +189,10 @@ bool CLocalModbus::ReadResponse_Generic485_ASCII(BYTE* buffer, int size, DWORD& 
 
 bool CLocalModbus::ReadReply(const ReplyStyle& style, BYTE* buffer, int size, DWORD& count) {
     const DWORD start = platform::Clock::GetTickCount();
+    // The wait for the first byte, then for each next one after a byte: a
+    // run of empty reads ends the reply once it has lasted the limit.
     DWORD waitLimit = m_dwTotalTimeout;
-    DWORD runStart = start;
-    bool inRun = false;
+    std::optional<platform::LineTimeout> run;
     int blankReads = 0;
     count = 0;
     for (;;) {
@@ -267,22 +270,20 @@ bool CLocalModbus::ReadReply(const ReplyStyle& style, BYTE* buffer, int size, DW
                 }
             }
             waitLimit = style.gapMs;
-            inRun = false;
+            run.reset();
             continue;
         }
         ++blankReads;
-        const DWORD now = platform::Clock::GetTickCount();
-        if (!inRun) {
-            runStart = now;
-            inRun = true;
+        if (!run) {
+            run.emplace(waitLimit);
         }
         if (stat.cbInQue == 0) {
-            if (now - runStart >= waitLimit) {
+            if (run->Expired()) {
                 break;
             }
             // Sleeps on the line until a byte comes or the limit passes;
             // either way the next round reads and looks again.
-            m_hComHandle.WaitForInput(waitLimit - (now - runStart));
+            m_hComHandle.WaitForInput(*run);
         }
     }
     if (m_bErrorLoggingCopy) {

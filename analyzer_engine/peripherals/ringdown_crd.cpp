@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "analyzer_engine/bus/single_instance.h"
 #include "platform/os/clock.h"
+#include "platform/os/line_timeout.h"
 #include "shared_types/util/toc_gen_util.h"
 
 using platform::Clock;
@@ -156,8 +158,8 @@ int CRingdownCRD::ReceiveCommandInternal(CString& reply, CString& error) {
 int CRingdownCRD::ReceiveCommandInternal(CString& reply, DWORD& received, CString& error) {
     reply.Empty();
     received = 0;
-    bool silenceRunning = false;
-    DWORD silenceStart = 0;
+    // The analyser's silence since its last byte (or since the command).
+    std::optional<platform::LineTimeout> silence;
     for (;;) {
         BYTE byte = 0;
         DWORD count = 0;
@@ -170,17 +172,16 @@ int CRingdownCRD::ReceiveCommandInternal(CString& reply, DWORD& received, CStrin
             }
             reply += static_cast<TCHAR>(byte);
             ++received;
-            silenceRunning = false;
+            silence.reset();
             if (byte == '\r') {
                 return 0;
             }
             continue;
         }
-        if (!silenceRunning) {
-            silenceRunning = true;
-            silenceStart = Clock::GetTickCount();
+        if (!silence) {
+            silence.emplace(m_settings.dwReceiveTimeout);
         }
-        if (Clock::GetTickCount() - silenceStart >= m_settings.dwReceiveTimeout) {
+        if (silence->Expired()) {
             break;
         }
         Clock::Sleep(kPollMs);

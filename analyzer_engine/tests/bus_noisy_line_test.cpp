@@ -1,10 +1,10 @@
 // Thousands of reads and writes on a line that corrupts or loses about 1 %
 // of its bytes each way: what is reported as success must be right, and
 // what gives up must say why.
-#include <functional>
 #include <random>
 
 #include "analyzer_engine/tests/bus_test_support.h"
+#include "sim/instrument/bus/bus_slave.h"
 
 namespace engine_test {
 namespace {
@@ -18,6 +18,9 @@ protected:
         // The master's waits and the simulator's both run on the platform
         // clock, so speeding it keeps their ratios.
         sim::testing::SimulatedInstrument::ScaleClock(20);
+        // Every lost request is a silent device: its failed attempts wait
+        // out the bus's time-outs in host time.
+        ShortenReplyWait();
     }
     void TearDown() override {
         sim::testing::SimulatedInstrument::ScaleClock(1);
@@ -34,9 +37,21 @@ bool Contains(const std::vector<std::string>& traces, const std::string& part) {
     return false;
 }
 
+// The frames of one request that reached the device intact. Only these
+// count: the device's line thread may still be reading the previous
+// operation's attempts when the next operation clears the transcript.
+std::size_t AttemptsSeen(const sim::testing::SimulatedInstrument& simulator,
+                         const std::vector<std::uint8_t>& pdu) {
+    const std::vector<std::uint8_t> frame = sim::AsciiFrame(pdu);
+    std::size_t count = 0;
+    for (const sim::TranscriptEntry& entry : simulator.Transcript()) {
+        count += entry.direction == sim::Direction::ToDevice && entry.bytes == frame ? 1 : 0;
+    }
+    return count;
+}
+
 // Runs the operations on the faulty line and returns how many gave up.
-int RunOperations(sim::testing::SimulatedInstrument& simulator, const std::function<std::size_t()>& requests,
-                  int operations, std::uint32_t seed) {
+int RunOperations(sim::testing::SimulatedInstrument& simulator, int operations, std::uint32_t seed) {
     const WORD registers[] = {0x10, 0x11, 0x12, 0x14};
     std::mt19937 random(seed);
     int failures = 0;
@@ -52,7 +67,12 @@ int RunOperations(sim::testing::SimulatedInstrument& simulator, const std::funct
                                              : bus.ReadSingleRegister(kMainBoard, reg, read);
         SCOPED_TRACE(testing::Message()
                      << "operation " << i << (write ? " write " : " read ") << reg << " result " << result);
-        EXPECT_LE(requests(), 5u);
+        const WORD data = write ? written : WORD{1};
+        EXPECT_LE(
+            AttemptsSeen(simulator, {kMainBoard, static_cast<std::uint8_t>(write ? 6 : 3),
+                                     static_cast<std::uint8_t>(reg >> 8), static_cast<std::uint8_t>(reg),
+                                     static_cast<std::uint8_t>(data >> 8), static_cast<std::uint8_t>(data)}),
+            5u);
         if (result == 0) {
             EXPECT_EQ(write ? written : read, simulator.GetRegister(kMainBoard, reg));
             continue;
@@ -89,8 +109,7 @@ TEST_F(NoisyLineTest, NothingWrongPassesAsSuccess) {
         faults.fromDevice = {c.rate / 2, c.rate / 2};
         faults.seed = 20261212;
         m_sim->SetBusLineFaults(faults);
-        const int failures = RunOperations(
-            *m_sim, [this] { return Requests(); }, c.operations, 7);
+        const int failures = RunOperations(*m_sim, c.operations, 7);
         EXPECT_LE(failures, c.mostFailures);
         if (c.rate > 0.02) {
             EXPECT_GT(failures, 0);

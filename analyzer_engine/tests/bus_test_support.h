@@ -14,19 +14,34 @@
 
 namespace engine_test {
 
-// RTU is reached only through stored settings: attempts 5, a zero word, no
-// pause; interval 10, total 500, port 1, no parity, 9600, open, one stop bit,
-// no flow control, RTU, 8 bits. `image` keeps the stored form.
-inline void SwitchToRtu(CLocalModbus& bus, CMemFile& image) {
+// Loads stored settings into the bus, the only way to change them: attempts
+// 5, a zero word, no pause; interval 10, total `totalMs`, port 1, no parity,
+// 9600, open, one stop bit, no flow control, `mode`, 8 bits. `image` keeps
+// the stored form.
+inline void LoadBusSettings(CLocalModbus& bus, CMemFile& image, WORD mode, DWORD totalMs) {
     {
         CArchive ar(&image, CArchive::store);
-        ar << WORD{5} << DWORD{0} << DWORD{0} << DWORD{10} << DWORD{500} << BYTE{1} << BYTE{0} << DWORD{9600}
-           << DWORD{1} << BYTE{0} << BYTE{0} << WORD{CLocalModbus::kModeRtu} << WORD{8};
+        ar << WORD{5} << DWORD{0} << DWORD{0} << DWORD{10} << totalMs << BYTE{1} << BYTE{0} << DWORD{9600}
+           << DWORD{1} << BYTE{0} << BYTE{0} << mode << WORD{8};
         ar.Close();
     }
     image.SeekToBegin();
     CArchive ar(&image, CArchive::load);
     bus.Serialize(ar);
+}
+
+// RTU is reached only through stored settings.
+inline void SwitchToRtu(CLocalModbus& bus, CMemFile& image) {
+    LoadBusSettings(bus, image, CLocalModbus::kModeRtu, 500);
+}
+
+// A line's time-outs last their span in host time too, whatever the scale:
+// a test that keeps a device silent on purpose shortens the bus's wait for a
+// reply's first byte from 500 ms to 50, what a scale of 10 made of it in
+// host time, so that its failed attempts cost no more than they did.
+inline void ShortenReplyWait() {
+    CMemFile image;
+    LoadBusSettings(*CLocalModbus::GetInstance(), image, CLocalModbus::kModeAscii, 50);
 }
 
 class BusTest : public EngineTest {

@@ -53,6 +53,7 @@ TEST_F(GasCommandsTest, ValueTypesAreCommandsOfTheirOwn) {
         EXPECT_EQ(0, Board().SetEPCEFCValueType(c.epc, c.efc, text)) << c.epc << "," << c.efc;
         EXPECT_EQ(c.writes, Writes()) << c.epc << "," << c.efc;
     }
+    ShortenReplyWait();
     m_sim->Silence(kMainBoard);
     CString text;
     EXPECT_EQ(-1, Board().SetEPCEFCValueType(1, 1, text));

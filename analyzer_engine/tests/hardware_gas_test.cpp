@@ -54,6 +54,7 @@ TEST_F(BoardTest, SetpointsThatDoNotFitTheRegisterAreRefusedUnwritten) {
 
 TEST_F(BoardTest, SilentBoardCostsTenSetpointAttempts) {
     CHardware& board = Board();
+    ShortenReplyWait();
     m_sim->Silence(kMainBoard);
     m_sim->ClearTranscript();
     CString text;

@@ -165,6 +165,7 @@ TEST_F(DilutionTest, AClosedVialIsPressurisedWhileItIsDrawn) {
               Table());
     // A sparge valve that cannot be switched ends the dilution before the draw.
     ResetPump();
+    engine_test::ShortenReplyWait();
     m_sim->Silence(kMainBoard);
     EXPECT_EQ(-1, HR::DiluteSample(0, 4, 3, &m_method, SM_FIRST, error));
     EXPECT_EQ(std::vector<std::string>{"/1o-6R"}, SyringeCommands());

@@ -218,6 +218,7 @@ TEST_F(ChaseFailureTest, PumpStaysBusy) {
 }
 
 TEST_F(ChaseFailureTest, PumpIsSilent) {
+    engine_test::ShortenReplyWait();
     RunWithPumpFault({}, true);
 }
 

@@ -377,6 +377,7 @@ TEST_F(PrepareSampleTest, ExternalSpargingPushesOutTheAcidItDrew) {
     m_row.smplType = SMPL_TYPE_SAMPLE;
     UseRow();
     ResetPump();
+    ShortenReplyWait();
     m_sim->Silence(kMainBoard);
     CString error;
     EXPECT_EQ(-1, HR::ExternalSpargeSample(SM_FIRST, &m_method, error));

@@ -31,6 +31,7 @@ TEST_P(SampleFailuresTest, PumpThatNeverTakesTheCommandFailsTheSend) {
     UseSyringe(2500);
     const PumpFault& fault = GetParam();
     if (fault.silent) {
+        engine_test::ShortenReplyWait();
         m_sim->Silence(sim::kSyringeDevice);
     }
     SetTextFaults(sim::kSyringeDevice, fault.faults);

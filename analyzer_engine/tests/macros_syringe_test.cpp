@@ -280,6 +280,7 @@ TEST_F(SyringeMacroTest, ABubbleThatTimesOutStillClosesTheSpargeValve) {
     // moves.
     SetTextFaults(sim::kSyringeDevice, {});
     CSystemErrorHandler::ClearAllSystemErrors();
+    engine_test::ShortenReplyWait();
     m_sim->Silence(kMainBoard);
     m_sim->ClearTimeline();
     EXPECT_EQ(-1, HR::AspirateBubble(1, error));

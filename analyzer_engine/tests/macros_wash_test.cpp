@@ -91,6 +91,7 @@ TEST_F(WashTest, FailuresOfTheSamplerAndTheValveBank) {
     // the latest, the needle never raised again.
     CSystemErrorHandler::ClearAllSystemErrors();
     ResetPump();
+    engine_test::ShortenReplyWait();
     m_sim->Silence(kMainBoard);
     EXPECT_EQ(-1, HR::PerformEndOfSequenceWash(SM_FIRST, 0, error));
     EXPECT_EQ((std::vector<std::string>{"UP", "PARK", "DOWN=80"}), XyzMoves());

@@ -99,6 +99,7 @@ TEST_F(PollCycleTest, ASilentMainBoardRaisesItsBitsOnceAndClearsThemWhenItAnswer
     const float epc = status.GetEPC();
     ASSERT_FALSE(CSystemErrorHandler::IsSystemErrorSet(0x100));
 
+    ShortenReplyWait();
     m_sim->Silence(kMainBoard);
     Cycles(6);
     EXPECT_TRUE(CSystemErrorHandler::IsSystemErrorSet(0x100));

@@ -79,8 +79,12 @@ TEST_F(PollModulesTest, EachSilentDeviceRaisesItsOwnBitOnceAndClearsItWhenItAnsw
         const std::string& message;
     };
     const std::vector<Case> cases = {
-        {"Solids-EFC module", [this](bool silent) { m_sim->Silence(kSolidsEFC, silent); }, kSolidsEFCBit,
-         kCRDSBit, kEFCSilent},
+        {"Solids-EFC module",
+         [this](bool silent) {
+             ShortenReplyWait();
+             m_sim->Silence(kSolidsEFC, silent);
+         },
+         kSolidsEFCBit, kCRDSBit, kEFCSilent},
         {"CRDS analyser",
          [this](bool silent) {
              sim::CrdsFaults faults;

@@ -49,6 +49,7 @@ TEST_F(PreRunTest, WithoutAnActiveConfigurationTheOtherChecksStillRun) {
     for (const auto& entry : std::filesystem::directory_iterator(Host(configs))) {
         std::filesystem::remove(entry.path());
     }
+    ShortenReplyWait();
     m_sim->Silence(sim::kSyringeDevice);
     const auto outcome = Check();
     EXPECT_EQ(-1, outcome.result);
@@ -74,9 +75,17 @@ TEST_F(PreRunTest, EachBrokenPartSetsItsBitAndAddsItsText) {
         ASSERT_EQ(0, CTOCLeakTestService::GetInstance()->UpdateLastTestResult(_T("tester"), last, error));
     };
     const std::vector<Case> cases = {
-        {"syringe pump silent", [this] { m_sim->Silence(sim::kSyringeDevice); },
+        {"syringe pump silent",
+         [this] {
+             ShortenReplyWait();
+             m_sim->Silence(sim::kSyringeDevice);
+         },
          CCoreUtil::kSyringePumpFailed, Text(248) + "\n"},
-        {"rotary sampler silent", [this] { m_sim->Silence(CRotarySampler::kSlave); },
+        {"rotary sampler silent",
+         [this] {
+             ShortenReplyWait();
+             m_sim->Silence(CRotarySampler::kSlave);
+         },
          CCoreUtil::kAutosamplerFailed, Text(2499) + "\n"},
         {"rotary cover off",
          [this] {
@@ -143,6 +152,7 @@ TEST_F(PreRunTest, EachBrokenPartSetsItsBitAndAddsItsText) {
 }
 
 TEST_F(PreRunTest, ASilentMainBoardFailsItsChecksWithTextsNamingThem) {
+    ShortenReplyWait();
     m_sim->Silence(kMainBoard);
     const auto outcome = Check();
     EXPECT_EQ(-1, outcome.result);

@@ -287,6 +287,7 @@ TEST_F(SolidsModuleTest, EveryOperationGivesItsCodeAndTheBusText) {
         {"refresh", [](CSolidsModule& m, CString& e) { return m.RefreshModuleInfo(e); }, -1},
     };
     CSolidsModule& module = Module();
+    ShortenReplyWait();
     m_sim->Silence(kModule);
     for (const Case& c : cases) {
         CString error;

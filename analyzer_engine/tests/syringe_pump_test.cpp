@@ -160,6 +160,7 @@ TEST_F(SyringePumpTest, EveryReplyFaultGivesAFailureAndTheLineRecovers) {
 
 TEST_F(SyringePumpTest, SilentOrGarbledPumpGivesFailureValues) {
     CSyringe& pump = Syringe();
+    engine_test::ShortenReplyWait();
     m_sim->Silence(kSyringeDevice);
     CString error;
     int port = 0;

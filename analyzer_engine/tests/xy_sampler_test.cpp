@@ -219,7 +219,8 @@ TEST_F(XySamplerTest, ReplyFaults) {
         {"silent", {}, true, 0, CXYSampler::kUnknown, 2772},
         {"no CR", {.noTerminator = true}, false, 0, CXYSampler::kReady, 0},
         {"gap under 300 ms", {}, false, 100, CXYSampler::kReady, 0},
-        {"gap over 300 ms: the first half only", {}, false, 450, CXYSampler::kUnknown, 1969},
+        // Over 300 ms on the host's clock too (450 ms at the scale of 10).
+        {"gap over 300 ms: the first half only", {}, false, 4500, CXYSampler::kUnknown, 1969},
         {"over 256 bytes", {.length = 300}, false, 0, CXYSampler::kUnknown, 1969},
         {"over 1024 bytes: the bus gives up", {.length = 1100}, false, 0, CXYSampler::kUnknown, 2772},
         {"no ^0", {.badPrefix = true}, false, 0, CXYSampler::kUnknown, 2737},
@@ -235,7 +236,8 @@ TEST_F(XySamplerTest, ReplyFaults) {
         EXPECT_EQ(c.errorText == 0 ? "" : Text(static_cast<UINT>(c.errorText)), error.ToUtf8());
         SetTextFaults(kXyzDevice, {});
         m_sim->ClearFaults();
-        platform::Clock::Sleep(1000);
+        // The line is clean once a split reply's second half is out.
+        platform::Clock::Sleep(1000 + c.splitGapMs);
         error.Empty();
         EXPECT_EQ(CXYSampler::kReady, sampler.GetXYZSamplerStatus(error));
         EXPECT_EQ("", error.ToUtf8());
