@@ -4,6 +4,7 @@
 // the driver's source files only.
 #include <array>
 #include <atomic>
+#include <mutex>
 
 #include "analyzer_engine/bus/local_modbus.h"
 #include "analyzer_engine/bus/hardware.h"
@@ -16,6 +17,9 @@ struct BoardState {
     // Set once register 0 was read or written, so that a bit change never
     // writes guessed control bits.
     std::atomic<bool> controlKnown{false};
+    // Orders a read's first fill of the control register's cache with the
+    // driver's writes of it.
+    std::mutex controlLock;
     std::array<std::atomic<WORD>, 5> setpoints{};
     std::atomic<WORD> valveA{0};
     std::atomic<WORD> valveB{0};
@@ -37,6 +41,11 @@ int WriteBoard(int reg, WORD value, CString& busText);
 int ReadBlock(int firstReg, int count, CWordArray& values, CString& busText);
 
 void Cache(int reg, WORD value);
+// A read of the control register: it fills the cache only while the register
+// was never known. From then on the cache follows the driver's own writes
+// alone, so that a read answered before a write, and the relay inputs a read
+// carries, are never written back by a later change of another bit.
+void KnowControl(WORD value);
 WORD Cached(int reg);
 
 void Trace(const CString& text);

@@ -64,7 +64,9 @@ int Write(int slave, int reg, WORD value, CString& busText) {
 
 int ReadBoard(int reg, WORD& value, CString& busText) {
     const int result = Read(CHardware::kSlave, reg, value, busText);
-    if (result == 0) {
+    if (result == 0 && reg == CHardware::kControlRegister) {
+        KnowControl(value);
+    } else if (result == 0) {
         Cache(reg, value);
     }
     return result;
@@ -83,11 +85,20 @@ int ReadBlock(int firstReg, int count, CWordArray& values, CString& busText) {
 }
 
 void Cache(int reg, WORD value) {
-    if (reg >= 0 && reg < CHardware::kCachedRegisters) {
+    if (reg == CHardware::kControlRegister) {
+        std::lock_guard lock(State().controlLock);
+        State().cache[0].store(value);
+        State().controlKnown.store(true);
+    } else if (reg > 0 && reg < CHardware::kCachedRegisters) {
         State().cache[static_cast<std::size_t>(reg)].store(value);
-        if (reg == CHardware::kControlRegister) {
-            State().controlKnown.store(true);
-        }
+    }
+}
+
+void KnowControl(WORD value) {
+    std::lock_guard lock(State().controlLock);
+    if (!State().controlKnown.load()) {
+        State().cache[0].store(value);
+        State().controlKnown.store(true);
     }
 }
 

@@ -44,6 +44,25 @@ TEST_F(BoardTest, ControlRegisterUnreadableAtBindIsReadBeforeTheFirstChange) {
     EXPECT_EQ(kOutputRelay1 | kLed, m_sim->GetRegister(kMainBoard, 0));
 }
 
+// A read of the control register answered before another thread's write
+// of it (here: the board still shows the value from before the relay went
+// on) and stored after it must not be written back by the next bit change:
+// the relay would go off with the LED's change, and on again with the one
+// after, while the inputs it carried came back as they were then.
+TEST_F(BoardTest, AControlReadOlderThanTheLastWriteIsNotWrittenBack) {
+    m_sim->SetRegister(kMainBoard, 0, kInputRelay1);
+    CHardware& board = Board();
+    ASSERT_EQ(0, board.SetIORegisterBit(CHardware::kControlRegister, 5, TRUE));
+    ASSERT_EQ(kInputRelay1 | kOutputRelay1, m_sim->GetRegister(kMainBoard, 0));
+    m_sim->SetRegister(kMainBoard, 0, 0);
+    BOOL input = TRUE;
+    ASSERT_EQ(0, board.GetIORegisterBit(CHardware::kControlRegister, 3, input));
+    EXPECT_FALSE(input) << "a read tells the board's inputs as they are";
+    m_sim->SetRegister(kMainBoard, 0, kInputRelay1 | kOutputRelay1);
+    ASSERT_EQ(0, board.SetErrorLED(TRUE));
+    EXPECT_EQ(kInputRelay1 | kOutputRelay1 | kLed, m_sim->GetRegister(kMainBoard, 0));
+}
+
 TEST_F(BoardTest, SpeakerIsLeftAloneOnFirmwareBe) {
     CHardware& board = Board();
     CTOCHardwareResource::SetFirmwareRevisions('I', CString("be"));
