@@ -149,19 +149,21 @@ TEST_F(ControllerLocksTest, CommonResourceWaiterTakesTheSlotOnceTheHolderRelease
 
 // While the wait record is on, a wait that had to poll notes the hand-over:
 // from the holder's release until the look that found the slot free, not
-// the time the holder kept it.
+// the time the holder kept it. The slot is released once the waiter has
+// found it held, which the pre-processing wait shows by pausing its machine.
 TEST_F(ControllerLocksTest, APolledWaitNotesTheHandOverFromTheRelease) {
     HangGuard guard;
     struct RecordOff {
         ~RecordOff() { state_wait_record::Keep(false); }
     } off;
     state_wait_record::Keep(true);
-    EXPECT_EQ(0, Controller::WaitAndAcquireLockForDetector(1)) << "free: nothing to note";
+    EXPECT_EQ(0, Controller::WaitAndAcquireLockForPreProcessing(1)) << "free: nothing to note";
+    Machine(2).SetRunStatus(SM_RUNNING);
     std::atomic<int> result{99};
-    std::thread waiter([&result] { result = Controller::WaitAndAcquireLockForDetector(2); });
-    platform::Clock::Sleep(2500);
+    std::thread waiter([&result] { result = Controller::WaitAndAcquireLockForPreProcessing(2); });
+    ASSERT_TRUE(WaitFor([this] { return Machine(2).GetRunStatus() == SM_PAUSED; }));
     const DWORD released = platform::Clock::GetTickCount();
-    EXPECT_EQ(0, Controller::ReleaseLockForDetector(1));
+    EXPECT_EQ(0, Controller::ReleaseLockForPreProcessing(1));
     waiter.join();
     const DWORD taken = platform::Clock::GetTickCount();
     EXPECT_EQ(0, result.load());
@@ -172,7 +174,8 @@ TEST_F(ControllerLocksTest, APolledWaitNotesTheHandOverFromTheRelease) {
     EXPECT_EQ(2, waits[0].machine);
     EXPECT_GE(waits[0].start, released);
     EXPECT_LE(waits[0].start + waits[0].ms, taken);
-    EXPECT_EQ(0, Controller::ReleaseLockForDetector(2));
+    EXPECT_EQ(0, Controller::ReleaseLockForPreProcessing(2));
+    Machine(2).SetRunStatus(SM_IDLE);
 }
 
 TEST_F(ControllerLocksTest, ResetAllLocksSparesTheMultiplexingLock) {
