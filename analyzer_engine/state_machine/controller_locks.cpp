@@ -141,8 +141,12 @@ int FreeSlot(RunFlags::StageLock slot, int id) {
         Log(names.heldByOther, id);
         return -1;
     }
-    if (Slot(slot).compare_exchange_strong(holder, 0)) {
+    // The release's time is there before the slot is free: a waiter that
+    // finds it free at once must not take an earlier release's.
+    if (Slot(slot).load() == id) {
         g_freedAt[slot].store(platform::Clock::GetTickCount());
+    }
+    if (Slot(slot).compare_exchange_strong(holder, 0)) {
         Log(_T("\t\t%s - SM%d SUCCESSFULLY Released the LOCK...\n"), names.release, id);
         return 0;
     }
