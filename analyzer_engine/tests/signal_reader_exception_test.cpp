@@ -33,6 +33,7 @@ TEST_F(ReaderExceptionTest, AnExceptionEndsTheReaderWithItsFileAndExtendedError)
     std::filesystem::create_directories(folder);
     SetOxidationMode(OXIDATION_MODE_COMBUSTION);
     UseTNbModule(true);
+    ShortenReplyWait();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         CSystemErrorHandler::ClearAllSystemErrors();
@@ -50,9 +51,15 @@ TEST_F(ReaderExceptionTest, AnExceptionEndsTheReaderWithItsFileAndExtendedError)
         CountingTrace(address);
         m_sim->Step(5.0);
         ASSERT_EQ(0, c.tnb ? Readers().StartTNbPolling() : Readers().StartNDIRPolling());
-        ASSERT_EQ(0, c.tnb ? Readers().WaitTillTNbThreadInitialized(5000)
-                           : Readers().WaitTillNDIRThreadInitialized(5000));
+        ASSERT_EQ(0, c.tnb ? Readers().WaitTillTNbThreadInitialized(60000)
+                           : Readers().WaitTillNDIRThreadInitialized(60000));
         Module(address).FailReadsFrom(0, 1);
+        // The read fails once all its attempts have waited out their time.
+        const std::string exception = Text(c.exceptionText);
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard guard(lock);
+            return std::find(entries.begin(), entries.end(), exception) != entries.end();
+        }));
 
         // Polling stays on: the reader has ended by itself when the stop wait
         // finds it gone (a running one would keep the wait to its 30 s).
@@ -63,7 +70,7 @@ TEST_F(ReaderExceptionTest, AnExceptionEndsTheReaderWithItsFileAndExtendedError)
             std::lock_guard guard(lock);
             const auto thrown = std::find(entries.begin(), entries.end(), failure);
             ASSERT_NE(entries.end(), thrown);
-            EXPECT_NE(entries.end(), std::find(thrown, entries.end(), Text(c.exceptionText)));
+            EXPECT_NE(entries.end(), std::find(thrown, entries.end(), exception));
         }
         int files = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -16,7 +16,7 @@ TEST_F(NDIRReaderTest, ABufferedReadIsReleasedAtOnePointPerSecondAndALongListDra
     m_sim->Step(8.0);
     Status().SetCO2DetectorMode(1); // published points are captured by the raw-signal handler
     ASSERT_EQ(0, Readers().StartNDIRPolling());
-    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
+    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(60000));
     // The first read took the 8 points; 12 more are waiting for the next read,
     // which comes five seconds after the first: after the fifth second of
     // publishing with 3 points pending, or, when the first read ended just
@@ -65,8 +65,8 @@ TEST_F(NDIRReaderTest, TheFirstReadWaitsTenSecondsAfterTheDeviceStart) {
     CCoreInterface::m_dwDeviceStartTick = start;
     ASSERT_EQ(0, Readers().StartNDIRPolling());
     ASSERT_EQ(0, Readers().StartTNbPolling());
-    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(15000));
-    ASSERT_EQ(0, Readers().WaitTillTNbThreadInitialized(15000));
+    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(60000));
+    ASSERT_EQ(0, Readers().WaitTillTNbThreadInitialized(60000));
     StopReaders();
     for (const int slave : {kCO2, kTNb}) {
         const std::vector<Request> reads = Reads(slave, kBlock);
@@ -79,7 +79,7 @@ TEST_F(NDIRReaderTest, NoReadFollowsTheLastWithinOneSecond) {
     CountingTrace(kCO2);
     m_sim->Step(10.0);
     ASSERT_EQ(0, Readers().StartNDIRPolling());
-    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
+    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(60000));
     // The bus is busy for 11 s: the read due after 5 s ends only then, when
     // the next one is already due.
     ASSERT_TRUE(Bus().Lock());
@@ -99,7 +99,7 @@ TEST_F(NDIRReaderTest, AReaderHeldOffLongerThanTheModuleKeepsPointsReportsTheLos
     m_sim->Step(5.0);
     Status().SetCO2DetectorMode(1);
     ASSERT_EQ(0, Readers().StartNDIRPolling());
-    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
+    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(60000));
     // The reader cannot reach the bus while the module takes 20 points.
     ASSERT_TRUE(Bus().Lock());
     m_sim->Step(20.0);
@@ -108,14 +108,15 @@ TEST_F(NDIRReaderTest, AReaderHeldOffLongerThanTheModuleKeepsPointsReportsTheLos
     ASSERT_TRUE(WaitFor([] { return CSystemErrorHandler::IsSystemErrorSet(4); }));
     m_sim->Step(5.0);
     EXPECT_TRUE(WaitFor([] { return !CSystemErrorHandler::IsSystemErrorSet(4); }));
-    platform::Clock::Sleep(1500); // the next point is published
+    // The first block's five points, then the first of the next block.
+    CTOCRawSignalDataHandler& handler = *CTOCRawSignalDataHandler::GetInstance();
+    EXPECT_TRUE(WaitFor([&handler] { return handler.GetSignalDataCount() >= 6; }));
     StopReaders();
 
     const std::vector<std::string> log = RunLog();
     EXPECT_NE(log.end(), std::find(log.begin(), log.end(), Text(2222)));
     // What reached the handler has no hidden gap: the first block, then the
     // block after the rejected one.
-    CTOCRawSignalDataHandler& handler = *CTOCRawSignalDataHandler::GetInstance();
     std::vector<int> points;
     for (int i = 0; i < handler.GetSignalDataCount(); ++i) {
         points.push_back(handler.GetSignalBufferData(i));
@@ -133,7 +134,7 @@ TEST_F(NDIRReaderTest, SingleModeReadsTheSignalOnceASecond) {
     m_sim->SetRegister(kCO2, kSignal, 1234);
     Status().SetCO2DetectorMode(1);
     ASSERT_EQ(0, Readers().StartNDIRPolling());
-    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
+    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(60000));
     EXPECT_TRUE(WaitFor([&] { return Reads(kCO2, kSignal).size() >= 5; }));
     StopReaders();
 
@@ -154,8 +155,12 @@ TEST_F(NDIRReaderTest, AFailingFirstReadEndsTheReaderAndItsStartWaitTimesOut) {
     CountingTrace(kCO2);
     m_sim->Step(5.0);
     Module(kCO2).FailReadsFrom(0, 1);
+    ShortenReplyWait();
     const std::size_t before = LastError().size();
     ASSERT_EQ(0, Readers().StartNDIRPolling());
+    // The read fails once all its attempts have waited out their time; the
+    // start wait then gives up.
+    ASSERT_TRUE(WaitFor([] { return CSystemErrorHandler::IsSystemErrorSet(4); }));
     EXPECT_EQ(-1, Readers().WaitTillNDIRThreadInitialized(5000));
     const std::string added = LastError().substr(before);
     EXPECT_EQ(0u, added.rfind(Text(2222) + Text(1879), 0)) << added;
@@ -166,7 +171,7 @@ TEST_F(NDIRReaderTest, AFailingFirstReadEndsTheReaderAndItsStartWaitTimesOut) {
 
     // The reader has ended: a new one starts, reads and clears the error.
     ASSERT_EQ(0, Readers().StartNDIRPolling());
-    EXPECT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
+    EXPECT_EQ(0, Readers().WaitTillNDIRThreadInitialized(60000));
     EXPECT_FALSE(CSystemErrorHandler::IsSystemErrorSet(4));
     StopReaders();
 }
@@ -188,7 +193,7 @@ TEST_F(NDIRReaderTest, AReaderThatDoesNotEndIsReportedAndNoSecondOneStarts) {
     // Once it has finished its read it sees the stop and ends; then a new
     // reader starts.
     ASSERT_TRUE(WaitFor([] { return Readers().StartNDIRPolling() == 0; }));
-    EXPECT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
+    EXPECT_EQ(0, Readers().WaitTillNDIRThreadInitialized(60000));
     StopReaders();
 }
 

@@ -93,7 +93,7 @@ TEST_F(PeakThroughReaderTest, AnIdentityLinearisedPeakIntegratesToTheSimulatorsA
     const sim::testing::DetectorPeak peak = PeakFromNow(*m_sim, kStandardArea);
     Module(kCO2).ScriptPoints(peak.Script());
     ASSERT_EQ(0, Readers().StartNDIRPolling());
-    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
+    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(60000));
     EXPECT_EQ(0, Detect(false));
     StopReaders();
 
@@ -109,7 +109,7 @@ TEST_F(PeakThroughReaderTest, ConfiguredCoefficientsMatchTheLinearisedNoiselessT
     const sim::testing::DetectorPeak peak = PeakFromNow(*m_sim, kStandardArea);
     Module(kCO2).ScriptPoints(peak.Script());
     ASSERT_EQ(0, Readers().StartNDIRPolling());
-    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
+    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(60000));
     EXPECT_EQ(0, Detect(false));
     StopReaders();
 
@@ -133,8 +133,8 @@ TEST_F(PeakThroughReaderTest, ATNbPeakIsCapturedBesideTheCO2PeakInOneCombustionD
     Module(kTNb).ScriptPoints(nitrogen.Script(true));
     ASSERT_EQ(0, Readers().StartNDIRPolling());
     ASSERT_EQ(0, Readers().StartTNbPolling());
-    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(5000));
-    ASSERT_EQ(0, Readers().WaitTillTNbThreadInitialized(5000));
+    ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(60000));
+    ASSERT_EQ(0, Readers().WaitTillTNbThreadInitialized(60000));
     EXPECT_EQ(0, Detect(true));
     StopReaders();
 

@@ -30,6 +30,7 @@ protected:
     static constexpr int kCO2 = sim::DetectorBoard::kCO2Address;
     static constexpr int kTNb = sim::DetectorBoard::kTNbAddress;
     static constexpr int kBlock = 0x10;
+    static constexpr int kKeptBlock = 0x20;
     static constexpr int kSignal = 8;
 
     void SetUp() override {

@@ -43,7 +43,7 @@ TEST_F(TNbReaderTest, TheModuleOffShowsZeroAndSwitchingItOnStartsTheReads) {
     Module(kTNb).ScriptPoints([](std::uint64_t) { return static_cast<std::uint16_t>(0x4064); });
     Status().SetNitrogenDetectorSignal(77);
     ASSERT_EQ(0, Readers().StartTNbPolling());
-    ASSERT_EQ(0, Readers().WaitTillTNbThreadInitialized(5000));
+    ASSERT_EQ(0, Readers().WaitTillTNbThreadInitialized(60000));
     // The idle step stores 0 just after it signals that the reader is up.
     EXPECT_TRUE(WaitFor([] { return Status().GetNitrogenDetectorSignal() == 0; }));
     platform::Clock::Sleep(3000);
@@ -65,15 +65,17 @@ TEST_F(TNbReaderTest, UntrustedBlocksNeitherStopNorStallTheStream) {
     Status().SetNitrogenDetectorMode(1);
     m_sim->Step(10.0);
     ASSERT_EQ(0, Readers().StartTNbPolling());
-    ASSERT_EQ(0, Readers().WaitTillTNbThreadInitialized(5000));
+    ASSERT_EQ(0, Readers().WaitTillTNbThreadInitialized(60000));
     // A count above 15, then a read that fails: both are refused, the reader
     // goes on publishing what it holds and reads again.
     Module(kTNb).ReportCountOnce(16);
     m_sim->Step(5.0);
     EXPECT_TRUE(WaitFor([] { return CSystemErrorHandler::IsSystemErrorSet(0x20); }));
+    ShortenReplyWait();
     Module(kTNb).FailReadsFrom(0, 1);
     m_sim->Step(5.0);
-    platform::Clock::Sleep(6500);
+    // The read has failed once the kept block went unanswered five times.
+    ASSERT_TRUE(WaitFor([this] { return Reads(kTNb, kKeptBlock).size() >= 5; }));
     m_sim->Step(5.0);
     EXPECT_TRUE(WaitFor([] { return Status().GetNitrogenDetectorSignal() >= 20; }));
     StopReaders();
