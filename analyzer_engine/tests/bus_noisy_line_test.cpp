@@ -19,8 +19,10 @@ protected:
         // clock, so speeding it keeps their ratios.
         sim::testing::SimulatedInstrument::ScaleClock(20);
         // Every lost request is a silent device: its failed attempts wait
-        // out the bus's time-outs in host time.
-        ShortenReplyWait();
+        // out the bus's time-outs in host time, 25 ms for a first byte as
+        // the scale of 20 made of 500 ms. Hundreds of them are most of the
+        // test's time.
+        ShortenReplyWait(25);
     }
     void TearDown() override {
         sim::testing::SimulatedInstrument::ScaleClock(1);

@@ -38,10 +38,11 @@ inline void SwitchToRtu(CLocalModbus& bus, CMemFile& image) {
 // A line's time-outs last their span in host time too, whatever the scale:
 // a test that keeps a device silent on purpose shortens the bus's wait for a
 // reply's first byte from 500 ms to 50, what a scale of 10 made of it in
-// host time, so that its failed attempts cost no more than they did.
-inline void ShortenReplyWait() {
+// host time, or to what its own scale made of it, so that its failed
+// attempts cost no more than they did.
+inline void ShortenReplyWait(DWORD ms = 50) {
     CMemFile image;
-    LoadBusSettings(*CLocalModbus::GetInstance(), image, CLocalModbus::kModeAscii, 50);
+    LoadBusSettings(*CLocalModbus::GetInstance(), image, CLocalModbus::kModeAscii, ms);
 }
 
 class BusTest : public EngineTest {
