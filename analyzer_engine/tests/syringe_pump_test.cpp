@@ -130,8 +130,9 @@ TEST_F(SyringePumpTest, EveryReplyFaultGivesAFailureAndTheLineRecovers) {
         {"silent", {}, true, 0, -1, ""},
         {"no CR: the gap ends the reply", {.noTerminator = true}, false, 0, 0, "12.345"},
         {"gap under 300 ms", {}, false, 100, 0, "12.345"},
-        // Well over 300 ms, so that a reader held up on a loaded host still sees the gap.
-        {"gap over 300 ms", {}, false, 900, -3, ""},
+        // Well over 300 ms on the host's clock too (900 ms at the scale of
+        // 10), so that a reader held up on a loaded host still sees the gap.
+        {"gap over 300 ms", {}, false, 9000, -3, ""},
         {"over 256 bytes", {.length = 300}, false, 0, 0, "12.345"},
         {"over 1024 bytes: the bus gives up", {.length = 1100}, false, 0, -1, ""},
         {"no /0", {.badPrefix = true}, false, 0, -2, ""},
@@ -150,8 +151,9 @@ TEST_F(SyringePumpTest, EveryReplyFaultGivesAFailureAndTheLineRecovers) {
         EXPECT_EQ(c.version, version.ToUtf8());
         SetTextFaults(kSyringeDevice, {});
         m_sim->ClearFaults();
-        // Whatever was left on the line, the next exchange works.
-        platform::Clock::Sleep(1000);
+        // Whatever was left on the line, the next exchange works once a
+        // split reply's second half is out.
+        platform::Clock::Sleep(1000 + c.splitGapMs);
         version.Empty();
         EXPECT_EQ(0, pump.GetSyringeFWVersion(version, error));
         EXPECT_EQ("12.345", version.ToUtf8());
