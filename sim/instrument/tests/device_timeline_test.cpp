@@ -25,7 +25,19 @@ protected:
     }
     void TearDown() override { platform::Clock::SetScaleForTesting(1); }
 
-    static void Advance(DWORD ms) { platform::Clock::SetTickForTesting(platform::Clock::GetTickCount() + ms); }
+    // Moves the clock on by ms; the tick it then stands at.
+    static DWORD Advance(DWORD ms) {
+        const DWORD tick = platform::Clock::GetTickCount() + ms;
+        platform::Clock::SetTickForTesting(tick);
+        return tick;
+    }
+    // An entry made once the clock stood at `tick`: the clock creeps on at a
+    // thousandth of the host's pace, a millisecond for each second the host
+    // took, so only a hang takes the entry 100 ms past it.
+    static void ExpectAt(DWORD tick, DWORD time) {
+        EXPECT_GE(time, tick);
+        EXPECT_LT(time - tick, 100U);
+    }
 
     // A Modbus write of one register of the main board, as the bus master sends it.
     void WriteMainBoard(std::uint16_t reg, std::uint16_t value) {
@@ -54,9 +66,9 @@ TEST(DeviceTimelineNames, ValvesByBankAndBit) {
 TEST_F(DeviceTimelineTest, RecordsEachDeviceInOrderWithItsTime) {
     const DWORD start = platform::Clock::GetTickCount();
     WriteMainBoard(1, 0x0A); // C1_Flow, C2_Drain
-    Advance(250);
+    const DWORD pumped = Advance(250);
     Pump().Answer("/1o8V3000P633R");
-    Advance(100);
+    const DWORD switched = Advance(100);
     WriteMainBoard(155, 0x0100 | 0x03); // bit 8 has no valve
     Sampler().Answer("^1STATUS");
     WriteMainBoard(0, 0x0400);
@@ -66,13 +78,13 @@ TEST_F(DeviceTimelineTest, RecordsEachDeviceInOrderWithItsTime) {
     ASSERT_EQ(5U, entries.size());
     EXPECT_EQ(TimelineDevice::ValveBankA, entries[0].device);
     EXPECT_EQ("C1_Flow C2_Drain", entries[0].what);
-    EXPECT_EQ(start, entries[0].time);
+    ExpectAt(start, entries[0].time);
     EXPECT_EQ(TimelineDevice::Syringe, entries[1].device);
     EXPECT_EQ("/1o8V3000P633R", entries[1].what);
-    EXPECT_EQ(start + 250, entries[1].time);
+    ExpectAt(pumped, entries[1].time);
     EXPECT_EQ("Smpl_Sprg C1_Carrier", entries[2].what);
     EXPECT_EQ(0x03, entries[2].value);
-    EXPECT_EQ(start + 350, entries[2].time);
+    ExpectAt(switched, entries[2].time);
     EXPECT_TRUE(entries[3].statusQuery);
     EXPECT_EQ(TimelineDevice::Control, entries[4].device);
     EXPECT_EQ("0x0400", entries[4].what);
