@@ -1,5 +1,6 @@
 #include "operator_panel/test_support/panel_fixture.h"
 
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -22,6 +23,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testing/pump.h"
+#include "platform/ui/window_widget.h"
 #include "shared_types/status/activity_controller.h"
 #include "sim/pc_client/device_run.h"
 
@@ -72,6 +74,18 @@ bool PanelDriver::WaitUntil(const std::function<bool()>& condition, DWORD ms) co
             return holds;
         },
         ms, kPollMs);
+}
+
+void PanelDriver::OnGui(const std::function<void()>& work) const {
+    for (bool done = false; !done;) {
+        platform::ui::RunOnGui([&] {
+            done = !platform::ui::detail::PaintRunning();
+            if (done)
+                work();
+        });
+        if (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool PanelDriver::Exists(CWnd* window) const {

@@ -48,7 +48,9 @@ namespace panel_testing {
 class PanelDriver {
 public:
     // Runs the work on the GUI thread and waits for it.
-    void OnGui(const std::function<void()>& work) const { platform::ui::RunOnGui(work); }
+    // Never inside a window's paint (the GUI thread waiting in it for another
+    // thread's window), where a tap cannot come and a picture is none.
+    void OnGui(const std::function<void()>& work) const;
     // Waits for the condition, asked on the GUI thread; `ms` of host time,
     // however fast the test runs the platform clock.
     bool WaitUntil(const std::function<bool()>& condition, DWORD ms = 30000) const;
