@@ -5,10 +5,12 @@
 // 99th percentile), then fifty and sixty-four (the port's cap) at once, each
 // from a loop-back address of its own as PCs of a laboratory, and sixty-four
 // at once from one address, as programs behind one host. For each, the 99th
-// percentile of a request's latency and the server's CPU per round; for
-// DeviceHost its descriptors and resident memory. Every client logs in at
-// its first try: any error fails the bench. QXCTOC_SOAK_ROUNDS sets the
-// rounds per client of the crowds (default 20).
+// percentile of a request's latency, its median, and the server's CPU per
+// round; for DeviceHost its descriptors, its resident memory against the
+// goal, and the distinct addresses its command port sees, which must be the
+// crowd's own (the port lets in few unproven connections of one address at a
+// time). Every client logs in at its first try: any error fails the bench.
+// QXCTOC_SOAK_ROUNDS sets the rounds per client of the crowds (default 20).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "bench/device_host_bench.h"
+#include "bench/latency_spread.h"
 #include "bench/tcp_echo_peer.h"
 #include "platform/os/tests/free_port.h"
 
@@ -36,12 +39,8 @@ int Rounds() {
     return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 20;
 }
 
-double P99(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, values.size() * 99 / 100)];
+Spread SpreadOrNone(const std::vector<double>& values) {
+    return values.empty() ? Spread{} : SpreadOf(values);
 }
 
 // The loop-back address of the n-th PC of a crowd (from 1); 0: the one host
@@ -80,9 +79,11 @@ struct Phase {
 // machine. A server's CPU counts from the first round to the last, while
 // every client is still connected: the threads that serve them still exist,
 // and their time is still theirs to count. A client that fails to connect
-// counts as an error of each of its rounds.
-std::vector<Phase> Run(const std::vector<Server>& servers, int clients, int rounds,
-                       const std::function<std::string(int)>& from) {
+// counts as an error of each of its rounds. `whenConnected` runs once every
+// client has connected, before the rounds.
+std::vector<Phase> Run(
+    const std::vector<Server>& servers, int clients, int rounds, const std::function<std::string(int)>& from,
+    const std::function<void()>& whenConnected = [] {}) {
     const std::size_t count = servers.size();
     std::vector<std::vector<std::vector<double>>> latencies(
         count, std::vector<std::vector<double>>(static_cast<std::size_t>(clients)));
@@ -118,6 +119,7 @@ std::vector<Phase> Run(const std::vector<Server>& servers, int clients, int roun
         });
     }
     connected.wait();
+    whenConnected();
     std::vector<double> cpuBefore;
     for (const Server& server : servers) {
         cpuBefore.push_back(pc_client::CpuSeconds(server.process));
@@ -222,8 +224,9 @@ ClientKind EchoClient(std::uint16_t port, const Sizes& sizes, const std::string&
 }
 
 void Print(const char* server, const std::string& phase, const Phase& result) {
-    std::printf("%-10s %-18s rounds %5d  p99 %.3f ms  CPU per round %.1f us  errors %d\n", server,
-                phase.c_str(), result.rounds, P99(result.latencies),
+    const Spread spread = SpreadOrNone(result.latencies);
+    std::printf("%-10s %-18s rounds %5d  p50 %.3f ms  p99 %.3f ms  CPU per round %.1f us  errors %d\n",
+                server, phase.c_str(), result.rounds, spread.p50, spread.p99,
                 result.cpuSeconds * 1e6 / std::max(result.rounds, 1), result.errors);
 }
 
@@ -235,6 +238,7 @@ int g_errors = 0;
 struct Crowd {
     std::string name;
     int clients;
+    int addresses;
     std::function<std::string(int)> from;
 };
 
@@ -256,42 +260,52 @@ void BM_DeviceHostClients(benchmark::State& state) {
         {[&](const std::string& from) { return DeviceHostClient(*device->run, from); }, host},
         {[&](const std::string& from) { return EchoClient(echoPort, sizes, from); }, echo.Pid()}};
     const std::vector<Crowd> crowds{
-        {"50 addresses", 50, [](int i) { return Address(i + 1); }},
-        {"64 addresses", kCap, [](int i) { return Address(i + 1); }},
-        {"64 on one address", kCap, [](int) { return Address(0); }},
+        {"50 addresses", 50, 50, [](int i) { return Address(i + 1); }},
+        {"64 addresses", kCap, kCap, [](int i) { return Address(i + 1); }},
+        {"64 on one address", kCap, 1, [](int) { return Address(0); }},
     };
     for (auto _ : state) {
         const std::vector<Phase> alone = Run(servers, 1, kAloneRounds, [](int) { return Address(1); });
         Print("DeviceHost", "alone", alone[0]);
         Print("echo", "alone", alone[1]);
         int errors = alone[0].errors + alone[1].errors;
-        state.counters["p99_ms_alone"] = P99(alone[0].latencies);
-        state.counters["echo_p99_ms_alone"] = P99(alone[1].latencies);
+        const Spread hostAlone = SpreadOrNone(alone[0].latencies);
+        const Spread echoAlone = SpreadOrNone(alone[1].latencies);
+        state.counters["p99_ms_alone"] = hostAlone.p99;
+        state.counters["echo_p99_ms_alone"] = echoAlone.p99;
         for (const Crowd& crowd : crowds) {
             // The handlers of the clients before have ended by themselves.
             platform::Event(true, false).Wait(1000);
             const int descriptorsBefore = pc_client::OpenDescriptors(host);
             const long memoryBefore = pc_client::ResidentKiB(host);
-            const std::vector<Phase> both = Run(servers, crowd.clients, rounds, crowd.from);
+            int peers = -1;
+            const std::vector<Phase> both = Run(servers, crowd.clients, rounds, crowd.from, [&] {
+                peers = pc_client::PeerAddresses(host, device->run->CommandPort());
+            });
             platform::Event(true, false).Wait(1000);
             const int descriptorsAfter = pc_client::OpenDescriptors(host);
             const long memoryAfter = pc_client::ResidentKiB(host);
             Print("DeviceHost", crowd.name, both[0]);
             Print("echo", crowd.name, both[1]);
+            const Spread hostSpread = SpreadOrNone(both[0].latencies);
+            const Spread echoSpread = SpreadOrNone(both[1].latencies);
+            std::printf("  DeviceHost / echo: p50 %.2f, p99 %.2f; p99 / alone: DeviceHost %.2f, echo %.2f\n",
+                        hostSpread.p50 / std::max(echoSpread.p50, 1e-3),
+                        hostSpread.p99 / std::max(echoSpread.p99, 1e-3),
+                        hostSpread.p99 / std::max(hostAlone.p99, 1e-3),
+                        echoSpread.p99 / std::max(echoAlone.p99, 1e-3));
             std::printf(
-                "  p99 DeviceHost / echo %.2f; DeviceHost's p99 / alone %.2f, echo's %.2f; DeviceHost "
-                "resident %.1f -> %.1f MiB (after / %.0f MiB goal: %.3f), descriptors %+d\n",
-                P99(both[0].latencies) / std::max(P99(both[1].latencies), 1e-3),
-                P99(both[0].latencies) / std::max(P99(alone[0].latencies), 1e-3),
-                P99(both[1].latencies) / std::max(P99(alone[1].latencies), 1e-3),
+                "  DeviceHost resident %.1f -> %.1f MiB (after / %.0f MiB goal: %.3f), descriptors %+d, "
+                "peer addresses of its command port %d of %d\n",
                 static_cast<double>(memoryBefore) / 1024, static_cast<double>(memoryAfter) / 1024,
                 kGoalAfterCapMiB, static_cast<double>(memoryAfter) / 1024 / kGoalAfterCapMiB,
-                descriptorsAfter - descriptorsBefore);
-            errors += both[0].errors + both[1].errors;
+                descriptorsAfter - descriptorsBefore, peers, crowd.addresses);
+            errors += both[0].errors + both[1].errors + (peers == crowd.addresses ? 0 : 1);
             std::string key = crowd.name;
             std::replace(key.begin(), key.end(), ' ', '_');
-            state.counters["p99_ms_" + key] = P99(both[0].latencies);
-            state.counters["echo_p99_ms_" + key] = P99(both[1].latencies);
+            state.counters["p50_ms_" + key] = hostSpread.p50;
+            state.counters["p99_ms_" + key] = hostSpread.p99;
+            state.counters["echo_p99_ms_" + key] = echoSpread.p99;
             state.counters["rss_kib_after_" + key] = static_cast<double>(memoryAfter);
             state.counters["fd_growth_" + key] = descriptorsAfter - descriptorsBefore;
         }

@@ -366,4 +366,27 @@ int LoadedLibraries(pid_t process) {
     return static_cast<int>(libraries.size());
 }
 
+int PeerAddresses(pid_t process, std::uint16_t port) {
+    std::ifstream table("/proc/" + std::to_string(process) + "/net/tcp");
+    if (!table) {
+        return -1;
+    }
+    constexpr const char* kEstablished = "01";
+    std::set<std::string> peers;
+    std::string line;
+    std::getline(table, line); // the column names
+    while (std::getline(table, line)) {
+        // "sl local_address rem_address st ...", addresses as hex "ADDRESS:PORT".
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const std::size_t colon = local.find(':');
+        if (colon != std::string::npos && state == kEstablished &&
+            std::stoul(local.substr(colon + 1), nullptr, 16) == port) {
+            peers.insert(remote.substr(0, remote.find(':')));
+        }
+    }
+    return static_cast<int>(peers.size());
+}
+
 } // namespace pc_client

@@ -117,5 +117,9 @@ double CpuSeconds(pid_t process);
 long Wakeups(pid_t process);
 // The shared libraries a process has loaded; -1 when it cannot be read.
 int LoadedLibraries(pid_t process);
+// The distinct IPv4 addresses of the peers connected to a local TCP port of
+// the process's network namespace, as the server's accept gives them; -1
+// when they cannot be read.
+int PeerAddresses(pid_t process, std::uint16_t port);
 
 } // namespace pc_client
