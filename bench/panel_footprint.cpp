@@ -6,8 +6,10 @@
 // window on the same display in the same run; DeviceHost's resident memory
 // against the 24 MiB goal idle, and against the 32 MiB goal once 64 PC
 // clients have logged in and been served, with the mappings that hold the
-// most of it. Without a display it starts itself again on a display server
-// of the device's size. A step that fails fails the bench.
+// most of it. Beside each resident figure its proportional share (pages
+// shared with other processes, such as the window libraries, counted in
+// parts) and its private memory (what the process alone holds). Without a display it starts itself again on a
+// display server of the device's size. A step that fails fails the bench.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,31 +50,39 @@ constexpr int kMappingsShown = 8;
 struct Footprint {
     double rssMiB = -1;
     double pssMiB = -1;
+    double privateMiB = -1;
     double cpuPercent = -1;
 };
 
-// The proportional set size in KiB; -1 when unreadable.
-long PssKiB(pid_t process) {
+// The sum of the named fields of a process's memory summary, in KiB; -1 when
+// unreadable.
+long RollupKiB(pid_t process, const std::vector<std::string>& fields) {
     std::ifstream rollup("/proc/" + std::to_string(process) + "/smaps_rollup");
+    long sum = 0;
+    std::size_t found = 0;
     for (std::string line; std::getline(rollup, line);) {
-        if (line.rfind("Pss:", 0) == 0) {
-            return std::stol(line.substr(4));
+        for (const std::string& field : fields) {
+            if (line.rfind(field + ":", 0) == 0) {
+                sum += std::stol(line.substr(field.size() + 1));
+                ++found;
+            }
         }
     }
-    return -1;
+    return found == fields.size() ? sum : -1;
 }
 
-// A process's resident and proportional memory now.
+// A process's resident, proportional and private memory now.
 Footprint MemoryOf(pid_t process) {
     Footprint footprint;
     footprint.rssMiB = pc_client::ResidentKiB(process) / 1024.0;
-    footprint.pssMiB = PssKiB(process) / 1024.0;
+    footprint.pssMiB = RollupKiB(process, {"Pss"}) / 1024.0;
+    footprint.privateMiB = RollupKiB(process, {"Private_Clean", "Private_Dirty"}) / 1024.0;
     return footprint;
 }
 
 // False when its memory could not be read: the process has gone.
 bool Read(const Footprint& footprint) {
-    return footprint.rssMiB >= 0 && footprint.pssMiB >= 0;
+    return footprint.rssMiB >= 0 && footprint.pssMiB >= 0 && footprint.privateMiB >= 0;
 }
 
 // False when its memory or its CPU over the idle time could not be read.
@@ -144,9 +154,10 @@ std::string ResidentByMapping(pid_t process) {
 // Its proportional memory counts the pages it shares with the panel (the
 // window libraries) half.
 void PrintHost(const std::string& when, const Footprint& footprint, double goalMiB) {
-    std::printf("DeviceHost %-34s RSS %6.1f MiB (%.2f of %.0f MiB)  PSS %6.1f MiB (%.2f of %.0f MiB)\n",
+    std::printf("DeviceHost %-34s RSS %6.1f MiB (%.2f of %.0f MiB)  PSS %6.1f MiB (%.2f)  private %6.1f MiB "
+                "(%.2f)\n",
                 when.c_str(), footprint.rssMiB, footprint.rssMiB / goalMiB, goalMiB, footprint.pssMiB,
-                footprint.pssMiB / goalMiB, goalMiB);
+                footprint.pssMiB / goalMiB, footprint.privateMiB, footprint.privateMiB / goalMiB);
 }
 
 // A PC client logged in, with its life line: it stays connected while it lives.
@@ -176,10 +187,11 @@ std::vector<std::unique_ptr<Client>> ServeClients(const pc_client::DeviceRun& ru
 }
 
 void Print(const char* name, const Footprint& footprint) {
-    std::printf("%-22s RSS %6.1f MiB (%.2f of %.0f MiB)  PSS %6.1f MiB (%.2f of %.0f MiB)  "
+    std::printf("%-22s RSS %6.1f MiB (%.2f of %.0f MiB)  PSS %6.1f MiB (%.2f)  private %6.1f MiB (%.2f)  "
                 "CPU %.3f %% of a core (%.2f of %.0f %%)\n",
                 name, footprint.rssMiB, footprint.rssMiB / kMemoryGoalMiB, kMemoryGoalMiB, footprint.pssMiB,
-                footprint.pssMiB / kMemoryGoalMiB, kMemoryGoalMiB, footprint.cpuPercent,
+                footprint.pssMiB / kMemoryGoalMiB, footprint.privateMiB,
+                footprint.privateMiB / kMemoryGoalMiB, footprint.cpuPercent,
                 footprint.cpuPercent / kCpuGoalPercent, kCpuGoalPercent);
 }
 
