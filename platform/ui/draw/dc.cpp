@@ -302,11 +302,34 @@ void CDC::DrawLine(CPoint from, CPoint to) {
     // wide pen puts a square of its width at each step.
     const std::int64_t dx = std::abs(endX - x), dy = std::abs(endY - y);
     const int sx = x < endX ? 1 : -1, sy = y < endY ? 1 : -1;
+    if (dx == 0 && dy == 0) return;
+    if (dx == 0 || dy == 0) {
+        // A level or upright line (a grid's, a frame's) covers one box: its
+        // steps' squares side by side, filled at once. The box is cut to the
+        // clip while its numbers are wide, since a wide pen may reach past
+        // the range of a coordinate.
+        const std::int64_t lastX = dx == 0 ? x : endX - sx, lastY = dy == 0 ? y : endY - sy;
+        const std::int64_t left = std::min(x, lastX), right = std::max(x, lastX);
+        const std::int64_t top = std::min(y, lastY), bottom = std::max(y, lastY);
+        const auto inX = [&](std::int64_t v) {
+            return static_cast<int>(std::clamp<std::int64_t>(v, clip.left, clip.right));
+        };
+        const auto inY = [&](std::int64_t v) {
+            return static_cast<int>(std::clamp<std::int64_t>(v, clip.top, clip.bottom));
+        };
+        FillBox(CRect(inX(left + low), inY(top + low), inX(right + high + 1), inY(bottom + high + 1)),
+                pen.colour);
+        return;
+    }
+    // The surface's rows found once, not at every step.
+    uchar* const bits = Target()->bits();
+    const qsizetype rowBytes = Target()->bytesPerLine();
+    const QRgb value = ToQRgb(pen.colour);
     std::int64_t error = dx - dy;
     while (x != endX || y != endY) {
         const int px = static_cast<int>(x), py = static_cast<int>(y);
-        if (pen.penWidth <= 1) Plot(px, py, pen.colour);
-        else FillBox(CRect(px + low, py + low, px + high + 1, py + high + 1), pen.colour);
+        if (pen.penWidth > 1) FillBox(CRect(px + low, py + low, px + high + 1, py + high + 1), pen.colour);
+        else if (clip.PtInRect({px, py})) reinterpret_cast<QRgb*>(bits + py * rowBytes)[px] = value;
         const std::int64_t twice = 2 * error;
         if (twice > -dy) {
             error -= dy;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using draw_test::Canvas;
 
 namespace {
@@ -26,28 +28,48 @@ std::string Row(const Canvas& c, int y, int x0, int x1) {
 TEST(DeviceContext, LinesLeaveOutTheirEndPointForEveryPenWidth) {
     struct Case {
         int width;
+        int fromX, toX;
+        const char* row4;
         const char* row5;
         const char* row6;
     };
-    // Width 0 and 1 draw one pixel; 2 adds the row below.
-    for (const Case c : {Case{0, ".####...", "........"}, Case{1, ".####...", "........"},
-                         Case{2, ".#####..", ".#####.."}}) {
+    // Width 0 and 1 draw one pixel; 2 adds the row below, 3 the rows on
+    // both sides; drawn leftwards, the line leaves out its left end.
+    for (const Case c : {Case{0, 1, 5, "........", ".####...", "........"},
+                         Case{1, 1, 5, "........", ".####...", "........"},
+                         Case{2, 1, 5, "........", ".#####..", ".#####.."},
+                         Case{3, 1, 5, "######..", "######..", "######.."},
+                         Case{1, 5, 1, "........", "..####..", "........"},
+                         Case{2, 5, 1, "........", "..#####.", "..#####."},
+                         Case{3, 5, 1, ".######.", ".######.", ".######."}}) {
         Canvas canvas(8, 10);
         CPen pen(PS_SOLID, c.width, kInk);
         CPen* old = canvas.dc.SelectObject(&pen);
-        canvas.dc.MoveTo(1, 5);
-        canvas.dc.LineTo(5, 5);
+        canvas.dc.MoveTo(c.fromX, 5);
+        canvas.dc.LineTo(c.toX, 5);
         canvas.dc.SelectObject(old);
-        EXPECT_EQ(Row(canvas, 5, 0, 8), c.row5) << "width " << c.width;
-        EXPECT_EQ(Row(canvas, 6, 0, 8), c.row6) << "width " << c.width;
+        const std::string line = "width " + std::to_string(c.width) + " from " + std::to_string(c.fromX);
+        EXPECT_EQ(Row(canvas, 4, 0, 8), c.row4) << line;
+        EXPECT_EQ(Row(canvas, 5, 0, 8), c.row5) << line;
+        EXPECT_EQ(Row(canvas, 6, 0, 8), c.row6) << line;
     }
-    // A vertical line and the current position.
+    // Vertical lines both ways, a slanted one, and the current position.
     Canvas canvas(4, 6);
     canvas.dc.MoveTo(2, 0);
     canvas.dc.LineTo(2, 3);
     EXPECT_EQ(canvas.At(2, 2), RGB(0, 0, 0));
     EXPECT_EQ(canvas.At(2, 3), kWhite);
     EXPECT_EQ(canvas.dc.MoveTo(0, 0), CPoint(2, 3));
+    canvas.dc.MoveTo(0, 5);
+    canvas.dc.LineTo(0, 2);
+    EXPECT_EQ(canvas.At(0, 5), RGB(0, 0, 0));
+    EXPECT_EQ(canvas.At(0, 3), RGB(0, 0, 0));
+    EXPECT_EQ(canvas.At(0, 2), kWhite);
+    canvas.dc.MoveTo(1, 3);
+    canvas.dc.LineTo(3, 5);
+    EXPECT_EQ(canvas.At(1, 3), RGB(0, 0, 0));
+    EXPECT_EQ(canvas.At(2, 4), RGB(0, 0, 0));
+    EXPECT_EQ(canvas.At(3, 5), kWhite);
 }
 
 TEST(DeviceContext, RectanglesFillsAndTheNullPen) {
