@@ -340,6 +340,8 @@ private:
     BOOL m_modified = FALSE;
     BOOL m_listMode = FALSE;
     BOOL m_allowDraw = TRUE;
+    // The whole control was invalidated and has not been painted since.
+    bool m_repaintDue = false;
     BOOL m_selectionEnabled = TRUE;
     UINT m_barState = 0;
     short m_rowCount = 0;

@@ -250,8 +250,12 @@ CGridCellPos CGridCtrl::CellFromPoint(CPoint point, BOOL fixedAllowed) {
 }
 
 void CGridCtrl::InvalidateControl() {
-    if (m_allowDraw && m_hWnd != nullptr)
+    // A whole repaint already due covers every later change until it is
+    // done: a fill that sets thousands of cells asks for it once.
+    if (m_allowDraw && m_hWnd != nullptr && !m_repaintDue) {
+        m_repaintDue = true;
         Invalidate(TRUE);
+    }
 }
 
 BOOL CGridCtrl::InvalidateCell(int row, int col) {

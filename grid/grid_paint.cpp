@@ -8,6 +8,7 @@
 #include <algorithm>
 
 void CGridCtrl::OnPaint() {
+    m_repaintDue = false;
     CPaintDC dc(this);
     DrawGrid(&dc);
     DrawScrollBars(dc);

@@ -161,6 +161,7 @@ enum : DISPID {
     kDeleteRowEx = 43,
     kDeleteColumnEx = 44,
     kSetItemBkColorEx = 45,
+    kSetItemTextColorEx = 46,
     kDeleteAllItemsEx = 47,
     kSaveEx = 48,
     kLoadEx = 49,

@@ -137,6 +137,51 @@ extern "C" const DialogTemplate* PageTable(std::size_t* count) {
     return kPage;
 }
 
+// Counts the paints a widget is given.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget& widget) { widget.installEventFilter(this); }
+    int Count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
+// Changes that each ask for the whole control to be drawn again are drawn
+// once together; a change after that paint, also one made while the grid was
+// hidden, is drawn again.
+TEST_F(DrawTest, EveryChangeAfterAPaintIsPaintedAgain) {
+    MakeTable(6, 4);
+    PaintCount paints(*GridWindow().Widget());
+    ui_testing::PumpTurns();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const int before = paints.Count();
+        for (int row = 1; row < 6; ++row) {
+            m_grid->Call(kSetItemBkColorEx, {I2(row), I2(1), I4(0x00FF00 + round)});
+            m_grid->Call(kSetItemTextColorEx, {I2(row), I2(2), I4(0x0000FF + round)});
+        }
+        EXPECT_TRUE(PumpUntil([&] { return paints.Count() > before; }));
+    }
+    GridWindow().ShowWindow(SW_HIDE);
+    m_grid->Call(kSetItemTextColorEx, {I2(1), I2(1), I4(0x000080)});
+    ui_testing::PumpTurns();
+    int before = paints.Count();
+    GridWindow().ShowWindow(SW_SHOW);
+    EXPECT_TRUE(PumpUntil([&] { return paints.Count() > before; }));
+    ui_testing::PumpTurns();
+    before = paints.Count();
+    m_grid->Call(kSetItemTextColorEx, {I2(1), I2(1), I4(0x008000)});
+    EXPECT_TRUE(PumpUntil([&] { return paints.Count() > before; }));
+}
+
 class GridPage : public CDialog {
 public:
     CWnd grid;
