@@ -4,9 +4,11 @@
 // then repainted, against a tree of as many QLabels and three QProgressBars
 // given new texts and values and repainted; and the Sequence page showing an
 // active sequence of 200 rows (fetched from the fake DeviceHost on
-// loop-back, filled and coloured), against a QTableWidget filled with the
-// same 200 rows and repainted. p50 and p99 of each and their ratios; the
-// Sequence page's p50 ratio against its goal.
+// loop-back, filled and coloured), against a QTableWidget of the page's
+// grid's size and place, its ten columns across its width and its rows half
+// as high again as a line of text, as the grid shows them, filled with the
+// same 200 rows and repainted. p50 and p99 of each and their ratios;
+// the Sequence page's p50 ratio against its goal.
 #include "bench/latency_spread.h"
 #include "bench/panel_bench.h"
 #include "operator_panel/monitor/sequence_page.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/testing/pump.h"
 #include "sim/pc_client/device_run.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -150,7 +153,8 @@ std::shared_ptr<CTOCActiveSequence> LargeSequence() {
     return sequence;
 }
 
-Spread SequencePage(CWnd& screen, bool& failed) {
+// `gridPlace`: where the page's grid lies on the screen, for the plain table.
+Spread SequencePage(CWnd& screen, bool& failed, QRect& gridPlace) {
     CMonitorSequenceDlg page;
     if (!page.CreatePage(&screen)) {
         failed = true;
@@ -158,6 +162,10 @@ Spread SequencePage(CWnd& screen, bool& failed) {
     }
     page.ShowWindow(SW_SHOW);
     ui_testing::PumpTurns();
+    if (CWnd* grid = page.GetGrid().GetGridWindow()) {
+        const QWidget* widget = grid->Widget();
+        gridPlace = QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    }
     CTOCStatusStruct& status = GetGlobalStatus();
     const Spread spread = Time([&](int round) {
         // A new sequence stamp: the page fetches and shows the sequence,
@@ -172,12 +180,15 @@ Spread SequencePage(CWnd& screen, bool& failed) {
     return spread;
 }
 
-Spread PlainTable(const CTOCActiveSequence& sequence) {
+Spread PlainTable(const CTOCActiveSequence& sequence, const QRect& place) {
     QWidget screen;
     screen.setGeometry(0, 0, 480, 640);
     auto* table = new QTableWidget(&screen);
-    table->setGeometry(4, 60, 466, 300);
+    table->setGeometry(place);
     table->setColumnCount(kSequenceColumns);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->verticalHeader()->setMinimumSectionSize(1);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() * 3 / 2);
     screen.show();
     ui_testing::PumpUntil([&] { return screen.windowHandle()->isExposed(); });
     return Time([&](int round) {
@@ -240,8 +251,10 @@ int main() {
     bool failed = false;
     const Spread status = StatusPage(screen, failed);
     const Spread labels = PlainLabels();
-    const Spread page = SequencePage(screen, failed);
-    const Spread table = PlainTable(*sequence);
+    QRect gridPlace;
+    const Spread page = SequencePage(screen, failed, gridPlace);
+    failed = failed || gridPlace.isEmpty();
+    const Spread table = PlainTable(*sequence, gridPlace);
     CUICommunication::Disconnect();
     CUICommunication::StopCOMThread();
     if (failed) {
@@ -250,8 +263,9 @@ int main() {
     }
     std::printf("Status page, a packet with every value changed, then repainted, %d rounds:\n", kRounds);
     PrintAgainstPeer("Status page", status, "plain QLabels and QProgressBars", labels, "ms");
-    std::printf("Sequence page, an active sequence of %d rows fetched and shown, %d rounds:\n", kSequenceRows,
-                kRounds);
+    std::printf(
+        "Sequence page, an active sequence of %d rows fetched and shown in a grid of %dx%d, %d rounds:\n",
+        kSequenceRows, gridPlace.width(), gridPlace.height(), kRounds);
     PrintAgainstPeer("Sequence page", page, "plain QTableWidget fill", table, "ms", kSequenceGoal);
     return 0;
 }
