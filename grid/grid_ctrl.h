@@ -10,6 +10,7 @@
 #include "platform/ui/draw/image_list.h"
 #include "platform/ui/wnd.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -341,7 +342,7 @@ private:
     BOOL m_listMode = FALSE;
     BOOL m_allowDraw = TRUE;
     // The whole control was invalidated and has not been painted since.
-    bool m_repaintDue = false;
+    std::atomic<bool> m_repaintDue{false};
     BOOL m_selectionEnabled = TRUE;
     UINT m_barState = 0;
     short m_rowCount = 0;

@@ -252,10 +252,8 @@ CGridCellPos CGridCtrl::CellFromPoint(CPoint point, BOOL fixedAllowed) {
 void CGridCtrl::InvalidateControl() {
     // A whole repaint already due covers every later change until it is
     // done: a fill that sets thousands of cells asks for it once.
-    if (m_allowDraw && m_hWnd != nullptr && !m_repaintDue) {
-        m_repaintDue = true;
+    if (m_allowDraw && m_hWnd != nullptr && !m_repaintDue.exchange(true))
         Invalidate(TRUE);
-    }
 }
 
 BOOL CGridCtrl::InvalidateCell(int row, int col) {
