@@ -27,9 +27,10 @@
 // - each detection beyond its peak: the points' way through the reader
 //   (fetched every 5 s, released at one a second) and the tail the
 //   detection waits after the peak's end;
-// - each state's wait for its estimated time after its work: the state
-//   ends only once the state-time updater, which runs once a second, has
-//   found that time elapsed;
+// - each state's estimated time, from its timer's start after its Prepare:
+//   the state lasts that long however quickly its work is done, and when the
+//   work was quicker it ends only once the state-time updater, which runs
+//   once a second, has found that time elapsed;
 // - the polls' intervals, which are fixed at a second: each sleep of the
 //   waits for the syringe pump's and the autosampler's readiness, and a
 //   machine's wait for a shared-stage lock from when the other machine
@@ -114,7 +115,7 @@ const char* WaitText(state_wait_record::Kind kind) {
     case state_wait_record::Kind::kPeak:
         return "sees its peak";
     case state_wait_record::Kind::kStateTime:
-        return "waits for its state time";
+        return "lasts its state time";
     case state_wait_record::Kind::kDevicePoll:
         return "polls a device after";
     case state_wait_record::Kind::kHandOver:

@@ -95,15 +95,21 @@ void CState1::PublishStateTimes(StateMachineID id, DWORD total, DWORD elapsed) c
 }
 
 int CState1::WaitForStateTimeToElapse() {
-    const DWORD begin = platform::Clock::GetTickCount();
     bool waited = false;
     while (!IsStateTimeElapsed()) {
         platform::Clock::Sleep(kPollMs);
         waited = true;
     }
-    if (waited) {
-        state_wait_record::Note({begin, platform::Clock::GetTickCount() - begin, static_cast<int>(MachineID()),
-                                 static_cast<int>(GetStateID()), state_wait_record::Kind::kStateTime});
+    const DWORD start = m_dwStartTick.load();
+    if (state_wait_record::Keeping() && start != 0) {
+        // The state lasts its estimated time from the timer's start however
+        // quickly its work is done, and until the updater has seen that time
+        // pass once the work was quicker.
+        const DWORD ms = waited ? platform::Clock::GetTickCount() - start : GetTotalEstimatedTime();
+        if (ms > 0) {
+            state_wait_record::Note({start, ms, static_cast<int>(MachineID()), static_cast<int>(GetStateID()),
+                                     state_wait_record::Kind::kStateTime});
+        }
     }
     return 0;
 }

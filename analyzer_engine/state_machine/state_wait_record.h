@@ -25,8 +25,10 @@ enum class Kind {
     // A detection's peak: from the detection's start for as many seconds as
     // its points took to reach the peak's end.
     kPeak,
-    // A state's wait for its estimated time, which the state-time updater
-    // measures once a second, for as long as it lasted.
+    // A state's timed part, from its timer's start: the state lasts its
+    // estimated time however quickly its work is done. When the work was
+    // quicker, until the wait after it ended, which the state-time updater's
+    // once-a-second measure lengthens; else for the estimated time.
     kStateTime,
     // One sleep of a device poll (the syringe pump's or the autosampler's
     // readiness), as asked for: the device's work and the poll's interval

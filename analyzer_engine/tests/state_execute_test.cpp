@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "analyzer_engine/state_machine/state1.h"
 #include "analyzer_engine/state_machine/state_catalogue.h"
@@ -140,6 +141,63 @@ TEST_F(ExecuteTest, WaitRecordKeepsEachWaitWhileSwitchedOn) {
 
     state_wait_record::Keep(false);
     EXPECT_TRUE(state_wait_record::Waits().empty());
+}
+
+// A state lasts its estimated time from its timer's start however quickly
+// its work is done: the record times it from there, until the wait after a
+// quicker work ended, or for the estimated time when the work outlasted it.
+TEST_F(ExecuteTest, WaitRecordTimesAStateFromItsTimerStart) {
+    struct RecordOff {
+        ~RecordOff() { state_wait_record::Keep(false); }
+    } off;
+    HangGuard guard;
+    struct Case {
+        const char* name;
+        int estimatedMs;
+        DWORD runMs;
+    };
+    for (const Case& c : {Case{"quicker work", 2000, 500}, Case{"longer work", 300, 1000}}) {
+        SCOPED_TRACE(c.name);
+        CStateMachine1 machine(SM_FIRST);
+        Script script;
+        script.estimatedMs = c.estimatedMs;
+        script.runMs = c.runMs;
+        m_states.Set(1, kRowReactTC, script);
+        CState1* state = machine.GetStateByRow(kRowReactTC);
+        machine.SetCurrentState(state);
+        ASSERT_EQ(0, machine.SetRunStatus(SM_RUNNING));
+        std::atomic<bool> updating{true};
+        std::thread updater([&] {
+            while (updating.load()) {
+                state->UpdateStateTime(platform::Clock::GetTickCount());
+                platform::Clock::Sleep(100);
+            }
+        });
+        state_wait_record::Keep(true);
+        const DWORD begin = platform::Clock::GetTickCount();
+        EXPECT_EQ(0, state->Execute());
+        const DWORD end = platform::Clock::GetTickCount();
+        const std::vector<state_wait_record::Wait> waits = state_wait_record::Waits();
+        state_wait_record::Keep(false);
+        updating.store(false);
+        updater.join();
+
+        // The Run's own wait, then the state's time.
+        ASSERT_EQ(2U, waits.size());
+        EXPECT_EQ(state_wait_record::Kind::kFixed, waits[0].kind);
+        const state_wait_record::Wait& timed = waits[1];
+        EXPECT_EQ(state_wait_record::Kind::kStateTime, timed.kind);
+        EXPECT_EQ(static_cast<int>(state->GetStateID()), timed.state);
+        EXPECT_GE(timed.start, begin);
+        EXPECT_LE(timed.start, waits[0].start);
+        if (c.estimatedMs > static_cast<int>(c.runMs)) {
+            EXPECT_GE(timed.ms, static_cast<DWORD>(c.estimatedMs));
+            EXPECT_LE(timed.start + timed.ms, end);
+            EXPECT_GE(timed.start + timed.ms, waits[0].start + waits[0].ms);
+        } else {
+            EXPECT_EQ(static_cast<DWORD>(c.estimatedMs), timed.ms);
+        }
+    }
 }
 
 TEST_F(ExecuteTest, AbortFlagStopsTimedWaitsUnlessTheStateSwitchedItsCheckOff) {
