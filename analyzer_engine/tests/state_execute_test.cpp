@@ -43,6 +43,29 @@ protected:
     scripted::ScriptedStates m_states;
 };
 
+// The state-time updater's part for one state: advances its timer every
+// 100 ms while it lives.
+class StateTimeUpdater {
+public:
+    explicit StateTimeUpdater(CState1& state)
+        : m_thread([this, &state] {
+              while (m_running.load()) {
+                  state.UpdateStateTime(platform::Clock::GetTickCount());
+                  platform::Clock::Sleep(100);
+              }
+          }) {}
+    ~StateTimeUpdater() {
+        m_running.store(false);
+        m_thread.join();
+    }
+    StateTimeUpdater(const StateTimeUpdater&) = delete;
+    StateTimeUpdater& operator=(const StateTimeUpdater&) = delete;
+
+private:
+    std::atomic<bool> m_running{true};
+    std::thread m_thread;
+};
+
 TEST_F(ExecuteTest, ExtraTimeCountsOnlyFromTheTimedPart) {
     HangGuard guard;
     CStateMachine1 machine(SM_FIRST);
@@ -55,19 +78,12 @@ TEST_F(ExecuteTest, ExtraTimeCountsOnlyFromTheTimedPart) {
     machine.SetCurrentState(state);
     ASSERT_EQ(0, machine.SetRunStatus(SM_RUNNING));
 
-    // The state-time updater advances the timer while the visit waits.
-    std::atomic<bool> updating{true};
-    std::thread updater([&] {
-        while (updating.load()) {
-            state->UpdateStateTime(platform::Clock::GetTickCount());
-            platform::Clock::Sleep(100);
-        }
-    });
     const DWORD begin = platform::Clock::GetTickCount();
-    EXPECT_EQ(0, state->Execute());
+    {
+        const StateTimeUpdater updater(*state);
+        EXPECT_EQ(0, state->Execute());
+    }
     const DWORD took = platform::Clock::GetTickCount() - begin;
-    updating.store(false);
-    updater.join();
 
     EXPECT_EQ(3000, state->GetExtraTime());
     EXPECT_EQ(5000u, state->GetTotalEstimatedTime());
@@ -166,21 +182,13 @@ TEST_F(ExecuteTest, WaitRecordTimesAStateFromItsTimerStart) {
         CState1* state = machine.GetStateByRow(kRowReactTC);
         machine.SetCurrentState(state);
         ASSERT_EQ(0, machine.SetRunStatus(SM_RUNNING));
-        std::atomic<bool> updating{true};
-        std::thread updater([&] {
-            while (updating.load()) {
-                state->UpdateStateTime(platform::Clock::GetTickCount());
-                platform::Clock::Sleep(100);
-            }
-        });
+        const StateTimeUpdater updater(*state);
         state_wait_record::Keep(true);
         const DWORD begin = platform::Clock::GetTickCount();
         EXPECT_EQ(0, state->Execute());
         const DWORD end = platform::Clock::GetTickCount();
         const std::vector<state_wait_record::Wait> waits = state_wait_record::Waits();
         state_wait_record::Keep(false);
-        updating.store(false);
-        updater.join();
 
         // The Run's own wait, then the state's time.
         ASSERT_EQ(2U, waits.size());
