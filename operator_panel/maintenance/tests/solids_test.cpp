@@ -86,7 +86,10 @@ TEST_F(SolidsTest, FollowsTheModuleAndSwitchesItsOutputs) {
         };
         for (const auto& row : rows) {
             Module(panel, row.status, row.error, 850);
-            EXPECT_EQ(TextOf(panel, dialog, 1199), CString(row.position));
+            // The page takes the record in on the life line's message, which
+            // comes after the record itself.
+            EXPECT_TRUE(panel.WaitUntil([&] { return TextOf(panel, dialog, 1199) == CString(row.position); }))
+                << CString(row.position).ToUtf8();
             EXPECT_EQ(TextOf(panel, dialog, 1204), CString(row.errorText));
             EXPECT_EQ(Checked(panel, dialog, 1205), row.loaderBusy);
             EXPECT_EQ(Checked(panel, dialog, 1206), row.macroBusy);
