@@ -8,8 +8,9 @@
 // clients have logged in and been served, with the mappings that hold the
 // most of it. Beside each resident figure its proportional share (pages
 // shared with other processes, such as the window libraries, counted in
-// parts) and its private memory (what the process alone holds). Without a display it starts itself again on a
-// display server of the device's size. A step that fails fails the bench.
+// parts) and its private memory (what the process alone holds). Without a
+// display it starts itself again on a display server of the device's size.
+// A step that fails fails the bench.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,6 +1,5 @@
 #include "operator_panel/test_support/panel_fixture.h"
 
-#include <chrono>
 #include <map>
 #include <thread>
 
@@ -77,15 +76,18 @@ bool PanelDriver::WaitUntil(const std::function<bool()>& condition, DWORD ms) co
 }
 
 void PanelDriver::OnGui(const std::function<void()>& work) const {
-    for (bool done = false; !done;) {
-        platform::ui::RunOnGui([&] {
-            done = !platform::ui::detail::PaintRunning();
-            if (done)
-                work();
-        });
-        if (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // A paint ends however loaded the host is: only a hang outlasts this.
+    platform::testing::WaitUntil(
+        [&] {
+            bool done = false;
+            platform::ui::RunOnGui([&] {
+                done = !platform::ui::detail::PaintRunning();
+                if (done)
+                    work();
+            });
+            return done;
+        },
+        INFINITE, 1);
 }
 
 bool PanelDriver::Exists(CWnd* window) const {
