@@ -130,6 +130,7 @@ protected:
         std::ofstream(scenario) << ScenarioFile(m_setup);
         m_run.SetScenario(scenario);
         m_run.SetTimeScale(kTimeScale);
+        m_run.ShareClock();
         ASSERT_TRUE(m_run.Prepare(kPassword)) << "the simulated instrument did not start";
         ASSERT_GT(m_run.StartHost(), 0);
     }

@@ -196,6 +196,7 @@ protected:
         m_scenario = json::parse(file);
         m_run.SetScenario(scenario);
         m_run.SetTimeScale(TimeScale());
+        m_run.ShareClock();
         ASSERT_TRUE(m_run.Prepare(kPassword)) << "the layout or the simulated instrument failed";
         StartHost();
     }

@@ -18,6 +18,8 @@ void DeviceFixture::StartDevice(const char* password, double timeScale,
                                                    (Root() / "device").string(), QXCTOC_INI_FILE);
     std::filesystem::create_directories(Root() / "device");
     m_run->SetTimeScale(timeScale);
+    if (m_wholeRun)
+        m_run->ShareClock();
     if (!m_scenario.empty())
         m_run->SetScenario(m_scenario);
     ASSERT_TRUE(m_run->Prepare(password));

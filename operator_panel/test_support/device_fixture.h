@@ -62,6 +62,9 @@ protected:
     std::unique_ptr<pc_client::DeviceRun> m_run;
     // The simulated instrument's scenario file for StartDevice (empty: its shipped one).
     std::string m_scenario;
+    // Whether the device's programs share one clock (pc_client::DeviceRun::ShareClock), as a
+    // whole run's do.
+    bool m_wholeRun = false;
 };
 
 } // namespace panel_testing

@@ -4,18 +4,22 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/os/clock_anchor.h"
 #include "platform/os/hosting_settings.h"
 #include "platform/os/registry.h"
+#include "platform/os/run_queue_wait.h"
 #include "platform/os/win_error.h"
 
 namespace platform {
@@ -81,49 +85,71 @@ std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
 }
 
 // Platform time is kept as nanoseconds elapsed since the clock started:
-// platformNs(now) = anchorPlatformNs + scale * (now - anchorHost). While the
-// clock follows the process, a beat thread moves the anchor to now every
+// platformNs(now) = anchor.platformNs + scale * (now - anchor.hostNs). While
+// the clock follows the process, a beat thread moves the anchor to now every
 // host millisecond and the host time since the anchor counts up to
-// kMaxHostStepMs only, so the time stands still while the beat is held off.
+// kMaxHostStepMs only, so the time stands still while the beat is held off;
+// and every kSample the beat takes the longest time one of the process's
+// threads waited for a processor as a debt, a host time the clock stands
+// still for, so that it does not run on while a thread that lives by it
+// cannot act. The clock never runs slower than the host's, though, so that
+// work that hogs the processors cannot stop it. With QXCTOC_CLOCK_SHARE
+// naming a file, the processes of one simulated device keep the anchor there
+// and each follows with its own threads.
 class ClockState {
 public:
     ClockState()
-        : m_scale(ScaleFromEnvironment()), m_anchorHost(HostClock::now()), m_wallStartNs(HostWallNs()),
+        : m_wallStartNs(HostWallNs()),
           // Like the device's tick, start from the time since boot rather than 0.
           m_tickOffsetMs(
-              std::chrono::duration_cast<std::chrono::milliseconds>(m_anchorHost.time_since_epoch())
+              std::chrono::duration_cast<std::chrono::milliseconds>(HostClock::now().time_since_epoch())
                   .count()) {
         tzset();
+        const clock_detail::Anchor start{HostNs(HostClock::now()), 0, ScaleFromEnvironment(), 0};
+        const char* share = std::getenv("QXCTOC_CLOCK_SHARE");
+        if (share != nullptr && *share != '\0')
+            m_anchor = clock_detail::AnchorCell::Shared(share, start);
+        m_shared = m_anchor != nullptr;
+        if (!m_shared) {
+            m_anchor = std::make_unique<clock_detail::AnchorCell>(start);
+            return;
+        }
+        m_follow = true;
+        m_originNs = SharedNs(HostClock::now(), m_anchor->Read());
+        StartBeats();
     }
 
-    ~ClockState() { Follow(false); }
-
     std::int64_t PlatformNs() {
-        std::lock_guard lock(m_mutex);
-        return PlatformNsLocked(HostClock::now());
+        const auto now = HostClock::now();
+        return Monotonic(SharedNs(now, m_anchor->Read()) - m_originNs);
     }
 
     DWORD Tick() {
-        std::lock_guard lock(m_mutex);
-        const std::int64_t ms = m_tickOffsetMs + PlatformNsLocked(HostClock::now()) / kNsPerMs;
+        const std::int64_t ms = m_tickOffsetMs.load() + PlatformNs() / kNsPerMs;
         return static_cast<DWORD>(static_cast<std::uint64_t>(ms));
     }
 
     // The host instant to wait until for platform time `endNs`; false once
     // it has been reached. While the clock stands still it can move no
-    // earlier than the next beat.
+    // earlier than the next beat, or the end of its debt.
     bool Until(std::int64_t endNs, HostClock::time_point& host) {
         const auto now = HostClock::now();
-        std::lock_guard lock(m_mutex);
-        const std::int64_t left = endNs - PlatformNsLocked(now);
+        const clock_detail::Anchor anchor = m_anchor->Read();
+        const std::int64_t left = endNs - Monotonic(SharedNs(now, anchor) - m_originNs);
         if (left <= 0)
             return false;
-        if (m_follow && now - m_anchorHost >= kMaxHostStep) {
+        const auto toGo = nanoseconds(std::llround(static_cast<double>(left) / anchor.scale));
+        if (!m_follow) {
+            host = now + std::chrono::duration_cast<HostClock::duration>(toGo);
+            return true;
+        }
+        const auto since = now - AtHostNs(anchor.hostNs);
+        if (since >= kMaxHostStep) {
             host = now + kBeat;
             return true;
         }
-        host = now + std::chrono::duration_cast<HostClock::duration>(
-                         nanoseconds(std::llround(static_cast<double>(left) / m_scale)));
+        host = std::max(now, AtHostNs(anchor.hostNs + anchor.debtNs) +
+                                 std::chrono::duration_cast<HostClock::duration>(toGo));
         return true;
     }
 
@@ -131,11 +157,11 @@ public:
         std::unique_lock lock(m_mutex);
         if (follow == m_follow)
             return;
-        ReanchorLocked(HostClock::now());
+        if (!m_shared)
+            Reanchor(0, true);
         m_follow = follow;
         if (follow) {
-            m_stopBeats = false;
-            m_beats = std::thread([this] { Beat(); });
+            StartBeats();
             return;
         }
         m_stopBeats = true;
@@ -148,15 +174,14 @@ public:
         if (ms == INFINITE)
             return HostClock::time_point::max();
         const auto now = HostClock::now();
-        std::lock_guard lock(m_mutex);
-        const double hostNs = static_cast<double>(ms) * kNsPerMs / m_scale;
+        const double hostNs = static_cast<double>(ms) * kNsPerMs / m_anchor->Read().scale;
         return now + std::chrono::duration_cast<HostClock::duration>(nanoseconds(std::llround(hostNs)));
     }
 
     std::int64_t WallNs() {
         TakeInStoredOffset();
         std::lock_guard lock(m_mutex);
-        return m_wallStartNs + m_wallOffsetNs + PlatformNsLocked(HostClock::now());
+        return m_wallStartNs + m_wallOffsetNs + PlatformNs();
     }
 
     // Moves the device time and keeps the move in the hosting setting.
@@ -171,26 +196,73 @@ public:
         return true;
     }
 
-    double Scale() {
-        std::lock_guard lock(m_mutex);
-        return m_scale;
-    }
+    double Scale() { return m_anchor->Read().scale; }
 
     void SetScale(double scale) {
-        std::lock_guard lock(m_mutex);
-        ReanchorLocked(HostClock::now());
-        m_scale = scale;
+        m_anchor->Update([&](clock_detail::Anchor& anchor) {
+            Advance(anchor, 0);
+            anchor.scale = scale;
+        });
     }
 
-    void SetTick(DWORD tick) {
-        std::lock_guard lock(m_mutex);
-        m_tickOffsetMs = static_cast<std::int64_t>(tick) - PlatformNsLocked(HostClock::now()) / kNsPerMs;
-    }
+    void SetTick(DWORD tick) { m_tickOffsetMs = static_cast<std::int64_t>(tick) - PlatformNs() / kNsPerMs; }
 
 private:
-    void MoveWallToLocked(std::int64_t wallNs) {
-        m_wallOffsetNs = wallNs - m_wallStartNs - PlatformNsLocked(HostClock::now());
+    static std::int64_t HostNs(HostClock::time_point at) {
+        return std::chrono::duration_cast<nanoseconds>(at.time_since_epoch()).count();
     }
+
+    static HostClock::time_point AtHostNs(std::int64_t ns) {
+        return HostClock::time_point(std::chrono::duration_cast<HostClock::duration>(nanoseconds(ns)));
+    }
+
+    // The anchor's platform time at `now`, as every process mapping it reads it.
+    std::int64_t SharedNs(HostClock::time_point now, const clock_detail::Anchor& anchor) const {
+        std::int64_t host = std::max<std::int64_t>(0, HostNs(now) - anchor.hostNs);
+        if (m_follow)
+            host = anchor.debtNs > 0 ? 0 : std::min(host, kMaxHostStepNs);
+        return anchor.platformNs + std::llround(static_cast<double>(host) * anchor.scale);
+    }
+
+    // A reading never earlier than one this process made before, whichever
+    // process last moved the anchor.
+    std::int64_t Monotonic(std::int64_t ns) {
+        std::int64_t last = m_lastNs.load(std::memory_order_relaxed);
+        while (ns > last && !m_lastNs.compare_exchange_weak(last, ns, std::memory_order_relaxed)) {
+        }
+        return std::max(ns, last);
+    }
+
+    // Moves the anchor to now, counting what the readers may have counted
+    // since it was last moved less what is paid of the debt, then adds
+    // `debtNs` (host nanoseconds) to the debt.
+    void Advance(clock_detail::Anchor& anchor, std::int64_t debtNs) const {
+        const std::int64_t now = HostNs(HostClock::now());
+        std::int64_t host = std::max<std::int64_t>(0, now - anchor.hostNs);
+        if (m_follow)
+            host = std::min(host, kMaxHostStepNs);
+        // Fast as it is, the clock never runs slower than the host's while
+        // it pays; not faster, a debt would hold it for nothing.
+        const bool held = anchor.scale > 1.0;
+        const std::int64_t paid =
+            held ? std::min<std::int64_t>(
+                       anchor.debtNs, std::llround(static_cast<double>(host) * (1.0 - 1.0 / anchor.scale)))
+                 : anchor.debtNs;
+        anchor.platformNs +=
+            std::llround(static_cast<double>(std::max<std::int64_t>(0, host - paid)) * anchor.scale);
+        anchor.hostNs = now;
+        anchor.debtNs = std::min(anchor.debtNs - paid + (held ? debtNs : 0), kMaxDebtNs);
+    }
+
+    void Reanchor(std::int64_t debtNs, bool clearDebt = false) {
+        m_anchor->Update([&](clock_detail::Anchor& anchor) {
+            Advance(anchor, debtNs);
+            if (clearDebt)
+                anchor.debtNs = 0;
+        });
+    }
+
+    void MoveWallToLocked(std::int64_t wallNs) { m_wallOffsetNs = wallNs - m_wallStartNs - PlatformNs(); }
 
     // Takes in the stored offset on the first reading of the time and, at
     // most once a second, when another process has changed it. The registry
@@ -214,48 +286,62 @@ private:
         MoveWallToLocked(HostWallNs() + *offsetMs * kNsPerMs);
     }
 
-    std::int64_t PlatformNsLocked(HostClock::time_point now) const {
-        auto host = now - m_anchorHost;
-        if (m_follow)
-            host = std::min<HostClock::duration>(host, kMaxHostStep);
-        const auto hostNs = std::chrono::duration_cast<nanoseconds>(host).count();
-        return m_anchorPlatformNs + std::llround(static_cast<double>(hostNs) * m_scale);
-    }
-
-    void ReanchorLocked(HostClock::time_point now) {
-        m_anchorPlatformNs = PlatformNsLocked(now);
-        m_anchorHost = now;
+    void StartBeats() {
+        m_stopBeats = false;
+        m_beats = std::thread([this] { Beat(); });
     }
 
     void Beat() {
         ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        clock_detail::RunQueueWait waits;
+        waits.TakeLongestNs();
+        auto sampled = HostClock::now();
         std::unique_lock lock(m_mutex);
-        while (!m_beatWake.wait_for(lock, kBeat, [this] { return m_stopBeats; }))
-            ReanchorLocked(HostClock::now());
+        while (!m_beatWake.wait_for(lock, kBeat, [this] { return m_stopBeats; })) {
+            lock.unlock();
+            const auto now = HostClock::now();
+            std::int64_t debtNs = 0;
+            if (now - sampled >= kSample) {
+                debtNs = waits.TakeLongestNs();
+                sampled = now;
+            }
+            Reanchor(debtNs);
+            lock.lock();
+        }
     }
 
     static constexpr auto kBeat = std::chrono::milliseconds(1);
     static constexpr auto kMaxHostStep = std::chrono::milliseconds(kMaxHostStepMs);
+    static constexpr std::int64_t kMaxHostStepNs = kMaxHostStepMs * kNsPerMs;
+    // How often the beat takes the threads' waits, and the most the clock
+    // owes, so that it lags the host's by a second at most where the host is
+    // busy for long.
+    static constexpr auto kSample = std::chrono::milliseconds(10);
+    static constexpr std::int64_t kMaxDebtNs = 1000 * kNsPerMs;
 
+    std::unique_ptr<clock_detail::AnchorCell> m_anchor;
+    bool m_shared = false;
+    // The shared platform time at this process's start.
+    std::int64_t m_originNs = 0;
+    std::atomic<std::int64_t> m_lastNs{0};
     std::mutex m_mutex;
-    double m_scale;
-    HostClock::time_point m_anchorHost;
-    std::int64_t m_anchorPlatformNs = 0;
     const std::int64_t m_wallStartNs;
     std::int64_t m_wallOffsetNs = 0;
-    std::int64_t m_tickOffsetMs;
+    std::atomic<std::int64_t> m_tickOffsetMs;
     // The stored offset last taken in or stored (none before).
     std::optional<std::int64_t> m_seenOffsetMs;
     HostClock::time_point m_nextOffsetCheck{};
-    bool m_follow = false;
+    std::atomic<bool> m_follow{false};
     bool m_stopBeats = false;
     std::condition_variable m_beatWake;
     std::thread m_beats;
 };
 
+// Never destroyed: objects destroyed at the process's exit still read the
+// time, and a beat still running then keeps its clock.
 ClockState& State() {
-    static ClockState state;
-    return state;
+    static ClockState* state = new ClockState;
+    return *state;
 }
 
 int DaysInMonth(int year, int month) {

@@ -1,5 +1,6 @@
 #include "platform/os/message_queue.h"
 
+#include "platform/os/clock_follow.h"
 #include "platform/os/thread.h"
 
 #include <algorithm>
@@ -14,13 +15,16 @@ namespace platform {
 namespace {
 
 using HostClock = std::chrono::steady_clock;
-using Deadline = std::optional<HostClock::time_point>;
+using HostTime = std::optional<HostClock::time_point>;
+// In platform time, so that a clock standing still holds timers and time-outs
+// as it holds the work they wait for.
+using Deadline = std::optional<PlatformDeadline>;
 
 struct Timer {
     WindowHandle window;
     UINT id;
     DWORD ms;
-    HostClock::time_point due;
+    PlatformDeadline due;
 };
 
 class Queue {
@@ -39,7 +43,7 @@ public:
     void SetTimer(WindowHandle window, UINT id, DWORD ms) {
         Change([&] {
             RemoveTimers(window, &id);
-            m_timers.push_back({window, id, ms, Clock::HostDeadline(ms)});
+            m_timers.push_back({window, id, ms, PlatformDeadline(ms)});
         });
     }
 
@@ -61,12 +65,7 @@ public:
                 return message;
             if (Passed(deadline))
                 return std::nullopt;
-            const Deadline wakeAt = Earliest(deadline, NextDueLocked());
-            if (!wakeAt) {
-                m_changed.wait(lock);
-            } else if (m_changed.wait_until(lock, *wakeAt) == std::cv_status::timeout && wakeAt == deadline) {
-                return TakeReady();
-            }
+            Wait(lock, deadline);
         }
     }
 
@@ -77,12 +76,7 @@ public:
                 return true;
             if (Passed(deadline))
                 return false;
-            const Deadline wakeAt = Earliest(deadline, NextDueLocked());
-            if (!wakeAt) {
-                m_changed.wait(lock);
-            } else if (m_changed.wait_until(lock, *wakeAt) == std::cv_status::timeout && wakeAt == deadline) {
-                return IsReady();
-            }
+            Wait(lock, deadline);
         }
     }
 
@@ -91,7 +85,7 @@ public:
         m_hook = std::move(hook);
     }
 
-    Deadline NextDue() {
+    HostTime NextDue() {
         std::lock_guard lock(m_mutex);
         return NextDueLocked();
     }
@@ -99,9 +93,17 @@ public:
 private:
     // A look without waiting (a deadline of now) comes back without a timed
     // wait: the GUI thread looks after every pass of its window work.
-    static bool Passed(Deadline deadline) { return deadline && *deadline <= HostClock::now(); }
+    static bool Passed(const Deadline& deadline) { return deadline && deadline->Reached(); }
 
-    static Deadline Earliest(Deadline a, Deadline b) {
+    // The host instant at which the deadline may have come, or now.
+    static HostTime HostInstant(const Deadline& deadline) {
+        if (!deadline)
+            return std::nullopt;
+        HostClock::time_point host;
+        return deadline->Next(host) ? host : HostClock::now();
+    }
+
+    static HostTime Earliest(HostTime a, HostTime b) {
         if (!a)
             return b;
         if (!b)
@@ -129,18 +131,26 @@ private:
                }) > 0;
     }
 
-    Deadline NextDueLocked() const {
-        Deadline next;
+    // Until something changes, the deadline or the next timer.
+    void Wait(std::unique_lock<std::mutex>& lock, const Deadline& deadline) {
+        const HostTime wakeAt = Earliest(HostInstant(deadline), NextDueLocked());
+        if (wakeAt)
+            m_changed.wait_until(lock, *wakeAt);
+        else
+            m_changed.wait(lock);
+    }
+
+    HostTime NextDueLocked() const {
+        HostTime next;
         for (const Timer& timer : m_timers)
-            next = Earliest(next, timer.due);
+            next = Earliest(next, HostInstant(timer.due));
         return next;
     }
 
     Timer* DueTimer() {
-        const auto now = HostClock::now();
         Timer* due = nullptr;
         for (Timer& timer : m_timers) {
-            if (timer.due <= now && (due == nullptr || timer.due < due->due))
+            if (timer.due.Reached() && (due == nullptr || timer.due < due->due))
                 due = &timer;
         }
         return due;
@@ -160,7 +170,7 @@ private:
             return Message{0, WM_QUIT, static_cast<WPARAM>(m_quitCode), 0, {}};
         }
         if (Timer* timer = DueTimer()) {
-            timer->due = Clock::HostDeadline(timer->ms);
+            timer->due = PlatformDeadline(timer->ms);
             return Message{timer->window, WM_TIMER, timer->id, 0, {}};
         }
         return std::nullopt;
@@ -234,10 +244,6 @@ Queue& CurrentQueue() {
     return *t_queue.queue;
 }
 
-Deadline DeadlineOf(DWORD ms) {
-    return ms == INFINITE ? Deadline() : Deadline(Clock::HostDeadline(ms));
-}
-
 } // namespace
 
 void EnsureMessageQueue() {
@@ -258,7 +264,7 @@ bool GetMessage(Message& message) {
 }
 
 bool PeekMessage(Message& message) {
-    auto taken = CurrentQueue().Take(HostClock::now());
+    auto taken = CurrentQueue().Take(PlatformDeadline(0));
     if (!taken)
         return false;
     message = std::move(*taken);
@@ -266,7 +272,7 @@ bool PeekMessage(Message& message) {
 }
 
 bool WaitForMessage(DWORD ms) {
-    return CurrentQueue().WaitReady(DeadlineOf(ms));
+    return CurrentQueue().WaitReady(EndOfWait(ms));
 }
 
 void SetMessageWakeHook(std::function<void()> hook) {

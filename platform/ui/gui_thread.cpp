@@ -1,6 +1,7 @@
 #include "platform/ui/gui_thread.h"
 
 #include "platform/os/clock.h"
+#include "platform/os/clock_follow.h"
 #include "platform/os/event.h"
 #include "platform/os/message_queue.h"
 #include "platform/ui/application.h"
@@ -17,6 +18,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace platform::ui {
@@ -92,6 +94,12 @@ void PumpPass() {
     detail::SchedulePump();
 }
 
+// A wait's end is in platform time, so that a clock standing still holds it
+// as it holds what the wait is for.
+bool Ended(const std::optional<PlatformDeadline>& deadline) {
+    return deadline && deadline->Reached();
+}
+
 } // namespace
 
 void detail::SchedulePump() {
@@ -109,12 +117,12 @@ void detail::StartGuiPump() {
     SetMessageWakeHook([] { SchedulePump(); });
     // A wait of the GUI thread keeps serving window work, as RunBlocking does.
     SetThreadWaiter([](std::span<Event* const> events, DWORD ms) {
-        const auto deadline = Clock::HostDeadline(ms);
+        const auto deadline = EndOfWait(ms);
         std::optional<std::size_t> signalled;
         RunNestedLoopUntil(
             [&] {
                 signalled = WaitForAny(events, 0);
-                return signalled.has_value() || std::chrono::steady_clock::now() >= deadline;
+                return signalled.has_value() || Ended(deadline);
             },
             true);
         return signalled;
@@ -125,12 +133,12 @@ void detail::StartGuiPump() {
 void detail::ServeOnlyWindowWorkInWaits() {
     SetThreadWaiter([](std::span<Event* const> events, DWORD ms) {
         constexpr DWORD kSliceMs = 10;
-        const auto deadline = Clock::HostDeadline(ms);
+        const auto deadline = EndOfWait(ms);
         for (;;) {
             ServeGuiCalls();
             if (const auto signalled = WaitForAny(events, kSliceMs))
                 return signalled;
-            if (std::chrono::steady_clock::now() >= deadline)
+            if (Ended(deadline))
                 return std::optional<std::size_t>();
         }
     });

@@ -101,11 +101,16 @@ pid_t DeviceRun::Spawn(const std::string& program, const std::vector<std::string
     if (program == "flash_layout") {
         settings.push_back("QXCTOC_ADMIN_PASSWORD=" + m_password);
     }
+    // One clock for each scale, as the scale may change between starts.
+    if (m_shareClock && std::stod(m_timeScale) != 1.0) {
+        settings.push_back("QXCTOC_CLOCK_SHARE=" + m_root + "/clock-" + m_timeScale);
+    }
     std::vector<char*> environment;
     for (std::string& setting : settings) {
         environment.push_back(setting.data());
     }
-    std::vector<std::string_view> replaced{"QXCTOC_ROOT=", "QXCTOC_TIME_SCALE=", "QXCTOC_ADMIN_PASSWORD="};
+    std::vector<std::string_view> replaced{
+        "QXCTOC_ROOT=", "QXCTOC_TIME_SCALE=", "QXCTOC_ADMIN_PASSWORD=", "QXCTOC_CLOCK_SHARE="};
     if (program == "device_host" && !m_display) {
         replaced.insert(replaced.end(), {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="});
     }

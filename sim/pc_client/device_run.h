@@ -26,6 +26,11 @@ public:
     // Both programs run their clocks this many times faster (from the next
     // start on).
     void SetTimeScale(double scale) { m_timeScale = std::to_string(scale); }
+    // The programs keep one clock, which stands still while any of them
+    // waits for a processor, at a time scale other than 1 (from the next
+    // start on): for a whole run, whose simulated chemistry must not run on
+    // while DeviceHost waits. Load then lengthens the run in host time.
+    void ShareClock() { m_shareClock = true; }
     // DeviceHost shows its windows only when asked: a display inherited from
     // the tests' environment would leave it waiting on a message box.
     void SetDisplay(bool display) { m_display = display; }
@@ -93,6 +98,7 @@ private:
     std::string m_timeScale = "1";
     std::string m_scenario;
     bool m_display = false;
+    bool m_shareClock = false;
     bool m_panel = false;
     std::uint16_t m_ports[4] = {};
     pid_t m_simulator = -1;

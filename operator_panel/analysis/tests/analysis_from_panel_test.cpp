@@ -153,6 +153,7 @@ protected:
             GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
         }
         DeviceFixture::SetUp();
+        m_wholeRun = true;
         // The access code the layout stores, which the exit to the desktop asks.
         setenv("QXCTOC_ADMIN_ACCESS_CODE", kAccessCode, 1);
         StartDevice(kDevicePassword, kTimeScale);

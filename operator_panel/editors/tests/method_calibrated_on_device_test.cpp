@@ -75,6 +75,7 @@ protected:
             GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
         }
         DeviceFixture::SetUp();
+        m_wholeRun = true;
         StartDevice(kDevicePassword, kTimeScale);
     }
 

@@ -2,6 +2,7 @@
 #include "platform/os/clock_follow.h"
 #include "platform/os/event.h"
 #include "platform/os/process.h"
+#include "platform/os/tests/processor_hog.h"
 #include "platform/os/tests/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,58 @@ TEST_F(ClockTest, AProcessHeldOffTheProcessorDoesNotLoseItsWaitsWhenItsClockFoll
     // 1 s of waiting, plus the half second the host stopped the process,
     // less at most the step the clock counts of a gap.
     EXPECT_GE(hostMs, 1000 + 500 - 2 * kMaxHostStepMs);
+}
+
+// The host holds a thread off the processor without holding the clock's
+// beat: the clock stands still for the time the thread waited, so that what
+// the thread does is not late by the clock; and it goes on once the
+// processor is free. Three threads sharing one processor each wait about two
+// thirds of the time: at scale 100 the clock counts about a third of 100
+// times the host's time.
+TEST_F(ClockTest, AFollowingClockStandsStillWhileAThreadOfItsProcessWaitsForAProcessor) {
+    Clock::SetScaleForTesting(100.0);
+    FollowProcessForTesting(true);
+    const auto hostStart = std::chrono::steady_clock::now();
+    const DWORD tickStart = Clock::GetTickCount();
+    testing::HogOneProcessor(std::chrono::milliseconds(600));
+    const DWORD platformMs = Clock::GetTickCount() - tickStart;
+    const auto hostMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hostStart)
+            .count();
+    EXPECT_LT(platformMs, 100 * hostMs / 2);
+    EXPECT_GE(platformMs, static_cast<DWORD>(hostMs)) << "never slower than the host's clock";
+    // The processor free again, the clock runs at its scale.
+    const auto sleepStart = std::chrono::steady_clock::now();
+    Clock::Sleep(20000);
+    EXPECT_LT(std::chrono::steady_clock::now() - sleepStart, std::chrono::seconds(10));
+}
+
+// The processes of one simulated device share one clock: one of them held
+// off the processor holds the others' time too. A sleep of 60 s of platform
+// time at scale 100 takes 0.6 s of the host's alone, but longer while
+// another process on the clock waits for a processor for 3 s.
+TEST_F(ClockTest, ProcessesOnOneClockStandStillWhileAnyOfThemWaitsForAProcessor) {
+    InstallHelper("NAND_FLASH/qxctoc", "OsTestHelper");
+    const std::string clockFile = Host("clock").string();
+    const std::string hogging = Host("hogging").string();
+    const std::string slept = Host("slept.txt").string();
+    Process hog = Process::Start("\\NAND_FLASH\\qxctoc\\OsTestHelper.exe",
+                                 "sharedhog \"" + clockFile + "\" 3000 \"" + hogging + "\"");
+    ASSERT_TRUE(hog.IsValid());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(hogging) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Process sleeper = Process::Start("\\NAND_FLASH\\qxctoc\\OsTestHelper.exe",
+                                     "sharedsleep \"" + clockFile + "\" 60000 \"" + slept + "\"");
+    ASSERT_TRUE(sleeper.IsValid());
+    for (Process* helper : {&sleeper, &hog}) {
+        ASSERT_TRUE(helper->Wait(INFINITE));
+        DWORD code = 1;
+        ASSERT_TRUE(helper->GetExitCode(code));
+        ASSERT_EQ(0u, code);
+    }
+    EXPECT_GE(std::atoll(ReadHost("slept.txt").c_str()), 1000);
 }
 
 TEST_F(ClockTest, SetLocalTimeRefusesImpossibleDates) {

@@ -14,6 +14,14 @@
 //                                      waits 100 s of platform time on an event,
 //                                      then writes the platform and host
 //                                      milliseconds the wait took
+//   sharedsleep <clock file> <ms> <host file>
+//                                      on the clock kept in <clock file> at scale
+//                                      100, sleeps ms of platform time, then
+//                                      writes the host milliseconds it took
+//   sharedhog <clock file> <ms> <host file>
+//                                      on that clock, keeps one processor busy
+//                                      with three threads for ms of host time,
+//                                      creating <host file> as it begins
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +34,7 @@
 #include "platform/os/file.h"
 #include "platform/os/host_path.h"
 #include "platform/os/registry.h"
+#include "platform/os/tests/processor_hog.h"
 
 namespace {
 
@@ -52,6 +61,41 @@ int FollowWait(const std::string& outFile) {
     }
     std::fprintf(out, "%u %lld", static_cast<unsigned>(platformMs), static_cast<long long>(hostMs));
     std::fclose(out);
+    return 0;
+}
+
+// Joins the clock that the processes sharing `clockFile` live by; before
+// anything reads the clock, which takes its settings once.
+void ShareClock(const char* clockFile) {
+    ::setenv("QXCTOC_CLOCK_SHARE", clockFile, 1);
+    ::setenv("QXCTOC_TIME_SCALE", "100", 1);
+}
+
+int SharedSleep(const char* clockFile, DWORD ms, const char* outFile) {
+    ShareClock(clockFile);
+    const auto hostStart = std::chrono::steady_clock::now();
+    platform::Clock::Sleep(ms);
+    const auto hostMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hostStart)
+            .count();
+    std::FILE* out = std::fopen(outFile, "w");
+    if (out == nullptr) {
+        return 2;
+    }
+    std::fprintf(out, "%lld", static_cast<long long>(hostMs));
+    std::fclose(out);
+    return 0;
+}
+
+int SharedHog(const char* clockFile, int ms, const char* marker) {
+    ShareClock(clockFile);
+    static_cast<void>(platform::Clock::GetTickCount());
+    std::FILE* signal = std::fopen(marker, "w");
+    if (signal == nullptr) {
+        return 2;
+    }
+    std::fclose(signal);
+    platform::testing::HogOneProcessor(std::chrono::milliseconds(ms));
     return 0;
 }
 
@@ -131,6 +175,12 @@ int main(int argc, char** argv) {
     }
     if (command == "followwait" && argc == 3) {
         return FollowWait(argv[2]);
+    }
+    if (command == "sharedsleep" && argc == 5) {
+        return SharedSleep(argv[2], static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)), argv[4]);
+    }
+    if (command == "sharedhog" && argc == 5) {
+        return SharedHog(argv[2], std::atoi(argv[3]), argv[4]);
     }
     if (command == "write" && argc == 5) {
         return WriteForever(argv[2], argv[3], argv[4]);
