@@ -119,10 +119,7 @@ public:
         StartBeats();
     }
 
-    std::int64_t PlatformNs() {
-        const auto now = HostClock::now();
-        return Monotonic(SharedNs(now, m_anchor->Read()) - m_originNs);
-    }
+    std::int64_t PlatformNs() { return PlatformNsAt(HostClock::now(), m_anchor->Read()); }
 
     DWORD Tick() {
         const std::int64_t ms = m_tickOffsetMs.load() + PlatformNs() / kNsPerMs;
@@ -135,7 +132,7 @@ public:
     bool Until(std::int64_t endNs, HostClock::time_point& host) {
         const auto now = HostClock::now();
         const clock_detail::Anchor anchor = m_anchor->Read();
-        const std::int64_t left = endNs - Monotonic(SharedNs(now, anchor) - m_originNs);
+        const std::int64_t left = endNs - PlatformNsAt(now, anchor);
         if (left <= 0)
             return false;
         const auto toGo = nanoseconds(std::llround(static_cast<double>(left) / anchor.scale));
@@ -216,12 +213,22 @@ private:
         return HostClock::time_point(std::chrono::duration_cast<HostClock::duration>(nanoseconds(ns)));
     }
 
+    // The host time since the anchor that the clock counts: while it
+    // follows, no more than a step.
+    std::int64_t CountedHostNs(std::int64_t nowNs, const clock_detail::Anchor& anchor) const {
+        const std::int64_t host = std::max<std::int64_t>(0, nowNs - anchor.hostNs);
+        return m_follow ? std::min(host, kMaxHostStepNs) : host;
+    }
+
     // The anchor's platform time at `now`, as every process mapping it reads it.
     std::int64_t SharedNs(HostClock::time_point now, const clock_detail::Anchor& anchor) const {
-        std::int64_t host = std::max<std::int64_t>(0, HostNs(now) - anchor.hostNs);
-        if (m_follow)
-            host = anchor.debtNs > 0 ? 0 : std::min(host, kMaxHostStepNs);
+        const std::int64_t host = m_follow && anchor.debtNs > 0 ? 0 : CountedHostNs(HostNs(now), anchor);
         return anchor.platformNs + std::llround(static_cast<double>(host) * anchor.scale);
+    }
+
+    // This process's platform time at `now`.
+    std::int64_t PlatformNsAt(HostClock::time_point now, const clock_detail::Anchor& anchor) {
+        return Monotonic(SharedNs(now, anchor) - m_originNs);
     }
 
     // A reading never earlier than one this process made before, whichever
@@ -238,9 +245,7 @@ private:
     // `debtNs` (host nanoseconds) to the debt.
     void Advance(clock_detail::Anchor& anchor, std::int64_t debtNs) const {
         const std::int64_t now = HostNs(HostClock::now());
-        std::int64_t host = std::max<std::int64_t>(0, now - anchor.hostNs);
-        if (m_follow)
-            host = std::min(host, kMaxHostStepNs);
+        const std::int64_t host = CountedHostNs(now, anchor);
         // Fast as it is, the clock never runs slower than the host's while
         // it pays; not faster, a debt would hold it for nothing.
         const bool held = anchor.scale > 1.0;

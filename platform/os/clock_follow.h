@@ -46,4 +46,9 @@ inline std::optional<PlatformDeadline> EndOfWait(DWORD ms) {
     return ms == INFINITE ? std::nullopt : std::optional<PlatformDeadline>(ms);
 }
 
+// Whether such a wait has ended (never without limit).
+inline bool Ended(const std::optional<PlatformDeadline>& end) {
+    return end && end->Reached();
+}
+
 } // namespace platform

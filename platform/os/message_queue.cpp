@@ -63,7 +63,7 @@ public:
         for (;;) {
             if (auto message = TakeReady())
                 return message;
-            if (Passed(deadline))
+            if (Ended(deadline))
                 return std::nullopt;
             Wait(lock, deadline);
         }
@@ -74,7 +74,7 @@ public:
         for (;;) {
             if (IsReady())
                 return true;
-            if (Passed(deadline))
+            if (Ended(deadline))
                 return false;
             Wait(lock, deadline);
         }
@@ -93,7 +93,6 @@ public:
 private:
     // A look without waiting (a deadline of now) comes back without a timed
     // wait: the GUI thread looks after every pass of its window work.
-    static bool Passed(const Deadline& deadline) { return deadline && deadline->Reached(); }
 
     // The host instant at which the deadline may have come, or now.
     static HostTime HostInstant(const Deadline& deadline) {

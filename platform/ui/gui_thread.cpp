@@ -94,12 +94,6 @@ void PumpPass() {
     detail::SchedulePump();
 }
 
-// A wait's end is in platform time, so that a clock standing still holds it
-// as it holds what the wait is for.
-bool Ended(const std::optional<PlatformDeadline>& deadline) {
-    return deadline && deadline->Reached();
-}
-
 } // namespace
 
 void detail::SchedulePump() {
@@ -117,6 +111,8 @@ void detail::StartGuiPump() {
     SetMessageWakeHook([] { SchedulePump(); });
     // A wait of the GUI thread keeps serving window work, as RunBlocking does.
     SetThreadWaiter([](std::span<Event* const> events, DWORD ms) {
+        // In platform time, so that a clock standing still holds it as it
+        // holds what the wait is for.
         const auto deadline = EndOfWait(ms);
         std::optional<std::size_t> signalled;
         RunNestedLoopUntil(
