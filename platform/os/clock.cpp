@@ -87,15 +87,15 @@ std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
 // Platform time is kept as nanoseconds elapsed since the clock started:
 // platformNs(now) = anchor.platformNs + scale * (now - anchor.hostNs). While
 // the clock follows the process, a beat thread moves the anchor to now every
-// host millisecond and the host time since the anchor counts up to
-// kMaxHostStepMs only, so the time stands still while the beat is held off;
-// and every kSample the beat takes the longest time one of the process's
-// threads waited for a processor as a debt, a host time the clock stands
-// still for, so that it does not run on while a thread that lives by it
-// cannot act. The clock never runs slower than the host's, though, so that
-// work that hogs the processors cannot stop it. With QXCTOC_CLOCK_SHARE
-// naming a file, the processes of one simulated device keep the anchor there
-// and each follows with its own threads.
+// kBeat and the host time since the anchor counts up to kMaxHostStepMs only,
+// so the time stands still while the beat is held off; and every kSample the
+// beat takes the longest time one of the process's threads waited for a
+// processor as a debt, a host time the clock stands still for, so that it
+// does not run on while a thread that lives by it cannot act. The clock never
+// runs slower than the host's, though, so that work that hogs the processors
+// cannot stop it. With QXCTOC_CLOCK_SHARE naming a file, the processes of one
+// simulated device keep the anchor there and each follows with its own
+// threads.
 class ClockState {
 public:
     ClockState()
@@ -315,7 +315,10 @@ private:
         }
     }
 
-    static constexpr auto kBeat = std::chrono::milliseconds(1);
+    // A beat every few milliseconds costs a following process little
+    // processor time, and the clock still stands still within kMaxHostStepMs
+    // of the beat's being held off.
+    static constexpr auto kBeat = std::chrono::milliseconds(10);
     static constexpr auto kMaxHostStep = std::chrono::milliseconds(kMaxHostStepMs);
     static constexpr std::int64_t kMaxHostStepNs = kMaxHostStepMs * kNsPerMs;
     // How often the beat takes the threads' waits, and the most the clock

@@ -13,14 +13,14 @@ namespace platform {
 // process or one of its threads off the processor, so that a scaled clock
 // does not run ahead of the threads that live by it (a simulated plant and
 // the programs that read it, in one process). A thread of the clock's own
-// marks each host millisecond; when it is held off longer than
+// marks every 10 host milliseconds; when it is held off longer than
 // kMaxHostStepMs, the rest of the gap is not counted, nor is the time the
 // other threads waited on the host's run queue, as far as the clock still
 // runs at least as fast as the host's. Waits still last their whole platform
 // time. Off again, the clock goes on from where it stands. The processes of
 // one simulated device follow together on a clock they share: each started
 // with QXCTOC_CLOCK_SHARE naming one file.
-constexpr int kMaxHostStepMs = 10;
+constexpr int kMaxHostStepMs = 25;
 void FollowProcessForTesting(bool follow);
 
 // A wait's end in platform time, for waits on host primitives that must not
