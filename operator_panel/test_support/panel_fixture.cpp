@@ -53,6 +53,23 @@ void StoreServiceCode(service_codes::Code code, LPCTSTR plain) {
     ASSERT_EQ(key.SetString(service_codes::ValueName(code), hashes[code].ToUtf8()), 0);
 }
 
+// Runs the work on the GUI thread once `ready` holds there. A paint, or a
+// loop that holds messages, ends however loaded the host is: only a hang
+// outlasts this.
+void OnGuiWhen(bool (*ready)(), const std::function<void()>& work) {
+    platform::testing::WaitUntil(
+        [&] {
+            bool done = false;
+            platform::ui::RunOnGui([&] {
+                done = ready();
+                if (done)
+                    work();
+            });
+            return done;
+        },
+        INFINITE, 1);
+}
+
 } // namespace
 
 void ResetPanelState() {
@@ -76,18 +93,11 @@ bool PanelDriver::WaitUntil(const std::function<bool()>& condition, DWORD ms) co
 }
 
 void PanelDriver::OnGui(const std::function<void()>& work) const {
-    // A paint ends however loaded the host is: only a hang outlasts this.
-    platform::testing::WaitUntil(
-        [&] {
-            bool done = false;
-            platform::ui::RunOnGui([&] {
-                done = !platform::ui::detail::PaintRunning();
-                if (done)
-                    work();
-            });
-            return done;
-        },
-        INFINITE, 1);
+    OnGuiWhen([] { return !platform::ui::detail::PaintRunning(); }, work);
+}
+
+void PanelDriver::AsInput(const std::function<void()>& work) const {
+    OnGuiWhen([] { return !platform::ui::detail::PaintRunning() && !platform::ui::MessagesHeld(); }, work);
 }
 
 bool PanelDriver::Exists(CWnd* window) const {

@@ -51,6 +51,12 @@ public:
     // Never inside a window's paint (the GUI thread waiting in it for another
     // thread's window), where a tap cannot come and a picture is none.
     void OnGui(const std::function<void()>& work) const;
+    // As OnGui, and only while the GUI thread takes input, as a touch comes:
+    // what an operator's action opens (a dialog's modal loop) run inside a
+    // loop that holds messages (a request to the device) would hold the
+    // panel's messages, the life line's status among them, for as long as
+    // it stays open.
+    void AsInput(const std::function<void()>& work) const;
     // Waits for the condition, asked on the GUI thread; `ms` of host time,
     // however fast the test runs the platform clock.
     bool WaitUntil(const std::function<bool()>& condition, DWORD ms = 30000) const;

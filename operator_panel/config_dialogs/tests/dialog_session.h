@@ -99,7 +99,7 @@ INT_PTR RunDialog(const PanelDriver& panel, const std::function<INT_PTR()>& open
     std::atomic<INT_PTR> result{-2};
     std::atomic<bool> done{false};
     std::thread opener([&] {
-        panel.OnGui([&] { result = open(); });
+        panel.AsInput([&] { result = open(); });
         done = true;
     });
     Dialog* dialog = panel.WaitForWindow<Dialog>();
@@ -121,7 +121,7 @@ INT_PTR RunDialog(const PanelDriver& panel, const std::function<INT_PTR()>& open
 // A command click sent on the GUI thread: it returns once the handler has
 // (message boxes are answered by the box script meanwhile).
 inline void Press(const PanelDriver& panel, CWnd& dialog, UINT id, UINT code = BN_CLICKED) {
-    panel.OnGui([&] {
+    panel.AsInput([&] {
         // A dialog that has ended (and may be gone) takes no more clicks.
         if (!ui_testing::IsLive(&dialog)) {
             ADD_FAILURE() << "a click on a closed dialog";
