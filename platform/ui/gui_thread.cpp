@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace platform::ui {
 namespace {
@@ -167,8 +168,16 @@ namespace {
 void RunLoopUntil(const std::function<bool()>& done, bool hold, bool poll) {
     if (done())
         return;
+    // A loop that holds nothing (a modal dialog's, a message box's) takes
+    // messages and input even when another thread's window work opened it
+    // inside a loop that holds them (blocking work): held, it could take no
+    // touch, and the blocking work may wait for that thread. The hold
+    // returns with the loop's end.
+    const int outerHold = hold ? 0 : std::exchange(g_holdDepth, 0);
     if (hold)
         ++g_holdDepth;
+    else if (outerHold > 0)
+        detail::SchedulePump();
     // A loop of its own (not just processEvents) so that events posted while
     // an outer event is being delivered still come in here.
     QEventLoop loop;
@@ -187,12 +196,20 @@ void RunLoopUntil(const std::function<bool()>& done, bool hold, bool poll) {
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
                      check);
     if (poll) {
-        QObject::connect(&timer, &QTimer::timeout, &loop, check);
+        // Qt may hold the call that hands other threads' window work over
+        // (a posted event) from a loop nested in the delivery of events
+        // (a paint on a display server): the polling serves that work too,
+        // which a thread whose window the loop waits for may be waiting on.
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            ServeGuiCalls();
+            check();
+        });
         timer.start(1);
     }
     loop.exec(hold ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
     if (hold && --g_holdDepth == 0)
         detail::SchedulePump();
+    g_holdDepth += outerHold;
 }
 
 } // namespace

@@ -125,6 +125,42 @@ TEST_F(ThreadsTest, RunBlockingHoldsPostedMessagesWhileAnotherThreadsWindowAnima
     EXPECT_TRUE(main.markAfterBlocking);
 }
 
+// Another thread's window work may open a modal loop (a worker's prompt)
+// while the GUI thread runs blocking work that waits for that thread: the
+// modal loop takes messages and input, as any does, or the prompt could take
+// no touch and neither would ever end. The hold comes back after it.
+TEST_F(ThreadsTest, AModalLoopOpenedDuringBlockingWorkTakesMessagesAndInput) {
+    RecordingWindow main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, u"Main", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    bool heldThroughModal = true;
+    bool heldAfterModal = false;
+    std::atomic<bool> gaveUp{false};
+    platform::ui::RunBlocking([&] {
+        std::thread worker([&] {
+            platform::ui::RunOnGui([&] {
+                main.PostMessage(kMark);
+                // Only a hang reaches this bound.
+                std::thread bound([&] {
+                    if (!WaitFor([&] { return main.marks > 0; })) {
+                        gaveUp = true;
+                        platform::ui::WakeGuiLoop();
+                    }
+                });
+                platform::ui::RunIdleLoopUntil([&] {
+                    heldThroughModal = heldThroughModal && platform::ui::MessagesHeld();
+                    return main.marks > 0 || gaveUp;
+                });
+                bound.join();
+                heldAfterModal = platform::ui::MessagesHeld();
+            });
+        });
+        worker.join();
+    });
+    EXPECT_EQ(main.marks, 1);
+    EXPECT_FALSE(heldThroughModal);
+    EXPECT_TRUE(heldAfterModal);
+}
+
 TEST_F(ThreadsTest, SendMessageRunsOnTheWindowsOwnThread) {
     BusyThread busy;
     EXPECT_EQ(static_cast<DWORD>(busy.window.SendMessage(kWhoAmI)), busy.ThreadId());
