@@ -127,26 +127,36 @@ public:
     }
 
     // The host instant to wait until for platform time `endNs`; false once
-    // it has been reached. While the clock stands still it can move no
-    // earlier than the next beat, or the end of its debt.
+    // it has been reached. Never an instant already past while the time is
+    // not reached: a wait would spin.
     bool Until(std::int64_t endNs, HostClock::time_point& host) {
         const auto now = HostClock::now();
         const clock_detail::Anchor anchor = m_anchor->Read();
         const std::int64_t left = endNs - PlatformNsAt(now, anchor);
         if (left <= 0)
             return false;
-        const auto toGo = nanoseconds(std::llround(static_cast<double>(left) / anchor.scale));
-        if (!m_follow) {
-            host = now + std::chrono::duration_cast<HostClock::duration>(toGo);
-            return true;
-        }
-        const auto since = now - AtHostNs(anchor.hostNs);
-        if (since >= kMaxHostStep) {
+        // A beat held off holds the clock: it moves no earlier than the next.
+        if (m_follow && now - AtHostNs(anchor.hostNs) >= kMaxHostStep) {
             host = now + kBeat;
             return true;
         }
-        host = std::max(now, AtHostNs(anchor.hostNs + anchor.debtNs) +
-                                 std::chrono::duration_cast<HostClock::duration>(toGo));
+        if (!m_follow || anchor.debtNs <= 0) {
+            host = now + std::chrono::duration_cast<HostClock::duration>(
+                             nanoseconds(std::llround(static_cast<double>(left) / anchor.scale)));
+            return true;
+        }
+        // Owing, the clock moves at its beats only, at the host's pace until
+        // the debt is paid and at its scale after: the wait ends at a beat,
+        // or soon after a beat that is late.
+        const double leftNs = static_cast<double>(left);
+        const double payingNs =
+            anchor.scale > 1.0 ? static_cast<double>(anchor.debtNs) / (1.0 - 1.0 / anchor.scale) : 0.0;
+        const double hostNs = std::min(leftNs, payingNs) + std::max(0.0, leftNs - payingNs) / anchor.scale;
+        const auto atBeat = AtHostNs(anchor.hostNs) +
+                            std::max<HostClock::duration>(
+                                kBeat, std::chrono::duration_cast<HostClock::duration>(
+                                           nanoseconds(std::llround(hostNs))));
+        host = std::max(atBeat, now + kLateBeatPoll);
         return true;
     }
 
@@ -320,6 +330,8 @@ private:
     // of the beat's being held off.
     static constexpr auto kBeat = std::chrono::milliseconds(10);
     static constexpr auto kMaxHostStep = std::chrono::milliseconds(kMaxHostStepMs);
+    // How often a wait looks again for a beat that is late.
+    static constexpr auto kLateBeatPoll = std::chrono::milliseconds(1);
     static constexpr std::int64_t kMaxHostStepNs = kMaxHostStepMs * kNsPerMs;
     // How often the beat takes the threads' waits, and the most the clock
     // owes, so that it lags the host's by a second at most where the host is

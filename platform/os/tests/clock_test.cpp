@@ -188,6 +188,32 @@ TEST_F(ClockTest, AFollowingClockStandsStillWhileAThreadOfItsProcessWaitsForAPro
     EXPECT_LT(std::chrono::steady_clock::now() - sleepStart, std::chrono::seconds(10));
 }
 
+// A wait on a following clock sleeps through the host time it lasts, whenever
+// between two of the clock's beats it starts: short waits over and over (as
+// a poll is) cost the waiting thread little of the processor. Waits that
+// woke too early spun to their end instead, on every wait shorter than the
+// time since the clock's last beat.
+TEST_F(ClockTest, WaitsOnAFollowingClockSleepInsteadOfSpinning) {
+    Clock::SetScaleForTesting(10.0);
+    FollowProcessForTesting(true);
+    const auto threadCpu = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto cpuStart = threadCpu();
+    const auto hostStart = std::chrono::steady_clock::now();
+    for (int wait = 0; wait < 40; ++wait) {
+        Clock::Sleep(50);
+    }
+    const auto cpu = threadCpu() - cpuStart;
+    const auto host = std::chrono::steady_clock::now() - hostStart;
+    EXPECT_LT(cpu, host / 10) << std::chrono::duration_cast<std::chrono::milliseconds>(cpu).count()
+                             << " ms of the processor in "
+                             << std::chrono::duration_cast<std::chrono::milliseconds>(host).count()
+                             << " ms of waiting";
+}
+
 // The processes of one simulated device share one clock: one of them held
 // off the processor holds the others' time too. A sleep of 60 s of platform
 // time at scale 100 takes 0.6 s of the host's alone, but longer while
