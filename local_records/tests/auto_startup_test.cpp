@@ -62,9 +62,7 @@ protected:
     void TearDown() override {
         Scheduler::Release();
         Scheduler::SetApplicationThreadId(0);
-        platform::Message ignored;
-        while (platform::PeekMessage(ignored)) {
-        }
+        DropQueuedMessages();
         const DWORD elapsed = platform::Clock::GetTickCount() - m_savedTick;
         platform::Clock::SetScaleForTesting(1);
         SetDeviceTime(COleDateTime(m_savedTime.m_dt + elapsed / 1000.0 * kSecond));
@@ -72,6 +70,13 @@ protected:
     }
 
     static Scheduler& Instance() { return *Scheduler::GetInstance(); }
+
+    // The messages the thread has been posted and not taken yet.
+    static void DropQueuedMessages() {
+        platform::Message ignored;
+        while (platform::PeekMessage(ignored)) {
+        }
+    }
 
     static void SetDeviceTime(const COleDateTime& time) {
         platform::SystemTime parts;
@@ -336,6 +341,10 @@ TEST_F(AutoStartupTest, CallsFromSeveralThreadsAndReleaseWhileRunning) {
     Scheduler::Release();
     EXPECT_TRUE(Traced("StopStartupThread - END"));
     EXPECT_TRUE(Traced("StopShutdownThread - END"));
+    // What the released instance posted is not the new one's: with the clock
+    // at a hundred times the host's, a slow host lets the callers' shut-down
+    // times and inactivity pass.
+    DropQueuedMessages();
 
     // A new instance schedules again.
     SetDeviceTime(Day(1, 0, 0));
