@@ -52,8 +52,9 @@ protected:
 
 TEST_F(RunReportTest, TitleAndHeaderInBothVolumeUnits) {
     const COleDateTime start(2025, 1, 9, 13, 5, 0);
-    for (const auto& [unit, golden] :
+    for (const auto& [unitOfCase, golden] :
          {std::pair{VOL_UNIT_ML, "title_header_ml.txt"}, std::pair{VOL_UNIT_UL, "title_header_ul.txt"}}) {
+        const auto unit = unitOfCase; // clang 14 cannot capture a structured binding in a lambda
         CString error(u"old");
         const std::string paper = PaperOf([&] {
             EXPECT_EQ(m_service->PrintTheTitle(error), 0);
@@ -94,8 +95,9 @@ TEST_F(RunReportTest, LeakTestResultsAndCriteria) {
                             0);
               }),
               Golden("leak_test_results.txt"));
-    for (const auto& [seconds, golden] :
+    for (const auto& [secondsOfCase, golden] :
          {std::pair{30, "leak_test_criteria_30s.txt"}, std::pair{75, "leak_test_criteria_75s.txt"}}) {
+        const int seconds = secondsOfCase; // clang 14 cannot capture a structured binding in a lambda
         EXPECT_EQ(PaperOf([&] {
                       EXPECT_EQ(m_service->PrintLeakTestPassFailStruct(Criteria(seconds),
                                                                        OXIDATION_MODE_WET_CHEMISTRY,

@@ -55,8 +55,11 @@ protected:
 TEST_F(NextBootOptionTest, ShowsCombustionOnlyForTheLetterCAndStoresNothingUnchanged) {
     auto device = Install('W');
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        for (const auto& [letter, shown] : std::vector<std::pair<WORD, CString>>{
+        for (const auto& [letterOfCase, shownOfCase] : std::vector<std::pair<WORD, CString>>{
                  {'C', kCombustion}, {'W', kWet}, {'X', kWet}, {'c', kWet}}) {
+            // clang 14 cannot capture a structured binding in a lambda
+            const WORD letter = letterOfCase;
+            const CString shown = shownOfCase;
             device->SetStored(system_records::NextBoot(letter));
             const INT_PTR result = Run(panel, [&](Dialog& dialog) {
                 EXPECT_EQ(Shown(panel, dialog), shown) << letter;

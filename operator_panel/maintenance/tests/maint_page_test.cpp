@@ -116,10 +116,11 @@ TEST_F(MaintPageTest, WithoutTheMaintenanceRightNoScreenOpens) {
 TEST_F(MaintPageTest, ThePlaceholdersOpenAndClose) {
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
         OpenMaintTab(panel, main);
-        for (const auto& [id, caption] :
+        for (const auto& [id, captionOfCase] :
              std::vector<std::pair<UINT, CString>>{{1018, _T("Maint - POC Module")},
                                                    {1025, _T("Maint - CO2 Trap")},
                                                    {1022, _T("Maint - TNb Module")}}) {
+            const CString caption = captionOfCase; // clang 14 cannot capture a structured binding in a lambda
             Tap(panel, Page(), id);
             CDialog* shown = nullptr;
             ASSERT_TRUE(panel.WaitUntil([&] {

@@ -13,8 +13,7 @@ namespace {
 TEST(CStringUtf, RoundTripsThroughUtf8) {
     const char* texts[] = {"",
                            "abc",
-                           "Gr\xc3\xbc\xc3\x9f"
-                           "e",
+                           "Gr\u00fc\u00dfe",
                            "\xc2\xb5g/L",
                            "\xe2\x82\xac 5",
                            "clef \xf0\x9d\x84\x9e end"};
