@@ -315,13 +315,16 @@ protected:
         prepare();
         std::string unsound;
         // The run log names a system error without its detail, which only
-        // the status record's last system error text holds.
+        // the status record's system error text holds: the first one shown,
+        // as a later sound read clears it.
         std::string systemError;
         run.WatchStatus([&unsound, &systemError](const CTOCStatusStruct& status) {
             if (unsound.empty()) {
                 unsound = Unsound(status);
             }
-            systemError = status.GetLastSysErrMsg().ToUtf8();
+            if (systemError.empty()) {
+                systemError = status.GetLastSysErrMsg().ToUtf8();
+            }
         });
         ASSERT_EQ(0, run.Start(pc_client::SequenceRun::kWarmUpSeconds, report)) << report << "\n" << RunLog();
         std::vector<pc_client::SampleResult> results;
@@ -335,14 +338,14 @@ protected:
         std::printf("%s", seen.c_str());
         seen += RunLog();
         if (!systemError.empty()) {
-            seen += "last system error: " + systemError + "\n";
+            seen += "first system error: " + systemError + "\n";
         }
         ASSERT_TRUE(ended) << report << "\n" << seen;
         EXPECT_EQ("", unsound) << "a status record read during the run";
         // A sound device with the shipped defaults warns of nothing and
         // reports no error from its start to the run's end.
         for (const std::string& complaint : pc_client::RunLogComplaints(m_session)) {
-            ADD_FAILURE() << "the run log holds \"" << complaint << "\"; last system error: " << systemError;
+            ADD_FAILURE() << "the run log holds \"" << complaint << "\"; first system error: " << systemError;
         }
         std::vector<std::string> kinds = {analysis.kind};
         if (!analysis.nitrogenStandards.empty()) {
