@@ -262,7 +262,9 @@ const std::string& AnalysisHarness::Root() const {
 }
 
 int AnalysisHarness::Start(std::string& error) {
-    m_root = std::make_unique<platform::testing::ScopedTempRoot>("qxctoc-harness");
+    // A whole run's root in memory (see ScopedTempRoot).
+    m_root = std::make_unique<platform::testing::ScopedTempRoot>("qxctoc-harness",
+                                                                 std::getenv("QXCTOC_ANALYSIS_E2E") != nullptr);
     if (!m_root->Ok()) {
         error = "no temporary root";
         return -1;

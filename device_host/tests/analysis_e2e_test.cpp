@@ -262,7 +262,7 @@ protected:
     }
 
     const HarnessSetup m_setup = WetNpocSequence();
-    platform::testing::ScopedTempRoot m_root{"qxctoc-analysis-e2e"};
+    platform::testing::ScopedTempRoot m_root{"qxctoc-analysis-e2e", true}; // a whole run's: in memory
     rsx_pc::RsxPcSimulator m_rsx;
     pc_client::DeviceRun m_run{platform::testing::BuildBin(), m_root.Path().string(), QXCTOC_INI_FILE};
     pc_client::Session m_session;

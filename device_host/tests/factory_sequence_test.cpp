@@ -406,7 +406,7 @@ protected:
         MeasureAddedSamples(analysis, {std::begin(kWetSamples), std::end(kWetSamples)}, firstVial);
     }
 
-    platform::testing::ScopedTempRoot m_root{"qxctoc-factory-sequence"};
+    platform::testing::ScopedTempRoot m_root{"qxctoc-factory-sequence", true}; // a whole run's: in memory
     pc_client::DeviceRun m_run{platform::testing::BuildBin(), m_root.Path().string(), QXCTOC_INI_FILE};
     pc_client::Session m_session;
     json m_scenario;

@@ -1,5 +1,6 @@
 #include "operator_panel/test_support/panel_fixture.h"
 
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -209,7 +210,9 @@ bool PanelDriver::EndPanel(DWORD ms) const {
 
 void PanelFixture::SetUp() {
     ui_testing::GuiTest::SetUp();
-    m_root = std::make_unique<platform::testing::ScopedTempRoot>("qxctoc-panel");
+    // A whole run's root in memory (see ScopedTempRoot).
+    m_root = std::make_unique<platform::testing::ScopedTempRoot>("qxctoc-panel",
+                                                                 std::getenv("QXCTOC_ANALYSIS_E2E") != nullptr);
     ASSERT_TRUE(m_root->Ok());
     ASSERT_TRUE(pc_client::DeviceRun::LayOutPanelPictures(platform::testing::BuildBin(), Root().string()));
     RegisterSocketModule();

@@ -17,7 +17,10 @@ class ScopedTempRoot {
 public:
     // `prefix` names the folder; with `inMemory` it is made in /dev/shm when
     // there is one, for runs whose many small writes would otherwise
-    // dominate on a disk.
+    // dominate on a disk, and for whole runs on a scaled clock: a thread
+    // waiting for a busy disk is not waiting for a processor, so the clock
+    // runs on at its scale, and a plant ten times faster than the host
+    // outruns a detector reader held up by one log line.
     explicit ScopedTempRoot(const std::string& prefix, bool inMemory = false) {
         const std::filesystem::path base = inMemory && std::filesystem::is_directory("/dev/shm")
                                                ? std::filesystem::path("/dev/shm")
