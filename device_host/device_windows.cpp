@@ -26,10 +26,12 @@ bool Open(const char* textModule) {
     if (!platform::DisplayAvailable()) {
         return false;
     }
-    // Loaded to the end of the process: its windows may outlive any caller.
-    static platform::Module module;
-    module = platform::Module::Load(kDeviceWindowsModule);
-    const auto entry = module.GetProc<const DeviceWindowsFunctions*()>(kDeviceWindowsSymbol);
+    // Loaded to the end of the process, past the static objects' end: its
+    // windows may outlive any caller, and what its own objects hold stays
+    // in reach of the leak check at exit.
+    static auto* const module = new platform::Module;
+    *module = platform::Module::Load(kDeviceWindowsModule);
+    const auto entry = module->GetProc<const DeviceWindowsFunctions*()>(kDeviceWindowsSymbol);
     if (entry == nullptr) {
         std::fprintf(stderr, "The device's windows could not be loaded: %s\n",
                      platform::Module::LoadError().c_str());
