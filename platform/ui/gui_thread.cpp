@@ -336,6 +336,15 @@ void RunBlocking(const std::function<void()>& work) {
     BlockingCall call(work);
     Workers().Run(call);
     const auto finished = [&] { return call.state.load() == BlockingCall::finished; };
+    // Held from the start: the short wait takes no messages either, and the
+    // window work it serves sees them held, as it does in the loop after it.
+    struct Hold {
+        Hold() { ++g_holdDepth; }
+        ~Hold() {
+            if (--g_holdDepth == 0)
+                detail::SchedulePump();
+        }
+    } hold;
     // Other threads' window work is served meanwhile, as in the loop.
     const bool soon = WaitShortly([&] {
         ServeGuiCalls();
