@@ -62,11 +62,6 @@ void CClientHandler::NoteEstablished() {
     }
 }
 
-void CClientHandler::MarkIdle() {
-    m_dwIdleSince = platform::Clock::GetTickCount();
-    m_bBusy = false;
-}
-
 int CClientHandler::Start() {
     m_bRunning = true;
     platform::Thread thread(
@@ -186,6 +181,10 @@ int CClientHandler::Serve() {
         if (result < 0) {
             break;
         }
+        // Idle from the moment the answer is ready: its peer may act on it
+        // (open another connection, say) before this thread runs on, and a
+        // connection answered later must not look idle for longer.
+        m_dwIdleSince = platform::Clock::GetTickCount();
         const int sent = SendDataPacket(response.data(), static_cast<int>(response.size()));
         if (result == kAnswerAndEndDevice) {
             CCoreInterface::WriteToDebugFile(
@@ -195,7 +194,7 @@ int CClientHandler::Serve() {
         if (sent != 0 || !m_bRunning || m_bCloseAfterAnswer) {
             break;
         }
-        MarkIdle();
+        m_bBusy = false;
     }
     return result;
 }

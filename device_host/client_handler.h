@@ -50,8 +50,8 @@ public:
     // Let past its address's turn (CServerSocketListener::AwaitTurn).
     bool IsAdmitted() const { return m_bAdmitted.load(); }
     void Admit() { m_bAdmitted = true; }
-    // Waiting for a request rather than handling one, since the tick given
-    // (its acceptance, or its last answer).
+    // Waiting for a request rather than handling one (or sending its answer),
+    // since the tick given (its acceptance, or when its last answer was ready).
     bool IsIdle() const { return !m_bBusy.load(); }
     DWORD IdleSince() const { return m_dwIdleSince.load(); }
 
@@ -87,7 +87,6 @@ private:
     // The receive-process-send loop, once the address's turn has come; the
     // last process result.
     int Serve();
-    void MarkIdle();
 
     mutable std::mutex m_debugLock;
     CString m_strLastDebugMessage;
