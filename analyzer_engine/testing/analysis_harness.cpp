@@ -42,6 +42,7 @@
 #include "platform/os/host_path.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/scoped_temp_root.h"
+#include "platform/os/tests/whole_run.h"
 #include "shared_types/protocol/data_buffers.h"
 #include "shared_types/protocol/rsx_group_packets.h"
 #include "shared_types/protocol/rsx_request_packet.h"
@@ -264,7 +265,7 @@ const std::string& AnalysisHarness::Root() const {
 int AnalysisHarness::Start(std::string& error) {
     // A whole run's root in memory (see ScopedTempRoot).
     m_root = std::make_unique<platform::testing::ScopedTempRoot>("qxctoc-harness",
-                                                                 std::getenv("QXCTOC_ANALYSIS_E2E") != nullptr);
+                                                                 platform::testing::IsWholeRun());
     if (!m_root->Ok()) {
         error = "no temporary root";
         return -1;

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <initializer_list>
 #include <limits>
 #include <numeric>
@@ -24,6 +23,7 @@
 #include "analyzer_engine/state_machine/run_flags.h"
 #include "analyzer_engine/testing/analysis_harness.h"
 #include "analyzer_engine/tests/board_test_support.h"
+#include "platform/os/tests/whole_run.h"
 #include "shared_types/util/analysis_mode.h"
 #include "sim/instrument/testing/simulated_instrument.h"
 
@@ -94,9 +94,7 @@ std::string ExportedLines(const std::vector<QueuedPacket>& packets, const std::s
 }
 
 TEST(AnalysisEndToEndBlanks, AWetReagentBlankRowReachesTheMethodAndTheMajorVersion) {
-    if (std::getenv("QXCTOC_ANALYSIS_E2E") == nullptr) {
-        GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
-    }
+    QXCTOC_SKIP_UNLESS_WHOLE_RUN();
     HarnessSetup setup;
     setup.timeScale = engine_harness::SequenceTimeScale();
     setup.standardsMgPerL = {5.0, 10.0};
@@ -161,9 +159,7 @@ std::size_t Occurrences(const std::string& trace, const std::string& name) {
 }
 
 TEST(AnalysisEndToEndBlanks, AWetCrdsSampleLeadsItsGasToTheAnalyserAndMeasuresAtTheLastReplicate) {
-    if (std::getenv("QXCTOC_ANALYSIS_E2E") == nullptr) {
-        GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
-    }
+    QXCTOC_SKIP_UNLESS_WHOLE_RUN();
     constexpr int kOutput6 = 0x20;
     constexpr int kWrite = 6;
     HarnessSetup setup;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "analyzer_engine/state_machine/state_catalogue.h"
 #include "analyzer_engine/testing/analysis_harness.h"
 #include "analyzer_engine/testing/condition_wait.h"
+#include "platform/os/tests/whole_run.h"
 #include "shared_types/status/status_struct.h"
 #include "shared_types/util/toc_gen_util.h"
 #include "sim/instrument/testing/simulated_instrument.h"
@@ -35,9 +35,7 @@ constexpr DWORD kIntoDetectionMs = 15000;
 constexpr double kOutrunSeconds = 20.0;
 
 TEST(AnalysisEndToEndLostPoints, AReaderOutrunByThePlantAbortsTheReplicateInsteadOfShorteningItsPeak) {
-    if (std::getenv("QXCTOC_ANALYSIS_E2E") == nullptr) {
-        GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
-    }
+    QXCTOC_SKIP_UNLESS_WHOLE_RUN();
     HarnessSetup setup;
     setup.timeScale = engine_harness::SequenceTimeScale();
     setup.standardsMgPerL = {10.0};

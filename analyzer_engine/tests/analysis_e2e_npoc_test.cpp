@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <string>
 
 #include "analyzer_engine/testing/analysis_harness.h"
+#include "platform/os/tests/whole_run.h"
 
 namespace {
 
@@ -47,9 +47,7 @@ void RunAndCheck(HarnessSetup setup) {
     // A whole sequence takes minutes of host time. The build registers each
     // as a test of its own that sets the variable; here, in a run of the
     // whole program (the ThreadSanitizer shards), they skip.
-    if (std::getenv("QXCTOC_ANALYSIS_E2E") == nullptr) {
-        GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
-    }
+    QXCTOC_SKIP_UNLESS_WHOLE_RUN();
     AnalysisHarness harness(std::move(setup));
     std::string error;
     ASSERT_EQ(0, harness.Start(error)) << error;

@@ -11,13 +11,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "analyzer_engine/testing/analysis_harness.h"
 #include "analyzer_engine/tests/board_test_support.h"
+#include "platform/os/tests/whole_run.h"
 #include "shared_types/util/analysis_mode.h"
 #include "sim/instrument/boards/solids_gas_board.h"
 #include "sim/instrument/testing/simulated_instrument.h"
@@ -99,9 +99,7 @@ void ExpectRunEndedClean(AnalysisHarness& harness) {
 class AnalysisEndToEndSolids : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("QXCTOC_ANALYSIS_E2E") == nullptr) {
-            GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
-        }
+        QXCTOC_SKIP_UNLESS_WHOLE_RUN();
     }
 };
 

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +22,7 @@
 #include "analyzer_engine/testing/device_root.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/scoped_temp_root.h"
+#include "platform/os/tests/whole_run.h"
 #include "shared_types/records/replicate.h"
 #include "shared_types/util/toc_gen_util.h"
 #include "sim/pc_client/device_run.h"
@@ -120,9 +120,7 @@ protected:
     void SetUp() override {
         // A whole sequence takes many minutes of host time; it runs on request,
         // as the in-process sequences do.
-        if (std::getenv("QXCTOC_ANALYSIS_E2E") == nullptr) {
-            GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
-        }
+        QXCTOC_SKIP_UNLESS_WHOLE_RUN();
         ASSERT_TRUE(m_root.Ok());
         ASSERT_EQ(0, TOCGenUtil::SetResourceModule("device_host_text"));
         ASSERT_TRUE(m_rsx.Start());

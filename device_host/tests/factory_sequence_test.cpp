@@ -28,6 +28,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/scoped_temp_root.h"
+#include "platform/os/tests/whole_run.h"
 #include "shared_types/records/active_sequence.h"
 #include "sim/pc_client/device_run.h"
 #include "sim/pc_client/pc_session.h"
@@ -175,9 +176,7 @@ protected:
     void SetUp() override {
         // A whole sequence takes many minutes of host time; it runs on request,
         // as the other whole sequences do.
-        if (std::getenv("QXCTOC_ANALYSIS_E2E") == nullptr) {
-            GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
-        }
+        QXCTOC_SKIP_UNLESS_WHOLE_RUN();
         ASSERT_TRUE(m_root.Ok());
     }
 

@@ -1,6 +1,5 @@
 #include "operator_panel/test_support/panel_fixture.h"
 
-#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -20,6 +19,7 @@
 #include "platform/os/registry.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/test_wait.h"
+#include "platform/os/tests/whole_run.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testing/pump.h"
@@ -212,7 +212,7 @@ void PanelFixture::SetUp() {
     ui_testing::GuiTest::SetUp();
     // A whole run's root in memory (see ScopedTempRoot).
     m_root = std::make_unique<platform::testing::ScopedTempRoot>("qxctoc-panel",
-                                                                 std::getenv("QXCTOC_ANALYSIS_E2E") != nullptr);
+                                                                 platform::testing::IsWholeRun());
     ASSERT_TRUE(m_root->Ok());
     ASSERT_TRUE(pc_client::DeviceRun::LayOutPanelPictures(platform::testing::BuildBin(), Root().string()));
     RegisterSocketModule();

@@ -52,6 +52,7 @@
 #include "operator_panel/widgets/keypad/keypad.h"
 #include "operator_panel/widgets/keypad/keypad_instance.h"
 #include "operator_panel/widgets/keypad/keypad_keys.h"
+#include "platform/os/tests/whole_run.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"
@@ -149,9 +150,7 @@ protected:
     void SetUp() override {
         // A whole sequence takes many minutes of host time; it runs on
         // request, as the other whole sequences do.
-        if (std::getenv("QXCTOC_ANALYSIS_E2E") == nullptr) {
-            GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
-        }
+        QXCTOC_SKIP_UNLESS_WHOLE_RUN();
         DeviceFixture::SetUp();
         m_wholeRun = true;
         // The access code the layout stores, which the exit to the desktop asks.

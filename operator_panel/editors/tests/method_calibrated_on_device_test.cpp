@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +23,7 @@
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/device_fixture.h"
 #include "platform/os/tests/build_bin.h"
+#include "platform/os/tests/whole_run.h"
 #include "shared_types/records/method.h"
 
 namespace {
@@ -71,9 +71,7 @@ protected:
     void SetUp() override {
         // A calibration takes minutes of host time: it runs with the whole
         // sequences, on request.
-        if (std::getenv("QXCTOC_ANALYSIS_E2E") == nullptr) {
-            GTEST_SKIP() << "set QXCTOC_ANALYSIS_E2E=1 to run whole sequences";
-        }
+        QXCTOC_SKIP_UNLESS_WHOLE_RUN();
         DeviceFixture::SetUp();
         m_wholeRun = true;
         StartDevice(kDevicePassword, kTimeScale);
