@@ -134,6 +134,13 @@ function(qxctoc_add_tests_in dir)
     string(REPLACE "/" "_" ARG_LINK "${dir}")
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Where a sanitizer build optimises (CI's ThreadSanitizer build), the
+  # tests' own sources are half of what it compiles and cost about a quarter
+  # less at -O1, still optimised for the compiler's flow warnings; what they
+  # test keeps the build's level.
+  if(QXCTOC_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   if(ARG_DEPENDS)
     add_dependencies(${name} ${ARG_DEPENDS})
   endif()
