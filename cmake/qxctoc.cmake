@@ -101,6 +101,17 @@ function(qxctoc_library name kind)
   endif()
 endfunction()
 
+# Libraries that every test runs through at length, compiled at -O1 in a
+# sanitizer build of the debug type, still instrumented: unoptimised, their
+# loops took much of the tests' processor time under the sanitizers.
+function(qxctoc_sanitized_at_o1)
+  if(QXCTOC_SANITIZE)
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O1>)
+    endforeach()
+  endif()
+endfunction()
+
 # One test program per folder's tests/ subfolder, registered with CTest.
 # Call from the top-level file after GTest is found:
 #   qxctoc_add_tests_in(uplink LINK uplink rsx_pc_sim DEPENDS socket_bridge)

@@ -163,6 +163,18 @@ bool MessagesHeld() {
 
 namespace {
 
+// Holds the GUI thread's messages while it lives; the last hold to end lets
+// them come again.
+struct HoldMessages {
+    HoldMessages() { ++g_holdDepth; }
+    ~HoldMessages() {
+        if (--g_holdDepth == 0)
+            detail::SchedulePump();
+    }
+    HoldMessages(const HoldMessages&) = delete;
+    HoldMessages& operator=(const HoldMessages&) = delete;
+};
+
 // The loop of RunNestedLoopUntil and RunIdleLoopUntil: `done` is asked each
 // time the loop is about to sleep and, with `poll`, every millisecond.
 void RunLoopUntil(const std::function<bool()>& done, bool hold, bool poll) {
@@ -174,8 +186,9 @@ void RunLoopUntil(const std::function<bool()>& done, bool hold, bool poll) {
     // touch, and the blocking work may wait for that thread. The hold
     // returns with the loop's end.
     const int outerHold = hold ? 0 : std::exchange(g_holdDepth, 0);
+    std::optional<HoldMessages> holding;
     if (hold)
-        ++g_holdDepth;
+        holding.emplace();
     else if (outerHold > 0)
         detail::SchedulePump();
     // A loop of its own (not just processEvents) so that events posted while
@@ -207,8 +220,7 @@ void RunLoopUntil(const std::function<bool()>& done, bool hold, bool poll) {
         timer.start(1);
     }
     loop.exec(hold ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
-    if (hold && --g_holdDepth == 0)
-        detail::SchedulePump();
+    holding.reset();
     g_holdDepth += outerHold;
 }
 
@@ -338,13 +350,7 @@ void RunBlocking(const std::function<void()>& work) {
     const auto finished = [&] { return call.state.load() == BlockingCall::finished; };
     // Held from the start: the short wait takes no messages either, and the
     // window work it serves sees them held, as it does in the loop after it.
-    struct Hold {
-        Hold() { ++g_holdDepth; }
-        ~Hold() {
-            if (--g_holdDepth == 0)
-                detail::SchedulePump();
-        }
-    } hold;
+    const HoldMessages holding;
     // Other threads' window work is served meanwhile, as in the loop.
     const bool soon = WaitShortly([&] {
         ServeGuiCalls();
