@@ -64,6 +64,16 @@ protected:
         panel.OnGui([&] { page = ui_testing::FindWindowOf<Page>(); });
         return page;
     }
+    // The page once it lists the configurations for the life line's active name: it loads its
+    // list when it opens and again when it first takes that name from the life line, and a load
+    // drops the selection. `loads`: the lists loaded before the session.
+    Page* ListedPage(const PanelDriver& panel, std::size_t loads) {
+        EXPECT_TRUE(Device().WaitForRequests(_T("FindAllConfigKeys"), loads + 2));
+        // The list is filled from the answer before the panel takes input again.
+        panel.AsInput([] {});
+        return GeneralPage(panel);
+    }
+    std::size_t ListLoads() { return Device().RequestsOf(_T("FindAllConfigKeys")).size(); }
     static std::vector<CString> Items(const PanelDriver& panel, Page& page) {
         std::vector<CString> items;
         panel.OnGui([&] {
@@ -144,8 +154,9 @@ protected:
 };
 
 TEST_F(NamedConfigTest, TheListMarksTheActiveIgnoringCaseAndTheButtonsFollowTheSelection) {
+    const std::size_t loads = ListLoads();
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Page* page = GeneralPage(panel);
+        Page* page = ListedPage(panel, loads);
         ASSERT_NE(page, nullptr);
         WaitForItems(panel, *page, {_T("Lab A") + kActiveMark, _T("defaultconfig"), _T("Lab B")});
         EXPECT_EQ(Buttons(panel, *page), (std::array<bool, 3>{false, false, false})) << "nothing selected";
@@ -167,10 +178,11 @@ TEST_F(NamedConfigTest, TheListMarksTheActiveIgnoringCaseAndTheButtonsFollowTheS
 
 TEST_F(NamedConfigTest, ViewingNeedsTheConfigurationRight) {
     Device().AddUser(_T("viewer"), _T("Viewer-Pass-1"), 0x200000);
+    const std::size_t loads = ListLoads();
     RunPanel(LocalArguments(), [&](PanelDriver& panel) {
         ASSERT_TRUE(panel.LogIn(_T("viewer"), _T("Viewer-Pass-1")));
         ASSERT_NE(panel.WaitForMainWindow(), nullptr);
-        Page* page = GeneralPage(panel);
+        Page* page = ListedPage(panel, loads);
         ASSERT_NE(page, nullptr);
         WaitForItems(panel, *page, {_T("Lab A") + kActiveMark, _T("defaultconfig"), _T("Lab B")});
         Select(panel, *page, _T("Lab B"));
@@ -208,6 +220,7 @@ TEST_F(NamedConfigTest, MakeActiveUnloadsALoadedSequenceOnlyWhenAllowed) {
         m_methods->SetFailure(_T("GetActiveSequence"), activation.readFails ? _T("busy") : CString());
         const std::size_t unloadsBefore = Device().RequestsOf(_T("UnloadActiveSequence")).size();
         const std::size_t activationsBefore = Device().RequestsOf(_T("SetActiveConfig")).size();
+        const std::size_t loads = ListLoads();
         RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
             DeviceState state;
             state.operationalMode = activation.operationalMode;
@@ -217,7 +230,7 @@ TEST_F(NamedConfigTest, MakeActiveUnloadsALoadedSequenceOnlyWhenAllowed) {
                 const auto buttons = platform::ui::MessageBoxButtons(box.type);
                 return std::optional<int>(box.text.Find(_T("[N.02.0455]")) == 0 ? answer : buttons.front());
             });
-            Page* page = GeneralPage(panel);
+            Page* page = ListedPage(panel, loads);
             WaitForItems(panel, *page, {_T("Lab A") + kActiveMark, _T("defaultconfig"), _T("Lab B")});
             Select(panel, *page, _T("Lab B"));
             Press(panel, *page, Page::kMakeActiveId);
@@ -241,8 +254,9 @@ TEST_F(NamedConfigTest, MakeActiveUnloadsALoadedSequenceOnlyWhenAllowed) {
 TEST_F(NamedConfigTest, ARefusedActivationTellsTheDevicesReason) {
     m_store->SetFailure(_T("SetActiveConfig"),
                         _T("[E.01.0450] Cannot change Active Configuration during Run operation"));
+    const std::size_t loads = ListLoads();
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Page* page = GeneralPage(panel);
+        Page* page = ListedPage(panel, loads);
         WaitForItems(panel, *page, {_T("Lab A") + kActiveMark, _T("defaultconfig"), _T("Lab B")});
         Select(panel, *page, _T("Lab B"));
         Press(panel, *page, Page::kMakeActiveId);
@@ -252,8 +266,9 @@ TEST_F(NamedConfigTest, ARefusedActivationTellsTheDevicesReason) {
 }
 
 TEST_F(NamedConfigTest, ALifeLineChangeDuringTheDeleteQuestionDeletesTheChosenName) {
+    const std::size_t loads = ListLoads();
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Page* page = GeneralPage(panel);
+        Page* page = ListedPage(panel, loads);
         WaitForItems(panel, *page, {_T("Lab A") + kActiveMark, _T("defaultconfig"), _T("Lab B")});
         Select(panel, *page, _T("Lab B"));
         std::atomic<bool> answer{false};
@@ -280,8 +295,9 @@ TEST_F(NamedConfigTest, ALifeLineChangeDuringTheDeleteQuestionDeletesTheChosenNa
 
 TEST_F(NamedConfigTest, ANewConfigurationIsCreatedInStoredUnits) {
     SetUnits(VOL_UNIT_ML, CONC_UNIT_PPM);
+    const std::size_t loads = ListLoads();
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Page* page = GeneralPage(panel);
+        Page* page = ListedPage(panel, loads);
         WaitForItems(panel, *page, {_T("Lab A") + kActiveMark, _T("defaultconfig"), _T("Lab B")});
         RunFromPage(panel, *page, Page::kAddId, [&](Dialog& dialog) {
             EXPECT_TRUE(dialog.IsNew());
@@ -344,8 +360,9 @@ TEST_F(NamedConfigTest, AStoredConfigurationIsUpdatedByNameAndARefusedSaveAsKeep
 
 TEST_F(NamedConfigTest, ASucceedingSaveAsCreatesTheCopyUnderItsNewNameAndLeavesTheOriginal) {
     SetUnits(VOL_UNIT_ML, CONC_UNIT_PPM);
+    const std::size_t loads = ListLoads();
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
-        Page* page = GeneralPage(panel);
+        Page* page = ListedPage(panel, loads);
         WaitForItems(panel, *page, {_T("Lab A") + kActiveMark, _T("defaultconfig"), _T("Lab B")});
         const INT_PTR result = RunDialog(panel, _T("Lab B"), [&](Dialog& dialog) {
             CWnd& basic = PageOf(dialog, 0);
@@ -493,8 +510,9 @@ TEST_F(NamedConfigTest, TheLastClickedOutputRelayDecidesTheResetList) {
 }
 
 TEST_F(NamedConfigTest, ThePageAndTheDialogLookAsTheirGoldens) {
+    const std::size_t loads = ListLoads();
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
-        Page* page = GeneralPage(panel);
+        Page* page = ListedPage(panel, loads);
         WaitForItems(panel, *page, {_T("Lab A") + kActiveMark, _T("defaultconfig"), _T("Lab B")});
         panel.Click(&main, 1009);
         panel.OnGui([&] { main.GetConfigTabs().SelectPage(0); });
