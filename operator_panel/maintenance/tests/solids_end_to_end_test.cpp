@@ -153,6 +153,17 @@ protected:
         return CrdsLineBytes() - before;
     }
 
+    // Where a macro that showed too little stands, for a failure's text.
+    std::string MacroState(PanelDriver& panel) const {
+        bool waiting = false;
+        panel.OnGui([&] { waiting = IsBusyDialogShown() != FALSE; });
+        std::ostringstream state;
+        state << BoxTexts().size() << " boxes, the screen's request " << (waiting ? "unanswered" : "answered")
+              << ", the device " << (Executing(kCrdsActivity) ? "still at" : "no longer at") << " the macro, "
+              << CrdsLineBytes() << " bytes sent to the analyser";
+        return state.str();
+    }
+
     // The scenario is written before the fixture's root exists.
     platform::testing::ScopedTempRoot m_scenarioFolder{"qxctoc-scenario"};
     // Error words of the solids module that mark its polls (neither is the open door).
@@ -323,7 +334,7 @@ TEST_F(SolidsEndToEndTest, TheCrdsScreensSetPointsAndMacrosRunOnTheModuleAndTheA
         panel.OnGui(
             [&] { static_cast<CComboBox*>(crds->GetDlgItem(kCrdsMacroList))->SetCurSel(kPulseEntry); });
         Tap(panel, crds, kCrdsMacroGo);
-        ASSERT_TRUE(panel.WaitUntil([] { return BoxTexts().size() >= 3; }, 120000));
+        ASSERT_TRUE(panel.WaitUntil([] { return BoxTexts().size() >= 3; }, 120000)) << MacroState(panel);
         ASSERT_TRUE(Control(R"({"command":"clear_faults"})"));
         // Anything shown after the pulse's boxes would show before the page takes this tap.
         ASSERT_TRUE(ActivityFree(panel, kCrdsActivity));
