@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "analyzer_engine/core_interface/core_interface.h"
+#include "analyzer_engine/maintenance/toc_self_test_handler.h"
 #include "analyzer_engine/run_context/active_audit_log_handler.h"
 #include "analyzer_engine/run_context/life_line_data_handler.h"
 #include "analyzer_engine/run_context/system_polling_handler.h"
@@ -407,6 +408,16 @@ DWORD CAnalyzerEngineStarter::CoreStopperProc() {
             error.Empty();
             if (CCoreInterface::WaitTillStateMachineStopped(_T("qxctoc"), kStepBudgetMs, error) < 0) {
                 AppendLastError(Text(device_text::kNoResponseInTime) + error);
+                result = 1;
+            }
+            // A self test works the boards through the bus that goes after the
+            // stop: it ends first, aborted, and stores its record.
+            CTOCSelfTestHandler* selfTest = CTOCSelfTestHandler::GetInstance();
+            if (selfTest->IsRunning()) {
+                selfTest->AbortSelfTest(CString(), error);
+            }
+            if (!selfTest->WaitForRun(kStepBudgetMs)) {
+                AppendLastError(Text(device_text::kNoResponseInTime));
                 result = 1;
             }
         }

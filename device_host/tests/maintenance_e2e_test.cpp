@@ -3,7 +3,8 @@
 // and copies the data files to the card, sets the at-line valves, a
 // rotary-sampler poller that a PC started ends when its connection does, and
 // the self test passes every device the factory's configuration uses while a
-// heater whose element breaks fails its item. The PC follows the work through
+// heater whose element breaks fails its item, and a stop during it releases
+// nothing under it. The PC follows the work through
 // the life line, as the panel does.
 #include <gtest/gtest.h>
 
@@ -267,6 +268,23 @@ TEST_F(MaintenanceEndToEndTest, ABrokenHeaterFailsItsItem) {
                                                                 << Describe(record);
     }
     EXPECT_EQ("Failed", record.strResult.ToUtf8()) << Describe(record);
+}
+
+// The device stops while the self test sets and reads the EPC: the boards and
+// the bus the test works through are not released under it, so the device
+// ends with 0 and without a sanitizer's report.
+TEST_F(MaintenanceEndToEndTest, AStopDuringTheSelfTestReleasesNothingUnderIt) {
+    CTOCResponsePacket started;
+    ASSERT_TRUE(m_session.Core(_T("PerformSelfTest"), {}, started));
+    ASSERT_EQ(0, started.m_nResultCode) << started.m_strErrorText.ToUtf8();
+    ASSERT_TRUE(WaitForStatus([](const CTOCStatusStruct& status) {
+        return status.IsSelfTestRunning() && status.GetSelfTestCounter() == kEpc;
+    }));
+    const int code = m_run.StopHost(kWorkSeconds);
+    const std::string output = ReadText(m_root.Path() / "device_host.out");
+    EXPECT_EQ(0, code) << output;
+    EXPECT_EQ(std::string::npos, output.find("Sanitizer")) << output;
+    EXPECT_EQ(std::string::npos, output.find("runtime error")) << output;
 }
 
 } // namespace
