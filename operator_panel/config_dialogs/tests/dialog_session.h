@@ -106,7 +106,7 @@ INT_PTR RunDialog(const PanelDriver& panel, const std::function<INT_PTR()>& open
     EXPECT_NE(dialog, nullptr);
     if (dialog != nullptr) {
         script(*dialog);
-        if (!panel.WaitUntil([&] { return done.load(); }, 5000)) {
+        if (!panel.WaitUntil([&] { return done.load(); })) {
             ADD_FAILURE() << "the dialog is still open";
             panel.OnGui([&] {
                 if (ui_testing::IsLive(dialog))

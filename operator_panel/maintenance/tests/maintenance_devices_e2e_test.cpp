@@ -253,16 +253,23 @@ TEST_F(MaintenanceDevicesEndToEndTest, ASelfTestRunsToTheResultThatIsStored) {
         ASSERT_TRUE(
             panel.WaitUntil([&] { return TextOf(panel, page, kStartAbort) == _T("Abort"); }, kScreenMs))
             << LastBox().ToUtf8();
-        ASSERT_TRUE(panel.WaitUntil([&] { return TextOf(panel, page, kStartAbort) == _T("Start Self Test"); },
-                                    10 * kScreenMs));
+        // The end is drawn: the button starts again and no item is left testing or to be done. A
+        // life-line record sent before the device took the start shows the button so at once too,
+        // while the items still wait. At this time scale the page may miss the last packets of a
+        // running test (a blank status); an item it drew is the stored one.
+        const auto drawnToTheEnd = [&] {
+            if (TextOf(panel, page, kStartAbort) != _T("Start Self Test"))
+                return false;
+            for (const CString& status : statuses(panel, page, kCurrent))
+                if (status == _T("Testing...") || status == _T("TBD"))
+                    return false;
+            return true;
+        };
+        ASSERT_TRUE(panel.WaitUntil(drawnToTheEnd, 10 * kScreenMs))
+            << TextOf(panel, page, kStartAbort).ToUtf8() << ", item 0 "
+            << statuses(panel, page, kCurrent)[0].ToUtf8();
         ASSERT_TRUE(EnabledAgain(panel, page, IDOK));
-        // The end is drawn: no item is left testing or to be done. At this time scale the page may
-        // miss the last packets of a running test (a blank status); an item it drew is the stored one.
         const std::vector<CString> shown = statuses(panel, page, kCurrent);
-        for (const CString& status : shown) {
-            EXPECT_NE(status, CString(_T("Testing...")));
-            EXPECT_NE(status, CString(_T("TBD")));
-        }
         ASSERT_NE(shown[0], CString(_T(" "))) << "the first item is drawn as the test goes";
         panel.Click(page, IDOK);
         ASSERT_TRUE(Closed(panel, page));
