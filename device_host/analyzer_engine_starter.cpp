@@ -411,7 +411,8 @@ DWORD CAnalyzerEngineStarter::CoreStopperProc() {
                 result = 1;
             }
             // A self test works the boards through the bus that goes after the
-            // stop: it ends first, aborted, and stores its record.
+            // stop: it ends first, aborted, and stores its record. One still at
+            // an item past the step's budget keeps everything from going.
             CTOCSelfTestHandler* selfTest = CTOCSelfTestHandler::GetInstance();
             if (selfTest->IsRunning()) {
                 selfTest->AbortSelfTest(CString(), error);
