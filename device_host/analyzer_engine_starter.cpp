@@ -22,6 +22,10 @@
 namespace {
 
 constexpr DWORD kStepBudgetMs = 30000;
+// A self test's item under way finishes after an abort (a gas check takes up
+// to half a minute), the rest end at once; the run then restores the active
+// configuration and stores its record. Within the stop's minute.
+constexpr DWORD kSelfTestEndMs = 45000;
 constexpr DWORD kPollerFailed = 9;
 constexpr DWORD kPollerLate = 10;
 constexpr DWORD kPowerUpFailed = 12;
@@ -412,12 +416,12 @@ DWORD CAnalyzerEngineStarter::CoreStopperProc() {
             }
             // A self test works the boards through the bus that goes after the
             // stop: it ends first, aborted, and stores its record. One still at
-            // an item past the step's budget keeps everything from going.
+            // an item past its budget keeps everything from going.
             CTOCSelfTestHandler* selfTest = CTOCSelfTestHandler::GetInstance();
             if (selfTest->IsRunning()) {
                 selfTest->AbortSelfTest(CString(), error);
             }
-            if (!selfTest->WaitForRun(kStepBudgetMs)) {
+            if (!selfTest->WaitForRun(kSelfTestEndMs)) {
                 AppendLastError(Text(device_text::kNoResponseInTime));
                 result = 1;
             }

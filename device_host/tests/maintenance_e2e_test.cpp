@@ -3,8 +3,8 @@
 // and copies the data files to the card, sets the at-line valves, a
 // rotary-sampler poller that a PC started ends when its connection does, and
 // the self test passes every device the factory's configuration uses while a
-// heater whose element breaks fails its item, and a stop during it releases
-// nothing under it. The PC follows the work through
+// heater whose element breaks fails its item, and a stop during it ends it,
+// aborted and stored, before the boards go. The PC follows the work through
 // the life line, as the panel does.
 #include <gtest/gtest.h>
 
@@ -270,10 +270,11 @@ TEST_F(MaintenanceEndToEndTest, ABrokenHeaterFailsItsItem) {
     EXPECT_EQ("Failed", record.strResult.ToUtf8()) << Describe(record);
 }
 
-// The device stops while the self test sets and reads the EPC: the boards and
-// the bus the test works through are not released under it, so the device
-// ends with 0 and without a sanitizer's report.
-TEST_F(MaintenanceEndToEndTest, AStopDuringTheSelfTestReleasesNothingUnderIt) {
+// The device stops while the self test sets and reads the EPC: the test ends,
+// aborted, and stores its record before the boards and the bus it works
+// through go with the stop; the device ends with 0, without a sanitizer's
+// report, and has the record when it starts again.
+TEST_F(MaintenanceEndToEndTest, AStopDuringTheSelfTestEndsItAbortedAndStoredFirst) {
     CTOCResponsePacket started;
     ASSERT_TRUE(m_session.Core(_T("PerformSelfTest"), {}, started));
     ASSERT_EQ(0, started.m_nResultCode) << started.m_strErrorText.ToUtf8();
@@ -285,6 +286,21 @@ TEST_F(MaintenanceEndToEndTest, AStopDuringTheSelfTestReleasesNothingUnderIt) {
     EXPECT_EQ(0, code) << output;
     EXPECT_EQ(std::string::npos, output.find("Sanitizer")) << output;
     EXPECT_EQ(std::string::npos, output.find("runtime error")) << output;
+
+    ASSERT_GT(m_run.StartHost(), 0);
+    pc_client::Session again;
+    ASSERT_TRUE(pc_client::LogInWhenReady(again, pc_client::OwnAddress(), m_run.CommandPort(), _T("admin"),
+                                          kPassword, kReadySeconds));
+    CTOCResponsePacket answer;
+    ASSERT_TRUE(again.Core(_T("GetLastSelfTestResults"), {}, answer));
+    ASSERT_EQ(0, answer.m_nResultCode) << answer.m_strErrorText.ToUtf8();
+    const auto* record = dynamic_cast<const CTOCSelfTest*>(answer.GetData());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ("Aborted", record->strResult.ToUtf8()) << Describe(*record);
+    for (const Item before : {kMainBoard, kSyringePump}) {
+        EXPECT_EQ(SELF_TEST_PASSED, record->aeItemStatus[before]) << "item " << before << "\n"
+                                                                  << Describe(*record);
+    }
 }
 
 } // namespace
