@@ -46,8 +46,10 @@ protected:
     // A calibration wizard walked through as a service engineer does: each page the device has
     // finished gets Next, with the entry the engineer reads from a meter (`entryOf` a step; empty for
     // none); the validation page's values, once the wizard has completed; none when the wizard closed.
+    // A life-line record sent before the device took the wizard's start shows the step before it
+    // (`before`), on which Next closes the wizard: the device's own steps are waited for.
     static std::optional<WizardValidation> CompleteWizard(PanelDriver& panel, CWnd* wizard, UINT next,
-                                                          int validation, int completed,
+                                                          int before, int validation, int completed,
                                                           const std::function<CString(int)>& entryOf) {
         WizardValidation shown;
         int tapped = -1;
@@ -64,8 +66,9 @@ protected:
                         if (closed)
                             return;
                         CWnd* button = wizard->GetDlgItem(static_cast<int>(next));
-                        waiting = info.nCalibStep != tapped && info.nStepRunning == 0 &&
-                                  button->IsWindowVisible() && button->IsWindowEnabled();
+                        waiting = info.nCalibStep != tapped && info.nCalibStep != before &&
+                                  info.nStepRunning == 0 && button->IsWindowVisible() &&
+                                  button->IsWindowEnabled();
                     });
                     return waiting || closed || !BoxTexts().empty();
                 },
@@ -81,7 +84,7 @@ protected:
             if (!ready || !BoxTexts().empty() || info.nCalibStep == completed)
                 return shown;
             if (info.nCalibStep == validation)
-                shown = {info.fStepValue1, info.fStepValue2};
+                shown = SettledValidation(panel, validation);
             if (const CString entry = entryOf(info.nCalibStep); !entry.IsEmpty())
                 panel.Type(wizard, 1200, entry);
             Tap(panel, wizard, next);
@@ -89,6 +92,27 @@ protected:
         }
         ADD_FAILURE() << "the wizard did not complete";
         return shown;
+    }
+    // The validation page streams the controller's reading while it settles at the set point, from
+    // the one before: the engineer reads it once two readings in a row agree.
+    static WizardValidation SettledValidation(PanelDriver& panel, int validation) {
+        EpcEfcCalibStatusData last, now;
+        bool read = false;
+        panel.WaitUntil(
+            [&] {
+                now = GetGlobalStatus().GetEpcEfcCalibInfo();
+                if (now.nCalibStep != validation)
+                    return true;
+                if (read && now.nUpdateCounter == last.nUpdateCounter)
+                    return false;
+                const bool agree = read && std::fabs(now.fStepValue1 - last.fStepValue1) <=
+                                               0.005F * std::fabs(now.fStepValue1);
+                last = now;
+                read = true;
+                return agree;
+            },
+            120000);
+        return {now.fStepValue1, now.fStepValue2};
     }
 };
 
@@ -353,6 +377,9 @@ struct GasCalibration {
     int validation;
     int completed;
     const TCHAR* completedText;
+    // The step the life line shows before the device has taken the wizard's start and that is not
+    // one of its pages (0: none).
+    int before;
 };
 
 // The simulated controller's output as a meter on its gas line shows it once it has settled: the
@@ -381,13 +408,13 @@ std::optional<double> SteadyReading(const pc_client::DeviceRun& run, const std::
 // gas line reads them: the validation then reads the set point back.
 TEST_F(MaintenanceDevicesEndToEndTest, BothGasCalibrationsCompleteOnTheSimulatorsTrueReadings) {
     const GasCalibration efcRun = {
-        "EFC", 1171, {203, 206, 209}, "efc.flow", 210, 500, 211, 212, _T("EFC Calibration Completed.")};
+        "EFC", 1171, {203, 206, 209}, "efc.flow", 210, 500, 211, 212, _T("EFC Calibration Completed."), 0};
     const GasCalibration epcRun = {
-        "EPC", 1207, {109}, "epc.pressure", 110, 20, 111, 113, _T("EPC Calibration Completed.")};
+        "EPC", 1207, {109}, "epc.pressure", 110, 20, 111, 113, _T("EPC Calibration Completed."), 1};
     const auto calibrate = [this](PanelDriver& panel, CWnd* wizard, const GasCalibration& run) {
         SCOPED_TRACE(run.name);
         const std::optional<WizardValidation> shown =
-            CompleteWizard(panel, wizard, run.next, run.validation, run.completed, [&](int step) {
+            CompleteWizard(panel, wizard, run.next, run.before, run.validation, run.completed, [&](int step) {
                 CString text;
                 if (std::find(run.measured.begin(), run.measured.end(), step) != run.measured.end()) {
                     if (const std::optional<double> value = SteadyReading(*m_run, run.output))
