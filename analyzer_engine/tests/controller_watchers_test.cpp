@@ -51,7 +51,7 @@ protected:
         // The watchers end once their device is no longer the active one.
         SetActiveDevice(SI_NONE);
         Controller::StopRotaryCoverHandler();
-        EXPECT_TRUE(Controller::WaitForWatchersToEnd(60000));
+        EXPECT_TRUE(WaitFor([] { return Controller::WaitForWatchersToEnd(0); }));
         ControllerFixture<BoardTest>::TearDown();
         CSolidsModule::Release();
         CSolidsModule::SetLocalModbus(nullptr);
@@ -97,16 +97,18 @@ protected:
     }
 
     // The machine's row that needs the device shows its own texts, marks
-    // itself, runs `onRun`, then stays runMs; the next row runs until abort.
-    void ScriptMachine(int id, DWORD runMs, std::function<void(CState1&)> onRun) {
+    // itself, runs `onRun`, then stays until the watcher has asked for its
+    // pause (which lands as the state ends), however late a loaded machine
+    // lets the watcher read; the next row runs until abort.
+    void ScriptMachine(int id, std::function<void(CState1&)> onRun) {
         Script needs;
-        needs.runMs = runMs;
         needs.pausable = true;
         needs.onRun = [this, id, onRun](CState1& state) {
             state.SetStateMessage(CString(OwnMessage(id).c_str()), MSG_TYPE_WARNING);
             state.SetDetailedStateMessage(CString(OwnDetail(id).c_str()));
             MarkNeedsDevice(state);
             onRun(state);
+            EXPECT_TRUE(WaitFor([id] { return RunFlags::internalPauseRequest[id].load(); }));
         };
         States().Set(id, NeedsDeviceRow(id), needs);
         Script after;
@@ -179,7 +181,7 @@ TEST_P(ControllerWatchersTest, OpeningPausesTheMachineAndClosingRestoresItsTexts
     guard.Watch({&Machine(1), &Machine(2)});
     StartWatcher();
     // Opened while the state runs: the watcher's next reading sees it there.
-    ScriptMachine(1, 7000, [this](CState1&) { SetOpen(true); });
+    ScriptMachine(1, [this](CState1&) { SetOpen(true); });
     CString error;
     ASSERT_EQ(0, Controller().StartStateMachine(_T("alice"), error, CString(), false)) << error.ToUtf8();
 
@@ -201,9 +203,8 @@ TEST_P(ControllerWatchersTest, BothMachinesArePausedAndBothResumeWithTheirOwnTex
     guard.Watch({&Machine(1), &Machine(2)});
     StartWatcher();
     std::atomic<bool> secondIn{false};
-    // Machine 2 stays long enough in its state for machine 1's pause to end.
-    ScriptMachine(2, 40000, [&secondIn](CState1&) { secondIn = true; });
-    ScriptMachine(1, 7000, [this, &secondIn](CState1&) {
+    ScriptMachine(2, [&secondIn](CState1&) { secondIn = true; });
+    ScriptMachine(1, [this, &secondIn](CState1&) {
         CString startError;
         EXPECT_EQ(0, Controller().StartOtherStateMachine(1, startError)) << startError.ToUtf8();
         ASSERT_TRUE(WaitFor([&secondIn] { return secondIn.load(); }));
@@ -230,10 +231,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Device{"SolidsDoor", SI_SOLIDS, "Waiting for sample door to close..."}),
     [](const ::testing::TestParamInfo<Device>& info) { return std::string(info.param.name); });
 
-using RotaryCheckRequestTest = ControllerWatchersTest;
+// The request's promise is a time: its 6 s wait covers two of the watcher's
+// 3-s check periods. At the fixture's speed that margin is 60 ms of host time,
+// which a loaded machine takes from the watcher thread, so this runs the
+// clock at a pace where the margin is over a second.
+class RotaryCheckRequestTest : public ControllerWatchersTest {
+protected:
+    static constexpr double kRequestTimeScale = 2.0;
+
+    void SetUp() override {
+        ControllerWatchersTest::SetUp();
+        platform::Clock::SetScaleForTesting(kRequestTimeScale);
+    }
+};
 
 TEST_P(RotaryCheckRequestTest, ACoverLeftOffPausesAMachineWithinTheCheckRequest) {
-    HangGuard guard;
+    HangGuard guard(30000);
     guard.Watch({&Machine(1), &Machine(2)});
     SetOpen(true);
     StartWatcher();
@@ -241,7 +254,7 @@ TEST_P(RotaryCheckRequestTest, ACoverLeftOffPausesAMachineWithinTheCheckRequest)
     ASSERT_TRUE(WaitFor([] { return Blinking(); }));
     std::atomic<bool> requestedInTime{false};
     std::atomic<DWORD> waited{0};
-    ScriptMachine(1, 0, [&requestedInTime, &waited](CState1&) {
+    ScriptMachine(1, [&requestedInTime, &waited](CState1&) {
         const DWORD start = platform::Clock::GetTickCount();
         Controller::EnsureRotaryASStatusIsChecked();
         waited = platform::Clock::GetTickCount() - start;
