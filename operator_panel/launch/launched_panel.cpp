@@ -49,8 +49,8 @@ pid_t ChildRunning(pid_t parent, const std::string& program) {
 std::vector<unsigned long> WindowsOf(pid_t process, const std::string& caption) {
     std::vector<unsigned long> windows;
     for (const std::string& word :
-         Words(ui_testing::CommandOutput("xdotool search --all --onlyvisible --pid " + std::to_string(process) + " --name '" +
-                      caption + "' 2>/dev/null"),
+         Words(ui_testing::CommandOutput("xdotool search --all --onlyvisible --pid " +
+                                         std::to_string(process) + " --name '" + caption + "' 2>/dev/null"),
                '\n')) {
         windows.push_back(std::stoul(word));
     }
@@ -94,7 +94,8 @@ std::vector<unsigned long> ShownWindowsOf(pid_t process) {
 int StackIndex(unsigned long window) {
     // The root's children, the top one first.
     std::vector<unsigned long> stack;
-    for (const std::string& line : Words(ui_testing::CommandOutput("xwininfo -root -children 2>/dev/null"), '\n')) {
+    for (const std::string& line :
+         Words(ui_testing::CommandOutput("xwininfo -root -children 2>/dev/null"), '\n')) {
         const std::size_t id = line.find("0x");
         if (id != std::string::npos && line.find("children") == std::string::npos &&
             line.find("root window") == std::string::npos) {
@@ -103,14 +104,6 @@ int StackIndex(unsigned long window) {
     }
     const auto found = std::find(stack.begin(), stack.end(), window);
     return found == stack.end() ? -1 : static_cast<int>(stack.end() - found);
-}
-
-int TopIndex(const std::vector<unsigned long>& windows) {
-    int top = -1;
-    for (const unsigned long window : windows) {
-        top = std::max(top, StackIndex(window));
-    }
-    return top;
 }
 
 void TypeLogin(unsigned long window, const std::string& user, const std::string& password) {

@@ -34,8 +34,6 @@ std::vector<unsigned long> ShownWindowsOf(pid_t process);
 // The place of a window in the screen's stack: higher is nearer the viewer;
 // -1 when the screen has no such window.
 int StackIndex(unsigned long window);
-// The highest place of any of the windows.
-int TopIndex(const std::vector<unsigned long>& windows);
 
 // Types the user and password into the login window and presses Enter.
 void TypeLogin(unsigned long window, const std::string& user, const std::string& password);

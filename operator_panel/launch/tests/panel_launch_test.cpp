@@ -22,6 +22,7 @@
 #include <QImage>
 
 #include "operator_panel/launch/launched_panel.h"
+#include "operator_panel/launch/stack_watch.h"
 #include "platform/os/event.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/file_text.h"
@@ -42,11 +43,10 @@ constexpr int kReadySeconds = 180;
 // as a device's does.
 constexpr double kTimeScale = 1;
 
-using platform::testing::FileText;
 using panel_launch::StackIndex;
-using panel_launch::TopIndex;
 using panel_launch::WaitFor;
 using panel_launch::WindowsOf;
+using platform::testing::FileText;
 
 using panel_launch::Place;
 using panel_launch::PlaceOf;
@@ -102,7 +102,8 @@ std::vector<unsigned long> OthersShown(pid_t panel, unsigned long main) {
 
 // A click at a place of the screen, as a touch there.
 void ClickAt(int x, int y) {
-    ui_testing::CommandOutput("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    ui_testing::CommandOutput("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                              " click 1");
 }
 
 // Starts the help viewer from the device's root as the panel does, on the
@@ -235,7 +236,7 @@ TEST(PanelLaunchTest, DeviceHostStartsThePanelWhichLogsInAndOutlivesTheDeviceOnc
                         platform::ui::kCaptionButtonWidth / 2;
         const int okY = platform::ui::kDialogFrameWidth + platform::ui::kCaptionHeight / 2;
         ui_testing::CommandOutput("xdotool mousemove " + std::to_string(okX) + " " + std::to_string(okY) +
-                             " click 1");
+                                  " click 1");
     }
     int viewerExit = -1;
     EXPECT_TRUE(WaitFor(30, [&] { return waitpid(viewer, &viewerExit, WNOHANG) == viewer; }));
@@ -273,22 +274,21 @@ TEST(PanelLaunchTest, DeviceHostStartsThePanelWhichLogsInAndOutlivesTheDeviceOnc
     }
     ASSERT_EQ(exitDialog.size(), 1U);
     ExpectCentredAbove(exitDialog.front(), main.front(), "the exit dialog");
-    ui_testing::CommandOutput("xdotool windowfocus --sync " + std::to_string(exitDialog.front()) + " key Escape");
+    ui_testing::CommandOutput("xdotool windowfocus --sync " + std::to_string(exitDialog.front()) +
+                              " key Escape");
     EXPECT_TRUE(WaitFor(60, [&] { return ShownWindowsOf(panel) == main; })) << ShownWindowsOf(panel).size();
 
     // A PC shuts the device down: its progress window (no caption) lies above
-    // the panel while it stops.
+    // the panel while it stops. It shows only for the stop, so the screen's
+    // changes are watched from before the request.
+    panel_launch::StackWatch stack;
+    ASSERT_TRUE(stack.Connected());
+    EXPECT_FALSE(stack.WaitForShownAbove(device.front(), main.front(), 0))
+        << "a device window before the stop";
     CTOCResponsePacket shutDown;
     ASSERT_TRUE(pc.Core(_T("ShutDown"), {}, shutDown));
     EXPECT_EQ(shutDown.m_nResultCode, 0) << shutDown.m_strErrorText.ToUtf8();
-    bool progressAbove = false;
-    WaitFor(60, [&] {
-        std::vector<unsigned long> others = WindowsOf(host);
-        others.erase(std::remove(others.begin(), others.end(), device.front()), others.end());
-        progressAbove = progressAbove || TopIndex(others) > TopIndex(main);
-        return progressAbove || kill(host, 0) != 0;
-    });
-    EXPECT_TRUE(progressAbove);
+    EXPECT_TRUE(stack.WaitForShownAbove(device.front(), main.front(), 60));
     EXPECT_EQ(run.WaitHost(60), 0) << FileText(output);
 
     // The panel tells once that the device went and waits on its box,
