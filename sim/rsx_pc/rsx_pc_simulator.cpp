@@ -208,15 +208,25 @@ void RsxPcSimulator::Serve(int connection) {
             break;
         }
         ReceivedPacket request = DecodeRequest(std::move(message));
+        // The script's reactions go to the requests in the order they are
+        // recorded, whichever connection's thread runs first.
+        Reaction reaction;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             if (!m_exportFolder.empty()) {
                 WriteExportFile(m_exportFolder, request);
             }
             m_received.push_back(request);
+            if (!preAnswered) {
+                reaction = TakeReaction();
+            }
         }
         m_changed.notify_all();
-        if (!React(connection, request, preAnswered)) {
+        if (preAnswered) {
+            preAnswered = false;
+            continue;
+        }
+        if (!React(connection, request, reaction, preAnswered)) {
             break;
         }
     }
@@ -226,8 +236,7 @@ void RsxPcSimulator::Serve(int connection) {
     close(connection);
 }
 
-Reaction RsxPcSimulator::NextReaction() {
-    std::lock_guard<std::mutex> guard(m_lock);
+Reaction RsxPcSimulator::TakeReaction() {
     if (m_script.empty()) {
         return m_default;
     }
@@ -236,12 +245,8 @@ Reaction RsxPcSimulator::NextReaction() {
     return reaction;
 }
 
-bool RsxPcSimulator::React(int connection, const ReceivedPacket& request, bool& preAnswered) {
-    if (preAnswered) {
-        preAnswered = false;
-        return true;
-    }
-    const Reaction reaction = NextReaction();
+bool RsxPcSimulator::React(int connection, const ReceivedPacket& request, const Reaction& reaction,
+                           bool& preAnswered) {
     platform::Clock::Sleep(reaction.delayMs);
     switch (reaction.kind) {
     case Reaction::Kind::Silent:

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <string>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -79,8 +79,9 @@ private:
     void AcceptLoop(int listener);
     void Serve(int connection);
     // False when the connection is to end.
-    bool React(int connection, const ReceivedPacket& request, bool& preAnswered);
-    Reaction NextReaction();
+    bool React(int connection, const ReceivedPacket& request, const Reaction& reaction, bool& preAnswered);
+    // The script's next reaction, or the default; with m_lock held.
+    Reaction TakeReaction();
     Answer AnswerCommand(const ReceivedPacket& request, const Answer& scripted) const;
     Answer AnswerFor(const ReceivedPacket& request, const Reaction& reaction) const;
 

@@ -151,6 +151,9 @@ TEST_F(CommandSenderTest, ASilentOrBrokenPeerEndsTheRequest) {
     EXPECT_EQ(silent.result, -110);
     EXPECT_EQ(silent.out[0], CString(_T("[E.01.0179] Failed to receive the Response Packet")));
     EXPECT_EQ(CTOCDTSCommandSender::IsConnected(), 0);
+    // The silent request takes its reaction once the simulator has read it,
+    // which a loaded host can hold past the 30 ms the channel waited.
+    ASSERT_TRUE(simulator_.WaitForReceived(1, platform::Clock::WithHostFloor(60000)));
 
     // The broken answers must come in before the time-out, however loaded the
     // host: 30 s were 30 ms of host time.
