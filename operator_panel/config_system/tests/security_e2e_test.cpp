@@ -86,7 +86,7 @@ protected:
         DeviceFixture::SetUp();
         setenv("QXCTOC_ADMIN_ACCESS_CODE", kAccessCode, 1);
         setenv("QXCTOC_SERVICE_PASSWORD", kServiceCode, 1);
-        StartDevice(kDevicePassword);
+        StartDevice(kDevicePassword, m_timeScale);
         unsetenv("QXCTOC_ADMIN_ACCESS_CODE");
         unsetenv("QXCTOC_SERVICE_PASSWORD");
         ASSERT_TRUE(WaitUntilReady());
@@ -94,6 +94,20 @@ protected:
     void ExpectNowhere(const std::string& secret) const {
         security_testing::ExpectNoFileHolds(Root(), secret);
     }
+
+    double m_timeScale = kTimeScale;
+};
+
+// The device's lock-out lasts 30 s of its clock from the last failure: at
+// the fixture's pace 1.5 s of host time, which a loaded host could spend
+// between two attempts, and the lock would be over before the attempt that
+// should meet it. At twice the real pace the lock holds 15 s.
+class SecurityLockOutTest : public SecurityEndToEndTest {
+protected:
+    static constexpr double kLockOutTimeScale = 2;
+    static constexpr DWORD kLockOutMs = 30000;
+
+    SecurityLockOutTest() { m_timeScale = kLockOutTimeScale; }
 };
 
 TEST_F(SecurityEndToEndTest, CancelWithTheAccessCodeEndsTheDevice) {
@@ -113,7 +127,7 @@ TEST_F(SecurityEndToEndTest, CancelWithTheAccessCodeEndsTheDevice) {
     ExpectNowhere(kServiceCode);
 }
 
-TEST_F(SecurityEndToEndTest, WrongPasswordsAreBrakedOnTheLiveLinkAndTheRightOneLogsInAfterTheDelay) {
+TEST_F(SecurityLockOutTest, WrongPasswordsAreBrakedOnTheLiveLinkAndTheRightOneLogsInAfterTheDelay) {
     RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
         std::size_t boxes = 0;
         // Five free attempts, then the device's lock-out text.
@@ -124,8 +138,8 @@ TEST_F(SecurityEndToEndTest, WrongPasswordsAreBrakedOnTheLiveLinkAndTheRightOneL
         }
         EXPECT_NE(platform::ui::MessageBoxLog().back().text.Find(_T("locked out")), -1)
             << platform::ui::MessageBoxLog().back().text.ToUtf8();
-        // 30 s of the device's clock pass in 1.5 s; then the right password.
-        panel.WaitUntil([] { return false; }, 3000);
+        // The lock-out passes on the device's clock; then the right password.
+        panel.WaitUntil([] { return false; }, static_cast<DWORD>(kLockOutMs / kLockOutTimeScale) + 1000);
         ASSERT_TRUE(panel.LogIn(_T("admin"), CString(kDevicePassword)));
         EXPECT_NE(panel.WaitForMainWindow(60000), nullptr);
     });
