@@ -47,6 +47,12 @@ protected:
         error.out[0] = failure;
         Device().Answer(_T("Rotary_GetLastError"), error);
     }
+    // Waits until the page shows the vial of the record published last. The page takes a record
+    // after the panel's status does, in the same handling, which may serve other work (a look of
+    // this test among it) while it waits for the device.
+    static bool ShowsVial(panel_testing::PanelDriver& panel, CWnd* dialog, const CString& vial) {
+        return panel.WaitUntil([&] { return TextOf(panel, dialog, 1387) == _T("Current Vial :  ") + vial; });
+    }
     std::vector<CString> Sent(const CString& command) {
         std::vector<CString> sent;
         for (const auto& r : Device().RequestsOf(command))
@@ -64,6 +70,7 @@ TEST_F(RotaryAsTest, PollsWhileOpenAndFollowsTheSampler) {
         EXPECT_EQ(Sent(_T("Rotary_StartStopPoller")), std::vector<CString>{_T("1|")});
 
         Publish(panel, 0x0403, 999, 50, 0, 0);
+        ASSERT_TRUE(ShowsVial(panel, dialog, _T("Waste")));
         bool init = false, cover = true;
         panel.OnGui([&] {
             init = static_cast<CLedIndicator*>(dialog->GetDlgItem(1409))->IsActive() != FALSE;
@@ -73,13 +80,12 @@ TEST_F(RotaryAsTest, PollsWhileOpenAndFollowsTheSampler) {
         EXPECT_FALSE(cover) << "the bit means the cover is off";
         EXPECT_TRUE(Checked(panel, dialog, 1370)) << "wash pump on";
         EXPECT_TRUE(Checked(panel, dialog, 1371)) << "waste pump off";
-        EXPECT_EQ(TextOf(panel, dialog, 1387), CString(_T("Current Vial :  Waste")));
         EXPECT_EQ(TextOf(panel, dialog, 1388), CString(_T("Current Depth :  50 %")));
 
         // A status word the device marks as not to be shown leaves the panel.
         Publish(panel, 0x0000, 5, 50, 1, 0);
+        EXPECT_TRUE(ShowsVial(panel, dialog, _T("5")));
         EXPECT_TRUE(Checked(panel, dialog, 1370));
-        EXPECT_EQ(TextOf(panel, dialog, 1387), CString(_T("Current Vial :  5")));
 
         panel.Type(dialog, 1052, _T("5"));
         Tap(panel, dialog, 1055);
@@ -101,6 +107,7 @@ TEST_F(RotaryAsTest, PollsWhileOpenAndFollowsTheSampler) {
         ASSERT_TRUE(panel.WaitUntil([&] { return !BoxTexts().empty(); }));
         EXPECT_EQ(BoxTexts(), std::vector<CString>{_T("Tray jammed")});
         Publish(panel, 0x1000, 6, 50, 8, 1);
+        EXPECT_TRUE(ShowsVial(panel, dialog, _T("6")));
         EXPECT_EQ(Device().RequestsOf(_T("Rotary_GetLastError")).size(), 1u);
 
         // Enter leaves as Close does: the poller is stopped.
@@ -117,12 +124,14 @@ TEST_F(RotaryAsTest, AFailureMarkSeenWithoutItsCountIsFetchedOnce) {
     AnswerSampler(_T("Needle blocked"));
     RunLoggedIn([&](panel_testing::PanelDriver& panel, COperatorPanelDlg& main) {
         Publish(panel, 0, 5, 0, 0, 0);
-        ASSERT_NE(maint_testing::OpenScreen<CMaintRotaryASDlg>(panel, main, 1013), nullptr);
+        auto* dialog = maint_testing::OpenScreen<CMaintRotaryASDlg>(panel, main, 1013);
+        ASSERT_NE(dialog, nullptr);
         platform::ui::ClearMessageBoxLog();
         Publish(panel, 0, 6, 0, 8, 0);
         ASSERT_TRUE(panel.WaitUntil([&] { return !BoxTexts().empty(); }));
         EXPECT_EQ(BoxTexts(), std::vector<CString>{_T("Needle blocked")});
         Publish(panel, 0, 7, 0, 8, 0);
+        EXPECT_TRUE(ShowsVial(panel, dialog, _T("7")));
         Publish(panel, 0, 7, 0, 0, 0);
         EXPECT_EQ(Device().RequestsOf(_T("Rotary_GetLastError")).size(), 1u);
     });
