@@ -17,10 +17,8 @@ inline constexpr DWORD kLeastHostWaitMs = 60000;
 // Polls every 50 platform ms, so that waits over whole runs stay cheap;
 // false after ms, or after kLeastHostWaitMs of host time if that is later.
 template <class Condition> bool WaitFor(Condition condition, DWORD ms = 60000) {
-    const double leastMs = static_cast<double>(kLeastHostWaitMs) * std::max(1.0, platform::Clock::Scale());
-    const double boundMs =
-        std::min(std::max(static_cast<double>(ms), leastMs), static_cast<double>(INFINITE - 1));
-    return platform::testing::WaitUntil(condition, static_cast<DWORD>(boundMs), 50);
+    return platform::testing::WaitUntil(condition,
+                                        std::max(ms, platform::Clock::WithHostFloor(kLeastHostWaitMs)), 50);
 }
 
 } // namespace engine_harness
