@@ -90,9 +90,12 @@ protected:
         m_sim = std::make_unique<sim::testing::SimulatedInstrument>(std::move(options));
         sim::testing::SimulatedInstrument::ScaleClock(10);
         CTOCHardwareResource::SetFirmwareRevisions('I', CString("bf"));
+        // At rest before the driver binds: it reads the control register
+        // then and builds its later writes of it on that copy, the inputs'
+        // bits included.
+        m_sim->SetRegister(kMainBoard, 0, kRelayInputsAtRest);
         CHardware::GetInstance();
         CHardware::SetLocalModbus(CLocalModbus::GetInstance());
-        m_sim->SetRegister(kMainBoard, 0, kRelayInputsAtRest);
     }
 
     void TearDown() override {
