@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -331,8 +332,9 @@ TEST_F(PortAbuseTest, RoundsOfBrokenRequestsLeaveNothingBehind) {
 // The PC's command port when every one of its places is wanted.
 class PortPlacesTest : public DeviceProcessTest {
 protected:
-    // Host milliseconds within which a connection the device drops must end.
-    static constexpr int kEndMs = 20000;
+    // Host milliseconds within which a connection the device drops must end:
+    // a bound only a hang reaches.
+    static constexpr int kEndMs = 60000;
 };
 
 // Eight machines open eight connections each, as many as the port serves;
@@ -349,9 +351,11 @@ TEST_F(PortPlacesTest, ConnectionsThatNeverLogInGiveWayAndEndWhenTheirTimeIsUp) 
     // the holders' turn over the port was shorter than that gap on a loaded
     // host, and the PC's connection gave way in the middle of its login.
     constexpr DWORD kReopenMs = 500;
-    // Forty seconds to register pass in ten: time enough for a login on a
-    // loaded machine.
-    m_run.SetTimeScale(4);
+    // Forty seconds to register pass in twenty: a login is two requests, the
+    // first a password check that waits its turn behind the holders' own
+    // checks, and under the race checker on a loaded machine ten seconds did
+    // not always hold both.
+    m_run.SetTimeScale(2);
     ASSERT_TRUE(m_run.Prepare(kPassword));
     ASSERT_TRUE(SetIniValue("TimeoutForUserRegistrationInSeconds", "40"));
     ASSERT_TRUE(StartHost());
@@ -390,13 +394,20 @@ TEST_F(PortPlacesTest, ConnectionsThatNeverLogInGiveWayAndEndWhenTheirTimeIsUp) 
     EXPECT_EQ(kHolders, placed.load()) << "the port serves that many connections of eight machines";
 
     std::vector<int> results;
+    std::string took;
     for (int attempt = 0; attempt < kTries; ++attempt) {
+        const auto start = std::chrono::steady_clock::now();
         pc_client::Session pc;
         results.push_back(pc.Connect(pc_client::OwnAddress(), m_run.CommandPort(), Machine(kMachines + 1))
                               ? pc.LogIn(_T("admin"), kPassword)
                               : 1);
+        took += std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count()) +
+                " ms; ";
     }
-    EXPECT_EQ(std::vector<int>(kTries, 0), results) << "a PC of a ninth machine logs in at every try";
+    EXPECT_EQ(std::vector<int>(kTries, 0), results)
+        << "a PC of a ninth machine logs in at every try (the tries took " << took << ")";
 
     reopen = false;
     for (std::thread& holder : holders) {
