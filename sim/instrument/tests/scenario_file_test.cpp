@@ -50,6 +50,8 @@ TEST(ScenarioFile, ShippedWetTocScenarioLoads) {
     EXPECT_DOUBLE_EQ(s.vials.at(13).volumeUl, 0.0);
     // The instrument's syringe: 10 mL.
     EXPECT_EQ(s.syringeSizeUl, 10000);
+    // The main board's relay inputs at rest: bits 0x4 and 0x8 read 1 (0 is a trigger).
+    EXPECT_EQ(s.registers.at(0x05).at(0), 0x0C);
 }
 
 TEST(ScenarioFile, DevicesAndLinesAreTaken) {
