@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "operator_panel/shell/session_state.h"
@@ -14,6 +16,8 @@ namespace panel_testing {
 
 void DeviceFixture::StartDevice(const char* password, double timeScale,
                                 const std::function<void()>& beforeHost) {
+    m_password = password;
+    m_timeScale = timeScale;
     m_run = std::make_unique<pc_client::DeviceRun>(platform::testing::BuildBin(),
                                                    (Root() / "device").string(), QXCTOC_INI_FILE);
     std::filesystem::create_directories(Root() / "device");
@@ -29,6 +33,23 @@ void DeviceFixture::StartDevice(const char* password, double timeScale,
         ASSERT_FALSE(testing::Test::HasFatalFailure());
     }
     ASSERT_GT(m_run->StartHost(), 0);
+}
+
+std::string DeviceFixture::Pc(const std::string& name, const std::string& steps) {
+    const auto folder = Root() / "pc";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / name) << "LOGIN admin " << m_password << "\n" << steps;
+    const auto out = folder / (name + ".out");
+    const std::string command = "QXCTOC_TIME_SCALE=" + std::to_string(m_timeScale) + " '" +
+                                platform::testing::BuildBin() + "/pc_client' --port " +
+                                std::to_string(m_run->CommandPort()) + " --life-line-port " +
+                                std::to_string(m_run->LifeLinePort()) + " --script '" +
+                                (folder / name).string() + "' >'" + out.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ostringstream printed;
+    printed << std::ifstream(out).rdbuf();
+    EXPECT_EQ(status, 0) << printed.str();
+    return printed.str();
 }
 
 void DeviceFixture::TearDown() {

@@ -40,6 +40,10 @@ protected:
     // refuses it for its power-up: the device may mark the power-up only after the panel first found
     // the activity free. Whether it went through.
     static bool AfterPowerUp(PanelDriver& panel, int activity, const std::function<bool()>& attempt);
+    // A PC's steps (sim/pc_client's program) after its login as the
+    // administrator, at the device's time scale; what it printed. A step
+    // answered with a result other than 0 fails the test.
+    std::string Pc(const std::string& name, const std::string& steps);
     // The last message box shown, for a failure's text.
     static CString LastBox();
     // A window that the device may refuse for its power-up, opened by `open` once the activity is
@@ -65,6 +69,11 @@ protected:
     // Whether the device's programs share one clock (pc_client::DeviceRun::ShareClock), as a
     // whole run's do.
     bool m_wholeRun = false;
+
+private:
+    // StartDevice's, for Pc.
+    std::string m_password;
+    double m_timeScale = kTimeScale;
 };
 
 } // namespace panel_testing

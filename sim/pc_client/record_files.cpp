@@ -311,7 +311,10 @@ const Fields<TOCConfigStruct>& ConfigFields() {
                          {"bEnableRinse", f(&C::bEnableRinse)},
                          {"dRinseVolumeAtStart", f(&C::dRinseVolumeAtStart)},
                          {"bPerformSyringePrime", f(&C::bPerformSyringePrime)},
-                         {"bWithSolidsCRDS", f(&C::bWithSolidsCRDS)}};
+                         {"bWithSolidsCRDS", f(&C::bWithSolidsCRDS)},
+                         {"bBuiltInInputInternalRelay1", f(&C::bBuiltInInputInternalRelay1)},
+                         {"BuiltInInputInternalRelay1Purpose", f(&C::BuiltInInputInternalRelay1Purpose)},
+                         {"BuiltInInputInternalRelay1InputFreq", f(&C::BuiltInInputInternalRelay1InputFreq)}};
     }();
     return fields;
 }

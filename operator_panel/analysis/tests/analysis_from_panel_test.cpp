@@ -96,6 +96,9 @@ enum : int { kStatusTab, kMonitorSequenceTab, kSampleTab, kResultLogTab, kCalibr
 constexpr UINT kStartRun = 1000;
 constexpr UINT kAbortRun = 1002;
 constexpr UINT kLoad = 1020;
+// The device's text while a run waits for its remote start.
+constexpr const TCHAR* kRemoteStartWaitText =
+    _T("Waiting for Remote Start. Press \"Run\" to Override Remote Start.");
 constexpr UINT kLoadList = 1026;
 // The add/insert dialog's fields.
 enum : UINT {
@@ -166,6 +169,18 @@ protected:
         sequence_dialogs::SetImportDialog(nullptr);
         method_dialogs::SetTimesDialog(nullptr);
         DeviceFixture::TearDown();
+    }
+
+    // The active configuration takes a remote start on built-in input 1 once
+    // per sequence (its purpose 1, its frequency 2), stored and activated as
+    // a PC does it once the device has powered up; the simulated board's
+    // inputs are at rest.
+    void UseRemoteStart() {
+        const auto file = Root() / "remote_start.json";
+        std::ofstream(file) << R"({"record": "TOCConfigStruct", "strName": "RemoteStart",
+            "bBuiltInInputInternalRelay1": true, "BuiltInInputInternalRelay1Purpose": 1,
+            "BuiltInInputInternalRelay1InputFreq": 2})";
+        Pc("remote_start", "STORE " + file.string() + "\nWAIT-IDLE\nCORE SetActiveConfig RemoteStart\n");
     }
 
     // Whether the device runs a sequence, as the panel last heard.
@@ -721,15 +736,23 @@ TEST_F(AnalysisFromPanelTest, AnOperatorRunsACalibrationAndSamplesFromThePanel) 
 }
 
 // The run started from the monitor's Load dialog is aborted from the monitor
-// during its calibration: the device ends the run and logs the abort, and no
-// error box opens on the way.
+// while it waits at its start: the device ends the run and logs the abort,
+// and no error box opens on the way. The run waits for a remote start, so
+// that the abort comes before the start-up primes the syringe: the abort
+// empties the syringe, and a pump still busy with a priming stroke longer
+// than the device's tries to send (ten, two seconds apart) refuses that, a
+// system error the operator is shown.
 TEST_F(AnalysisFromPanelTest, ARunStartedFromTheMonitorIsAbortedThere) {
     ASSERT_TRUE(WaitUntilReady());
+    UseRemoteStart();
     const std::vector<std::string> threadsBefore = ThreadNames();
     RunPanel(DeviceArguments(), [&](PanelDriver& panel) {
         COperatorPanelDlg* main =
             StartSequence(panel, _T("Aborted run"), [](COperatorPanelDlg&, const CString&) {});
         ASSERT_NE(main, nullptr);
+        ASSERT_TRUE(panel.WaitUntil(
+            [] { return GetGlobalStatus().GetDtldStateMessage(SM_FIRST) == kRemoteStartWaitText; }, kStepMs))
+            << "the run does not wait for its remote start";
         CMonitorDlg& monitor = *main->GetMonitorPage();
         TapTab(panel, monitor, kMonitorTabs, kStatusTab);
         Tap(panel, monitor, kAbortRun);

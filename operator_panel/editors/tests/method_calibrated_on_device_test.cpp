@@ -13,7 +13,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,6 @@
 #include "operator_panel/editors/tests/method_editor_fixture.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/test_support/device_fixture.h"
-#include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/whole_run.h"
 #include "shared_types/records/method.h"
 
@@ -75,25 +73,6 @@ protected:
         DeviceFixture::SetUp();
         m_wholeRun = true;
         StartDevice(kDevicePassword, kTimeScale);
-    }
-
-    // The PC's steps after its login, at the device's time scale; what it
-    // printed.
-    std::string Pc(const std::string& name, const std::string& steps) {
-        const auto folder = Root() / "pc";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / name) << "LOGIN admin " << kDevicePassword << "\n" << steps;
-        const auto out = folder / (name + ".out");
-        const std::string command = "QXCTOC_TIME_SCALE=" + std::to_string(kTimeScale) + " '" +
-                                    platform::testing::BuildBin() + "/pc_client' --port " +
-                                    std::to_string(m_run->CommandPort()) + " --life-line-port " +
-                                    std::to_string(m_run->LifeLinePort()) + " --script '" +
-                                    (folder / name).string() + "' >'" + out.string() + "' 2>&1";
-        const int status = std::system(command.c_str());
-        std::ostringstream printed;
-        printed << std::ifstream(out).rdbuf();
-        EXPECT_EQ(status, 0) << printed.str();
-        return printed.str();
     }
 
     // The method opened from the device's list on the editor page.

@@ -9,6 +9,8 @@
 //                              two state machines' states
 //   WAIT-READY seconds         until the device's core serves (its start-up
 //                              has finished)
+//   WAIT-IDLE                  until the device has powered up and runs
+//                              nothing (a configuration is activated only then)
 //   STORE file.json            stores the record the file describes (a
 //                              method, sequence or configuration; see
 //                              sim/pc_client/record_files.h)
@@ -114,6 +116,13 @@ bool Step(const Options& options, pc_client::Session& session, const std::string
         const int result = pc_client::StoreRecordFile(session, keys[0].ToUtf8(), report);
         std::printf("STORE result=%d %s\n", result, report.c_str());
         return result == 0;
+    }
+    if (verb == "WAIT-IDLE" && keys.empty()) {
+        pc_client::SequenceRun run(session, options.address, options.lifeLinePort);
+        std::string report;
+        const bool idle = run.WaitIdle(pc_client::SequenceRun::kPowerUpSeconds, report);
+        std::printf("WAIT-IDLE %s\n", idle ? "idle" : report.c_str());
+        return idle;
     }
     if (verb == "RUN" && (keys.size() == 1 || keys.size() == 2)) {
         return Run(options, session, keys[0].ToUtf8(),
