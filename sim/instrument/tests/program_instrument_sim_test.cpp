@@ -134,7 +134,8 @@ TEST_F(ProgramTest, ServesTheBusUntilTerminated) {
 
     {
         LineClient bus("COM1:");
-        EXPECT_EQ(bus.Exchange(":050300000001F7\r\n"), ":0503020000F6\r\n");
+        // The control register as the shipped scenario starts it: the relay inputs at rest (0x000C).
+        EXPECT_EQ(bus.Exchange(":050300000001F7\r\n"), ":050302000CEA\r\n");
         EXPECT_EQ(
             Control(socketPath, R"({"command":"set_register","address":5,"register":0,"value":4660})")["ok"],
             true);
