@@ -346,10 +346,9 @@ TEST_F(PortPlacesTest, ConnectionsThatNeverLogInGiveWayAndEndWhenTheirTimeIsUp) 
     constexpr int kMachines = 8;
     constexpr int kHolders = kMachines * kPerAddress;
     constexpr int kTries = 10;
-    // Each reopening takes the place of the connection idle longest, and
-    // between its two login requests the PC's is idle too: reopened at once,
-    // the holders' turn over the port was shorter than that gap on a loaded
-    // host, and the PC's connection gave way in the middle of its login.
+    // Each reopening takes the place of the connection idle longest; half a
+    // second apart the holders turn the port over at a steady pace, not as
+    // fast as a loaded host lets them.
     constexpr DWORD kReopenMs = 500;
     // Forty seconds to register pass in twenty: a login is two requests, the
     // first a password check that waits its turn behind the holders' own
