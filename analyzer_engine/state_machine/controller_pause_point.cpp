@@ -136,8 +136,11 @@ int CStateMachineController1::ResumeStateMachineByID(int id, CString& error) {
         RunFlags::internalPauseRequest[id].store(false);
     }
     platform::Clock::Sleep(1000);
+    // Only a machine still paused runs on: one that left its run during the
+    // second (a machine shown paused while it waited for the other) stays
+    // idle, where "running" would refuse every later run as already running.
     if (!RunFlags::held[id].load()) {
-        SetStateMachineRunStatus(id, SM_RUNNING);
+        GetStateMachine(id)->ResumeRunStatus();
     }
     return 0;
 }
@@ -155,9 +158,7 @@ int CStateMachineController1::ResumeAllStateMachinesUnconditionally(CString& /*e
         Log(_T("[CStateMachineController1::ResumeAllStateMachinesUnconditionally] - Resumed ")
             _T("SM%d....ResumeStatus = %d\n"),
             id, 0);
-        if (GetStateMachine(id)->GetRunStatus() == SM_PAUSED) {
-            SetStateMachineRunStatus(id, SM_RUNNING);
-        }
+        GetStateMachine(id)->ResumeRunStatus();
     }
     Log(_T("[CStateMachineController1::ResumeAllStateMachinesUnconditionally] - Ends....\n"));
     return 0;

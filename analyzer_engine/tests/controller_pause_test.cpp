@@ -75,6 +75,28 @@ TEST_F(ControllerPauseTest, ResumeClearsOneRequestAtATime) {
     RunFlags::machineThreadActive[1].store(false);
 }
 
+// A machine shown paused while it waits for the other machine ends its run
+// during the resume's second: it stays idle, not running without a thread.
+TEST_F(ControllerPauseTest, AMachineThatLeavesItsRunDuringTheResumeStaysIdle) {
+    HangGuard guard;
+    // The resume's second at the real pace: the machine surely ends within it.
+    platform::Clock::SetScaleForTesting(1.0);
+    RunFlags::machineThreadActive[2].store(true);
+    Machine(2).SetRunStatus(SM_RUNNING);
+    Machine(2).SetRunStatus(SM_PAUSED);
+    RunFlags::internalPauseRequest[2].store(true);
+    std::thread resume([this] {
+        CString error;
+        Controller().ResumeStateMachineByID(2, error);
+    });
+    // The request cleared: the resume sleeps its second.
+    EXPECT_TRUE(WaitFor([] { return !RunFlags::internalPauseRequest[2].load(); }));
+    Machine(2).SetRunStatus(SM_IDLE);
+    RunFlags::machineThreadActive[2].store(false);
+    resume.join();
+    EXPECT_EQ(SM_IDLE, Machine(2).GetRunStatus());
+}
+
 TEST_F(ControllerPauseTest, APauseGivesUpAfterItsTimeLimitAndLeavesNoRequest) {
     HangGuard guard;
     guard.Watch({&Machine(1), &Machine(2)});
