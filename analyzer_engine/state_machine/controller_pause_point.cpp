@@ -138,7 +138,7 @@ int CStateMachineController1::ResumeStateMachineByID(int id, CString& error) {
     platform::Clock::Sleep(1000);
     // Only a machine still paused runs on: one that left its run during the
     // second (a machine shown paused while it waited for the other) stays
-    // idle, where "running" would refuse every later run as already running.
+    // idle, where "running" would count a run as going on after its end.
     if (!RunFlags::held[id].load()) {
         GetStateMachine(id)->ResumeRunStatus();
     }

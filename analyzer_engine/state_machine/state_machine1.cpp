@@ -125,9 +125,9 @@ int CStateMachine1::SetRunStatus(int status) {
     return 0;
 }
 
-bool CStateMachine1::ResumeRunStatus() {
+void CStateMachine1::ResumeRunStatus() {
     int paused = SM_PAUSED;
-    return m_nRunStatus.compare_exchange_strong(paused, SM_RUNNING);
+    m_nRunStatus.compare_exchange_strong(paused, SM_RUNNING);
 }
 
 // --- Run operations ---

@@ -71,9 +71,9 @@ public:
     int GetRunStatus() const { return m_nRunStatus.load(); }
     // The transition table: 0, or -1 for a refused change (status kept).
     int SetRunStatus(int status);
-    // Paused to running in one step; false when the machine is no longer
-    // paused (it went on, or left its run, since it was seen paused).
-    bool ResumeRunStatus();
+    // Paused to running in one step; a machine no longer paused (it went
+    // on, or left its run, since it was seen paused) keeps its status.
+    void ResumeRunStatus();
 
     int GetAnalysisMode() const { return m_nAnalysisMode.load(); }
     void SetAnalysisMode(int mode) { m_nAnalysisMode.store(mode); }
