@@ -273,6 +273,12 @@ std::vector<std::string> PanelFixture::LocalArguments() const {
 
 void PanelFixture::RunPanel(const std::vector<std::string>& arguments,
                             const std::function<void(PanelDriver&)>& script) {
+    // A run of the panel starts as the panel's process does: with nothing from an earlier run's
+    // life line. The last run's status (its users, its device's activities) would otherwise stand
+    // for the new device's until its first packet.
+    GetGlobalStatus() = CTOCStatusStruct();
+    PublishStatus(CTOCStatusStruct());
+    CActivityController::GetInstance()->SetActivityMask(0);
     PanelDriver driver;
     std::atomic<bool> scriptDone{false};
     std::thread scriptThread([&] {
