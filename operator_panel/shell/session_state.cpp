@@ -314,6 +314,10 @@ void ResetSessionState() {
     SetKeypadEnabled(FALSE);
     g_mainWindow = nullptr;
     g_helpWindow = nullptr;
+    ResetDeviceStatus();
+}
+
+void ResetDeviceStatus() {
     GetGlobalStatus() = CTOCStatusStruct();
     PublishStatus(CTOCStatusStruct());
 }

@@ -86,3 +86,5 @@ int WriteExceptionLog(CString procedureName, CString exceptionName);
 // Every item back to its value at process start (the in-process tests run
 // one panel after another).
 void ResetSessionState();
+// The device's status as it is before its first packet.
+void ResetDeviceStatus();

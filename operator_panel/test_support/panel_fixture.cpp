@@ -71,6 +71,12 @@ void OnGuiWhen(bool (*ready)(), const std::function<void()>& work) {
         INFINITE, 1);
 }
 
+// What the device's packets brought: its status and the activities it runs.
+void ForgetLifeLine() {
+    ResetDeviceStatus();
+    CActivityController::GetInstance()->SetActivityMask(0);
+}
+
 } // namespace
 
 void ResetPanelState() {
@@ -276,9 +282,7 @@ void PanelFixture::RunPanel(const std::vector<std::string>& arguments,
     // A run of the panel starts as the panel's process does: with nothing from an earlier run's
     // life line. The last run's status (its users, its device's activities) would otherwise stand
     // for the new device's until its first packet.
-    GetGlobalStatus() = CTOCStatusStruct();
-    PublishStatus(CTOCStatusStruct());
-    CActivityController::GetInstance()->SetActivityMask(0);
+    ForgetLifeLine();
     PanelDriver driver;
     std::atomic<bool> scriptDone{false};
     std::thread scriptThread([&] {
