@@ -133,16 +133,20 @@ TEST_F(NDIRReaderTest, SingleModeReadsTheSignalOnceASecond) {
     CountingTrace(kCO2); // a scripted module leaves its signal register to the test
     m_sim->SetRegister(kCO2, kSignal, 1234);
     Status().SetCO2DetectorMode(1);
+    const DWORD started = platform::Clock::GetTickCount();
     ASSERT_EQ(0, Readers().StartNDIRPolling());
     ASSERT_EQ(0, Readers().WaitTillNDIRThreadInitialized(60000));
     EXPECT_TRUE(WaitFor([&] { return Reads(kCO2, kSignal).size() >= 5; }));
     StopReaders();
 
-    // Paced a second apart, less the time each step took.
+    // Each step begins a second after the one before; its read reaches the
+    // module some time into the step, however long the bus and the
+    // scheduler make that, so two reads may come closer than a second, but
+    // the i-th never before i seconds from the start.
     const std::vector<Request> reads = Reads(kCO2, kSignal);
     ASSERT_GE(reads.size(), 5u);
     for (std::size_t i = 1; i < reads.size(); ++i) {
-        EXPECT_GE(reads[i].time - reads[i - 1].time, 900u) << i;
+        EXPECT_GE(reads[i].time - started, 1000u * i) << i;
     }
     EXPECT_TRUE(Reads(kCO2, kBlock).empty());
     CTOCRawSignalDataHandler& handler = *CTOCRawSignalDataHandler::GetInstance();
