@@ -124,6 +124,15 @@ protected:
     bool Control(const std::string& request) const {
         return m_run->Control(request).find(R"("ok":true)") != std::string::npos;
     }
+    // Waits until the device allows the activity, judged on a packet the device sent after the
+    // screen's last action: while a screen's request is out the panel holds its messages back,
+    // the packets that showed the action's activity among them, so its status may still show the
+    // device as it was before the action until they are taken in. A mark, then the module's own
+    // word (none) again: the action that follows finds the module as it was.
+    bool ActivityFreeAfterAPoll(PanelDriver& panel, int activity) const {
+        return ModuleErrorShown(panel, kErrorMarks[0]) && ModuleErrorShown(panel, 0) &&
+               ActivityFree(panel, activity);
+    }
     // The bytes the device has sent on the analyser's line so far.
     long long CrdsLineBytes() const { return ControlNumber(R"({"command":"status"})", "com2_bytes"); }
     long long Register(int address, int reg) const {
@@ -131,17 +140,21 @@ protected:
                                  R"(,"register":)" + std::to_string(reg) + "}",
                              "value");
     }
+    // Waits until an error word written to the solids module reaches the panel's status: the
+    // device has polled the module since, and the panel has taken in the packet that says so.
+    bool ModuleErrorShown(PanelDriver& panel, WORD word) const {
+        return Control(R"({"command":"set_register","address":)" + std::to_string(kSolidsModule) +
+                       R"(,"register":)" + std::to_string(kSolidsErrorRegister) + R"(,"value":)" +
+                       std::to_string(word) + "}") &&
+               panel.WaitUntil([word] { return GetGlobalStatus().GetSolidsModuleErrorMask() == word; },
+                               120000);
+    }
     // Waits until the device has polled the solids module again: a new error word written to it
     // reaches the panel. The device polls the Solids-EFC module and the analyser right after the
     // solids module in the same cycle, so when a poll is seen the cycle of the one before has ended.
     bool ModulePolledAgain(PanelDriver& panel) {
         m_errorMark = m_errorMark == kErrorMarks[0] ? kErrorMarks[1] : kErrorMarks[0];
-        const WORD mark = m_errorMark;
-        return Control(R"({"command":"set_register","address":)" + std::to_string(kSolidsModule) +
-                       R"(,"register":)" + std::to_string(kSolidsErrorRegister) + R"(,"value":)" +
-                       std::to_string(mark) + "}") &&
-               panel.WaitUntil([mark] { return GetGlobalStatus().GetSolidsModuleErrorMask() == mark; },
-                               120000);
+        return ModuleErrorShown(panel, m_errorMark);
     }
     // The bytes sent on the analyser's line over two whole poll cycles of the device.
     long long CrdsBytesOverTwoPollCycles(PanelDriver& panel) {
@@ -158,9 +171,13 @@ protected:
         bool waiting = false;
         panel.OnGui([&] { waiting = IsBusyDialogShown() != FALSE; });
         std::ostringstream state;
-        state << BoxTexts().size() << " boxes, the screen's request " << (waiting ? "unanswered" : "answered")
-              << ", the device " << (Executing(kCrdsActivity) ? "still at" : "no longer at") << " the macro, "
-              << CrdsLineBytes() << " bytes sent to the analyser";
+        const std::vector<CString> boxes = BoxTexts();
+        state << boxes.size() << " boxes (";
+        for (const CString& box : boxes)
+            state << "\"" << box.ToUtf8() << "\" ";
+        state << "), the screen's request " << (waiting ? "unanswered" : "answered") << ", the device "
+              << (Executing(kCrdsActivity) ? "still at" : "no longer at") << " the macro, " << CrdsLineBytes()
+              << " bytes sent to the analyser";
         return state.str();
     }
 
@@ -193,12 +210,12 @@ TEST_F(SolidsEndToEndTest, AnOutputSwitchedOnScreenComesBackInTheModulesStatus) 
 
 TEST_F(SolidsEndToEndTest, AMacroTheModuleCannotFinishShowsItsFailureOnceTheActivityEnds) {
     RunSolids([&](PanelDriver& panel, CMaintSolidsDlg& solids) {
-        ASSERT_TRUE(ActivityFree(panel, kSolidsActivity));
+        ASSERT_TRUE(ActivityFreeAfterAPoll(panel, kSolidsActivity));
         Tap(panel, &solids, kTic);
         ASSERT_TRUE(panel.WaitUntil([&] { return Checked(panel, &solids, kLoaderBusy); }, 120000))
             << (BoxTexts().empty() ? "no box" : BoxTexts()[0].ToUtf8());
         ASSERT_TRUE(panel.WaitUntil([] { return !IsBusyDialogShown(); }, 120000));
-        ASSERT_TRUE(ActivityFree(panel, kSolidsActivity));
+        ASSERT_TRUE(ActivityFreeAfterAPoll(panel, kSolidsActivity));
 
         panel.OnGui(
             [&] { static_cast<CComboBox*>(solids.GetDlgItem(kMacroList))->SetCurSel(kStandbyEntry); });
@@ -272,7 +289,7 @@ TEST_F(SolidsEndToEndTest, TheCrdsScreensSetPointsAndMacrosRunOnTheModuleAndTheA
         ringdown.nInitialSplitFraction = 7;
         ringdown.ctsSniffDetectTime = CTimeSpanExt::ParseMS(_T("00:20"));
         ringdown.ctsPulseDetectTime = CTimeSpanExt::ParseMS(_T("00:10"));
-        ASSERT_TRUE(ActivityFree(panel, kCrdsSettingsActivity));
+        ASSERT_TRUE(ActivityFreeAfterAPoll(panel, kCrdsSettingsActivity));
         MaintAnswer answer;
         panel.OnGui([&] {
             answer =
@@ -281,7 +298,7 @@ TEST_F(SolidsEndToEndTest, TheCrdsScreensSetPointsAndMacrosRunOnTheModuleAndTheA
         ASSERT_FALSE(answer.Failed()) << answer.error.ToUtf8();
         auto* crds = maint_testing::OpenScreen<CMaintSolidsCRDSDlg>(panel, main, kCrdsCaption, 120000);
         ASSERT_NE(crds, nullptr);
-        ASSERT_TRUE(ActivityFree(panel, kCrdsActivity));
+        ASSERT_TRUE(ActivityFreeAfterAPoll(panel, kCrdsActivity));
         platform::ui::ClearMessageBoxLog();
 
         // The set points in hundredths of a percent in the module's registers.
@@ -308,7 +325,7 @@ TEST_F(SolidsEndToEndTest, TheCrdsScreensSetPointsAndMacrosRunOnTheModuleAndTheA
 
         // The sniff: the screen's request returns when the device has run it, and the device then
         // holds its results, read at the configured split.
-        ASSERT_TRUE(ActivityFree(panel, kCrdsActivity));
+        ASSERT_TRUE(ActivityFreeAfterAPoll(panel, kCrdsActivity));
         Tap(panel, crds, kCrdsMacroGo);
         CRingdownSniffResultsData sniff;
         ASSERT_TRUE(panel.WaitUntil(
@@ -330,14 +347,14 @@ TEST_F(SolidsEndToEndTest, TheCrdsScreensSetPointsAndMacrosRunOnTheModuleAndTheA
 
         // The pulse, with the analyser answering "General system error" to everything.
         ASSERT_TRUE(Control(R"({"command":"set_crds_faults","error_code":2000})"));
-        ASSERT_TRUE(ActivityFree(panel, kCrdsActivity));
+        ASSERT_TRUE(ActivityFreeAfterAPoll(panel, kCrdsActivity));
         panel.OnGui(
             [&] { static_cast<CComboBox*>(crds->GetDlgItem(kCrdsMacroList))->SetCurSel(kPulseEntry); });
         Tap(panel, crds, kCrdsMacroGo);
         ASSERT_TRUE(panel.WaitUntil([] { return BoxTexts().size() >= 3; }, 120000)) << MacroState(panel);
         ASSERT_TRUE(Control(R"({"command":"clear_faults"})"));
         // Anything shown after the pulse's boxes would show before the page takes this tap.
-        ASSERT_TRUE(ActivityFree(panel, kCrdsActivity));
+        ASSERT_TRUE(ActivityFreeAfterAPoll(panel, kCrdsActivity));
         Tap(panel, crds, kCommandGo);
         EXPECT_TRUE(panel.WaitUntil([&] { return !TextOf(panel, crds, kResponse).IsEmpty(); }, 120000));
         const std::vector<CString> boxes = BoxTexts();
