@@ -18,13 +18,16 @@ inline constexpr UINT kUpdateInstrumentId = 0x405;
 inline constexpr UINT kEndDialog = 0x0400 + 0x1F0;
 
 // Where the dialog's messages go: the main thread's queue while the dialog
-// runs, or a test's own sink. Null: the dialog is not running.
+// runs, or a test's own sink. Null: the dialog is not running. A sink set
+// takes the end asked while there was none at once; null drops it.
 using Sink = std::function<void(UINT message, WPARAM wParam)>;
 void SetSink(Sink sink);
 
 // Posts to the dialog; false when it does not run.
 bool Post(UINT message, WPARAM wParam = 0);
-// Ends the dialog with that result (1 after a shut-down request).
-bool End(int result);
+// Ends the dialog with that result (1 after a shut-down request); asked
+// before the dialog runs, the first such end waits for it and ends it as it
+// starts.
+void End(int result);
 
 } // namespace main_dialog
