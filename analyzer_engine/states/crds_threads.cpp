@@ -159,11 +159,15 @@ void CCRDSThreads::Process(CState1& state, const char* analysis) {
     m_processDone.Set();
 }
 
-bool CCRDSThreads::AwaitProcess() {
+bool CCRDSThreads::AwaitProcess(DWORD* processTimeMs) {
+    const DWORD timeMs = m_process.IsValid() ? ProcessTimeMs() : 0;
+    if (processTimeMs != nullptr) {
+        *processTimeMs = timeMs;
+    }
     if (!m_process.IsValid()) {
         return true;
     }
-    const bool done = m_processDone.Wait(ProcessTimeMs() + kProcessGraceMs);
+    const bool done = m_processDone.Wait(timeMs + kProcessGraceMs);
     Debug(CString(done ? _T("[INFORMATION] Ringdown thread signalled end of Operation\n")
                        : _T("[ERROR] Ringdown process TIMEDOUT\n")));
     return done;

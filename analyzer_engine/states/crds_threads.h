@@ -33,8 +33,10 @@ public:
     // and the baseline return delay.
     static DWORD ProcessTimeMs();
     // Waits for the process started by this visit (none: at once) up to its
-    // time and 10 s more; false on a time-out, which is logged.
-    bool AwaitProcess();
+    // time and 10 s more; false on a time-out, which is logged. The time
+    // the wait was measured by goes to `processTimeMs` (0 without a
+    // process), for the state's time bookkeeping.
+    bool AwaitProcess(DWORD* processTimeMs = nullptr);
     // Stops both threads where they wait and joins them.
     void Join();
 

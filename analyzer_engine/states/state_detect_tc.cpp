@@ -318,11 +318,15 @@ private:
                    0) {
             return -1;
         }
-        m_crds.AwaitProcess();
+        DWORD crdsMs = 0;
+        m_crds.AwaitProcess(&crdsMs);
         if (mode == 48) {
             SwitchCRDSOutputOff();
         }
-        ReduceByElapsed(static_cast<DWORD>(std::max(d, e)) * 1000, stopwatch.GetElapsed());
+        // What the longest of the CO2 and TNb detections and the CRDS
+        // process left unused comes off the estimate.
+        const long w = static_cast<long>(crdsMs / 1000);
+        ReduceByElapsed(static_cast<DWORD>(std::max({d, w, e})) * 1000, stopwatch.GetElapsed());
         CTOCRawSignalDataHandler::GetInstance()->m_eventCRDSPeakEnd.Set();
         ShowDetail(2477);
         m_bEndOfDetection = true;

@@ -182,6 +182,35 @@ TEST_F(StatesCrdsTest, TheDetectionsCrdsProcessSniffsWhenNeededAndThenPulses) {
     }
 }
 
+// At the last replicate of a solids CRDS mode Detect TC waits for its CRDS
+// process, and its time bookkeeping takes the longest of the detection and
+// the CRDS time: a process done long before its time gives the rest back to
+// the state's estimate. Here the split of an earlier sample spares the sniff
+// while the first sniff is not yet counted, so the wait is timed by the
+// sniff's minute and the process is only the pulse's 2 s.
+TEST_F(StatesCrdsTest, DetectTCGivesTheEstimateBackWhatTheCrdsTimeLeftUnused) {
+    HangGuard guard(120000);
+    constexpr DWORD kCrdsMs = 60000;
+    Settings().UseOnTheFlyPeakDetection = false;
+    Ringdown().ctsSniffDetectTime = CTimeSpanExt(0, 1, 0);
+    RunFlags::sniffSplitAvailable.store(true);
+    RunFlags::sniffSplitFraction.store(65.0f);
+    RunFlags::firstSniffTaken.store(false);
+    m_method.ctspMaxSolidsDetectTm = CTimeSpanExt(0, 0, 1);
+    Apply(44, 1, 1);
+    CState1& detect = State(kRowDetectTC);
+    detect.SetExtraTime(0);
+    const DWORD start = platform::Clock::GetTickCount();
+    EXPECT_EQ(0, PrepareAndRun(kRowDetectTC));
+    const DWORD visit = platform::Clock::GetTickCount() - start;
+    ASSERT_LT(visit, kCrdsMs) << "the process should end well before its time";
+    EXPECT_NE(std::string::npos, DebugLog().find("[INFORMATION] Ringdown thread signalled end of Operation"));
+    EXPECT_EQ(0, state_thread::Running());
+    const int givenBack = -detect.GetExtraTime();
+    EXPECT_GE(givenBack, static_cast<int>(kCrdsMs - visit));
+    EXPECT_LE(givenBack, static_cast<int>(kCrdsMs));
+}
+
 class CrdsValveOperationTest : public StatesCrdsTest {
 protected:
     void SetUp() override {
