@@ -16,9 +16,20 @@ endfunction()
 
 # A test that every text number a program's code asks for is in its module's
 # tables: a missing one loads as an empty text. The numbers are read from the
-# code (text_id_check.py), which takes a few seconds.
+# code (text_id_check.py), which takes a few seconds; the build's macros
+# (DEFINE) choose the branches of the shared code it reads. A second test
+# deletes texts the code reaches in roundabout ways (DELETE) and ranges of the
+# module's text_ranges.txt (UNLIST, by their first number) from a copy of the
+# tables and expects the check to find each missing.
 function(qxctoc_text_id_check module)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEFINE;DELETE;UNLIST")
+  set(check --root ${CMAKE_SOURCE_DIR} --module ${module} --sources ${arg_SOURCES})
+  if(arg_DEFINE)
+    list(APPEND check --define ${arg_DEFINE})
+  endif()
   add_test(NAME ${module}.EveryTextTheCodeAsksForIsInTheTables
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/text_id_check.py --root ${CMAKE_SOURCE_DIR} --module ${module}
-      --sources ${ARGN})
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/text_id_check.py ${check})
+  add_test(NAME ${module}.TheTextCheckFindsTextsDeletedFromTheTables
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/text_id_check_test.py
+      --delete ${arg_DELETE} --unlist ${arg_UNLIST} -- ${check})
 endfunction()

@@ -9,9 +9,16 @@ through another such function, a member or a field of a record, is a text
 function; every number given to it, through a constant, a table, a ternary,
 a record's initializer or a function that returns it, is a text the module
 must hold. An offset added on the way ("id + 1", the long text after the
-short one) is added to the numbers too.
+short one) is added to the numbers too. A number added that is known only
+at run time ("first + i") makes the number a base: how far its range goes
+is listed by hand in the module's text_ranges.txt, and every base found must
+lie in a listed range, every listed range hold a base, and every number of a
+range be in the tables.
 
-usage: text_id_check.py --root DIR --module TEXT_FOLDER --sources FOLDER... [--trace N,...]
+The files are read as the build compiles them: the branches of
+`#ifdef NAME` that the --define macros leave out are skipped.
+
+usage: text_id_check.py --root DIR --module TEXT_FOLDER --sources FOLDER... [--define MACRO...] [--trace N,...]
 """
 import argparse
 import gc
@@ -30,6 +37,7 @@ TOKEN = re.compile(
         | (::|->|<<=|>>=|<<|>>|<=|>=|==|!=|&&|\|\||\+\+|--|\.\.\.|[^\s]))""",
     re.S | re.X)
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
+CONDITION = re.compile(r"^[ \t]*#[ \t]*(ifdef|ifndef|if|elif|else|endif)\b[ \t]*(\w*)")
 KINDS = {1: "str", 2: "chr", 3: "num", 4: "id", 5: "op"}
 DECIMAL = re.compile(r"^(\d+)[uUlL]*$")
 KEYWORDS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "alignof", "decltype", "static_assert",
@@ -40,9 +48,37 @@ QUALIFIERS = {"const", "override", "final", "noexcept", "mutable", "volatile"}
 NUMBER_TYPES = {"UINT", "int", "DWORD", "unsigned", "WORD", "long", "short", "size_t", "uint32_t", "int32_t",
                 "UINT_PTR", "LONG", "ULONG", "initializer_list", "array", "span", "vector"}
 CASTS = {"static_cast", "UINT", "int", "DWORD", "unsigned"}
+# Added to an offset on the way from `base + n`, where n is known only at run
+# time: the number found is then the base of a range, not a text.
+RANGED = 1 << 32
 LOADER = "LoadStringW"
+# Where a text module lists how far each `base + n` goes.
+RANGES = "text_ranges.txt"
 OPEN = {"(": ")", "{": "}", "[": "]"}
 CLOSE = {")", "}", "]"}
+
+
+def preprocess(text, defines):
+    """The text with the branches of `#ifdef NAME` / `#ifndef NAME` that the
+    build leaves out blanked (their lines kept, for the places). A branch of
+    another condition is kept: the check then sees both."""
+    lines, stack = text.split("\n"), []  # per group: (known, taken)
+    for n, line in enumerate(lines):
+        match = CONDITION.match(line)
+        if match:
+            kind, name = match.groups()
+            if kind in ("ifdef", "ifndef"):
+                stack.append((True, (name in defines) == (kind == "ifdef")))
+            elif kind == "if":
+                stack.append((False, True))
+            elif kind == "else" and stack and stack[-1][0]:
+                stack[-1] = (True, not stack[-1][1])
+            elif kind == "endif" and stack:
+                stack.pop()
+            lines[n] = ""
+        elif not all(taken for _, taken in stack):
+            lines[n] = ""
+    return "\n".join(lines)
 
 
 class Token:
@@ -150,12 +186,12 @@ class Source:
     """One file: its tokens, function definitions, records and where each
     name stands."""
 
-    def __init__(self, path):
+    def __init__(self, path, defines=frozenset()):
         self.name = os.path.relpath(path)
         self.path = os.path.abspath(path)
         self.stem = os.path.splitext(self.path)[0]
         with open(path, encoding="utf-8", errors="replace") as file:
-            self.text = file.read()
+            self.text = preprocess(file.read(), defines)
         self.tokens = tokenize(self.text)
         self.includes = INCLUDE.findall(self.text)
         self.where = defaultdict(list)
@@ -292,16 +328,15 @@ class Checker:
         # Functions that return a text number -> offsets.
         self.returners = defaultdict(set)
         self.found = defaultdict(set)
+        # The bases of `base + n` -> where they are.
+        self.bases = defaultdict(set)
         self.why = ""
         self.collect = False
         self.functions = defaultdict(list)
-        declared = set()
         self.definition_cache = {}
         for source in sources:
             for function in source.functions:
                 self.functions[function.name].append(function)
-            if source.path.endswith(".h"):
-                declared.update(t.text for t in source.tokens if t.kind == "id")
         # Each class and the classes derived from it, for unqualified calls
         # of its member functions.
         self.family = defaultdict(set)
@@ -317,10 +352,12 @@ class Checker:
                         todo.append(base)
             for ancestor in ancestors | {name}:
                 self.family[ancestor].add(name)
+        # A free function of a .cpp that no header it sees declares is its own.
         for functions in self.functions.values():
             for function in functions:
-                function.local = (function.owner is None and function.source.path.endswith(".cpp")
-                                  and function.name not in declared)
+                source = function.source
+                function.local = (function.owner is None and source.path.endswith(".cpp") and not any(
+                    function.name in header.where for header in self.included(source)))
 
     def mark(self, target, offsets, what):
         new = set(offsets) - target
@@ -332,7 +369,10 @@ class Checker:
     def number(self, source, token, offsets):
         value = decimal(token)
         for offset in offsets:
-            if self.collect and value + offset > 0:
+            if offset >= RANGED // 2:
+                if self.collect and value + offset - RANGED > 0:
+                    self.bases[value + offset - RANGED].add(source.place(token.index))
+            elif self.collect and value + offset > 0:
                 self.found[value + offset].add(source.place(token.index))
             if str(value + offset) in self.trace:
                 print(f"text {value + offset}: {source.place(token.index)}, {self.why}")
@@ -353,6 +393,14 @@ class Checker:
         if len(tokens) >= 3 and tokens[-2].text in ("+", "-") and decimal(tokens[-1]) is not None:
             delta = decimal(tokens[-1]) * (1 if tokens[-2].text == "+" else -1)
             return self.expression(source, tokens[:-2], {o + delta for o in offsets}, seen, shallow)
+        terms = split_top(tokens, "+")
+        if len(terms) > 1 and all(terms):
+            # `list.begin() + n` picks one of the list's numbers.
+            picks = [term for term in terms if [t.text for t in term[-4:]] == [".", "begin", "(", ")"]]
+            if picks:
+                return any([self.expression(source, term, offsets, seen, shallow) for term in picks])
+            ranged = {o if o >= RANGED // 2 else o + RANGED for o in offsets}
+            return any([self.expression(source, term, ranged, seen, shallow) for term in terms])
         if len(tokens) == 1 and decimal(tokens[0]) is not None:
             return self.number(source, tokens[0], offsets)
         if tokens[0].text == "{":
@@ -364,7 +412,7 @@ class Checker:
             if k < len(tokens) and tokens[k].close == tokens[-1].index:
                 return self.expression(source, tokens[k + 1:-1], offsets, seen, shallow)
         # A name: a, a::b, a.b, a->b, a[i], a.begin(), f(...).
-        path, k, indexed = [], 0, False
+        path, k, indexed, rows = [], 0, False, False
         while k < len(tokens):
             t = tokens[k]
             if t.kind == "id":
@@ -373,7 +421,7 @@ class Checker:
             elif t.text in ("::", ".", "->"):
                 k += 1
             elif t.text == "[" and path:
-                indexed = True
+                indexed, rows = True, rows or len(path) == 1
                 k = t.close - tokens[0].index + 1
             elif t.text == "(" and path and t.close == tokens[-1].index:
                 if path[-1][0] in ("begin", "at", "front") and len(path) > 1:
@@ -394,8 +442,15 @@ class Checker:
                 return False
             return self.mark(self.sinks[function][index], offsets, f"{function.name} #{index} ({function.place()})")
         name, before = path[-1]
+        if len(path) == 2 and before == "." and not rows and not (function is not None and
+                                                                     first in function.names):
+            picked = self.record_field(source, first, name, function, offsets, seen)
+            if picked is not None:
+                return picked
         if before in (".", "->") or name.startswith("m_"):
-            if shallow:
+            # What a field adds to a base is not a base.
+            offsets = {o for o in offsets if o < RANGED // 2}
+            if shallow or not offsets:
                 return False
             self.field_homes[name].add(source.stem)
             owners = [s for s in self.visible_structs(source)
@@ -407,11 +462,53 @@ class Checker:
             for struct in owners:
                 self.text_fields[struct].add(name)
             return self.mark(self.fields[name], offsets, f"{name} ({source.place(tokens[0].index)})")
-        return self.constant(source, name, function if before != "::" else None, offsets, seen)
+        if before == "::":
+            return self.constant(source, name, None, offsets, seen, path[-2][0] if len(path) > 1 else None)
+        return self.constant(source, name, function, offsets, seen)
 
-    def constant(self, source, name, function, offsets, seen):
+    def record(self, source, name, function, depth=0):
+        """Where a named record constant is given its values, through the
+        references to it: (file, type, braced values), or None."""
+        definitions = self.definitions(source, name)
+        found = [(value, i) for value, i in definitions
+                 if function is not None and function.start <= i <= function.end]
+        found = found or [(value, i) for value, i in definitions if source.function_at[i] is None]
+        home = source
+        for other in [] if found else self.included(source):
+            found = [(value, i) for value, i in self.definitions(other, name) if other.function_at[i] is None]
+            if found:
+                home = other
+                break
+        if len(found) != 1 or depth > 4:
+            return None
+        value, i = found[0]
+        if len(value) == 1 and value[0].kind == "id":
+            return self.record(home, value[0].text, None, depth + 1)
+        if not value or value[0].text != "{" or home.tokens[i + 1].text == "[":
+            return None
+        j = i - 1
+        while j > 0 and home.tokens[j].text in ("&", "*", "const"):
+            j -= 1
+        return home, home.tokens[j].text, value
+
+    def record_field(self, source, name, field, function, offsets, seen):
+        """`record.field` of a named record constant: the value it is given
+        there (a build's own set of numbers, not every set of that type), or
+        None when the record is not such a constant."""
+        found = self.record(source, name, function)
+        if found is None:
+            return None
+        home, kind, braced = found
+        fields = [f for f, _, _ in self.struct(home, kind) or []]
+        values = split_top(braced[1:-1])
+        if field not in fields or fields.index(field) >= len(values):
+            return None
+        return self.expression(home, values[fields.index(field)], offsets, seen)
+
+    def constant(self, source, name, function, offsets, seen, qualifier=None):
         """A local, a constant or a table: its definitions in the function,
-        else in the file, else at the top of any file."""
+        else in the file, else at the top of any file (`Q::name`: outside
+        classes or in class Q)."""
         key = (source.path, name, function.start if function else -1, frozenset(offsets))
         if key in seen:
             return False
@@ -421,15 +518,19 @@ class Checker:
             local = [value for value, i in definitions if function.start <= i <= function.end]
             if local:
                 return any([self.expression(source, value, offsets, seen) for value in local])
-        here = [value for value, i in definitions if source.function_at[i] is None]
+        here = [value for value, i in definitions if self.top_level(source, i, qualifier)]
         if here:
             return any([self.expression(source, value, offsets, seen) for value in here])
         changed = False
         for other in self.included(source):
             for value, i in self.definitions(other, name):
-                if other.function_at[i] is None:
+                if self.top_level(other, i, qualifier):
                     changed |= self.expression(other, value, offsets, seen)
         return changed
+
+    @staticmethod
+    def top_level(source, i, qualifier):
+        return source.function_at[i] is None and (qualifier is None or source.owner_at(i) in (None, qualifier))
 
     def included(self, source):
         """The files a file includes, directly or not, and its own header."""
@@ -458,8 +559,8 @@ class Checker:
         return k
 
     def definitions(self, source, name):
-        """`T name = v`, `T name{v}`, `name[] = {..}`, `name = v,` (an
-        enumerator), `name = v;` (an assignment)."""
+        """`T name = v`, `T& name = v`, `T name{v}`, `name[] = {..}`, `name =
+        v,` (an enumerator), `name = v;` (an assignment)."""
         key = (source.path, name)
         if key not in self.definition_cache:
             self.definition_cache[key] = list(self.find_definitions(source, name))
@@ -470,7 +571,8 @@ class Checker:
         for i in source.where.get(name, []):
             before = tokens[i - 1].text if i > 0 else ""
             if before in (".", "->", "::", "(", "return", "=", "==", "!=", "+", "-", "*", "/", "<", ">", "&&",
-                          "||", "!", "?", "[", "case", "<<", ">>", "%", "|", "&"):
+                          "||", "!", "?", "[", "case", "<<", ">>", "%", "|", "&") and not (
+                    before == "&" and tokens[i - 2].kind == "id"):  # `T& name = v`, a reference
                 continue
             j = i + 1
             if j < len(tokens) and tokens[j].text == "[":
@@ -652,13 +754,19 @@ class Checker:
                     continue
                 if function.owner is not None and qualifier not in (None, function.owner):
                     continue
-                if function.owner is not None and before != "::" and not any(
-                        c in source.where for c in self.family[function.owner] | {function.owner}):
+                if function.owner is not None and before != "::" and not self.names_class(
+                        source, self.family[function.owner] | {function.owner}):
                     continue
                 for index, offsets in list(indexes.items()):
                     if index < len(args):
                         self.why = f"given to {name} at {source.place(i)}" if self.trace else ""
                         yield args[index], offsets
+
+    def names_class(self, source, classes):
+        """Whether a file or its own header (where its members are declared)
+        names one of the classes."""
+        header = self.by_path.get(source.stem + ".h")
+        return any(c in source.where or header is not None and c in header.where for c in classes)
 
     def sweep(self):
         changed = False
@@ -688,7 +796,7 @@ class Checker:
             pass
         self.collect = True
         self.sweep()
-        return self.found
+        return self.found, self.bases
 
 
 def read_tables(folder):
@@ -701,6 +809,18 @@ def read_tables(folder):
                     if tab and ident.isdigit():
                         ids.add(int(ident))
     return ids
+
+
+def read_ranges(path):
+    """The ranges of texts listed by hand: "first last what" lines."""
+    ranges = []
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as lines:
+            for line in lines:
+                words = line.split("#")[0].split()
+                if words:
+                    ranges.append((int(words[0]), int(words[1])))
+    return ranges
 
 
 def sources_in(folders):
@@ -720,18 +840,32 @@ def main():
     parser.add_argument("--root", required=True, help="the folder the includes name files from")
     parser.add_argument("--module", required=True, help="the text module's folder, with its strings*.txt")
     parser.add_argument("--sources", nargs="+", required=True, help="the folders of the code, under the root")
+    parser.add_argument("--define", nargs="*", default=[], help="the macros the build defines")
     parser.add_argument("--trace", default="", help="numbers to show the way of, comma-separated")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
     table = read_tables(os.path.join(root, args.module))
     trace = set(args.trace.split(",")) - {""}
     folders = [os.path.join(root, folder) for folder in args.sources]
-    found = Checker(root, [Source(path) for path in sources_in(folders)], trace).run()
+    found, bases = Checker(root, [Source(path, set(args.define)) for path in sources_in(folders)], trace).run()
+    ranges = read_ranges(os.path.join(root, args.module, RANGES))
+    failed = False
+    for base in sorted(bases):
+        if not any(first <= base <= last for first, last in ranges):
+            failed = True
+            print(f"text {base} is a base the code adds a number to: list its range in {args.module}/{RANGES} "
+                  f"({', '.join(sorted(bases[base])[:3])})")
+    for first, last in ranges:
+        if not any(first <= base <= last for base in bases):
+            failed = True
+            print(f"texts {first} to {last} in {args.module}/{RANGES}: the code adds a number to none of them")
+        for number in range(first, last + 1):
+            found[number].add(f"{args.module}/{RANGES}")
     missing = sorted(set(found) - table)
     for number in missing:
         print(f"text {number} is not in the tables: {', '.join(sorted(found[number])[:3])}")
     print(f"{len(found)} text numbers asked for, {len(missing)} missing")
-    return 1 if missing else 0
+    return 1 if missing or failed else 0
 
 
 sys.exit(main())

@@ -22,6 +22,7 @@ constexpr UINT kBadPriority = 9419;
 constexpr UINT kBadMethodName = 9420;
 constexpr UINT kOpenQuote = 9421;
 constexpr UINT kBadMass = 9425;
+constexpr UINT kNoInformation = 9426; // file
 constexpr int kFieldCount = 10;
 // Milligrams of a sample mass; the row holds grams.
 constexpr double kMilligramsPerGram = 1000.0;
@@ -208,6 +209,10 @@ int ParseFile(std::string_view bytes, const CString& fileName, OwnedList<CTOCSeq
     }
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         bytes.remove_prefix(3);
+    }
+    if (bytes.empty()) {
+        error.Format(TOCGenUtil::LoadStringW(kNoInformation), fileName.GetString());
+        return kEmptyFile;
     }
     const std::u16string text = Decode(bytes);
     std::vector<std::unique_ptr<CTOCSequenceRow>> parsed;

@@ -17,9 +17,13 @@ namespace lims_import {
 inline constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 inline constexpr int kMaxLineLength = 199;
 inline constexpr int kRefused = -1;
+// A file without a single character (a byte-order mark alone counts as
+// none); one of blank lines is a list without rows.
+inline constexpr int kEmptyFile = -3;
 
-// Appends the file's rows to `rows` and returns 0, or returns kRefused with
-// the reason in `error` and appends nothing. UTF-8, else Windows-1252.
+// Appends the file's rows to `rows` and returns 0, or returns kRefused or
+// kEmptyFile with the reason in `error` and appends nothing. UTF-8, else
+// Windows-1252.
 int ParseFile(std::string_view bytes, const CString& fileName, OwnedList<CTOCSequenceRow>& rows,
               CString& error);
 

@@ -86,7 +86,7 @@ TEST_F(LimsImportParser, Lines) {
          "Caf\xE9 \x80,1\n",
          {{"Caf\xC3\xA9 \xE2\x82\xAC", "1", "", "", "", type, "", priority, "", none}}},
         {"byte-order mark", "\xEF\xBB\xBFS1\n", {{"S1", reps, "", "", "", type, "", priority, "", none}}},
-        {"empty file", "", {}},
+        {"only blank lines", "\r\n \n\t\n", {}},
     };
     for (const Case& c : cases) {
         const Parsed parsed = Parse(c.bytes);
@@ -122,6 +122,11 @@ TEST_F(LimsImportParser, RefusalsNameTheFileAndLine) {
         EXPECT_EQ(lims_import::kRefused, parsed.result) << c.bytes;
         EXPECT_TRUE(parsed.rows.empty()) << c.bytes;
         EXPECT_THAT(parsed.error, ::testing::HasSubstr("List.imp, " + c.reason)) << c.bytes;
+    }
+    for (const std::string empty : {"", "\xEF\xBB\xBF"}) {
+        const Parsed parsed = Parse(empty);
+        EXPECT_EQ(lims_import::kEmptyFile, parsed.result) << empty.size();
+        EXPECT_EQ(parsed.error, "[E.01.1426] The LIMS import file List.imp does not contain any information.");
     }
     std::string large(lims_import::kMaxFileBytes + 1, 'x');
     const Parsed parsed = Parse(large);

@@ -1,6 +1,7 @@
 // The module's server entry points and what they write into the registry.
 #include "bridge_test_support.h"
 #include "platform/com/loaded_modules.h"
+#include "platform/com/type_library.h"
 #include "platform/os/win_error.h"
 
 namespace bridge_test {
@@ -58,6 +59,56 @@ TEST_F(BridgeTest, RegistrationWritesTheClassKeysAndBothProgIds) {
         EXPECT_EQ(server.QueryString("ThreadingModel", threading), platform::ERROR_SUCCESS);
         EXPECT_EQ(threading, "Both");
     }
+}
+
+// The library the module carries, read from its file; registration leaves it
+// out of the registry.
+TEST_F(BridgeTest, TheModuleCarriesItsTypeLibraryUnregistered) {
+    const platform::TypeLibrary* library = nullptr;
+    ASSERT_EQ(platform::LoadTypeLibrary(std::filesystem::canonical(ModulePath()).string(), &library), S_OK);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(platform::GuidToString(library->id), "{4470E84B-9CAF-42F7-BEDB-880703F8D2B1}");
+    EXPECT_EQ(library->majorVersion, 1);
+    EXPECT_EQ(library->minorVersion, 0);
+    EXPECT_STREQ(library->name, "SocketBridgeLib");
+    EXPECT_STREQ(library->helpText, "SocketBridge 1.0 Type Library");
+    EXPECT_EQ(DefaultValue("TypeLib\\{4470E84B-9CAF-42F7-BEDB-880703F8D2B1}"), "<missing>");
+
+    struct Expected {
+        platform::TypeKind kind;
+        std::string id;
+        std::string name;
+        std::string helpText;
+        std::string related;
+    };
+    const std::string unknown = "{00000000-0000-0000-C000-000000000046}";
+    const std::string clientSocket = "{178C33F2-ACD0-4996-8BD5-613ACB73F55B}";
+    const std::string serverSocket = "{F14BF141-B09C-438F-8484-72564C538054}";
+    const std::string connectClient = "{AECAF98F-3014-4EA8-B1DB-8BE74547F3F8}";
+    using platform::TypeKind;
+    const Expected expected[] = {
+        {TypeKind::Interface, clientSocket, "IClientSocket", "IClientSocket Interface", unknown},
+        {TypeKind::Interface, serverSocket, "IServerSocket", "IServerSocket Interface", unknown},
+        {TypeKind::Interface, connectClient, "IConnectClient", "IConnectClient Interface", unknown},
+        {TypeKind::Class, kClasses[1].clsidText, "ClientSocket", "ClientSocket Class", clientSocket},
+        {TypeKind::Class, kClasses[2].clsidText, "ServerSocket", "ServerSocket Class", serverSocket},
+        {TypeKind::Class, kClasses[0].clsidText, "ConnectClient", "ConnectClient Class", connectClient},
+    };
+    ASSERT_EQ(library->typeCount, std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const platform::TypeDescription& type = library->types[i];
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(type.kind, expected[i].kind);
+        EXPECT_EQ(platform::GuidToString(type.id), expected[i].id);
+        EXPECT_EQ(type.name, expected[i].name);
+        EXPECT_EQ(type.helpText, expected[i].helpText);
+        EXPECT_EQ(platform::GuidToString(type.related), expected[i].related);
+    }
+
+    const platform::TypeLibrary* none = library;
+    EXPECT_EQ(platform::LoadTypeLibrary("/nonexistent/libsocket_bridge.so", &none),
+              platform::TYPE_E_CANTLOADLIBRARY);
+    EXPECT_EQ(none, nullptr);
 }
 
 TEST_F(BridgeTest, UnregisteredClassesCannotBeCreated) {

@@ -2,12 +2,12 @@
 
 #include "platform/os/clock.h"
 #include "platform/os/host_path.h"
-#include "platform/os/power.h"
 #include "platform/os/process.h"
 #include "tools/common/debug_output.h"
 #include "tools/common/install_journal.h"
 #include "tools/first_boot/update_install.h"
 #include "tools/first_boot/update_message_dlg.h"
+#include "tools/first_boot/update_operations.h"
 
 #include <sys/stat.h>
 
@@ -22,7 +22,6 @@ constexpr const char* kMarker = "FromRAM -";
 constexpr const char* kStarted = "Update started.\nPlease wait...\n\nDON'T remove USB stick!";
 constexpr const char* kDone =
     "Update done.\nPlease remove USB stick ... and system will automatically reboot.";
-constexpr const char* kFailed = "Update failed.\n";
 
 // The device path of a host file under the root, or empty.
 std::string DevicePathOf(const fs::path& host) {
@@ -121,7 +120,7 @@ void CUpdateApp::RunFromRam() {
     CUpdateMessageDlg last;
     last.m_mode = 2;
     last.m_caption = Caption();
-    last.m_message = ok ? CString(kDone) : CString(kFailed) + CString(reason.c_str());
+    last.m_message = ok ? CString(kDone) : CString(kUpdateFailed) + CString(reason.c_str());
     last.DoModal();
-    platform::Reboot();
+    RebootDevice();
 }

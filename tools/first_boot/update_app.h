@@ -11,6 +11,9 @@
 #include "platform/core/cstring.h"
 #include "platform/os/device_hooks.h"
 
+// The first line of every failure's message.
+inline constexpr const char* kUpdateFailed = "Update failed.\n";
+
 class CUpdateApp {
 public:
     // `commandLine`: the program's arguments as one text.

@@ -24,12 +24,15 @@ enum : UINT {
     kLimsSettingsName = 2026,
     kLimsName = 2039,
     kFileNotFound = 1775,
+    kNoInformation = 1776,
 };
 
 constexpr int kFileNamesType = 18;
 constexpr int kRowsType = 19;
-// The device's code for an import file that is not there.
+// The device's codes for an import file that is not there and for one
+// without a single character.
 constexpr int kMissingFile = -15;
+constexpr int kEmptyFile = -3;
 
 // A "CORE" request's outcome; its answer texts are not used here.
 struct CoreResult {
@@ -140,7 +143,9 @@ int CImportSamplesDlg::ImportSamples(const CString& fileName, std::vector<CTOCSe
     const CoreResult answer = AskCore(_T("GetSeqenceRowFromLIMSFile"), kRowsType, fileName, &read);
     HideBusyDialog();
     if (answer.failed) {
-        error = answer.result == kMissingFile ? Text(kFileNotFound) : answer.error;
+        error = answer.result == kMissingFile ? Text(kFileNotFound)
+                : answer.result == kEmptyFile ? Text(kNoInformation)
+                                              : answer.error;
         return answer.result < 0 ? answer.result : -1;
     }
     std::vector<CTOCSequenceRow> parsed;

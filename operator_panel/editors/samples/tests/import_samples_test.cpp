@@ -156,6 +156,12 @@ TEST_F(ImportSamplesTest, AFailedImportGivesItsReasonAndNoRows) {
         {"missing file",
          [&] { Lims().Fail(_T("GetSeqenceRowFromLIMSFile"), -15, _T("Batch1.imp was not found")); }, -15,
          _T("[E.02.0062] The data file could not be found.")},
+        {"file without a character",
+         [&] {
+             Lims().Fail(_T("GetSeqenceRowFromLIMSFile"), -3,
+                         _T("[E.01.1426] The LIMS import file Batch1.imp does not contain any information."));
+         },
+         -3, _T("[E.02.0063] The data file does not contain any information.")},
         {"refused file",
          [&] {
              Lims().Fail(_T("GetSeqenceRowFromLIMSFile"), -1,

@@ -42,6 +42,7 @@ protected:
                                     {"BadMass.imp", "G1,2,Soil,,,0,,1,first,heavy\n"},
                                     {"Mixed.imp", "G1,2,Soil,,,0,,1,first,12.5\nW1,2,River,,,0,,1,water\n"},
                                     {"Big.imp", std::string(1024 * 1024 + 1, 'x')},
+                                    {"Empty.imp", ""},
                                     {"Garbage.imp", std::string(garbage, sizeof garbage - 1)}}))
             << reason;
         // The device reads its share port from the store it starts on.
@@ -138,7 +139,8 @@ TEST_F(LimsImportEndToEndTest, TheDeviceReadsTheShareAndThePanelResolvesTheRows)
         EXPECT_EQ(rows[2].usReps, 3);
         EXPECT_EQ(rows[1].strComments, _T("second"));
         EXPECT_EQ(listed,
-                  (std::vector<CString>{_T("BadMass"), _T("Big"), _T("Garbage"), _T("Mixed"), _T("Solids")}));
+                  (std::vector<CString>{_T("BadMass"), _T("Big"), _T("Empty"), _T("Garbage"), _T("Mixed"),
+                                        _T("Solids")}));
         // The same dialog's imports of the other files: each refused whole, with its reason.
         struct Refusal {
             LPCTSTR name;
@@ -147,6 +149,7 @@ TEST_F(LimsImportEndToEndTest, TheDeviceReadsTheShareAndThePanelResolvesTheRows)
         const Refusal refusals[] = {
             {_T("BadMass"), _T("BadMass.imp, line 1: the sample mass must be a number of milligrams")},
             {_T("Big"), _T("Big.imp is larger than 1 MiB")},
+            {_T("Empty"), _T("[E.02.0063] The data file does not contain any information.")},
             {_T("Garbage"), _T("Garbage.imp, line 1: a quote is not closed")},
             {_T("Mixed"),
              _T("[N.03.0469] Solids samples cannot be mixed with other sample types in a sequence")},
