@@ -2,12 +2,13 @@
 
 #include "platform/os/clock.h"
 #include "platform/os/host_path.h"
-#include "platform/os/process.h"
 #include "tools/common/debug_output.h"
 #include "tools/common/install_journal.h"
+#include "tools/first_boot/update_files.h"
 #include "tools/first_boot/update_install.h"
 #include "tools/first_boot/update_message_dlg.h"
 #include "tools/first_boot/update_operations.h"
+#include "tools/first_boot/update_processes.h"
 
 #include <sys/stat.h>
 
@@ -81,14 +82,14 @@ void CUpdateApp::RunFromStick(const std::string& self) {
     if (!target || fs::equivalent(self, *target, error)) {
         return;
     }
-    fs::permissions(*target, fs::perms::owner_write, fs::perm_options::add, error);
+    ClearReadOnly("\\" + name);
     if (!fs::copy_file(self, *target, fs::copy_options::overwrite_existing, error) ||
         ::chmod(target->c_str(), 0755) != 0) {
         return;
     }
     const std::string commandLine = std::string(kMarker) + DevicePathOf(self);
     m_mutex.Release();
-    platform::Process::Start("\\" + name, commandLine);
+    StartProcessGetId("\\" + name, commandLine);
 }
 
 void CUpdateApp::RunFromRam() {

@@ -5,6 +5,7 @@
 #include "platform/os/process.h"
 #include "tools/common/install_journal.h"
 #include "tools/common/update_version.h"
+#include "tools/first_boot/update_processes.h"
 
 #include <sys/statvfs.h>
 
@@ -180,10 +181,11 @@ bool EndDevicePrograms(std::string& reason) {
     const DWORD waitMs = platform::ReadHostingDword(kEndWaitSetting, kDefaultEndWaitMs);
     for (const char* program : {"OperatorPanel.exe", "DeviceHost.exe"}) {
         const std::string path = std::string(install_journal::kApplicationFolder) + "\\" + program;
-        for (const platform::ProcessId id : platform::Process::FindByName(path)) {
-            platform::Process::TerminateById(id, waitMs);
+        // Every instance that runs now, one after the other.
+        for (std::size_t left = platform::Process::FindByName(path).size(); left > 0; --left) {
+            TerminateProcessByName(path, waitMs);
         }
-        if (!platform::Process::FindByName(path).empty()) {
+        if (FindProcessByName(path) != 0) {
             reason = std::string(program) + " cannot be ended";
             return false;
         }

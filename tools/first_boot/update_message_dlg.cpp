@@ -1,6 +1,6 @@
 #include "tools/first_boot/update_message_dlg.h"
 
-#include "platform/os/device_hooks.h"
+#include "tools/first_boot/update_files.h"
 
 CUpdateMessageDlg::CUpdateMessageDlg() : CDialog(IDD) {}
 
@@ -63,7 +63,3 @@ void CUpdateMessageDlg::OnTimer(UINT_PTR) {
 BEGIN_MESSAGE_MAP(CUpdateMessageDlg, CDialog)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
-
-bool IsUsbStoreMounted() {
-    return platform::IsRemovableStoreMounted("Hard Disk");
-}

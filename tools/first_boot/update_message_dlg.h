@@ -25,6 +25,3 @@ public:
 
     DECLARE_MESSAGE_MAP()
 };
-
-// True when a USB store is mounted: the stick's volume "Hard Disk".
-bool IsUsbStoreMounted();

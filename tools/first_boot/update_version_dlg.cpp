@@ -2,7 +2,7 @@
 
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/messages.h"
-#include "tools/first_boot/update_message_dlg.h"
+#include "tools/first_boot/update_files.h"
 
 #include <cmath>
 

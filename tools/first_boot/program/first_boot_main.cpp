@@ -5,14 +5,13 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_template.h"
 #include "tools/first_boot/update_app.h"
+#include "tools/first_boot/update_processes.h"
 
 extern "C" const DialogTemplate* QxctocDialogTable(std::size_t* count);
 
-int main(int argc, char** argv) {
+int main() {
     std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
-    }
+    GetCommandLineText(commandLine);
     platform::SetRebootHook(&platform::RecordRebootRequest);
     platform::ui::EnsureApplication();
     platform::ui::AddDialogTemplates(&QxctocDialogTable);
