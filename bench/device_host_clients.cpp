@@ -7,9 +7,10 @@
 // at once from one address, as programs behind one host. For each, the 99th
 // percentile of a request's latency, its median, and the server's CPU per
 // round; for DeviceHost its descriptors, its resident memory against the
-// goal, and the distinct addresses its command port sees, which must be the
-// crowd's own (the port lets in few unproven connections of one address at a
-// time). Every client logs in at its first try: any error fails the bench.
+// goal once the crowd has left, its peak while the crowd ran (VmHWM), and the
+// distinct addresses its command port sees, which must be the crowd's own
+// (the port lets in few unproven connections of one address at a time).
+// Every client logs in at its first try: any error fails the bench.
 // QXCTOC_SOAK_ROUNDS sets the rounds per client of the crowds (default 20).
 #include <benchmark/benchmark.h>
 
@@ -278,6 +279,9 @@ void BM_DeviceHostClients(benchmark::State& state) {
             platform::Event(true, false).Wait(1000);
             const int descriptorsBefore = pc_client::OpenDescriptors(host);
             const long memoryBefore = pc_client::ResidentKiB(host);
+            // The peak while the crowd logs in and runs: the memory after it
+            // has left shows none of what its logins held at once.
+            const bool peakOfCrowd = pc_client::ResetPeakResident(host);
             int peers = -1;
             const std::vector<Phase> both = Run(servers, crowd.clients, rounds, crowd.from, [&] {
                 peers = pc_client::PeerAddresses(host, device->run->CommandPort());
@@ -285,6 +289,7 @@ void BM_DeviceHostClients(benchmark::State& state) {
             platform::Event(true, false).Wait(1000);
             const int descriptorsAfter = pc_client::OpenDescriptors(host);
             const long memoryAfter = pc_client::ResidentKiB(host);
+            const long memoryPeak = pc_client::PeakResidentKiB(host);
             Print("DeviceHost", crowd.name, both[0]);
             Print("echo", crowd.name, both[1]);
             const Spread hostSpread = SpreadOrNone(both[0].latencies);
@@ -295,10 +300,12 @@ void BM_DeviceHostClients(benchmark::State& state) {
                         hostSpread.p99 / std::max(hostAlone.p99, 1e-3),
                         echoSpread.p99 / std::max(echoAlone.p99, 1e-3));
             std::printf(
-                "  DeviceHost resident %.1f -> %.1f MiB (after / %.0f MiB goal: %.3f), descriptors %+d, "
-                "peer addresses of its command port %d of %d\n",
+                "  DeviceHost resident %.1f -> %.1f MiB (after / %.0f MiB goal: %.3f), peak %.1f MiB (%s), "
+                "descriptors %+d, peer addresses of its command port %d of %d\n",
                 static_cast<double>(memoryBefore) / 1024, static_cast<double>(memoryAfter) / 1024,
                 kGoalAfterCapMiB, static_cast<double>(memoryAfter) / 1024 / kGoalAfterCapMiB,
+                static_cast<double>(memoryPeak) / 1024,
+                peakOfCrowd ? "VmHWM during the crowd" : "VmHWM since start",
                 descriptorsAfter - descriptorsBefore, peers, crowd.addresses);
             errors += both[0].errors + both[1].errors + (peers == crowd.addresses ? 0 : 1);
             std::string key = crowd.name;
@@ -307,6 +314,7 @@ void BM_DeviceHostClients(benchmark::State& state) {
             state.counters["p99_ms_" + key] = hostSpread.p99;
             state.counters["echo_p99_ms_" + key] = echoSpread.p99;
             state.counters["rss_kib_after_" + key] = static_cast<double>(memoryAfter);
+            state.counters["rss_kib_peak_" + key] = static_cast<double>(memoryPeak);
             state.counters["fd_growth_" + key] = descriptorsAfter - descriptorsBefore;
         }
         state.counters["errors"] = errors;

@@ -5,8 +5,9 @@
 // against the 1 % goal, beside a plain Qt Widgets program with one 480x640
 // window on the same display in the same run; DeviceHost's resident memory
 // against the 24 MiB goal idle, and against the 32 MiB goal once 64 PC
-// clients have logged in and been served, with the mappings that hold the
-// most of it. Beside each resident figure its proportional share (pages
+// clients have logged in and been served, after they left and at its peak
+// (VmHWM) while they came and went, with the mappings that hold the most of
+// it. Beside each resident figure its proportional share (pages
 // shared with other processes, such as the window libraries, counted in
 // parts) and its private memory (what the process alone holds). Without a
 // display it starts itself again on a display server of the device's size.
@@ -249,6 +250,9 @@ int main(int argc, char** argv) {
     const std::vector<Footprint> idle = Measure({panel, host});
     const std::string hostMappings = ResidentByMapping(host);
 
+    // The figures after the clients settle and after they leave show none of
+    // what their logins held at once: the peak while they came and went does.
+    const bool peakOfClients = pc_client::ResetPeakResident(host);
     std::vector<std::unique_ptr<Client>> clients = ServeClients(run);
     if (clients.empty()) {
         return 1;
@@ -258,6 +262,7 @@ int main(int argc, char** argv) {
     clients.clear();
     Pause(kSettleSeconds);
     const Footprint afterClients = MemoryOf(host);
+    const double peakMiB = pc_client::PeakResidentKiB(host) / 1024.0;
 
     const pid_t plain = fork();
     if (plain == 0) {
@@ -269,7 +274,7 @@ int main(int argc, char** argv) {
     waitpid(plain, nullptr, 0);
 
     if (!ReadIdle(idle[0]) || !ReadIdle(idle[1]) || !ReadIdle(baseline) || !Read(withClients) ||
-        !Read(afterClients)) {
+        !Read(afterClients) || peakMiB < 0) {
         std::fprintf(stderr, "a process ended before it was measured\n");
         return 1;
     }
@@ -279,6 +284,9 @@ int main(int argc, char** argv) {
               kHostClientsGoalMiB);
     PrintHost("after the " + std::to_string(kClients) + " PC clients left:", afterClients,
               kHostClientsGoalMiB);
+    std::printf("DeviceHost peak resident (VmHWM) %s: %.1f MiB (%.2f of %.0f MiB)\n",
+                peakOfClients ? "while the PC clients came and left" : "since its start", peakMiB,
+                peakMiB / kHostClientsGoalMiB, kHostClientsGoalMiB);
     const Footprint& launched = idle[0];
     Print("panel (logged in, idle)", launched);
     Print("plain 480x640 Qt window", baseline);

@@ -3,8 +3,8 @@
 // Editor, Config, Maint, S & A) and on each tab of the Editor, Config and
 // Monitor pages, each to the end of the repaint of the 480x640 screen;
 // against a plain 480x640 Qt widget switching the pages of a stacked widget
-// with as many children from a tapped button, in the same run. p50 and p99
-// of each and their ratios.
+// with as many children from a tapped button, in the same run; each switch
+// with the loop's work it posts. p50 and p99 of each and their ratios.
 #include "bench/latency_spread.h"
 #include "bench/panel_bench.h"
 #include "operator_panel/monitor/monitor_dlg.h"
@@ -45,13 +45,17 @@ struct Switch {
     std::function<bool()> shown;
 };
 
-// Each switch of every round timed from the tap to the end of the repaint.
+// Each switch of every round timed from the tap to the end of the repaint,
+// the loop run in between until it would wait: what the switch posts (a
+// message, a deferred layout) is done within its time, on both sides, and
+// not left to the next switch.
 Spread Time(const std::vector<Switch>& switches, QWidget& screen, bool& failed) {
     std::vector<double> micros;
     for (int round = 0; round < kRounds; ++round) {
         for (const Switch& next : switches) {
             const Clock::time_point start = Clock::now();
             next.tap();
+            ui_testing::PumpTurns(1);
             screen.repaint();
             micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
             failed = !next.shown() || failed;

@@ -2,8 +2,10 @@
 // with as many pages and children in the same run: from the tap on a tab
 // to the end of the repaint of the screen's 480x640 window, the tab control
 // asking its class and its parent (TCN_SELCHANGING, TCN_SELCHANGE) and the
-// pages hidden and shown as the panel's page tab control does. Prints the
-// 50th and 99th percentiles of each and their ratios (goal: at most 1.5).
+// pages hidden and shown as the panel's page tab control does, and the loop
+// run until it would wait, so that what a switch posts is counted on both
+// sides. Prints the 50th and 99th percentiles of each and their ratios; fails
+// when a switch does not show its page or a ratio is over its goal of 1.5.
 #include "bench/latency_spread.h"
 #include "bench/ui_bench_templates.h"
 #include "platform/ui/application.h"
@@ -39,6 +41,7 @@ constexpr int kRowsOfControls = 6; // label, edit, check box, button per row: 24
 constexpr int kSwitches = 600;
 constexpr UINT kPageTemplate = 910;
 constexpr UINT kTabsId = 1020;
+constexpr double kGoal = 1.5;
 
 const std::vector<DialogControlTemplate> kControls = RowsOfControls(kRowsOfControls);
 const DialogTemplate kPage[] = {{kPageTemplate, "", 0, 0, 300, 380, WS_CHILD | DS_CONTROL, 0, 8,
@@ -74,18 +77,30 @@ END_MESSAGE_MAP()
 
 Spread g_layer;
 Spread g_qt;
+// A window that never showed or a switch that did not show its page.
+bool g_failed = false;
 
-// Taps each next tab and repaints the window, timing each switch in microseconds.
-template <class Tap, class Repaint> Spread Switch(Tap tap, Repaint repaint) {
+// Taps each next tab, runs the loop until it would wait and repaints the
+// window, timing each switch in microseconds; `shown` tells the page shown.
+template <class Tap, class Repaint, class Shown> Spread Switch(Tap tap, Repaint repaint, Shown shown) {
     std::vector<double> micros;
     for (int i = 0; i < kSwitches; ++i) {
+        const int item = (i + 1) % kPages;
         const auto start = std::chrono::steady_clock::now();
-        tap((i + 1) % kPages);
+        tap(item);
+        ui_testing::PumpTurns(1);
         repaint();
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        g_failed = shown() != item || g_failed;
     }
     return SpreadOf(micros);
+}
+
+// Waits until the window is on the screen, where repaints are done at once.
+void WaitShown(QWidget& window) {
+    g_failed = !ui_testing::PumpUntil([&] { return window.windowHandle()->isExposed(); }) || g_failed;
+    ui_testing::PumpTurns();
 }
 
 void BM_LayerTabControl(benchmark::State& state) {
@@ -101,9 +116,7 @@ void BM_LayerTabControl(benchmark::State& state) {
         page->ShowWindow(i == 0 ? SW_SHOW : SW_HIDE);
         tabs.pages.push_back(std::move(page));
     }
-    // Shown on the screen before the first switch: repaints are done at once.
-    ui_testing::PumpUntil([&] { return screen.Widget()->window()->windowHandle()->isExposed(); });
-    ui_testing::PumpTurns();
+    WaitShown(*screen.Widget()->window());
     for (auto _ : state) {
         g_layer = Switch(
             [&](int item) {
@@ -111,7 +124,7 @@ void BM_LayerTabControl(benchmark::State& state) {
                 tabs.GetItemRect(item, &place);
                 ui_testing::Tap(tabs, place.CenterPoint());
             },
-            [&] { screen.Widget()->repaint(); });
+            [&] { screen.Widget()->repaint(); }, [&] { return tabs.shown; });
     }
     state.counters["p50_us"] = g_layer.p50;
     state.counters["p99_us"] = g_layer.p99;
@@ -134,8 +147,7 @@ void BM_QtTabWidget(benchmark::State& state) {
         tabs->addTab(page, QStringLiteral("Page %1").arg(i));
     }
     screen.show();
-    ui_testing::PumpUntil([&] { return screen.windowHandle()->isExposed(); });
-    ui_testing::PumpTurns();
+    WaitShown(screen);
     QTabBar* bar = tabs->tabBar();
     for (auto _ : state) {
         g_qt = Switch(
@@ -148,7 +160,7 @@ void BM_QtTabWidget(benchmark::State& state) {
                 QApplication::sendEvent(bar, &press);
                 QApplication::sendEvent(bar, &release);
             },
-            [&] { screen.repaint(); });
+            [&] { screen.repaint(); }, [&] { return tabs->currentIndex(); });
     }
     state.counters["p50_us"] = g_qt.p50;
     state.counters["p99_us"] = g_qt.p99;
@@ -169,8 +181,18 @@ int main(int argc, char** argv) {
                 kPages, 4 * kRowsOfControls);
     std::printf("  tab control: p50 %.0f us, p99 %.0f us\n", g_layer.p50, g_layer.p99);
     std::printf("  QTabWidget:  p50 %.0f us, p99 %.0f us\n", g_qt.p50, g_qt.p99);
-    std::printf("tab control / QTabWidget: p50 %.2f, p99 %.2f (goal: at most 1.5)\n", g_layer.p50 / g_qt.p50,
-                g_layer.p99 / g_qt.p99);
+    const double p50 = g_layer.p50 / g_qt.p50;
+    const double p99 = g_layer.p99 / g_qt.p99;
+    std::printf("tab control / QTabWidget: p50 %.2f, p99 %.2f (goal: at most %.1f)\n", p50, p99, kGoal);
     benchmark::Shutdown();
+    if (g_failed) {
+        std::printf("FAILED: a switch did not show its page\n");
+        return 1;
+    }
+    // A ratio that is not a number (no switch timed) is not within the goal either.
+    if (!(p50 <= kGoal && p99 <= kGoal)) {
+        std::printf("FAILED: a ratio is over its goal of %.1f\n", kGoal);
+        return 1;
+    }
     return 0;
 }

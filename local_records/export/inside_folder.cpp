@@ -1,12 +1,9 @@
 #include "local_records/export/inside_folder.h"
 
+#include "platform/os/file.h"
 #include "platform/os/host_path.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -35,23 +32,23 @@ std::optional<std::string> Resolve(const std::string& folder, const std::string&
 }
 
 int WriteText(const std::string& devicePath, const std::string& text, bool append) {
-    const std::optional<std::string> path = Resolve(platform::HostPath::Root(), devicePath);
-    if (!path) {
+    if (!Resolve(platform::HostPath::Root(), devicePath)) {
         return -1;
     }
-    // A file it creates is the device user's only.
-    const int descriptor =
-        ::open(path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC),
-               platform::kHostFileMode);
-    std::FILE* file = descriptor >= 0 ? ::fdopen(descriptor, append ? "ab" : "wb") : nullptr;
-    if (file == nullptr) {
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
+    // A new content replaces the old one whole or not at all; a file it
+    // creates is the device user's only.
+    platform::File file;
+    if (!file.Open(devicePath, platform::FileAccess::Write, platform::FileShare::DenyNone,
+                   append ? platform::FileCreation::OpenAlways : platform::FileCreation::CreateAlways)) {
         return -1;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written ? 0 : -1;
+    const bool written =
+        (!append || file.Seek(0, platform::SeekOrigin::End)) && file.Write(text.data(), text.size());
+    if (!written) {
+        file.Abort();
+        return -1;
+    }
+    return (append ? file.CloseAfterAppend() : file.Close()) ? 0 : -1;
 }
 
 } // namespace inside_folder

@@ -1,9 +1,11 @@
 #include "operator_panel/shell/html_viewer_host.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include "operator_panel/shell/panel_texts.h"
+#include "platform/os/file.h"
 #include "platform/os/host_path.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/draw/gdi_object.h"
@@ -129,12 +131,11 @@ BOOL HelpViewerHost::LoadPage(const CString& page, CString& text) const {
         text = ErrorPage(panel_text::kHelpPageMissing, path);
         return TRUE;
     }
-    std::FILE* file = std::fopen(host->c_str(), "rb");
-    const std::uintmax_t size = std::filesystem::file_size(*host, error);
-    if (file == nullptr || error || size > HtmlViewControl::kMaxHtmlText) {
-        if (file != nullptr) {
-            std::fclose(file);
-        }
+    platform::File file;
+    std::uint64_t size = 0;
+    if (!file.Open(devicePath.ToUtf8(), platform::FileAccess::Read, platform::FileShare::DenyNone,
+                   platform::FileCreation::OpenExisting) ||
+        !file.GetLength(size) || size > HtmlViewControl::kMaxHtmlText) {
         text = ErrorPage(panel_text::kHelpPageUnreadable, path);
         return TRUE;
     }
@@ -143,16 +144,16 @@ BOOL HelpViewerHost::LoadPage(const CString& page, CString& text) const {
     characters.reserve(static_cast<std::size_t>(size));
     unsigned char buffer[kReadChunk + 1];
     bool failed = false;
-    for (std::uintmax_t left = size; left > 0 && !failed;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(left, kReadChunk));
-        const std::size_t got = std::fread(buffer, 1, want, file);
-        failed = got != want;
+    for (std::uint64_t left = size; left > 0 && !failed;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kReadChunk));
+        std::size_t got = 0;
+        failed = !file.Read(buffer, want, &got) || got != want;
         for (std::size_t i = 0; i < got; ++i) {
             characters.push_back(static_cast<char16_t>(buffer[i]));
         }
         left -= got;
     }
-    std::fclose(file);
+    file.Close();
     text = failed ? ErrorPage(panel_text::kHelpPageReadFailed, path) : CString(characters);
     return TRUE;
 }

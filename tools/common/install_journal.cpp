@@ -1,9 +1,10 @@
 #include "tools/common/install_journal.h"
 
+#include "platform/os/host_file.h"
 #include "platform/os/host_path.h"
+#include "platform/os/process.h"
 #include "tools/common/update_manifest.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,47 +21,37 @@ namespace fs = std::filesystem;
 constexpr const char* kCommitLine = "COMMIT";
 
 bool SyncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    return platform::SyncHostFolder(folder.string());
 }
 
 // Copies a host file into a temporary beside `target`, flushes it and
 // renames it over the target, so that the target is the old or the new file.
 bool ReplaceFrom(const std::string& source, const fs::path& target, mode_t mode) {
     const fs::path temporary = target.parent_path() / (".~" + target.filename().string() + ".tmp." +
-                                                       std::to_string(::getpid()) + ".0");
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
+                                                       std::to_string(platform::Process::CurrentId()) + ".0");
+    platform::HostFile in;
+    if (!in.Open(source, platform::HostOpen::Read)) {
         return false;
     }
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    bool ok = out >= 0;
+    platform::HostFile out;
+    bool ok = out.Open(temporary.string(), platform::HostOpen::CreateTruncate, mode);
     std::vector<char> buffer(256 * 1024);
     while (ok) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        const std::ptrdiff_t got = in.Read(buffer.data(), buffer.size());
         if (got <= 0) {
             ok = got == 0;
             break;
         }
-        for (ssize_t done = 0; ok && done < got;) {
-            const ssize_t wrote = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-            ok = wrote > 0;
-            done += wrote > 0 ? wrote : 0;
-        }
+        ok = out.WriteAll(buffer.data(), static_cast<std::size_t>(got));
     }
-    ::close(in);
-    if (out >= 0) {
-        ok = ::fchmod(out, mode) == 0 && ::fsync(out) == 0 && ok;
-        ok = ::close(out) == 0 && ok;
+    if (out.IsOpen()) {
+        ok = out.SetMode(mode) && out.Sync() && ok;
+        ok = out.Close() && ok;
     }
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0 && SyncFolder(target.parent_path());
+    std::error_code error;
+    ok = ok && (fs::rename(temporary, target, error), !error) && SyncFolder(target.parent_path());
     if (!ok) {
-        ::unlink(temporary.c_str());
+        fs::remove(temporary, error);
     }
     return ok;
 }
@@ -72,14 +63,13 @@ mode_t NewFileMode(const fs::path& target) {
 }
 
 bool AppendSynced(const fs::path& file, const std::string& line) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    platform::HostFile journal;
+    if (!journal.Open(file.string(), platform::HostOpen::Append, 0644)) {
         return false;
     }
     const std::string text = line + "\n";
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::fsync(fd) == 0 && ok;
-    return ::close(fd) == 0 && ok;
+    const bool ok = journal.WriteAll(text.data(), text.size()) && journal.Sync();
+    return journal.Close() && ok;
 }
 
 // A replacement cut short leaves its temporary beside the target.

@@ -1,16 +1,15 @@
 #include "tools/common/update_manifest.h"
 
+#include "platform/os/host_file.h"
 #include "platform/os/host_path.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <set>
 
 namespace update_check {
@@ -89,35 +88,28 @@ bool ParseReleaseLine(std::string_view line, UpdateRelease& release, bool& downg
 } // namespace
 
 bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
+    platform::HostFile file;
+    if (!file.Open(path, platform::HostOpen::Read, 0, true) || !file.IsPlainFile()) {
         error = "cannot be read";
         return false;
     }
     text.clear();
     char buffer[64 * 1024];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const std::ptrdiff_t got = file.Read(buffer, sizeof buffer);
         if (got < 0) {
             error = "cannot be read";
-            break;
+            return false;
         }
         if (got == 0) {
-            ::close(fd);
             return true;
         }
         if (text.size() + static_cast<std::size_t>(got) > limit) {
             error = "is too large";
-            break;
+            return false;
         }
         text.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(fd);
-    return false;
 }
 
 bool ParseVersion(std::string_view text, std::vector<std::uint32_t>& numbers) {
@@ -301,23 +293,18 @@ bool LoadSignedManifest(std::string_view store, Manifest& manifest, std::string&
 
 bool CopyChecked(const std::string& source, const std::string& target, const ManifestEntry& entry,
                  std::string& error) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    struct stat info {};
-    if (in < 0 || ::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (in >= 0) {
-            ::close(in);
-        }
+    platform::HostFile in;
+    std::uint64_t size = 0;
+    if (!in.Open(source, platform::HostOpen::Read, 0, true) || !in.IsPlainFile(&size)) {
         error = entry.path + " is missing or not a plain file";
         return false;
     }
-    if (static_cast<std::uint64_t>(info.st_size) != entry.size) {
-        ::close(in);
+    if (size != entry.size) {
         error = entry.path + " does not have the listed size";
         return false;
     }
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (out < 0) {
-        ::close(in);
+    platform::HostFile out;
+    if (!out.Open(target, platform::HostOpen::CreateTruncate, 0644, true)) {
         error = "the staged copy cannot be written";
         return false;
     }
@@ -326,7 +313,7 @@ bool CopyChecked(const std::string& source, const std::string& target, const Man
     std::uint64_t total = 0;
     bool ok = true;
     for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        const std::ptrdiff_t got = in.Read(buffer.data(), buffer.size());
         if (got < 0) {
             error = "cannot read " + entry.path;
             ok = false;
@@ -342,49 +329,42 @@ bool CopyChecked(const std::string& source, const std::string& target, const Man
             break;
         }
         hash.Update(buffer.data(), static_cast<std::size_t>(got));
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t wrote = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-            if (wrote <= 0) {
-                error = "the staged copy cannot be written";
-                ok = false;
-                break;
-            }
-            done += wrote;
-        }
-        if (!ok) {
+        if (!out.WriteAll(buffer.data(), static_cast<std::size_t>(got))) {
+            error = "the staged copy cannot be written";
+            ok = false;
             break;
         }
     }
-    ::close(in);
+    in.Close();
     Digest digest{};
     if (ok && (!hash.Final(digest) || total != entry.size || digest != entry.sha256)) {
         error = entry.path + " does not match the manifest";
         ok = false;
     }
-    if (::close(out) != 0 && ok) {
+    if (!out.Close() && ok) {
         error = "the staged copy cannot be written";
         ok = false;
     }
     if (!ok) {
-        ::unlink(target.c_str());
+        std::error_code ignored;
+        std::filesystem::remove(target, ignored);
     }
     return ok;
 }
 
 bool DigestFile(const std::string& path, Digest& digest, std::uint64_t& size) {
-    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
+    platform::HostFile in;
+    if (!in.Open(path, platform::HostOpen::Read)) {
         return false;
     }
     Sha256 hash;
     std::vector<unsigned char> buffer(kChunk);
     size = 0;
-    ssize_t got = 0;
-    while ((got = ::read(in, buffer.data(), buffer.size())) > 0) {
+    std::ptrdiff_t got = 0;
+    while ((got = in.Read(buffer.data(), buffer.size())) > 0) {
         hash.Update(buffer.data(), static_cast<std::size_t>(got));
         size += static_cast<std::uint64_t>(got);
     }
-    ::close(in);
     return hash.Final(digest) && got == 0;
 }
 

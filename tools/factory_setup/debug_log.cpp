@@ -1,20 +1,22 @@
 #include "tools/factory_setup/debug_log.h"
 
-#include "platform/os/host_path.h"
+#include "platform/os/file.h"
 
-#include <cstdio>
+#include <string>
 
 namespace factory_setup {
 
 void WriteDebugLog(const CString& text) {
-    const auto path = platform::HostPath::Resolve(kDebugLogPath);
-    if (!path) {
+    platform::File log;
+    if (!log.Open(kDebugLogPath, platform::FileAccess::Write, platform::FileShare::DenyNone,
+                  platform::FileCreation::OpenAlways)) {
         return;
     }
-    if (std::FILE* log = std::fopen(path->c_str(), "a")) {
-        std::fprintf(log, "%s\n", text.ToUtf8().c_str());
-        std::fclose(log);
+    const std::string line = text.ToUtf8() + "\n";
+    if (log.Seek(0, platform::SeekOrigin::End)) {
+        log.Write(line.data(), line.size());
     }
+    log.CloseAfterAppend();
 }
 
 } // namespace factory_setup

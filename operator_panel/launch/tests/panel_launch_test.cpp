@@ -22,7 +22,7 @@
 #include <QImage>
 
 #include "operator_panel/launch/launched_panel.h"
-#include "operator_panel/launch/stack_watch.h"
+#include "operator_panel/launch/tests/stack_watch.h"
 #include "platform/os/event.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/file_text.h"

@@ -1,4 +1,4 @@
-#include "operator_panel/launch/stack_watch.h"
+#include "operator_panel/launch/tests/stack_watch.h"
 
 #include <poll.h>
 #include <xcb/xcb.h>
