@@ -361,19 +361,23 @@ TEST_F(PortPlacesTest, ConnectionsThatNeverLogInGiveWayAndOnlySilentOnesEnd) {
                 while (!gone && reopen) {
                     gone = holder.Link().EndedWithin(100);
                 }
-                if (reopen) {
-                    platform::Event(true, false).Wait(kReopenMs);
+                if (gone) {
+                    // Opened again, once more also when the end has come:
+                    // its place went to a newcomer, not to a timer.
+                    if (reopen) {
+                        platform::Event(true, false).Wait(kReopenMs);
+                    }
                     continue;
                 }
                 if (!asks) {
-                    silentEnded += gone || holder.Link().EndedWithin(kEndMs) ? 1 : 0;
+                    silentEnded += holder.Link().EndedWithin(kEndMs) ? 1 : 0;
                     return;
                 }
                 // Still answered once the silent ones have ended.
                 for (int waited = 0; silentEnded < kHolders / 2 && waited < kEndMs; waited += 10) {
                     platform::Event(true, false).Wait(10);
                 }
-                askingServed += !gone && Authenticates(holder) ? 1 : 0;
+                askingServed += Authenticates(holder) ? 1 : 0;
                 return;
             }
         });
