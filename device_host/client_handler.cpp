@@ -6,12 +6,11 @@
 #include "device_host/server_socket_listener.h"
 #include "device_host/texts.h"
 #include "platform/com/task_memory.h"
-#include "platform/os/clock.h"
 #include "shared_types/util/toc_gen_util.h"
 #include "socket_bridge/socket_bridge_interfaces.h"
 
 CClientHandler::CClientHandler(IClientSocket* connection, bool pcPort)
-    : m_pClientSocket(connection), m_bPcPort(pcPort), m_dwIdleSince(platform::Clock::GetTickCount()) {
+    : m_pClientSocket(connection), m_bPcPort(pcPort) {
     IClientSocketPeer* peer = nullptr;
     if (connection != nullptr &&
         connection->QueryInterface(IID_IClientSocketPeer, reinterpret_cast<void**>(&peer)) >= 0 &&
@@ -167,7 +166,6 @@ int CClientHandler::Serve() {
         if (ReceiveDataPacket(&request, &length) != 0) {
             break;
         }
-        m_bBusy = true;
         std::vector<BYTE> response;
         try {
             result = Process(request, length, response);
@@ -181,10 +179,6 @@ int CClientHandler::Serve() {
         if (result < 0) {
             break;
         }
-        // Idle from the moment the answer is ready: its peer may act on it
-        // (open another connection, say) before this thread runs on, and a
-        // connection answered later must not look idle for longer.
-        m_dwIdleSince = platform::Clock::GetTickCount();
         const int sent = SendDataPacket(response.data(), static_cast<int>(response.size()));
         if (result == kAnswerAndEndDevice) {
             CCoreInterface::WriteToDebugFile(
@@ -194,7 +188,6 @@ int CClientHandler::Serve() {
         if (sent != 0 || !m_bRunning || m_bCloseAfterAnswer) {
             break;
         }
-        m_bBusy = false;
     }
     return result;
 }

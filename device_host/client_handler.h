@@ -50,10 +50,6 @@ public:
     // Let past its address's turn (CServerSocketListener::AwaitTurn).
     bool IsAdmitted() const { return m_bAdmitted.load(); }
     void Admit() { m_bAdmitted = true; }
-    // Waiting for a request rather than handling one (or sending its answer),
-    // since the tick given (its acceptance, or when its last answer was ready).
-    bool IsIdle() const { return !m_bBusy.load(); }
-    DWORD IdleSince() const { return m_dwIdleSince.load(); }
 
     int CloseServerSocket();
     int SendDataPacket(const BYTE* data, int length);
@@ -100,8 +96,6 @@ private:
     const bool m_bPcPort;
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bAdmitted{false};
-    std::atomic<bool> m_bBusy{false};
-    std::atomic<DWORD> m_dwIdleSince;
     bool m_bCloseAfterAnswer = false;
     ULONG m_ulPeerAddress = 0;
     platform::Thread m_thread;

@@ -2,18 +2,14 @@
 
 #include <sodium.h>
 
-#include <algorithm>
-
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "device_host/catalogue.h"
 #include "device_host/serving_gate.h"
 #include "device_host/texts.h"
 #include "device_host/user_end_controller.h"
 #include "platform/core/number_parse.h"
-#include "platform/os/clock.h"
 #include "shared_types/protocol/archive_bytes.h"
 #include "shared_types/protocol/envelopes.h"
-#include "shared_types/settings/toc_q750_ini_config.h"
 #include "shared_types/util/toc_gen_util.h"
 
 namespace {
@@ -60,40 +56,10 @@ CString NewSessionId() {
     return token;
 }
 
-// How long a PC's connection has to register its user: the INI settings'
-// seconds, at most a day.
-DWORD RegistrationMs() {
-    constexpr DWORD kDaySeconds = 24 * 60 * 60;
-    const int seconds = CTOCQ750IniConfig::GetInstance()->TimeoutForUserRegistrationInSeconds;
-    return std::min(static_cast<DWORD>(std::max(seconds, 1)), kDaySeconds) * 1000;
-}
-
 } // namespace
 
 CCommandResponseHandler::CCommandResponseHandler(IClientSocket* connection, bool pcPort)
     : CClientHandler(connection, pcPort) {}
-
-bool CCommandResponseHandler::LimitNextRequest(bool first) {
-    if (!IsPcPort() || m_bRegistered) {
-        return CClientHandler::LimitNextRequest(first);
-    }
-    // A PC's connection has a while to log its user in, from when it was
-    // let in; one that only holds its place meanwhile is closed after it.
-    const DWORD now = platform::Clock::GetTickCount();
-    if (first) {
-        m_dwLetInAt = now;
-    }
-    // Unsigned difference: right also across the tick count's wrap.
-    const DWORD passed = now - m_dwLetInAt;
-    const DWORD allowed = RegistrationMs();
-    const DWORD left = passed < allowed ? allowed - passed : 0;
-    if (left == 0) {
-        return false;
-    }
-    SetReceiveLimits(first ? std::min(port_guard::kFirstFrameMs, left) : left, port_guard::kFrameMs,
-                     port_guard::kFrameBytes);
-    return true;
-}
 
 int CCommandResponseHandler::Process(const BYTE* data, int length, std::vector<BYTE>& bytes) {
     CTOCRequestPacket request;

@@ -38,9 +38,6 @@ public:
 protected:
     // Releases what this connection left held in the core.
     void OnConnectionEnded() override;
-    // Until a PC's connection has registered, every request must come
-    // before the registration deadline.
-    bool LimitNextRequest(bool first) override;
 
 private:
     int HandleRegistered(CTOCRequestPacket& request, CTOCResponsePacket& response);
@@ -60,8 +57,5 @@ private:
     // A validation ever succeeded on this connection.
     std::atomic<bool> m_bValidated{false};
     int m_nFailedLogins = 0;
-    // When the connection was let in to be served (its registration's time
-    // runs from there).
-    DWORD m_dwLetInAt = 0;
     ConnectionHolds m_holds;
 };

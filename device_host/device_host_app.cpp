@@ -59,6 +59,8 @@ constexpr UINT kStartupMessage = 0x464;
 constexpr UINT kShutdownMessage = 0x46E;
 constexpr unsigned int kFileMissing = 0x200;
 constexpr UINT kSplashBitmap = 129;
+// GetDeviceInstrumentID: the device was never given an identifier.
+constexpr int kNoInstrumentId = -999;
 
 // Text 2321 reports the missing text table, so it cannot come from there.
 const TCHAR* const kNoResourceLibraryText =
@@ -129,7 +131,10 @@ BOOL CDeviceHostApp::InitInstance() {
     SetServicesOxidationMode();
     if (CCoreInterface::LastRunTerminationStatus() == RUN_TERMINATION_ABNORMAL) {
         CCoreInterface::ResetRunStartedFlag();
-        CCoreInterface::AddLog(Text(device_text::kLastRunAbnormal), RUNLOG_ERROR, 0);
+        CCoreInterface::AddLog(Text(device_text::kLastRunAbnormal), RUNLOG_WARNING, 0);
+    }
+    if (!m_strIdentifierProblem.IsEmpty()) {
+        CCoreInterface::AddLog(m_strIdentifierProblem, RUNLOG_WARNING, 0);
     }
     times.Step(_T("SetServicesOxidationMode"));
     CString details;
@@ -198,8 +203,13 @@ BOOL CDeviceHostApp::AuthenticateDevice() {
                                          _T("\n"));
     }
     CString instrumentId;
-    if (CCoreInterface::GetDeviceInstrumentID(_T("qxc"), instrumentId, error) < 0) {
+    CString problem;
+    if (const int read = CCoreInterface::GetDeviceInstrumentID(_T("qxc"), instrumentId, problem); read < 0) {
         instrumentId.Empty();
+        // Any copy changed or lost but by a set is told to the users.
+        if (read != kNoInstrumentId) {
+            m_strIdentifierProblem = problem;
+        }
     }
     CTOCDeviceIniConfigs* configs = CTOCDeviceIniConfigs::GetInstance();
     if (configs == nullptr) {

@@ -66,6 +66,10 @@ private:
     platform::Process m_gui;
     std::unique_ptr<CDTSControllerWnd> m_dtsWindow;
     bool m_bRanMainDialog = false;
+    // Why the instrument identifier could not be taken at start (its get's
+    // text), for the run log once it is open; empty when it was taken or
+    // was never assigned.
+    CString m_strIdentifierProblem;
     bool m_bComInitialised = false;
     bool m_bExiting = false;
     bool m_bStopFinished = false;

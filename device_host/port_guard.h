@@ -6,16 +6,17 @@
 // - its first whole request must arrive within kFirstFrameMs of the
 //   connection on a PC's port (the panel connects its life line long before
 //   its user logs in, so the panel's ports do not time the first request);
-// - on a PC's command port it must have registered its user within the INI
-//   settings' TimeoutForUserRegistrationInSeconds;
 // - every request must arrive whole within kFrameMs of its first byte;
 // - a request may be at most kFrameBytes long (every login request fits);
 // - a PC's port serves at most kPerPeer such connections of one address at
 //   once: further ones wait, unread, until one of those has proven itself
 //   or ended (several PC programs behind one address log in one after the
 //   other, the password checks being few at a time anyway);
-// - when a PC's port serves all it may, such a connection that has waited
-//   longest for its peer gives way to a newcomer.
+// - when a PC's port serves all it may, such a connection gives way to a
+//   newcomer, whatever it is doing: one of the address with most of them,
+//   the one of it let in longest ago. No timer ends a connection that has
+//   sent its first request: behind it a person may take their time at the
+//   login.
 // A registered session may send up to the transport's 16 MiB at its own pace;
 // the memory of large requests is bounded by a budget of the whole process.
 #include <cstddef>

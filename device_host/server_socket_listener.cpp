@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <mutex>
 
 #include "analyzer_engine/core_interface/core_interface.h"
@@ -249,21 +250,33 @@ bool CServerSocketListener::MayServe() {
     if (serving < GetMaxHandlers()) {
         return true;
     }
-    // A connection that has not proven itself and sits idle may be one of
-    // many opened only to hold the port: the longest idle gives way. One
-    // busy with a request (a login waiting for its password check) stays.
-    const DWORD now = platform::Clock::GetTickCount();
-    CClientHandler* longest = nullptr;
-    for (CClientHandler* handler : m_handlers) {
-        if (handler->IsServing() && !handler->IsEstablished() && handler->IsIdle() &&
-            (longest == nullptr || now - handler->IdleSince() > now - longest->IdleSince())) {
-            longest = handler;
+    // Connections that have not proven themselves may be many opened only
+    // to hold the port, idle or sending requests back to back, so one gives
+    // way whatever it is doing (a request it has in hand is answered to a
+    // closed connection): one of the address that has most of them, the
+    // one of it let in longest ago. A PC of an address of its own, whose
+    // operator is logging in, thus keeps its place while a crowd of a few
+    // machines turns over.
+    std::map<ULONG, int> unprovenOf;
+    for (const CClientHandler* handler : m_handlers) {
+        if (handler->IsServing() && !handler->IsEstablished()) {
+            ++unprovenOf[handler->GetPeerAddress()];
         }
     }
-    if (longest == nullptr) {
+    CClientHandler* chosen = nullptr;
+    int most = 0;
+    // The list is in the order the connections were let in.
+    for (CClientHandler* handler : m_handlers) {
+        if (handler->IsServing() && !handler->IsEstablished() &&
+            unprovenOf[handler->GetPeerAddress()] > most) {
+            chosen = handler;
+            most = unprovenOf[handler->GetPeerAddress()];
+        }
+    }
+    if (chosen == nullptr) {
         return false;
     }
-    longest->Stop();
+    chosen->Stop();
     m_turnFreed.notify_all();
     return true;
 }

@@ -32,10 +32,11 @@ public:
     // A new handler of the listener's kind for the connection.
     virtual CClientHandler* CreateHandler(IClientSocket* connection) = 0;
     virtual CString GetName() const = 0;
-    // Connections served at once. When they are all there, the connection
-    // that has not proven itself (CClientHandler::IsEstablished) and has
-    // waited longest for a request of its peer gives way to a newcomer; when
-    // there is none, the newcomer is closed at once.
+    // Connections served at once. When they are all there, a connection
+    // that has not proven itself (CClientHandler::IsEstablished) gives way
+    // to a newcomer, whatever it is doing: of the address with most such
+    // connections, the one let in longest ago. When there is none, the
+    // newcomer is closed at once.
     virtual int GetMaxHandlers() const { return 0x7FFFFFFF; }
     // Connections of one address served at once that have not proven
     // themselves; a further one waits its turn.

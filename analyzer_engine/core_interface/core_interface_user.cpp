@@ -3,6 +3,8 @@
 
 #include "analyzer_engine/core_interface/core_interface.h"
 #include "local_records/credentials/builtin_ids.h"
+#include "local_records/settings/device_host_config_general_service.h"
+#include "local_records/settings/device_ini_configs.h"
 
 namespace {
 
@@ -20,6 +22,17 @@ constexpr int kInterfaceVersion = 84;
 constexpr int kWrongInterfaceVersion = -99;
 // GetDeviceInstrumentID: the device has no identifier yet.
 constexpr int kNotAssigned = -999;
+
+// The device took an identifier at its start, or still holds one of its
+// copies.
+bool WasGivenAnIdentifier() {
+    const CTOCDeviceIniConfigs* settings = CTOCDeviceIniConfigs::GetInstance();
+    if (settings != nullptr && !settings->GetInstrumentId().IsEmpty()) {
+        return true;
+    }
+    CDeviceHostConfigGeneralService* service = CDeviceHostConfigGeneralService::GetInstance();
+    return service != nullptr && service->IsInstrumentIDAssigned();
+}
 
 } // namespace
 
@@ -52,10 +65,11 @@ int CCoreInterface::AuthenticateDevice(CString& user, CString& instrumentId, int
     if (read < 0) {
         device.Empty();
     }
-    // An identifier whose two copies disagree (or cannot be read) verifies
-    // nothing: accepting any identifier then would report a failure as
-    // success. A device never given one still accepts every client.
-    if (verify != 0 && read < 0 && read != kNotAssigned) {
+    // An identifier whose two copies disagree, or that cannot be read,
+    // verifies nothing: accepting any identifier then would report a
+    // failure as success. Only a device never given one accepts every
+    // client; one whose identifier file went missing is not such a device.
+    if (verify != 0 && read < 0 && (read != kNotAssigned || WasGivenAnIdentifier())) {
         return -1;
     }
     if (verify == 0 || device.IsEmpty()) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "analyzer_engine/tests/core_test_support.h"
+#include "local_records/settings/device_ini_configs.h"
 #include "local_records/settings/network_service.h"
 #include "local_records/settings/registry_services.h"
 #include "platform/os/directory.h"
+#include "platform/os/registry.h"
 
 namespace engine_test {
 namespace {
@@ -29,6 +31,8 @@ TEST_F(CoreSessionTest, AuthenticateDeviceTable) {
         const char* returned;
         // The device name the network settings gave afterwards; null: none.
         LPCTSTR renamed = nullptr;
+        // The identifier file went missing afterwards.
+        bool fileLost = false;
     };
     const Case cases[] = {
         {"wrong version leaves the id", _T("abc"), _T("keep"), 0, 83, -99, "keep"},
@@ -39,7 +43,11 @@ TEST_F(CoreSessionTest, AuthenticateDeviceTable) {
         {"copies apart: verify 0 learns none", _T("abc"), _T(""), 0, 84, 0, "", _T("xyz")},
         {"copies apart: verify 1 accepts no id", _T("abc"), _T("abc"), 1, 84, -1, "abc", _T("xyz")},
         {"copies apart: not even the name", _T("abc"), _T("xyz"), 1, 84, -1, "xyz", _T("xyz")},
+        {"file lost: verify 0 learns none", _T("abc"), _T(""), 0, 84, 0, "", nullptr, true},
+        {"file lost: verify 1 accepts no id", _T("abc"), _T("abc"), 1, 84, -1, "abc", nullptr, true},
+        {"file lost: not any other", _T("abc"), _T("xyz"), 1, 84, -1, "xyz", nullptr, true},
     };
+    const CString idFile = CDeviceHostConfigGeneralService::GetInstance()->GetInstrumentIdFilePath();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         if (c.deviceId != nullptr) {
@@ -50,9 +58,17 @@ TEST_F(CoreSessionTest, AuthenticateDeviceTable) {
                                                                CNetworkService::ms_strIdentificationSubkey,
                                                                _T("Name"), name, 1));
             }
+            if (c.fileLost) {
+                ASSERT_TRUE(platform::DeleteFile(idFile.ToUtf8()));
+            }
         } else {
-            CString path = CDeviceHostConfigGeneralService::GetInstance()->GetInstrumentIdFilePath();
-            platform::DeleteFile(path.ToUtf8());
+            // A device never given one: neither copy, nor one taken at start.
+            platform::DeleteFile(idFile.ToUtf8());
+            platform::RegistryKey ident;
+            if (platform::Registry::OpenKey(platform::RegistryRoot::LocalMachine, "Ident", ident) == 0) {
+                ident.DeleteValue("Name");
+            }
+            CTOCDeviceIniConfigs::GetInstance()->SetInstrumentId(CString());
         }
         CString user = _T("alice");
         CString id = c.given;

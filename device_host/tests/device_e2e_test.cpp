@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -296,25 +297,51 @@ std::pair<int, std::string> Authenticate(pc_client::Session& session, LPCTSTR id
     return {answer.m_nResultCode, answer.m_strResult2.ToUtf8()};
 }
 
-// A crash between the two writes of a new instrument identifier leaves the
-// device name new and the identifier file old (the layout gave both
-// "QX-0001"): the next start goes by the device name, and while the two
-// copies disagree no identifier verifies.
-TEST_F(DeviceEndToEndTest, AnIdentifierACrashSplitIsMendedAtStartAndVerifiesNothingWhileSplit) {
+// The network settings wrote another device name while DeviceHost was down
+// (the layout gave both copies "QX-0001"): the start reports the
+// disagreement as a warning in the run log rather than taking the device
+// name for the identifier, and while the copies disagree no identifier
+// verifies. The identifier file kept its identifier: with the name back, it
+// verifies again. Once the file is lost, nothing verifies either.
+TEST_F(DeviceEndToEndTest, AnotherDeviceNameIsReportedAndNoIdentifierVerifiesWhileACopyIsAmiss) {
     platform::Registry::ReloadForTesting();
     SetDeviceName("QX-0002");
     pc_client::Session session;
     StartAndLogIn(session);
     ASSERT_FALSE(HasFailure());
-    EXPECT_EQ(std::make_pair(0, std::string("QX-0002")), Authenticate(session, _T(""), _T("0")));
-    EXPECT_EQ(0, Authenticate(session, _T("QX-0002"), _T("1")).first);
-    EXPECT_EQ(-1, Authenticate(session, _T("QX-0001"), _T("1")).first);
-
-    SetDeviceName("QX-0003");
+    EXPECT_TRUE(Holds(pc_client::RunLogTextsOfType(session, RUNLOG_WARNING),
+                      "Inconsistent Instrument ID. The Instrument ID might have been tampered. Contact QX "
+                      "Service personnel."));
     EXPECT_EQ(std::make_pair(0, std::string("<<Not Assigned>>")), Authenticate(session, _T(""), _T("0")));
-    for (LPCTSTR id : {_T("QX-0002"), _T("QX-0003"), _T("")}) {
+    for (LPCTSTR id : {_T("QX-0001"), _T("QX-0002"), _T("")}) {
         EXPECT_EQ(-1, Authenticate(session, id, _T("1")).first) << CString(id).ToUtf8();
     }
+
+    SetDeviceName("QX-0001");
+    EXPECT_EQ(std::make_pair(0, std::string("QX-0001")), Authenticate(session, _T("QX-0001"), _T("1")));
+
+    std::filesystem::remove(m_root.Path() / "NAND_FLASH" / "qxctoc" / "Database" /
+                            "DeviceHostInstrumentID.cnf");
+    EXPECT_EQ(std::make_pair(0, std::string("<<Not Assigned>>")), Authenticate(session, _T(""), _T("0")));
+    for (LPCTSTR id : {_T("QX-0001"), _T("QX-0002"), _T("")}) {
+        EXPECT_EQ(-1, Authenticate(session, id, _T("1")).first) << CString(id).ToUtf8();
+    }
+}
+
+// A start after a run that never ended (its mark still in the database)
+// says so in the run log as a warning, and clears the mark.
+TEST_F(DeviceEndToEndTest, AStartAfterAnAbnormalEndWarnsOfIt) {
+    const std::filesystem::path mark =
+        m_root.Path() / "NAND_FLASH" / "qxctoc" / "Database" / "W" / "RUNSTARTED";
+    ASSERT_TRUE(std::filesystem::is_directory(mark.parent_path()));
+    std::ofstream{mark};
+    pc_client::Session session;
+    StartAndLogIn(session);
+    ASSERT_FALSE(HasFailure());
+    const std::string text = "[W.01.0482] The last Sequence Run was abnormally terminated.";
+    EXPECT_TRUE(Holds(pc_client::RunLogTextsOfType(session, RUNLOG_WARNING), text));
+    EXPECT_FALSE(Holds(pc_client::RunLogTextsOfType(session, RUNLOG_ERROR), text));
+    EXPECT_FALSE(std::filesystem::exists(mark));
 }
 
 } // namespace

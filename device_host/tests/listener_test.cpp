@@ -12,8 +12,6 @@
 #include "device_host/command_response_handler.h"
 #include "device_host/port_guard.h"
 #include "device_host/texts.h"
-#include "platform/com/com_object.h"
-#include "platform/os/clock.h"
 #include "device_host_test_support.h"
 #include "socket_bridge/socket_bridge_interfaces.h"
 
@@ -176,27 +174,37 @@ TEST_F(ListenerTest, BrokenRequestsGetAnAnswerOrACloseAndTheListenerGoesOn) {
     EXPECT_EQ(0, next.LogIn(_T("admin"), _T("Secret-1"), 1));
 }
 
-// A full PC port takes a newcomer in place of the connection that has not
-// proven itself and has waited longest for its peer; once every connection
-// has proven itself (here: answered life lines), a newcomer is closed at once.
-TEST_F(ListenerTest, AFullPcPortLetsAnIdleStrangerGiveWayButNoProvenConnection) {
+// A full PC port takes a newcomer in place of a connection that has not
+// proven itself: of the machine with most such connections, the one let in
+// longest ago; a machine with one connection keeps it, though it came
+// first. Once every connection has proven itself (here: answered life
+// lines), a newcomer is closed at once.
+TEST_F(ListenerTest, AFullPcPortLetsAStrangerOfTheBusiestMachineGiveWayButNoProvenConnection) {
     StartListeners();
     const int most = listeners::MaxPcClients();
     EXPECT_GT(most, 50);
     // From several machines (loop-back addresses stand for them), as many
-    // of each as a port serves before they log in.
+    // of each as a port serves before they log in, after one of a machine
+    // of its own.
     const auto machine = [](int n) { return "127.0.0." + std::to_string(10 + n / port_guard::kPerPeer); };
     const std::string newcomerMachine = machine(most + port_guard::kPerPeer);
+    const auto authenticates = [](Session& session) {
+        CTOCResponsePacket answer;
+        return session.Core(_T("AuthenticateDevice"), {_T(""), _T("0"), _T("84")}, answer);
+    };
+    Session lone;
+    ASSERT_TRUE(lone.Connect(pc_client::OwnAddress(), m_pcCommandPort, "127.0.0.9"));
+    ASSERT_TRUE(authenticates(lone));
     std::vector<std::unique_ptr<Session>> strangers;
-    for (int i = 0; i < most; ++i) {
+    for (int i = 0; i + 1 < most; ++i) {
         strangers.push_back(std::make_unique<Session>());
         ASSERT_TRUE(strangers.back()->Connect(pc_client::OwnAddress(), m_pcCommandPort, machine(i)));
-        CTOCResponsePacket answer;
-        ASSERT_TRUE(strangers.back()->Core(_T("AuthenticateDevice"), {_T(""), _T("0"), _T("84")}, answer));
+        ASSERT_TRUE(authenticates(*strangers.back()));
     }
     Session pc;
     ASSERT_TRUE(pc.Connect(pc_client::OwnAddress(), m_pcCommandPort, newcomerMachine));
-    EXPECT_TRUE(strangers.front()->Link().EndedWithin(kWaitMs)) << "the first answered gives way";
+    EXPECT_TRUE(strangers.front()->Link().EndedWithin(kWaitMs)) << "the first of a full machine gives way";
+    EXPECT_TRUE(authenticates(lone)) << "the lone machine's connection stays";
     ASSERT_EQ(0, pc.LogIn(_T("admin"), _T("Secret-1")));
     CTOCResponsePacket answer;
     EXPECT_TRUE(strangers.back()->Core(_T("AuthenticateDevice"), {_T(""), _T("0"), _T("84")}, answer));
@@ -256,75 +264,6 @@ TEST_F(ListenerTest, TheShutDownAnswerIsSentBeforeTheDeviceEnds) {
     EXPECT_FALSE(link.Receive(answer));
     ASSERT_TRUE(m_dialogEnded.Wait(kWaitMs));
     EXPECT_EQ(1, m_dialogResult.load());
-    listener.Stop();
-    EXPECT_TRUE(listener.WaitTillStopped(kWaitMs));
-}
-
-// A connection whose answers wait, on their way out, until the test lets
-// them go: the test sees the handler as its peer would on receiving one.
-class HeldAnswers : public platform::ComObject<IClientSocket, IID_IClientSocket> {
-public:
-    HeldAnswers(IClientSocket* connection, platform::Event& sending, platform::Event& letGo)
-        : ComObject(Module()), m_connection(connection), m_sending(sending), m_letGo(letGo) {}
-    HRESULT Send(LPSTR data, INT length) override {
-        m_sending.Set();
-        return m_letGo.Wait(kWaitMs) ? m_connection->Send(data, length) : E_FAIL;
-    }
-    HRESULT Receive(BYTE** data, INT* length) override { return m_connection->Receive(data, length); }
-    HRESULT Close() override { return m_connection->Close(); }
-
-private:
-    ~HeldAnswers() override { m_connection->Release(); }
-    static platform::ComModule& Module() {
-        static platform::ComModule module;
-        return module;
-    }
-
-    IClientSocket* m_connection;
-    platform::Event& m_sending;
-    platform::Event& m_letGo;
-};
-
-// Echoes a request, its answer ready on a later tick than the acceptance.
-class LaterAnswerHandler : public CClientHandler {
-public:
-    using CClientHandler::CClientHandler;
-    int Process(const BYTE* request, int length, std::vector<BYTE>& response) override {
-        const DWORD accepted = IdleSince();
-        while (platform::Clock::GetTickCount() == accepted) {
-            platform::Clock::Sleep(1);
-        }
-        m_ready = platform::Clock::GetTickCount();
-        response.assign(request, request + length);
-        return 0;
-    }
-    std::atomic<DWORD> m_ready{0};
-};
-
-// The full PC port's choice of the longest idle stranger relies on this: a
-// peer may act on its answer (connect again) before the handler's thread runs
-// on after sending it, so the connection must count as idle from when its
-// answer was ready, never from later.
-TEST_F(ListenerTest, AConnectionIsIdleSinceItsAnswerWasReadyBeforeTheAnswerLeaves) {
-    platform::Event sending(true, false), letGo(true, false);
-    std::atomic<LaterAnswerHandler*> made{nullptr};
-    TestListener listener(device_host_test::FreePort(), [&](IClientSocket* connection) {
-        made = new LaterAnswerHandler(new HeldAnswers(connection, sending, letGo));
-        return made.load();
-    });
-    ASSERT_EQ(0, listener.Start());
-    ASSERT_TRUE(listener.WaitTillStarted(kWaitMs));
-    pc_client::FramedLink link;
-    ASSERT_TRUE(link.Connect("127.0.0.1", listener.GetPort()));
-    ASSERT_TRUE(link.Send({1, 2, 3}));
-    ASSERT_TRUE(sending.Wait(kWaitMs));
-    const LaterAnswerHandler& handler = *made.load();
-    EXPECT_GE(static_cast<LONG>(handler.IdleSince() - handler.m_ready.load()), 0);
-    EXPECT_FALSE(handler.IsIdle()) << "busy until its answer has gone";
-    letGo.Set();
-    std::vector<std::uint8_t> answer;
-    ASSERT_TRUE(link.Receive(answer));
-    EXPECT_EQ((std::vector<std::uint8_t>{1, 2, 3}), answer);
     listener.Stop();
     EXPECT_TRUE(listener.WaitTillStopped(kWaitMs));
 }

@@ -18,7 +18,6 @@
 
 #include "platform/os/event.h"
 #include "platform/os/tests/build_bin.h"
-#include "platform/os/tests/file_text.h"
 #include "platform/os/tests/scoped_temp_root.h"
 #include "shared_types/records/users.h"
 #include "sim/pc_client/device_run.h"
@@ -56,20 +55,6 @@ std::string Machine(int n) {
 class DeviceProcessTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_root.Ok()); }
-
-    // The installed INI settings with `key` set to `value` (from the next start).
-    bool SetIniValue(const std::string& key, const std::string& value) const {
-        const std::filesystem::path path = m_root.Path() / "NAND_FLASH" / "qxctoc" / "TOCIniSettings.ini";
-        std::string text = platform::testing::FileText(path);
-        const std::size_t at = text.find("\n" + key + " ");
-        if (at == std::string::npos) {
-            return false;
-        }
-        const std::size_t end = text.find('\n', at + 1);
-        text.replace(at + 1, end - at - 1, key + " = " + value);
-        std::ofstream(path) << text;
-        return true;
-    }
 
     // Starts DeviceHost; false when it does not answer a login on its PC
     // port within the time a start takes (the core may still be starting).
@@ -340,35 +325,32 @@ protected:
 // Eight machines open eight connections each, as many as the port serves;
 // half of them send one "AuthenticateDevice", the others nothing, and none
 // logs in; each connection the device closes is opened again half a second
-// later. A PC of a ninth machine logs in at every try meanwhile, and the
-// connections left alone end once their time to register has passed.
-TEST_F(PortPlacesTest, ConnectionsThatNeverLogInGiveWayAndEndWhenTheirTimeIsUp) {
+// later. A PC of a ninth machine logs in at every try meanwhile. The
+// connections that sent nothing end in time; those that asked and wait, as
+// a panel at its login does, are left alone.
+TEST_F(PortPlacesTest, ConnectionsThatNeverLogInGiveWayAndOnlySilentOnesEnd) {
     constexpr int kMachines = 8;
     constexpr int kHolders = kMachines * kPerAddress;
     constexpr int kTries = 10;
-    // Each reopening takes the place of the connection idle longest; half a
-    // second apart the holders turn the port over at a steady pace, not as
-    // fast as a loaded host lets them.
+    // Each reopening takes the place of another holder; half a second apart
+    // the holders turn the port over at a steady pace, not as fast as a
+    // loaded host lets them.
     constexpr DWORD kReopenMs = 500;
-    // Forty seconds to register pass in twenty: a login is two requests, the
-    // first a password check that waits its turn behind the holders' own
-    // checks, and under the race checker on a loaded machine ten seconds did
-    // not always hold both.
     m_run.SetTimeScale(2);
     ASSERT_TRUE(m_run.Prepare(kPassword));
-    ASSERT_TRUE(SetIniValue("TimeoutForUserRegistrationInSeconds", "40"));
     ASSERT_TRUE(StartHost());
 
     std::atomic<bool> reopen{true};
-    std::atomic<int> tried{0}, placed{0}, ended{0};
+    std::atomic<int> tried{0}, placed{0}, silentEnded{0}, askingServed{0};
     std::vector<std::thread> holders;
     for (int i = 0; i < kHolders; ++i) {
         holders.emplace_back([&, i] {
+            const bool asks = i % 2 == 0;
             for (bool first = true;; first = false) {
                 pc_client::Session holder;
                 const bool held =
                     holder.Connect(pc_client::OwnAddress(), m_run.CommandPort(), Machine(i / kPerAddress)) &&
-                    (i % 2 != 0 || Authenticates(holder));
+                    (!asks || Authenticates(holder));
                 if (first) {
                     placed += held ? 1 : 0;
                     ++tried;
@@ -379,11 +361,24 @@ TEST_F(PortPlacesTest, ConnectionsThatNeverLogInGiveWayAndEndWhenTheirTimeIsUp) 
                 while (!gone && reopen) {
                     gone = holder.Link().EndedWithin(100);
                 }
-                if (!reopen) {
-                    ended += gone || holder.Link().EndedWithin(kEndMs) ? 1 : 0;
+                if (gone) {
+                    // Opened again, once more also when the end has come:
+                    // its place went to a newcomer, not to a timer.
+                    if (reopen) {
+                        platform::Event(true, false).Wait(kReopenMs);
+                    }
+                    continue;
+                }
+                if (!asks) {
+                    silentEnded += holder.Link().EndedWithin(kEndMs) ? 1 : 0;
                     return;
                 }
-                platform::Event(true, false).Wait(kReopenMs);
+                // Still answered once the silent ones have ended.
+                for (int waited = 0; silentEnded < kHolders / 2 && waited < kEndMs; waited += 10) {
+                    platform::Event(true, false).Wait(10);
+                }
+                askingServed += Authenticates(holder) ? 1 : 0;
+                return;
             }
         });
     }
@@ -412,7 +407,62 @@ TEST_F(PortPlacesTest, ConnectionsThatNeverLogInGiveWayAndEndWhenTheirTimeIsUp) 
     for (std::thread& holder : holders) {
         holder.join();
     }
-    EXPECT_EQ(kHolders, ended.load()) << "connections that never logged in end when their time is up";
+    EXPECT_EQ(kHolders / 2, silentEnded.load()) << "connections that sent nothing end in time";
+    EXPECT_EQ(kHolders / 2, askingServed.load()) << "connections that wait after asking are left alone";
+}
+
+// Eight machines keep eight connections each that never log in but send
+// "AuthenticateDevice" back to back, each opened again at once when the
+// device closes it. A PC of a ninth machine logs in at its first try, every
+// time.
+TEST_F(PortPlacesTest, APcLogsInAtItsFirstTryBesideConnectionsThatAskBackToBack) {
+    constexpr int kMachines = 8;
+    constexpr int kCrowd = kMachines * kPerAddress;
+    constexpr int kTries = 10;
+    m_run.SetTimeScale(5);
+    ASSERT_TRUE(m_run.Prepare(kPassword));
+    ASSERT_TRUE(StartHost());
+
+    std::atomic<bool> running{true};
+    std::atomic<int> answeredOnce{0};
+    std::vector<std::thread> crowd;
+    for (int i = 0; i < kCrowd; ++i) {
+        crowd.emplace_back([&, i] {
+            bool answered = false;
+            while (running) {
+                pc_client::Session stranger;
+                if (!stranger.Connect(pc_client::OwnAddress(), m_run.CommandPort(),
+                                      Machine(i / kPerAddress))) {
+                    platform::Event(true, false).Wait(10);
+                    continue;
+                }
+                while (running && Authenticates(stranger)) {
+                    if (!answered) {
+                        answered = true;
+                        ++answeredOnce;
+                    }
+                }
+            }
+        });
+    }
+    for (int waited = 0; answeredOnce < kCrowd && waited < kEndMs; waited += 10) {
+        platform::Event(true, false).Wait(10);
+    }
+    EXPECT_EQ(kCrowd, answeredOnce.load()) << "the crowd fills the port";
+
+    std::vector<int> results;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        pc_client::Session pc;
+        results.push_back(pc.Connect(pc_client::OwnAddress(), m_run.CommandPort(), Machine(kMachines + 1)) &&
+                                  Authenticates(pc)
+                              ? pc.LogIn(_T("admin"), kPassword)
+                              : 1);
+    }
+    running = false;
+    for (std::thread& stranger : crowd) {
+        stranger.join();
+    }
+    EXPECT_EQ(std::vector<int>(kTries, 0), results) << "a PC of a ninth machine logs in at every first try";
 }
 
 // Sixty-four PCs behind one address log in all at once, each at its first

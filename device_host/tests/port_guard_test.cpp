@@ -1,11 +1,11 @@
 // What a connection may do on the ports before it has logged in, over real
 // sockets: peers that send nothing or half a request are closed in time, a
 // PC's port serves few such connections of one address at once and has the
-// others wait, a PC that does not log in in time is closed, requests before
-// login are small, guesses made at once are counted before they are checked, and
-// large requests share one budget; a well-behaved client is served
-// throughout. Loop-back addresses other than 127.0.0.1 stand for other
-// machines.
+// others wait, a PC waits at its login as long as its user likes, requests
+// before login are small, guesses made at once are counted before they are
+// checked, and large requests share one budget; a well-behaved client is
+// served throughout. Loop-back addresses other than 127.0.0.1 stand for
+// other machines.
 #include <atomic>
 #include <thread>
 
@@ -73,15 +73,11 @@ TEST_F(PortGuardTest, PeersThatSendNothingOrHalfARequestAreClosedInTime) {
     half.insert(half.end(), {1, 2, 3});
     ASSERT_TRUE(halfPc.SendRaw(half));
     ASSERT_TRUE(halfPanel.SendRaw(half));
-    // A PC that has asked something but does not log in has its setting's
-    // time; the panel waits at its login as long as its operator likes.
-    CTOCQ750IniConfig::GetInstance()->TimeoutForUserRegistrationInSeconds = 20;
-    Session notLoggingIn, panelAtLogin;
-    ConnectPcFrom(notLoggingIn, "127.0.0.4");
+    // The panel waits at its login as long as its operator likes.
+    Session panelAtLogin;
     ConnectHost(panelAtLogin);
-    ASSERT_TRUE(Authenticates(notLoggingIn));
     ASSERT_TRUE(Authenticates(panelAtLogin));
-    for (FramedLink* peer : {&idleCommand, &idleLine, &halfPc, &halfPanel, &notLoggingIn.Link()}) {
+    for (FramedLink* peer : {&idleCommand, &idleLine, &halfPc, &halfPanel}) {
         EXPECT_TRUE(peer->EndedWithin(kEndMs));
         EXPECT_TRUE(Serves(pc)) << "the logged-in PC is served meanwhile";
     }
@@ -92,6 +88,19 @@ TEST_F(PortGuardTest, PeersThatSendNothingOrHalfARequestAreClosedInTime) {
     // A session is not timed: it may pause as long as it likes.
     platform::Event(true, false).Wait(2 * port_guard::kFirstFrameMs);
     EXPECT_TRUE(Serves(pc));
+}
+
+// A PC's panel whose operator takes ten minutes at the login dialog (in a
+// second here) then logs in: no timer ends a connection that waits for a
+// person.
+TEST_F(PortGuardTest, APcThatWaitsTenMinutesAtItsLoginThenLogsIn) {
+    Session pc;
+    ConnectPcFrom(pc, "127.0.0.4");
+    ASSERT_TRUE(Authenticates(pc));
+    platform::Clock::SetScaleForTesting(600);
+    platform::Event(true, false).Wait(10 * 60 * 1000);
+    platform::Clock::SetScaleForTesting(1);
+    EXPECT_EQ(0, pc.LogIn(_T("admin"), _T("Secret-1")));
 }
 
 // A ninth connection of an address whose eight others have not logged in

@@ -6,6 +6,7 @@
 #include "platform/core/archive.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file.h"
+#include "platform/os/directory.h"
 #include "platform/os/registry.h"
 #include "platform/os/win_error.h"
 #include "uplink/dts_write_buffer.h"
@@ -78,12 +79,13 @@ bool IsDefaultDeviceName(const CString& name) {
 
 CDeviceHostConfigGeneralService::CDeviceHostConfigGeneralService()
     : PageService(_T("\\DeviceHostIniConfigGeneral.cnf"), Folder::DatabaseRoot, Locking::Unlocked),
-      m_strInstrumentIdPath(FolderPath(Folder::DatabaseRoot) + _T("\\DeviceHostInstrumentID.cnf")) {}
+      m_strInstrumentIdPath(FolderPath(Folder::DatabaseRoot) + _T("\\DeviceHostInstrumentID.cnf")),
+      m_strSetInProgressPath(FolderPath(Folder::DatabaseRoot) + _T("\\DeviceHostInstrumentID.set")) {}
 
-int CDeviceHostConfigGeneralService::WriteInstrumentIdFile(const CString& instrumentId,
-                                                           CString& error) const {
+int CDeviceHostConfigGeneralService::WriteIdentifier(const CString& path, const CString& instrumentId,
+                                                     CString& error) {
     CFile file;
-    if (!file.Open(m_strInstrumentIdPath.GetString(), CFile::modeCreate | CFile::modeWrite)) {
+    if (!file.Open(path.GetString(), CFile::modeCreate | CFile::modeWrite)) {
         error = record_text::OpenFailure(true);
         return record_result::kOpenFailed;
     }
@@ -130,21 +132,17 @@ int CDeviceHostConfigGeneralService::SetDeviceInstrumentID(CString, CString inst
         error = record_text::Load(record_text::kRegistryUnavailable);
         return -2;
     }
-    // The registry and the file change together or not at all. The device
-    // name is written first and holds: once it is stored the change is
-    // made, and a crash before the file follows is repaired at the next
-    // start (RepairInstrumentID).
-    const DeviceNameSnapshot previous;
-    if (const int named = WriteDeviceName(instrumentId, error); named != 0) {
-        return named;
+    // The registry and the file change together or not at all. The new
+    // identifier is noted first, so that a crash between the two writes
+    // is told at the next start from any other change of one copy (which
+    // the get reports): that start completes the set (RepairInstrumentID).
+    if (const int noted = WriteIdentifier(m_strSetInProgressPath, instrumentId, error);
+        noted != record_result::kSuccess) {
+        return noted;
     }
-    const int written = WriteInstrumentIdFile(instrumentId, error);
-    if (written != record_result::kSuccess) {
-        if (!previous.Restore()) {
-            CRegistryServices::WriteToDebugFile(
-                _T("SetDeviceInstrumentID: the device name could not be restored after the identifier file ")
-                _T("failed.\n"));
-        }
+    const int written = WriteBothCopies(instrumentId, error);
+    platform::DeleteFile(m_strSetInProgressPath.ToUtf8());
+    if (written != 0) {
         return written;
     }
     CRegistryServices::RestartNetwork();
@@ -157,19 +155,35 @@ int CDeviceHostConfigGeneralService::SetDeviceInstrumentID(CString, CString inst
     return 0;
 }
 
-int CDeviceHostConfigGeneralService::ReadInstrumentIdFile(CString& instrumentId) const {
+int CDeviceHostConfigGeneralService::WriteBothCopies(const CString& instrumentId, CString& error) const {
+    // The device name first; when the file cannot follow, the name is put
+    // back.
+    const DeviceNameSnapshot previous;
+    if (const int named = WriteDeviceName(instrumentId, error); named != 0) {
+        return named;
+    }
+    const int written = WriteIdentifier(m_strInstrumentIdPath, instrumentId, error);
+    if (written != record_result::kSuccess && !previous.Restore()) {
+        CRegistryServices::WriteToDebugFile(
+            _T("SetDeviceInstrumentID: the device name could not be restored after the identifier file ")
+            _T("failed.\n"));
+    }
+    return written;
+}
+
+int CDeviceHostConfigGeneralService::ReadIdentifier(const CString& path, CString& instrumentId) {
     instrumentId.Empty();
     {
         CFile probe;
         CFileException cause;
-        if (probe.Open(m_strInstrumentIdPath.GetString(), CFile::modeRead, &cause)) {
+        if (probe.Open(path.GetString(), CFile::modeRead, &cause)) {
             probe.Abort();
         } else if (cause.m_cause == CFileException::fileNotFound) {
             return kNotAssigned;
         }
     }
     CFile file;
-    if (!file.Open(m_strInstrumentIdPath.GetString(), CFile::modeRead)) {
+    if (!file.Open(path.GetString(), CFile::modeRead)) {
         return -1;
     }
     int result = -1;
@@ -189,7 +203,7 @@ int CDeviceHostConfigGeneralService::ReadInstrumentIdFile(CString& instrumentId)
 int CDeviceHostConfigGeneralService::GetDeviceInstrumentID(CString, CString& instrumentId, CString& error) {
     std::lock_guard held(m_identifierLock);
     CString stored;
-    const int read = ReadInstrumentIdFile(stored);
+    const int read = ReadIdentifier(m_strInstrumentIdPath, stored);
     if (read == kNotAssigned) {
         error = _T("The Instrument ID has not yet been assigned to this device.");
         return kNotAssigned;
@@ -216,24 +230,37 @@ int CDeviceHostConfigGeneralService::GetDeviceInstrumentID(CString, CString& ins
 
 int CDeviceHostConfigGeneralService::RepairInstrumentID(CString, CString& error) {
     std::lock_guard held(m_identifierLock);
-    CString stored;
-    CString registered;
-    const bool fileRead = ReadInstrumentIdFile(stored) == 0;
-    const bool nameRead = ReadDeviceName(registered) == 0;
-    const bool nameUsable = nameRead && !registered.IsEmpty() && !IsDefaultDeviceName(registered);
-    if (fileRead && nameRead && stored == registered) {
+    CString pending;
+    const int noted = ReadIdentifier(m_strSetInProgressPath, pending);
+    if (noted == kNotAssigned) {
+        // No set was interrupted: any disagreement is for the get to report.
         return 0;
     }
-    if (nameUsable) {
-        CRegistryServices::WriteToDebugFile(
-            _T("RepairInstrumentID: the identifier file takes the device name ") + registered + _T(".\n"));
-        return WriteInstrumentIdFile(registered, error);
+    int result = 0;
+    CString registered;
+    // Only a set that got as far as the device name is completed; one that
+    // did not left both copies as they were.
+    if (noted == 0 && ReadDeviceName(registered) == 0 && registered == pending) {
+        CString stored;
+        if (ReadIdentifier(m_strInstrumentIdPath, stored) != 0 || stored != pending) {
+            CRegistryServices::WriteToDebugFile(
+                _T("RepairInstrumentID: the interrupted set of the identifier ") + pending +
+                _T(" is completed.\n"));
+            result = WriteIdentifier(m_strInstrumentIdPath, pending, error);
+        }
     }
-    if (fileRead && !stored.IsEmpty()) {
-        CRegistryServices::WriteToDebugFile(_T("RepairInstrumentID: the device name takes the identifier ") +
-                                            stored + _T(" of the file.\n"));
-        return WriteDeviceName(stored, error);
+    if (result == 0) {
+        platform::DeleteFile(m_strSetInProgressPath.ToUtf8());
     }
-    // Neither holds an identifier to go by: the device stays unassigned.
-    return 0;
+    return result;
+}
+
+bool CDeviceHostConfigGeneralService::IsInstrumentIDAssigned() {
+    std::lock_guard held(m_identifierLock);
+    CString stored;
+    if (ReadIdentifier(m_strInstrumentIdPath, stored) != kNotAssigned) {
+        return true;
+    }
+    CString registered;
+    return ReadDeviceName(registered) == 0 && !registered.IsEmpty() && !IsDefaultDeviceName(registered);
 }

@@ -63,8 +63,19 @@ protected:
 
     std::filesystem::path IdFile() const { return Host(std::string(kRoot) + "/DeviceHostInstrumentID.cnf"); }
 
+    // An identifier's file: none for nullptr, an empty one for an empty text.
+    void WriteIdFileOrNot(const std::filesystem::path& path, LPCTSTR id) const {
+        std::filesystem::remove(path);
+        if (id != nullptr && *id == 0) {
+            WriteFile(path, Bytes{});
+        } else if (id != nullptr) {
+            WriteIdFile(id, path);
+        }
+    }
+
     // The file's identifier as its archive image.
-    void WriteIdFile(LPCTSTR id) const {
+    void WriteIdFile(LPCTSTR id) const { WriteIdFile(id, IdFile()); }
+    void WriteIdFile(LPCTSTR id, const std::filesystem::path& path) const {
         CDeviceConfigGeneralSettings holder;
         holder.strInstrumentID = id;
         CMemFile memory;
@@ -76,7 +87,7 @@ protected:
         Bytes bytes(static_cast<std::size_t>(memory.GetLength()));
         memory.SeekToBegin();
         memory.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-        WriteFile(IdFile(), bytes);
+        WriteFile(path, bytes);
     }
 
     static std::pair<int, std::string> Get(CString* id = nullptr) {
@@ -134,6 +145,12 @@ TEST_F(DeviceGeneralTest, SetTrimsAndWritesBoth) {
     CNetworkService::GetInstance()->UpdateNetworkSettings(kUser, &network, networkError);
     EXPECT_EQ("RENAMED", RegistryName());
     EXPECT_EQ(std::make_pair(-1, kInconsistent), Get());
+    // The next start leaves it so: the file keeps its identifier.
+    CString error;
+    EXPECT_EQ(0, Service().RepairInstrumentID(kUser, error)) << error.ToUtf8();
+    EXPECT_EQ(std::make_pair(-1, kInconsistent), Get());
+    SetRegistryName("QX-1234");
+    EXPECT_EQ(std::make_pair(0, std::string("QX-1234")), Get());
 }
 
 TEST_F(DeviceGeneralTest, SetCreatesAMissingDeviceName) {
@@ -168,44 +185,61 @@ TEST_F(DeviceGeneralTest, FailedRegistryWriteLeavesTheFile) {
     EXPECT_EQ("OLD-NAME", RegistryName());
 }
 
-// What each state of the two copies is repaired to at start: the device
-// name holds unless it names no identifier, then a readable file does. The
-// first row is what a crash between the set's two writes leaves.
-TEST_F(DeviceGeneralTest, RepairMakesTheCopiesAgreeByTheDeviceName) {
+// What the start makes of each state of the two copies: a set interrupted
+// after it wrote the device name (its note still there) is completed, one
+// interrupted before is forgotten; any other disagreement stays for the get
+// to report.
+TEST_F(DeviceGeneralTest, TheStartCompletesOnlyAnInterruptedSet) {
     struct Case {
         const char* label;
-        LPCTSTR file;     // nullptr: no file; empty: an empty (unreadable) file
-        const char* name; // nullptr: no device name
-        int result;       // of the get after the repair
-        const char* both; // the identifier both then hold, or the get's error
+        LPCTSTR note;           // the interrupted set's identifier; nullptr: none
+        LPCTSTR file;           // nullptr: no file; empty: an empty (unreadable) file
+        const char* name;       // nullptr: no device name
+        int result;             // of the get after the repair
+        const std::string both; // the identifier both then hold, or the get's error
     };
     const Case cases[] = {
-        {"the new device name, the old file", _T("OLD-NAME"), "NEW-NAME", 0, "NEW-NAME"},
-        {"agreeing copies stay", _T("QX-1"), "QX-1", 0, "QX-1"},
-        {"the name of a device never given one", _T("QX-1"), "QX_T3530", 0, "QX-1"},
-        {"that name in other letters", _T("QX-1"), "qx_t3530", 0, "QX-1"},
-        {"no device name", _T("QX-1"), nullptr, 0, "QX-1"},
-        {"no file", nullptr, "QX-2", 0, "QX-2"},
-        {"an unreadable file", _T(""), "QX-2", 0, "QX-2"},
-        {"no file and no identifier to go by", nullptr, "QX_T3530", -999, kNotAssigned.c_str()},
-        {"nothing at all", nullptr, nullptr, -999, kNotAssigned.c_str()},
+        {"killed between the two writes", _T("NEW-NAME"), _T("OLD-NAME"), "NEW-NAME", 0, "NEW-NAME"},
+        {"killed between the first set's writes", _T("QX-2"), nullptr, "QX-2", 0, "QX-2"},
+        {"killed before the device name", _T("NEW-NAME"), _T("OLD-NAME"), "OLD-NAME", 0, "OLD-NAME"},
+        {"killed after both writes", _T("NEW-NAME"), _T("NEW-NAME"), "NEW-NAME", 0, "NEW-NAME"},
+        {"a damaged note", _T(""), _T("OLD-NAME"), "NEW-NAME", -1, kInconsistent},
+        {"another device name", nullptr, _T("OLD-NAME"), "NEW-NAME", -1, kInconsistent},
+        {"agreeing copies", nullptr, _T("QX-1"), "QX-1", 0, "QX-1"},
+        {"no device name", nullptr, _T("QX-1"), nullptr, -1, kUnverified},
+        {"no file", nullptr, nullptr, "QX-2", -999, kNotAssigned},
+        {"an unreadable file", nullptr, _T(""), "QX-2", -1, kCorrupted},
     };
+    const std::filesystem::path note = Host(std::string(kRoot) + "/DeviceHostInstrumentID.set");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::filesystem::remove(IdFile());
-        if (c.file != nullptr && *c.file == 0) {
-            WriteFile(IdFile(), Bytes{});
-        } else if (c.file != nullptr) {
-            WriteIdFile(c.file);
-        }
+        WriteIdFileOrNot(IdFile(), c.file);
+        WriteIdFileOrNot(note, c.note);
+        const Bytes fileBefore = c.file != nullptr ? ReadFile(IdFile()) : Bytes{};
         c.name != nullptr ? SetRegistryName(c.name) : DeleteRegistryName();
         CString error;
         EXPECT_EQ(0, Service().RepairInstrumentID(kUser, error)) << error.ToUtf8();
-        EXPECT_EQ(std::make_pair(c.result, std::string(c.both)), Get());
-        if (c.result == 0) {
-            EXPECT_EQ(c.both, RegistryName());
+        EXPECT_EQ(std::make_pair(c.result, c.both), Get());
+        EXPECT_EQ(c.name != nullptr ? c.name : "<missing>", RegistryName()) << "the device name stays";
+        if (c.result != 0) {
+            EXPECT_EQ(c.file != nullptr, std::filesystem::exists(IdFile()));
+            EXPECT_EQ(fileBefore, c.file != nullptr ? ReadFile(IdFile()) : Bytes{}) << "the file stays";
         }
+        EXPECT_FALSE(std::filesystem::exists(note));
     }
+}
+
+// A set leaves no note behind, whether it succeeds or fails.
+TEST_F(DeviceGeneralTest, ASetLeavesNoNote) {
+    const std::filesystem::path note = Host(std::string(kRoot) + "/DeviceHostInstrumentID.set");
+    EXPECT_EQ(0, Set(_T("QX-3")).first);
+    EXPECT_FALSE(std::filesystem::exists(note));
+    std::filesystem::remove(IdFile());
+    std::filesystem::create_directory(IdFile());
+    EXPECT_EQ(-21, Set(_T("QX-4")).first);
+    EXPECT_FALSE(std::filesystem::exists(note));
+    EXPECT_EQ("QX-3", RegistryName());
 }
 
 // A reader never finds one copy changed and the other not yet.

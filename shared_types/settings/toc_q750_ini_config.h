@@ -213,7 +213,6 @@ public:
     int ValveASelect{0};
     int ValveBC1{0};
     int ValveBC2{0};
-    int TimeoutForUserRegistrationInSeconds{120}; // a PC's connection has this long to log its user in
     CString RootDirectoryPath{_T("\\NAND_FLASH")};
 
 private:

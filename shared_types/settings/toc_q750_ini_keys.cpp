@@ -220,7 +220,6 @@ const KeyRule kKeys[] = {
     {u"ValveASelect", Rule::ZeroOrOne, Missing::Fallback, &C::ValveASelect, 0},
     {u"ValveBC1", Rule::ZeroOrOne, Missing::Fallback, &C::ValveBC1, 0},
     {u"ValveBC2", Rule::ZeroOrOne, Missing::Fallback, &C::ValveBC2, 0},
-    {u"TimeoutForUserRegistrationInSeconds", Rule::AtLeastOne, Missing::Fallback, &C::TimeoutForUserRegistrationInSeconds, 120},
 };
 // clang-format on
 

@@ -143,7 +143,6 @@ TEST_F(IniSettingsTest, RequiredKeysAloneSucceedAndOptionalKeysTakeTheirFallback
         EXPECT_EQ(2011, c.CommandResponseServerPortForHostGUI);
         EXPECT_EQ(2012, c.LifeLineServerPortForHostGUI);
         EXPECT_EQ(30, c.WaitTimeForHeaterSetTemp);
-        EXPECT_EQ(120, c.TimeoutForUserRegistrationInSeconds);
         EXPECT_EQ(1, c.ValveAFlow);
         EXPECT_EQ(1, c.BreakPointOptionSelected);
         EXPECT_EQ(CString(u"\\NAND_FLASH"), c.RootDirectoryPath);

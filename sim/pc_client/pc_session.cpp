@@ -167,6 +167,10 @@ std::vector<std::string> RunLogComplaints(Session& session) {
     return RunLogTextsOf(session, [](RunLogType type) { return type != RUNLOG_INFO; });
 }
 
+std::vector<std::string> RunLogTextsOfType(Session& session, RunLogType type) {
+    return RunLogTextsOf(session, [type](RunLogType entry) { return entry == type; });
+}
+
 bool LifeLine::Poll(CTOCStatusStruct& status) {
     const std::string text = "Request for packet";
     std::vector<std::uint8_t> answer;

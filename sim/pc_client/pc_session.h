@@ -9,6 +9,7 @@
 
 #include "platform/core/cstring.h"
 #include "shared_types/protocol/envelopes.h"
+#include "shared_types/records/run_log.h"
 #include "shared_types/status/status_struct.h"
 #include "sim/pc_client/framed_link.h"
 
@@ -104,6 +105,8 @@ std::vector<std::string> RunLogTexts(Session& session);
 // The texts of its warnings and errors (entries of any other type than
 // information), oldest first.
 std::vector<std::string> RunLogComplaints(Session& session);
+// The texts of its entries of one type, oldest first.
+std::vector<std::string> RunLogTextsOfType(Session& session, RunLogType type);
 
 // The bytes of an envelope and back.
 std::vector<std::uint8_t> Store(CObject& record);
