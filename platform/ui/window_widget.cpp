@@ -76,8 +76,10 @@ WindowWidget::WindowWidget(HWND hwnd, QWidget* parent) : QWidget(parent), m_hwnd
 }
 
 QImage& WindowWidget::ClientImage() {
-    if (m_image.size() != size())
+    if (m_image.size() != size()) {
         m_image = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        m_painted = false;
+    }
     return m_image;
 }
 
@@ -89,8 +91,10 @@ void WindowWidget::ShowImageOnly() {
 void WindowWidget::paintEvent(QPaintEvent* event) {
     const CWnd* window = CWnd::FromHandle(m_hwnd);
     QImage& image = ClientImage();
-    if (window != nullptr && !m_showOnly) {
+    if (window != nullptr && (!m_showOnly || !m_painted)) {
         const QRect area = event->rect();
+        if (area.contains(QRect(QPoint(), image.size())))
+            m_painted = true;
         const CRect clip(area.left(), area.top(), area.left() + area.width(), area.top() + area.height());
         m_paintClip = &clip;
         ++g_paintDepth;

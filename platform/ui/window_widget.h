@@ -21,7 +21,8 @@ public:
     // The clip of this window's paint in progress, or null. The window's own
     // thread reads it while the GUI thread waits for the paint.
     const CRect* PaintClip() const { return m_paintClip; }
-    // Repaints by showing the image as it is (after a client context drew).
+    // Repaints by showing the image as it is (after a client context drew),
+    // once a paint has filled it: before that the handlers paint.
     void ShowImageOnly();
 
 protected:
@@ -32,6 +33,8 @@ private:
     QImage m_image;
     const CRect* m_paintClip = nullptr;
     bool m_showOnly = false;
+    // The image holds a whole paint at its size.
+    bool m_painted = false;
 };
 
 // Whether Qt's request to paint a screen (`event`, for `receiver`) comes

@@ -389,6 +389,12 @@ BOOL CCalibModePage::OnGridRangeSelected(short firstRow, short firstColumn, shor
     }
     UpdateIncludeExcludeButtons();
     const bool oneCell = firstRow == lastRow && firstColumn == lastColumn;
+    if (oneCell && PassesKeypadOn(firstRow, firstColumn)) {
+        if (CWnd* grid = m_grid.GetGridWindow()) {
+            grid->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+            return TRUE;
+        }
+    }
     PointKeypad(oneCell ? firstRow : 0, oneCell ? firstColumn : 0, true);
     return TRUE;
 }

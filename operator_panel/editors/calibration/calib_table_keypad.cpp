@@ -13,6 +13,7 @@ namespace calib_table_keypad {
 using panel_text::Text;
 
 constexpr UINT kGridPlace = 1017, kConcPrompt = 1891, kRepsPrompt = 1892;
+constexpr short kRepsColumn = 2;
 
 WPARAM FocusedWindow() {
     CWnd* focus = CWnd::GetFocus();
@@ -47,6 +48,7 @@ void CCalibModePage::PointKeypad(short row, short column, bool relayout) {
     // A selected range reaches the reagent water's replicates only by a double tap.
     const CString prompt = relayout && row <= 1 ? CString() : KeypadPrompt(row, column);
     if (prompt.IsEmpty()) {
+        m_keypadRow = 0;
         Detach(*keypad);
         return;
     }
@@ -55,8 +57,11 @@ void CCalibModePage::PointKeypad(short row, short column, bool relayout) {
     if (CWnd* placeholder = GetDlgItem(kGridPlace))
         placeholder->GetWindowRect(&place);
     keypad->SetTargetRect(place);
+    m_keypadRow = row;
     const WPARAM target = FocusedWindow();
-    if (!relayout || !keypad->IsNumeric()) {
+    // A keypad its Exit hid comes back with the next cell selected, as it
+    // stays up from cell to cell while shown.
+    if (!relayout || !keypad->IsNumeric() || keypad->GetShowState() == 0) {
         if (relayout)
             keypad->SendMessage(HIDE_KEYPAD, 0, 0);
         keypad->SendMessage(SET_NUMERIC_KEYPAD, 0, 0);
@@ -65,6 +70,15 @@ void CCalibModePage::PointKeypad(short row, short column, bool relayout) {
     // The keypad places itself clear of the table once it holds its target: showing alone
     // would place it by the last target it had, if any.
     keypad->PostMessage(SET_KEYPAD_TARGET, target, 1);
+}
+
+bool CCalibModePage::PassesKeypadOn(short row, short column) const {
+    const CKeyPadDlg* keypad = KeypadIfReady();
+    // Only the concentration and replicate columns take typing: moving on
+    // from a row's replicates (Tab, or Right) skips its area and %RSD to the
+    // next row's concentration, where the keypad can go on typing.
+    return keypad != nullptr && keypad->GetShowState() != 0 && m_gridMade && m_bSummaryView &&
+           !m_bCalibrated && row == m_keypadRow && column > kRepsColumn && row < RowCount() - 1;
 }
 
 BOOL CCalibModePage::OnGridDoubleClick(short row, short column) {

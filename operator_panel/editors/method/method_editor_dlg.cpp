@@ -48,6 +48,12 @@ TOCOxidationMode OxidationMode() {
     return static_cast<TOCOxidationMode>(GetDeviceOxidationMode());
 }
 
+// The chase a new combustion method starts with, in microlitres. The
+// record's own default is none, which the save refuses for every mode that
+// burns the sample in the furnace (the new method's TIC & NPOC among them):
+// it starts with the sample chase the solids module's settings start with.
+constexpr double kNewCombustionChaseUl = 200.0;
+
 bool UsesMethod(const CTOCActiveSequence& sequence, const CString& name) {
     for (POSITION at = sequence.lstRows.GetHeadPosition(); at != nullptr;) {
         const CTOCActiveSequenceRow* row = sequence.lstRows.GetNext(at);
@@ -150,6 +156,9 @@ void CEditorMethodDlg::ShowMethod() {
 void CEditorMethodDlg::ResetMethod(short state) {
     m_nState = state;
     m_method.CleanUp(OxidationMode());
+    if (state == METHOD_STATE_NEW && OxidationMode() == OXIDATION_MODE_COMBUSTION) {
+        m_method.m_dChaseVolume = kNewCombustionChaseUl;
+    }
     ConvertMethodUnits(&m_method, FALSE);
     RefreshControls();
     ShowMethod();

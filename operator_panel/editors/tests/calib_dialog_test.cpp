@@ -253,6 +253,56 @@ TEST_F(CalibDialogTest, ATappedCellIsTypedOnTheKeypadAndItsRangeChecked) {
     EXPECT_EQ(method.GetMthCalibAnaStruct(static_cast<PrimaryAnalysisMode>(2)), nullptr) << "nothing stored";
 }
 
+// The keypad its Exit hid comes back with the next cell selected, and Tab
+// from a row's replicates goes on to the next row's concentration, past the
+// area and %RSD that take no typing.
+TEST_F(CalibDialogTest, TheKeypadComesBackAfterItsExitAndTabGoesOnToTheNextTypedCell) {
+    CKeyPadDlg keypad;
+    ASSERT_TRUE(keypad.CreateKeyPad(nullptr));
+    SetKeypadWindow(&keypad);
+    SetKeypadEnabled(TRUE);
+    TOCMethodStruct method = Method(3); // TOC
+    Answer({});
+    Run(method, [&](PanelDriver& panel, CEditorMthCalibDlg& dialog) {
+        CCalibModePage* toc = dialog.GetPage(2);
+        ASSERT_NE(toc, nullptr);
+        const auto tap = [&](short row, short column, bool twice) {
+            calib_keypad_input::TapCell(panel, *toc, row, column, twice);
+        };
+        const auto shownFor = [&](const CString& prompt) {
+            return panel.WaitUntil([&] {
+                CString text;
+                panel.OnGui([&] { keypad.GetWindowText(text); });
+                return keypad.GetShowState() != 0 && text == prompt;
+            });
+        };
+        tap(3, 1, true);
+        ASSERT_TRUE(shownFor(_T("Conc(PPM) for row 2")));
+        calib_keypad_input::TapKey(panel, keypad, kExitKey);
+        ASSERT_TRUE(panel.WaitUntil([&] { return keypad.GetShowState() == 0; }));
+        tap(4, 1, false);
+        EXPECT_TRUE(shownFor(_T("Conc(PPM) for row 3"))) << "one tap brings the keypad back";
+        tap(4, 2, false);
+        ASSERT_TRUE(shownFor(_T("Reps for row 4")));
+        tap(4, 2, false);
+        // "2" typed, then Tab instead of Enter.
+        constexpr UINT kDigitTwo = 31450;
+        calib_keypad_input::TapKey(panel, keypad, kDigitTwo);
+        ASSERT_TRUE(panel.WaitUntil([&] { return CWnd::GetFocus() != toc->GetGrid().GetGridWindow(); }));
+        calib_keypad_input::TapKey(panel, keypad, kTabKey);
+        ASSERT_TRUE(panel.WaitUntil([&] { return Cell(panel, toc, 4, 2) == _T("2"); }));
+        EXPECT_TRUE(shownFor(_T("Conc(PPM) for row 4"))) << "Tab goes on to the next row's concentration";
+        panel.OnGui([&] { EXPECT_TRUE(toc->GetGrid().IsCellSelectedEx(5, 1)); });
+        calib_keypad_input::TypeDigits(panel, *toc, keypad, "7");
+        EXPECT_TRUE(panel.WaitUntil([&] { return Cell(panel, toc, 5, 1) == _T("7"); }))
+            << Cell(panel, toc, 5, 1).ToUtf8();
+        panel.Click(&dialog, IDCANCEL);
+    });
+    keypad.DestroyWindow();
+    SetKeypadWindow(nullptr);
+    SetKeypadEnabled(FALSE);
+}
+
 TEST_F(CalibDialogTest, GenerationWritesTheSeriesAndCancelLeavesTheMethod) {
     TOCMethodStruct method = Method(3); // TOC
     method.sNumberOfStd = 5;

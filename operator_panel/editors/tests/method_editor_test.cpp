@@ -493,6 +493,30 @@ TEST_F(MethodEditorTest, CombustionRulesFollowTheModeAndTheSparging) {
     EXPECT_EQ(Store().Get(_T("Both")).amActive, AM_TIC_NPOC_TNB) << "TIC & NPOC with Additional TNb survives";
 }
 
+// A new combustion method saves as it starts, once its calibration is
+// defined: the defaults' TIC & NPOC burns the sample, which needs a chase.
+TEST_F(MethodEditorTest, ANewCombustionMethodIsSavedWithItsDefaults) {
+    Device().SetOxidationMode(OXIDATION_MODE_COMBUSTION);
+    RunEditor([&](PanelDriver& panel, CEditorMethodDlg& page) {
+        Answer({});
+        Press(panel, page, kNew);
+        EXPECT_EQ(TextOf(panel, page, kChaseVolume), CString(_T("0.200")));
+        Type(panel, page, kName, _T("Furnace"));
+        CalibrateOnScreen();
+        Press(panel, page, kCalibrations);
+        Answer({}); // Yes to the minimum volume's question
+        Press(panel, page, kSave);
+        EXPECT_EQ(BoxTexts().back(), CString(_T("[N.02.0238] Method has been saved.")))
+            << BoxTexts().back().ToUtf8();
+        EXPECT_EQ(page.GetState(), CEditorMethodDlg::METHOD_STATE_STORED);
+    });
+    const auto sent = Store().Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].amActive, AM_ALT_TIC_AND_NPOC);
+    EXPECT_DOUBLE_EQ(sent[0].m_dChaseVolume, 200.0) << "stored in µL";
+    EXPECT_DOUBLE_EQ(sent[0].dSmplVolumePerRepl, 200.0);
+}
+
 TEST_F(MethodEditorTest, WetChemistryRulesAndUntrustedModes) {
     TOCMethodStruct foreign = StoredMethod(_T("Foreign"), OXIDATION_MODE_WET_CHEMISTRY, AM_ALT_TIC_AND_NPOC);
     foreign.amActive = static_cast<AnalysisMode>(99);

@@ -70,4 +70,19 @@ TEST_F(PaintTest, WindowPaintsThroughItsHandlersAndColoursItsControls) {
     EXPECT_EQ(screen.pixel(55, 55), ui_testing::PixelOf(kMark));
 }
 
+// A client context made before the window's first paint, with nothing drawn
+// through it (as a graph makes its memory layers when it is created), leaves
+// the first paint to the window's handlers: the client image it showed held
+// no paint yet, and a page first shown then showed it black.
+TEST_F(PaintTest, AClientContextBeforeTheFirstPaintLeavesThatPaintToTheHandlers) {
+    Painted window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, u"Painted", WS_POPUP, CRect(40, 40, 140, 120), nullptr, 0));
+    { CClientDC unused(&window); }
+    window.ShowWindow(SW_SHOW);
+    const QImage image = GrabWindow(window);
+    ASSERT_EQ(image.size(), QSize(100, 80));
+    EXPECT_EQ(image.pixel(5, 5), ui_testing::PixelOf(kFace));
+    EXPECT_EQ(image.pixel(15, 15), ui_testing::PixelOf(kMark));
+}
+
 } // namespace
