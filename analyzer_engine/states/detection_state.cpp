@@ -385,7 +385,9 @@ void CDetectionState::FinishPeakData(const char* signalled, const char* timedOut
     } else {
         EndCO2Detection();
     }
-    ReduceByElapsed(m_dwDetectTime.load(), stopwatch.GetElapsed());
+    DWORD crdsMs = 0;
+    m_crds.AwaitProcess(&crdsMs);
+    ReduceByElapsed(std::max(m_dwDetectTime.load(), crdsMs / 1000 * 1000), stopwatch.GetElapsed());
 }
 
 void CDetectionState::StartCO2Detection(long seconds, int kind, long tnbSeconds, bool withTNb,
@@ -408,7 +410,11 @@ int CDetectionState::AwaitCO2DetectionEnd(const char* signalled, const char* tim
     }
     const int waited = WaitWithAbortCheck(m_dwDetectTime.load());
     Machine().SetCO2DetectorMode(0);
-    return waited < 0 ? -1 : 0;
+    if (waited < 0) {
+        return -1;
+    }
+    m_crds.AwaitProcess();
+    return 0;
 }
 
 bool CDetectionState::JoinMonitor(DWORD timeoutMs, const char* before, const char* timedOut,

@@ -174,13 +174,15 @@ protected:
     void ReduceByElapsed(DWORD referenceMs, DWORD elapsedMs);
     // The end of a detection with signal processing: waits for the peak
     // data up to the detect time and its tail, sets the CO2 (or, with
-    // `nitrogen`, the TNb) detector mode back and shortens the estimate by
-    // what the detection left unused.
+    // `nitrogen`, the TNb) detector mode back, waits for this visit's CRDS
+    // process, and shortens the estimate by what the longer of the
+    // detection and the CRDS time left unused.
     void FinishPeakData(const char* signalled, const char* timedOut, bool nitrogen);
 
     // The end of a CO2 detection: FinishPeakData with signal processing,
-    // else the detect time's abortable wait and the detector mode back to
-    // 0. -1 when that wait met an abort.
+    // else the detect time's abortable wait, the detector mode back to 0
+    // and the wait for this visit's CRDS process. -1 when the detect time's
+    // wait met an abort.
     int AwaitCO2DetectionEnd(const char* signalled, const char* timedOut);
 
     // The oxidiser-syringe variant (VCA syringe with the BDD controller) in

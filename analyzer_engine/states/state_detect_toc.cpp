@@ -166,7 +166,6 @@ private:
                                  "[ERROR] Detect TOC ProcessPeakData TIMEDOUT\n") < 0) {
             return -1;
         }
-        m_crds.AwaitProcess();
         if (mode == 47) {
             SwitchCRDSOutputOff();
         }

@@ -2,7 +2,10 @@
 // the rows generated for calibrations, QC, check standards and SST groups,
 // the stored copy, and the builds that are refused.
 #include <fstream>
+#include <map>
+#include <utility>
 
+#include "analyzer_engine/run_context/toc_active_run_params_handler.h"
 #include "analyzer_engine/tests/active_seq_test_support.h"
 #include "shared_types/records/sample_intro_settings.h"
 #include "shared_types/records/system_settings.h"
@@ -269,6 +272,69 @@ TEST_F(ActiveSeqBuildTest, VialsFollowTheSampleIntroduction) {
     EXPECT_EQ(
         (std::vector<int>{1, 2, 3}),
         (std::vector<int>{Rows(built)[8].usGroupPos, Rows(built)[9].usGroupPos, Rows(built)[10].usGroupPos}));
+}
+
+// Reagent water run from the tray takes the next vial like every standard,
+// so a calibration with RW replicates moves its standards and the samples
+// after it one vial on. The loaded sequence the panel shows says so, and the
+// machines are handed each row's replicates with the vial it shows, the one
+// Prepare Sample sends the autosampler to.
+TEST_F(ActiveSeqBuildTest, ReagentWaterTakesATrayVialAndEveryRowIsDrawnFromTheVialTheSequenceShows) {
+    Start();
+    CTOCCnfgPreferences preferences;
+    preferences.concUnit = CONC_UNIT_PPM;
+    Install(preferences, UCT_CnfgPreferences);
+    const CString npoc = AddMethod(
+        _T("Npoc"), AM_NPOC,
+        {Analysis(PRIMARY_TOC, {{0, 0.0, 3}, {1, 5000.0, 2}, {2, 10000.0, 2}, {3, 20000.0, 2}}, 1)});
+    StoreSequence(_T("RW"), {Row(SMPL_TYPE_CALIBRATION, npoc), Row(SMPL_TYPE_SAMPLE, npoc, 2)});
+    std::vector<CTOCActiveSequenceRow> shown;
+    CString error;
+    ASSERT_EQ(0, Build(_T("RW"), shown, error)) << error.ToUtf8();
+
+    struct Shown {
+        std::string id;
+        std::string vial;
+    };
+    const Shown expected[] = {{"TOC-RB", "-"},
+                              {"TOC-RW", "1"},
+                              {"TOC-Std#1-5.000 PPM", "2"},
+                              {"TOC-Std#2-10.000 PPM", "3"},
+                              {"TOC-Std#3-20.000 PPM", "4"},
+                              {"S", "5"}};
+    ASSERT_EQ(std::size(expected), shown.size());
+    std::map<int, std::string> vialOfRow;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string vial = CTOCActiveSequence::GetVialNoString(shown[i].nVialNum).ToUtf8();
+        EXPECT_EQ(expected[i].id, shown[i].strSmplID.ToUtf8());
+        EXPECT_EQ(expected[i].vial, vial);
+        vialOfRow[shown[i].nSeqRowID] = vial;
+    }
+
+    // The rows as the machines' "Wait Spl" hands them out, replicate by
+    // replicate, until the sequence ends.
+    CTOCActiveRunParamsHandler& params = *CTOCActiveRunParamsHandler::GetInstance();
+    params.InitializeRunParameters();
+    std::vector<std::pair<int, std::string>> drawn;
+    for (int call = 0; call < 50; ++call) {
+        SMFlowPath path = SM_FLOW_PATH_SINGLE;
+        if (params.ActivateNextSample(SM_FIRST, path) != 0) {
+            break;
+        }
+        const CTOCActiveSequenceRow* row = params.GetActiveSeqRowForStateMC(SM_FIRST);
+        ASSERT_NE(nullptr, row);
+        drawn.emplace_back(row->nSeqRowID, CTOCActiveSequence::GetVialNoString(row->nVialNum).ToUtf8());
+    }
+    CTOCActiveRunParamsHandler::Release();
+    // A wet reagent blank runs in two passes of its replicate; RW three
+    // times, each standard and the sample twice.
+    std::vector<int> rowsDrawn;
+    for (const auto& [row, vial] : drawn) {
+        rowsDrawn.push_back(row);
+        EXPECT_EQ(vialOfRow[row], vial) << "row " << row;
+    }
+    EXPECT_EQ((std::vector<int>{1, 1, 2, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6}), rowsDrawn);
 }
 
 TEST_F(ActiveSeqBuildTest, ARefusedBuildStoresNothingAndKeepsTheActiveSequence) {

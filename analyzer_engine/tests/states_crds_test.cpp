@@ -53,14 +53,18 @@ protected:
     std::vector<int> SplitWrites() const { return Writes(kEfc, CRingdownDevice::kSplitSetpointRegister); }
     std::vector<int> OutputWrites() const { return Writes(kModule, CSolidsModule::kOutputRegister); }
 
-    std::size_t DrainsEnded() const {
+    // How often the debug log holds `line`.
+    std::size_t CountOf(const std::string& line) const {
         const std::string log = DebugLog();
-        const std::string end = "ChamberDrain for Chamber Drain in CRDS Pulse Response State. END";
         std::size_t count = 0;
-        for (std::size_t at = log.find(end); at != std::string::npos; at = log.find(end, at + 1)) {
+        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
             ++count;
         }
         return count;
+    }
+
+    std::size_t DrainsEnded() const {
+        return CountOf("ChamberDrain for Chamber Drain in CRDS Pulse Response State. END");
     }
 };
 
@@ -182,33 +186,44 @@ TEST_F(StatesCrdsTest, TheDetectionsCrdsProcessSniffsWhenNeededAndThenPulses) {
     }
 }
 
-// At the last replicate of a solids CRDS mode Detect TC waits for its CRDS
-// process, and its time bookkeeping takes the longest of the detection and
-// the CRDS time: a process done long before its time gives the rest back to
-// the state's estimate. Here the split of an earlier sample spares the sniff
-// while the first sniff is not yet counted, so the wait is timed by the
-// sniff's minute and the process is only the pulse's 2 s.
-TEST_F(StatesCrdsTest, DetectTCGivesTheEstimateBackWhatTheCrdsTimeLeftUnused) {
-    HangGuard guard(120000);
+// At the last replicate of a solids CRDS mode Detect TC and Detect TOC wait
+// for their CRDS process, and their time bookkeeping takes the longer of the
+// detection and the CRDS time: a process done long before its time gives
+// the rest back to the state's estimate. Here the split of an earlier sample
+// spares the sniff while the first sniff is not yet counted, so the wait is
+// timed by the sniff's minute and the process is only the pulse's 2 s.
+// Detect TC keeps the books with a timed detection too, Detect TOC only with
+// signal processing.
+TEST_F(StatesCrdsTest, TheDetectionGivesTheEstimateBackWhatTheCrdsTimeLeftUnused) {
+    HangGuard guard(240000);
     constexpr DWORD kCrdsMs = 60000;
-    Settings().UseOnTheFlyPeakDetection = false;
-    Ringdown().ctsSniffDetectTime = CTimeSpanExt(0, 1, 0);
-    RunFlags::sniffSplitAvailable.store(true);
-    RunFlags::sniffSplitFraction.store(65.0f);
-    RunFlags::firstSniffTaken.store(false);
-    m_method.ctspMaxSolidsDetectTm = CTimeSpanExt(0, 0, 1);
-    Apply(44, 1, 1);
-    CState1& detect = State(kRowDetectTC);
-    detect.SetExtraTime(0);
-    const DWORD start = platform::Clock::GetTickCount();
-    EXPECT_EQ(0, PrepareAndRun(kRowDetectTC));
-    const DWORD visit = platform::Clock::GetTickCount() - start;
-    ASSERT_LT(visit, kCrdsMs) << "the process should end well before its time";
-    EXPECT_NE(std::string::npos, DebugLog().find("[INFORMATION] Ringdown thread signalled end of Operation"));
-    EXPECT_EQ(0, state_thread::Running());
-    const int givenBack = -detect.GetExtraTime();
-    EXPECT_GE(givenBack, static_cast<int>(kCrdsMs - visit));
-    EXPECT_LE(givenBack, static_cast<int>(kCrdsMs));
+    struct Case {
+        int row;
+        int mode;
+        bool onTheFly;
+    };
+    for (const Case& c : {Case{kRowDetectTC, 44, false}, Case{kRowDetectTOC, 45, true}}) {
+        SCOPED_TRACE(c.row);
+        Settings().UseOnTheFlyPeakDetection = c.onTheFly;
+        Ringdown().ctsSniffDetectTime = CTimeSpanExt(0, 1, 0);
+        RunFlags::sniffSplitAvailable.store(true);
+        RunFlags::sniffSplitFraction.store(65.0f);
+        RunFlags::firstSniffTaken.store(false);
+        m_method.ctspMaxSolidsDetectTm = CTimeSpanExt(0, 0, 1);
+        Apply(c.mode, 1, 1);
+        CState1& detect = State(c.row);
+        detect.SetExtraTime(0);
+        const std::size_t ended = CountOf("[INFORMATION] Ringdown thread signalled end of Operation");
+        const DWORD start = platform::Clock::GetTickCount();
+        EXPECT_EQ(0, PrepareAndRun(c.row));
+        const DWORD visit = platform::Clock::GetTickCount() - start;
+        ASSERT_LT(visit, kCrdsMs) << "the process should end well before its time";
+        EXPECT_EQ(ended + 1, CountOf("[INFORMATION] Ringdown thread signalled end of Operation"));
+        EXPECT_EQ(0, state_thread::Running());
+        const int givenBack = -detect.GetExtraTime();
+        EXPECT_GE(givenBack, static_cast<int>(kCrdsMs - visit));
+        EXPECT_LE(givenBack, static_cast<int>(kCrdsMs));
+    }
 }
 
 class CrdsValveOperationTest : public StatesCrdsTest {

@@ -5,13 +5,13 @@
 #include "local_records/share/smb_share.h"
 #include "local_records/records/record_name.h"
 #include "local_records/settings/lims_settings_service.h"
+#include "platform/os/file.h"
 #include "platform/os/host_path.h"
 #include "shared_types/records/sequence.h"
 #include "shared_types/util/toc_gen_util.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -139,8 +139,8 @@ int CTOCLIMSImportService::ReadImportFile(const CTOCCnfgLIMSSettings& settings, 
         return code == smb_share::kOk ? 0 : NetworkFailure(code, error);
     }
     const std::optional<std::string> folder = platform::HostPath::Resolve(settings.strLIMSImportDir.ToUtf8());
-    const std::optional<std::string> path =
-        platform::HostPath::Resolve((settings.strLIMSImportDir + _T("\\") + fileName).ToUtf8());
+    const std::string devicePath = (settings.strLIMSImportDir + _T("\\") + fileName).ToUtf8();
+    const std::optional<std::string> path = platform::HostPath::Resolve(devicePath);
     std::error_code code;
     if (folder && path && std::filesystem::exists(*path, code) && !inside_folder::IsInside(*folder, *path)) {
         // A link that leads out of the import folder.
@@ -148,14 +148,18 @@ int CTOCLIMSImportService::ReadImportFile(const CTOCCnfgLIMSSettings& settings, 
                      TOCGenUtil::LoadStringW(kImportFileKind).GetString(), record_name::kMaxLength);
         return record_name::kRefused;
     }
-    if (!folder || !path || !std::filesystem::is_regular_file(*path, code)) {
+    platform::File in;
+    std::size_t got = 0;
+    bytes.resize(readLimit);
+    const bool read = folder && path && std::filesystem::is_regular_file(*path, code) &&
+                      in.Open(devicePath, platform::FileAccess::Read, platform::FileShare::DenyNone,
+                              platform::FileCreation::OpenExisting) &&
+                      in.Read(bytes.data(), bytes.size(), &got);
+    bytes.resize(got);
+    if (!read) {
         error.Format(TOCGenUtil::LoadStringW(kNoSuchFile), name.GetString());
         return kMissing;
     }
-    std::ifstream in(*path, std::ios::binary);
-    bytes.resize(readLimit);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
     return 0;
 }
 

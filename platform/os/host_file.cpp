@@ -52,6 +52,22 @@ std::ptrdiff_t HostFile::Read(void* buffer, std::size_t size) {
     }
 }
 
+bool HostFile::ReadRest(std::string& text, std::size_t limit) {
+    text.clear();
+    char buffer[64 * 1024];
+    for (;;) {
+        const std::ptrdiff_t got = Read(buffer, sizeof buffer);
+        if (got <= 0) {
+            return got == 0;
+        }
+        if (static_cast<std::size_t>(got) > limit - text.size()) {
+            errno = EFBIG;
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 bool HostFile::WriteAll(const void* data, std::size_t size) {
     return file_internal::WriteAll(m_fd, data, size);
 }
@@ -84,6 +100,38 @@ bool HostFile::Close() {
 
 bool SyncHostFolder(const std::string& folder) {
     return file_internal::SyncFolder(folder);
+}
+
+bool WriteHostFile(const std::string& path, std::string_view text, unsigned mode) {
+    HostFile file;
+    const bool ok = file.Open(path, HostOpen::CreateTruncate, mode) && file.SetMode(mode) &&
+                    file.WriteAll(text.data(), text.size());
+    return file.Close() && ok;
+}
+
+std::optional<HostEntry> HostEntryOf(const std::string& path, bool noFollow) {
+    struct stat info {};
+    if ((noFollow ? ::lstat(path.c_str(), &info) : ::stat(path.c_str(), &info)) != 0) {
+        return std::nullopt;
+    }
+    return HostEntry{S_ISREG(info.st_mode), static_cast<unsigned>(info.st_mode & 07777)};
+}
+
+bool SetHostFileMode(const std::string& path, unsigned mode) {
+    return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
+bool RemoveHostFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+std::optional<std::int64_t> HostCreationTime(const std::string& path) {
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &info) != 0) {
+        return std::nullopt;
+    }
+    const statx_timestamp& stamp = (info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime : info.stx_mtime;
+    return static_cast<std::int64_t>(stamp.tv_sec) * 1000000000 + stamp.tv_nsec;
 }
 
 } // namespace platform

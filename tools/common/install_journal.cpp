@@ -5,12 +5,8 @@
 #include "platform/os/process.h"
 #include "tools/common/update_manifest.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace install_journal {
@@ -26,7 +22,7 @@ bool SyncFolder(const fs::path& folder) {
 
 // Copies a host file into a temporary beside `target`, flushes it and
 // renames it over the target, so that the target is the old or the new file.
-bool ReplaceFrom(const std::string& source, const fs::path& target, mode_t mode) {
+bool ReplaceFrom(const std::string& source, const fs::path& target, unsigned mode) {
     const fs::path temporary = target.parent_path() / (".~" + target.filename().string() + ".tmp." +
                                                        std::to_string(platform::Process::CurrentId()) + ".0");
     platform::HostFile in;
@@ -57,7 +53,7 @@ bool ReplaceFrom(const std::string& source, const fs::path& target, mode_t mode)
 }
 
 // Programs (no extension or ".exe") are executable; other new files not.
-mode_t NewFileMode(const fs::path& target) {
+unsigned NewFileMode(const fs::path& target) {
     const std::string extension = platform::HostPath::Fold(target.extension().string());
     return extension.empty() || extension == ".exe" ? 0755 : 0644;
 }
@@ -137,15 +133,15 @@ bool Update::Replace(std::string_view relative, const std::string& source, std::
         error = std::string(relative) + " is not a valid name";
         return false;
     }
-    struct stat info {};
-    const bool exists = ::lstat(target->c_str(), &info) == 0;
-    if (exists && !S_ISREG(info.st_mode)) {
+    const std::optional<platform::HostEntry> installed = platform::HostEntryOf(*target, true);
+    const bool exists = installed.has_value();
+    if (exists && !installed->plainFile) {
         error = std::string(relative) + " is installed as something other than a file";
         return false;
     }
     const std::string number = std::to_string(m_count++);
     const fs::path backup = fs::path(m_journal) / "old" / number;
-    if (exists && !ReplaceFrom(*target, backup, info.st_mode & 0777)) {
+    if (exists && !ReplaceFrom(*target, backup, installed->mode & 0777)) {
         error = "the installed " + std::string(relative) + " cannot be kept";
         return false;
     }
@@ -156,7 +152,7 @@ bool Update::Replace(std::string_view relative, const std::string& source, std::
     }
     std::error_code failure;
     fs::create_directories(fs::path(*target).parent_path(), failure);
-    const mode_t mode = exists ? (info.st_mode & 0777) | 0200 : NewFileMode(*target);
+    const unsigned mode = exists ? (installed->mode & 0777) | 0200 : NewFileMode(*target);
     if (failure || !ReplaceFrom(source, *target, mode)) {
         error = std::string(relative) + " cannot be replaced";
         return false;
@@ -189,8 +185,15 @@ bool RollBackUnfinished(std::string& report) {
     }
     std::vector<std::string> lines;
     {
-        std::ifstream in(fs::path(*journal) / "journal", std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // An update cut short before its first line leaves no journal file;
+        // one that cannot be read is kept for the next run.
+        platform::HostFile in;
+        std::string text;
+        const bool opened = in.Open((fs::path(*journal) / "journal").string(), platform::HostOpen::Read);
+        if (opened ? !in.ReadRest(text) : errno != ENOENT) {
+            report = "an unfinished update's journal cannot be read";
+            return false;
+        }
         // A line is whole only with its line end: a torn last line was never
         // acted on.
         std::size_t start = 0;
@@ -218,12 +221,11 @@ bool RollBackUnfinished(std::string& report) {
                 RemoveTemporariesOf(*target);
             }
             if (back && kind == "N") {
-                back = ::unlink(target->c_str()) == 0 || errno == ENOENT;
+                back = platform::RemoveHostFile(*target);
             } else if (back) {
-                const fs::path backup = fs::path(*journal) / "old" / number;
-                struct stat info {};
-                back = ::stat(backup.c_str(), &info) == 0 &&
-                       ReplaceFrom(backup.string(), *target, info.st_mode & 0777);
+                const std::string backup = (fs::path(*journal) / "old" / number).string();
+                const std::optional<platform::HostEntry> kept = platform::HostEntryOf(backup);
+                back = kept && ReplaceFrom(backup, *target, kept->mode & 0777);
             }
             if (back) {
                 ++restored;

@@ -2,9 +2,6 @@
 
 #include "platform/os/host_path.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 
 namespace tools {
@@ -31,15 +28,6 @@ std::optional<std::string> ExistingHostPath(std::string_view path) {
 
 bool FileExists(std::string_view path) {
     return ExistingHostPath(path).has_value();
-}
-
-std::optional<std::int64_t> CreationTime(const std::string& hostPath) {
-    struct statx info {};
-    if (::statx(AT_FDCWD, hostPath.c_str(), 0, STATX_BTIME | STATX_MTIME, &info) != 0) {
-        return std::nullopt;
-    }
-    const statx_timestamp& stamp = (info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime : info.stx_mtime;
-    return static_cast<std::int64_t>(stamp.tv_sec) * 1000000000 + stamp.tv_nsec;
 }
 
 } // namespace tools

@@ -1,7 +1,6 @@
 #pragma once
 
 // Files of the device as the boot tools look at them, by device path.
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +13,6 @@ bool FileExists(std::string_view path);
 
 // The host path of what FileExists finds, or nothing.
 std::optional<std::string> ExistingHostPath(std::string_view path);
-
-// The creation time of what is at the host path (nanoseconds; the last
-// change where the file system keeps no creation time), or nothing.
-std::optional<std::int64_t> CreationTime(const std::string& hostPath);
 
 // True when the name ends in the given extension (".BAT"), ignoring case.
 bool HasExtension(std::string_view name, std::string_view extension);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <set>
@@ -93,23 +94,11 @@ bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text
         error = "cannot be read";
         return false;
     }
-    text.clear();
-    char buffer[64 * 1024];
-    for (;;) {
-        const std::ptrdiff_t got = file.Read(buffer, sizeof buffer);
-        if (got < 0) {
-            error = "cannot be read";
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        if (text.size() + static_cast<std::size_t>(got) > limit) {
-            error = "is too large";
-            return false;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
+    if (!file.ReadRest(text, limit)) {
+        error = errno == EFBIG ? "is too large" : "cannot be read";
+        return false;
     }
+    return true;
 }
 
 bool ParseVersion(std::string_view text, std::vector<std::uint32_t>& numbers) {

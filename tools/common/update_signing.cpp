@@ -1,5 +1,6 @@
 #include "tools/common/update_signing.h"
 
+#include "platform/os/host_file.h"
 #include "platform/os/host_path.h"
 #include "tools/common/update_manifest.h"
 
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 namespace update_check {
 namespace {
@@ -94,13 +94,9 @@ int SignStore(const std::string& store, const std::string& secretKeyHex, std::st
     crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(manifest.data()),
                          manifest.size(), secretKey);
     sodium_memzero(secretKey, sizeof secretKey);
-    std::ofstream manifestOut(fs::path(store) / kManifestName, std::ios::binary | std::ios::trunc);
-    manifestOut << manifest;
-    manifestOut.close();
-    std::ofstream signatureOut(fs::path(store) / kSignatureName, std::ios::binary | std::ios::trunc);
-    signatureOut << ToHex(signature, sizeof signature) << '\n';
-    signatureOut.close();
-    if (!manifestOut || !signatureOut) {
+    if (!platform::WriteHostFile((fs::path(store) / kManifestName).string(), manifest) ||
+        !platform::WriteHostFile((fs::path(store) / kSignatureName).string(),
+                                 ToHex(signature, sizeof signature) + '\n')) {
         error = "the manifest cannot be written";
         return -1;
     }

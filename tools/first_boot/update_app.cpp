@@ -1,6 +1,7 @@
 #include "tools/first_boot/update_app.h"
 
 #include "platform/os/clock.h"
+#include "platform/os/host_file.h"
 #include "platform/os/host_path.h"
 #include "tools/common/debug_output.h"
 #include "tools/common/install_journal.h"
@@ -9,8 +10,6 @@
 #include "tools/first_boot/update_message_dlg.h"
 #include "tools/first_boot/update_operations.h"
 #include "tools/first_boot/update_processes.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -84,7 +83,7 @@ void CUpdateApp::RunFromStick(const std::string& self) {
     }
     ClearReadOnly("\\" + name);
     if (!fs::copy_file(self, *target, fs::copy_options::overwrite_existing, error) ||
-        ::chmod(target->c_str(), 0755) != 0) {
+        !platform::SetHostFileMode(*target, 0755)) {
         return;
     }
     const std::string commandLine = std::string(kMarker) + DevicePathOf(self);

@@ -1,5 +1,7 @@
 #include "tools/first_boot/update_install.h"
 
+#include "platform/os/directory.h"
+#include "platform/os/host_file.h"
 #include "platform/os/host_path.h"
 #include "platform/os/hosting_settings.h"
 #include "platform/os/process.h"
@@ -7,12 +9,9 @@
 #include "tools/common/update_version.h"
 #include "tools/first_boot/update_processes.h"
 
-#include <sys/statvfs.h>
-
 #include <algorithm>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 
@@ -79,12 +78,9 @@ bool WalkTree(const fs::path& folder, const std::string& relative, const update_
     return true;
 }
 
-std::uint64_t FreeSpace(const std::string& folder) {
-    struct statvfs info {};
-    if (::statvfs(folder.c_str(), &info) != 0) {
-        return 0;
-    }
-    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+std::uint64_t FreeSpace(std::string_view folder) {
+    std::uint64_t available = 0;
+    return platform::GetDiskFreeSpaceEx(folder, &available, nullptr, nullptr) ? available : 0;
 }
 
 // The installed version's new text, installed with the update's files, last.
@@ -97,10 +93,7 @@ bool StageVersion(const update_check::UpdateRelease& release, const fs::path& st
                     (staging.parent_path() / update_check::kInstalledVersionName).string()};
     std::error_code error;
     fs::create_directories(staging.parent_path(), error);
-    std::ofstream out(file.staged, std::ios::binary | std::ios::trunc);
-    out << update_check::InstalledVersionText(release.version);
-    out.close();
-    if (!out) {
+    if (!platform::WriteHostFile(file.staged, update_check::InstalledVersionText(release.version))) {
         reason = "the update's version cannot be staged";
         return false;
     }
@@ -153,7 +146,7 @@ bool StageUpdate(const update_check::Manifest& manifest, std::vector<StagedFile>
         reason = "the staging folder cannot be made";
         return false;
     }
-    if (total > FreeSpace(*staging)) {
+    if (total > FreeSpace(kStagingFolder)) {
         reason = "the update is larger than the free space";
         return false;
     }

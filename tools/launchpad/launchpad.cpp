@@ -2,6 +2,7 @@
 
 #include "platform/core/cstring.h"
 #include "platform/os/clock.h"
+#include "platform/os/host_file.h"
 #include "platform/os/host_path.h"
 #include "platform/os/process.h"
 #include "platform/os/registry.h"
@@ -13,8 +14,6 @@
 #include "tools/common/program_files.h"
 #include "tools/common/update_manifest.h"
 #include "tools/common/update_version.h"
-
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <thread>
@@ -109,7 +108,7 @@ std::string StageChecked(const std::string& path, bool installs, std::string& re
         return {};
     }
     const std::string target = *staging + "/" + name;
-    if (!update_check::CopyChecked(*source, target, *entry, reason) || ::chmod(target.c_str(), 0755) != 0) {
+    if (!update_check::CopyChecked(*source, target, *entry, reason) || !platform::SetHostFileMode(target, 0755)) {
         return {};
     }
     return std::string(kStagingFolder) + "\\" + name;
@@ -229,11 +228,11 @@ std::string LocateProgram(const Candidate& candidate, const std::string& program
 }
 
 int CompareCopies(const std::string& installed, const std::string& removable) {
-    const auto installedTime = tools::CreationTime(installed);
+    const auto installedTime = platform::HostCreationTime(installed);
     if (!installedTime) {
         return -1;
     }
-    const auto removableTime = tools::CreationTime(removable);
+    const auto removableTime = platform::HostCreationTime(removable);
     if (!removableTime) {
         return 1;
     }

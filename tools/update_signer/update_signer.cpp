@@ -10,13 +10,10 @@
 // installation when given, and writes the signature into MANIFEST.SIG
 // beside it. A stick signed without a version installs only on a device that
 // never had a versioned update.
+#include "platform/os/host_file.h"
 #include "tools/common/update_signing.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -28,19 +25,13 @@ int Usage() {
     return 2;
 }
 
-bool WriteText(const char* path, const std::string& text, mode_t mode) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text << '\n';
-    out.close();
-    return out && ::chmod(path, mode) == 0;
-}
-
 int Keygen(const char* secretFile, const char* publicFile) {
     std::string publicKey;
     std::string secretKey;
     // The secret file is made unreadable to others before the key goes in.
-    if (!update_check::MakeKeyPair(publicKey, secretKey) || !WriteText(secretFile, "", 0600) ||
-        !WriteText(secretFile, secretKey, 0600) || !WriteText(publicFile, publicKey, 0644)) {
+    if (!update_check::MakeKeyPair(publicKey, secretKey) ||
+        !platform::WriteHostFile(secretFile, secretKey + '\n', 0600) ||
+        !platform::WriteHostFile(publicFile, publicKey + '\n', 0644)) {
         std::fprintf(stderr, "update_signer: the key files cannot be written\n");
         return 1;
     }
@@ -48,9 +39,13 @@ int Keygen(const char* secretFile, const char* publicFile) {
 }
 
 int Sign(const char* secretFile, const char* store, const update_check::UpdateRelease& release) {
-    std::ifstream in(secretFile);
-    const std::string secretKey((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    platform::HostFile in;
+    std::string secretKey;
     std::string error;
+    if (!in.Open(secretFile, platform::HostOpen::Read) || !in.ReadRest(secretKey)) {
+        std::fprintf(stderr, "update_signer: the secret key file cannot be read\n");
+        return 1;
+    }
     const int count = update_check::SignStore(store, secretKey, error, release);
     if (count < 0) {
         std::fprintf(stderr, "update_signer: %s\n", error.c_str());

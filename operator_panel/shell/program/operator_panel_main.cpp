@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "operator_panel/editors/samples/sample_dialogs.h"
 #include "operator_panel/shell/operator_panel_app.h"
 #include "platform/com/registration.h"
 #include "platform/os/display.h"
+#include "platform/os/host_file.h"
 #include "platform/os/host_path.h"
 #include "platform/os/power.h"
 #include "platform/os/signal_watch.h"
@@ -24,7 +24,7 @@ namespace {
 // The device's power requests end the panel as the power going would; the
 // request is left in the root's file "power_request" for scripts/run.
 [[noreturn]] void PowerOff(const char* request) {
-    std::ofstream(platform::HostPath::Root() + "/power_request") << request << "\n";
+    platform::WriteHostFile(platform::HostPath::Root() + "/power_request", std::string(request) + "\n");
     std::fflush(nullptr);
     std::_Exit(0);
 }

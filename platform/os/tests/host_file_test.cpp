@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -71,6 +72,59 @@ TEST_F(HostFileTest, WithoutFollowingALinkAsTheLastNameIsRefusedAndItsTargetKept
     EXPECT_FALSE(folder.IsPlainFile()) << "a folder";
     EXPECT_TRUE(platform::SyncHostFolder(m_root.string()));
     EXPECT_FALSE(platform::SyncHostFolder(Host("missing").string()));
+}
+
+// The whole-file calls of the update tools: a text written with its mode
+// (also over a file that had a wider one), read back within a limit, the
+// entry described with or without following a link, its mode changed and the
+// file removed.
+TEST_F(HostFileTest, WholeFilesAreWrittenReadDescribedAndRemoved) {
+    ASSERT_EQ("", Write("secret", HostOpen::CreateTruncate, "old", 0644));
+    ASSERT_TRUE(platform::WriteHostFile(Host("secret").string(), "key\n", 0600));
+    EXPECT_EQ("key\n", platform::testing::FileText(Host("secret")));
+    const auto secret = platform::HostEntryOf(Host("secret").string());
+    ASSERT_TRUE(secret.has_value());
+    EXPECT_TRUE(secret->plainFile);
+    EXPECT_EQ(0600u, secret->mode) << "narrowed before the text went in";
+
+    HostFile read;
+    std::string text = "stale";
+    ASSERT_TRUE(read.Open(Host("secret").string(), HostOpen::Read));
+    EXPECT_TRUE(read.ReadRest(text));
+    EXPECT_EQ("key\n", text);
+    ASSERT_TRUE(read.Open(Host("secret").string(), HostOpen::Read));
+    EXPECT_TRUE(read.ReadRest(text, 4)) << "exactly the limit";
+    ASSERT_TRUE(read.Open(Host("secret").string(), HostOpen::Read));
+    errno = 0;
+    EXPECT_FALSE(read.ReadRest(text, 3));
+    EXPECT_EQ(EFBIG, errno);
+    ASSERT_TRUE(read.Open(m_root.string(), HostOpen::Read));
+    EXPECT_FALSE(read.ReadRest(text)) << "a folder";
+
+    std::filesystem::create_symlink(Host("secret"), Host("link"));
+    const auto followed = platform::HostEntryOf(Host("link").string());
+    const auto link = platform::HostEntryOf(Host("link").string(), true);
+    ASSERT_TRUE(followed && link);
+    EXPECT_TRUE(followed->plainFile);
+    EXPECT_FALSE(link->plainFile);
+    const auto folder = platform::HostEntryOf(m_root.string());
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_FALSE(folder->plainFile);
+    EXPECT_FALSE(platform::HostEntryOf(Host("missing").string()).has_value());
+
+    EXPECT_TRUE(platform::SetHostFileMode(Host("secret").string(), 0755));
+    EXPECT_EQ(0755u, platform::HostEntryOf(Host("secret").string())->mode);
+    EXPECT_FALSE(platform::SetHostFileMode(Host("missing").string(), 0755));
+    EXPECT_TRUE(platform::HostCreationTime(Host("secret").string()).has_value());
+    EXPECT_FALSE(platform::HostCreationTime(Host("missing").string()).has_value());
+
+    EXPECT_TRUE(platform::RemoveHostFile(Host("link").string()));
+    EXPECT_TRUE(std::filesystem::exists(Host("secret"))) << "the link went, not its target";
+    EXPECT_TRUE(platform::RemoveHostFile(Host("secret").string()));
+    EXPECT_FALSE(std::filesystem::exists(Host("secret")));
+    EXPECT_TRUE(platform::RemoveHostFile(Host("secret").string())) << "nothing there";
+    EXPECT_FALSE(platform::RemoveHostFile(m_root.string())) << "a folder";
+    EXPECT_FALSE(platform::WriteHostFile(Host("missing/file").string(), "x"));
 }
 
 } // namespace

@@ -112,4 +112,31 @@ TEST(InstallJournal, AFinishedUpdateWhoseJournalStaysIsInPlace) {
     EXPECT_FALSE(std::filesystem::exists(root.Host(install_journal::kJournalFolder)));
 }
 
+// A journal that cannot be read is kept for a later run, never taken for an
+// empty one and dropped with the old files it keeps.
+TEST(InstallJournal, AJournalThatCannotBeReadIsKept) {
+    ToolRoot root(true);
+    root.WriteFile(DevicePath("DeviceHost"), "old device host");
+    root.WriteFile("\\source", "new device host");
+    install_journal::Update update;
+    std::string error;
+    ASSERT_TRUE(update.Begin(error)) << error;
+    ASSERT_TRUE(update.Replace("DeviceHost", (root.Path() / "source").string(), error)) << error;
+    const std::string journal = std::string(install_journal::kJournalFolder) + "\\journal";
+    const std::string lines = root.ReadFile(journal);
+    std::filesystem::remove(root.Host(journal));
+    std::filesystem::create_directory(root.Host(journal));
+
+    std::string report;
+    EXPECT_FALSE(install_journal::RollBackUnfinished(report));
+    EXPECT_EQ(report, "an unfinished update's journal cannot be read");
+    EXPECT_EQ(root.ReadFile(DevicePath("DeviceHost")), "new device host");
+
+    std::filesystem::remove(root.Host(journal));
+    root.WriteFile(journal, lines);
+    EXPECT_TRUE(install_journal::RollBackUnfinished(report));
+    EXPECT_EQ(report, "an unfinished update was rolled back (1 files)");
+    EXPECT_EQ(root.ReadFile(DevicePath("DeviceHost")), "old device host");
+}
+
 } // namespace
