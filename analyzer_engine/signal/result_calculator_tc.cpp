@@ -53,8 +53,9 @@ TCChoice ChooseFor(int oxidationMode, int rowMode) {
 // carries into the furnace (internally sparged NPOC with TNb): the acid of
 // the row's first replicate dilutes it there. Its carbon is calibrated by
 // standards that go the same way; its nitrogen by standards injected
-// straight into the furnace, so the nitrogen found counts only the
-// sample's share of the volume. 1 for every other replicate.
+// straight into the furnace, so the nitrogen found is that of the sample's
+// share of the volume, and the nitrogen of the sample's own volume is that
+// found over the share. 1 for every other replicate.
 double ReclaimedSampleShare(const CStateMachine1& machine, const Replicate& replicate) {
     const bool reclaimed =
         IsIn(machine.GetAnalysisMode(), sm_mode::kCombustionNPOC) && replicate.method.spgType == 0;
@@ -132,9 +133,13 @@ int CTOCStateUtil::CalculateSmplInfoPerReplicateForTC(CStateMachine1* stateMachi
         co2->pamMode = static_cast<PrimaryAnalysisMode>(choice.co2Kind);
     }
     if (tnb) {
+        // Counted over the share, the mass is that of the sample's volume, as
+        // its concentration is.
+        const double share = ReclaimedSampleShare(*stateMachine, replicate);
+        const float responseFactor =
+            share > 0.0 ? static_cast<float>(tnbParams.responseFactor / share) : tnbParams.responseFactor;
         ProcessBufferedSignalData(stateMachine, 1, tnb.get(), &row, PRIMARY_TNB, replicate.number,
-                                  tnbParams.offsetArea, tnbParams.responseFactor, tnbParams.dilutionFactor,
-                                  volume * ReclaimedSampleShare(*stateMachine, replicate));
+                                  tnbParams.offsetArea, responseFactor, tnbParams.dilutionFactor, volume);
     }
     Trace(_T("Before CalculateCalibDataPerReplicate"), true);
     if (co2Calculated) {

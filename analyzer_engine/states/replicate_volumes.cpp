@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kSample = 0;
 constexpr int kReagentBlank = 16;
+constexpr int kCleanUpRow = 20;
+constexpr int kCombustion = 2;
 constexpr int kManualSyringe = 3;
 constexpr int kMinimumStandardAcid = 5;
 
@@ -25,6 +27,24 @@ bool IsDilutedSample(const Inputs& in) {
 
 bool IsExternallySpargedNpoc(const Inputs& in) {
     return IsIn(in.mode, sm_mode::kNPOC) && in.sparge == 1;
+}
+
+// The rows whose stroke the automatic chase fills with rinse water up to
+// its capacity: Samples, and in combustion every row drawn from a vial,
+// standards, QC and check standards included. The chase carries the rinse
+// water's carbon into the furnace; when the standards carry the same chase
+// as the samples, the calibration's offset holds that carbon and takes it
+// off every result, whatever the rinse water holds. Reagent blanks and
+// clean-ups keep their own volumes.
+bool IsAutoChased(const Inputs& in) {
+    if (!in.autoChase || IsIn(in.mode, sm_mode::kSolids)) {
+        return false;
+    }
+    if (in.sampleType == kSample) {
+        return true;
+    }
+    return in.oxidation == kCombustion && !in.cleanUp && in.sampleType != kReagentBlank &&
+           in.sampleType != kCleanUpRow;
 }
 
 // The chase that fills the stroke up to its capacity, when it is not full.
@@ -194,7 +214,7 @@ Aspiration ForAspirateSampleAndReagents(const Inputs& in) {
         out.split = 0;
         out.reagentWater = 0;
     }
-    if (!IsIn(in.mode, sm_mode::kSolids) && in.sampleType == kSample && in.autoChase) {
+    if (IsAutoChased(in)) {
         const int water = out.sample > 0 ? dilutionWater : 0;
         FillWithChase(out.sample + out.persulfate + out.acid + water, out.chase);
     }
@@ -273,7 +293,7 @@ Injection ForInjectSampleAndReagents(const Inputs& in) {
         return out;
     }
     out.sample += out.rinse;
-    if (!IsIn(mode, sm_mode::kSolids) && in.sampleType == kSample && in.autoChase) {
+    if (IsAutoChased(in)) {
         FillWithChase(out.sample + out.persulfate + out.acid, out.chase);
     }
     return out;
@@ -333,7 +353,7 @@ TCInjection ForTCInjectSample(const Inputs& in) {
         }
     }
     out.sample += out.rinse;
-    if (!IsIn(mode, sm_mode::kSolids) && in.sampleType == kSample && in.autoChase) {
+    if (IsAutoChased(in)) {
         FillWithChase(out.sample + out.acid, out.chase);
     }
     return out;
@@ -341,7 +361,7 @@ TCInjection ForTCInjectSample(const Inputs& in) {
 
 Reclaim ForTCReclaim(const Inputs& in) {
     const double volume = in.sampleVolume;
-    if (in.sampleType == kSample && in.autoChase && volume < kSampleAndChaseVolume) {
+    if (IsAutoChased(in) && volume < kSampleAndChaseVolume) {
         return {Whole(volume), Whole(kSampleAndChaseVolume - volume)};
     }
     return {Whole(volume), Whole(in.chase)};

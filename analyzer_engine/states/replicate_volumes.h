@@ -93,10 +93,10 @@ bool IsAdditionSampleVolumeNeeded(const Inputs& in, bool& unhandled);
 TCInjection ForTCInjectSample(const Inputs& in);
 
 // Reclaim TC Sample: the sample drawn back from the chamber and the chase
-// drawn behind it. A Sample under the automatic chase takes the chase that
+// drawn behind it. A row under the automatic chase takes the chase that
 // TC Inject Sample then dispenses after it (the sample-and-chase capacity
-// less the sample), so that it burns its own volume, as a standard does,
-// and not that capacity of sample.
+// less the sample), so that it burns its own volume, and not that capacity
+// of sample.
 struct Reclaim {
     int sample = 0;
     int chase = 0;

@@ -5,6 +5,7 @@
 
 #include <bit>
 
+#include "analyzer_engine/macros/toc_hardware_resource.h"
 #include "analyzer_engine/tests/results_test_support.h"
 
 namespace {
@@ -92,6 +93,37 @@ TEST_F(BookkeepingTest, CombustionTCDetectionGivesATCAndATNbReplicate) {
     EXPECT_EQ(0, CTOCRawTNbSignalDataHandler::GetInstance()->GetSignalBuffer()->m_wCount) << "both blocks emptied";
     EXPECT_EQ(0, CTOCRawSignalDataHandler::GetInstance()->GetSignalDataCount());
     EXPECT_EQ(-1, CTOCStateUtil::CalculateSmplInfoPerReplicateForTC(nullptr));
+}
+
+// The nitrogen of a sample reclaimed from chamber 1, where the acid made up
+// a fifth of the liquid: the nitrogen found is the share's, its
+// concentration and its mass are those of the sample's own volume.
+TEST_F(BookkeepingTest, AReclaimedSamplesNitrogenCountsItsOwnVolume) {
+    UseMode(OXIDATION_MODE_COMBUSTION);
+    MakeRawSignalFolders(OXIDATION_MODE_COMBUSTION);
+    AddCalibration(m_method, PRIMARY_TOC)->dRF = 0.001;
+    AddCalibration(m_method, PRIMARY_TNB)->dRF = 0.002;
+    m_method.bUseForAllModes = 0;
+    m_method.spgType = SPARGE_INTERNAL;
+    m_method.dSmplVolumePerRepl = 500.0;
+    m_row.anaMode = static_cast<AnalysisMode>(14);
+    m_machine->SetAnalysisMode(34);
+    const double share = CTOCHardwareResource::ms_dChamber1SampleShare.exchange(0.8);
+    Run(1);
+    Peak(0, 2, 30, 1000.0);
+    Peak(1, 4, 20, 250.0);
+    EXPECT_EQ(0, CTOCStateUtil::CalculateSmplInfoPerReplicateForTC(m_machine.get()));
+    CTOCHardwareResource::ms_dChamber1SampleShare.store(share);
+    const CTOCSmplReplResults* carbon = Newest(PRIMARY_TOC);
+    const CTOCSmplReplResults* nitrogen = Newest(PRIMARY_TNB);
+    ASSERT_NE(nullptr, carbon);
+    ASSERT_NE(nullptr, nitrogen);
+    // Carbon: 1 ug in 500 uL. Nitrogen: 250 x 0.002 = 0.5 ug in 400 uL of
+    // sample, 1250 ppb, so 0.625 ug in the 500 uL.
+    EXPECT_EQ(2000.0, carbon->dConc);
+    EXPECT_NEAR(1.0, carbon->dMass, 1e-6);
+    EXPECT_EQ(1250.0, nitrogen->dConc);
+    EXPECT_NEAR(0.625, nitrogen->dMass, 1e-6);
 }
 
 // The TC detection's results by oxidation mode, the row's mode and the

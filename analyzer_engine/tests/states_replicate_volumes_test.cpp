@@ -4,6 +4,8 @@
 // sparged reagent-water standard, reagent blanks and the TC reclaim.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "analyzer_engine/states/replicate_volumes.h"
 
 namespace {
@@ -238,6 +240,47 @@ TEST(StatesReplicateVolumes, TCInjectionAndReclaim) {
         EXPECT_EQ(c.sample, drawn.sample) << c.volume << " uL, type " << c.type;
         EXPECT_EQ(c.chase, drawn.chase) << c.volume << " uL, type " << c.type;
     }
+}
+
+// In combustion every row drawn from a vial carries the automatic chase a
+// sample carries, so that the calibration holds the rinse water's carbon
+// the samples bring; reagent blanks and clean-ups keep the method's chase,
+// and wet chemistry chases its samples alone.
+TEST(StatesReplicateVolumes, CombustionChasesEveryVialRowAsASample) {
+    constexpr int kQc1 = 2;
+    constexpr int kCheckStandard1 = 6;
+    constexpr int kQcBlank = 18;
+    constexpr int kCleanUp = 20;
+    Inputs in = WetNpoc();
+    in.oxidation = 2;
+    in.sampleVolume = 500.0f;
+    in.methodSample = 500.0;
+    in.autoChase = true;
+    const struct {
+        int type;
+        int oxidation;
+        bool chased;
+    } cases[] = {{kSample, 2, true},  {kStandard, 2, true}, {kQc1, 2, true},       {kCheckStandard1, 2, true},
+                 {kQcBlank, 2, true}, {kCleanUp, 2, false}, {kStandard, 1, false}, {kSample, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + ", oxidation " + std::to_string(c.oxidation));
+        in.sampleType = c.type;
+        in.oxidation = c.oxidation;
+        in.mode = 29; // TC: 500 of sample, the 50 of the acid sandwich, the chase
+        EXPECT_EQ(c.chased ? 1800 - 550 : 300, ForAspirateSampleAndReagents(in).chase);
+        EXPECT_EQ(c.chased ? 1800 - 550 : 300, ForTCInjectSample(in).chase);
+        in.mode = 33; // NPOC: 500 reclaimed from the chamber, the chase behind it
+        EXPECT_EQ(c.chased ? 1800 - 500 : 300, ForTCReclaim(in).chase);
+        EXPECT_EQ(500, ForTCReclaim(in).sample);
+    }
+    in.oxidation = 2;
+    in.mode = 29;
+    in.sampleType = kReagentBlank;
+    in.methodMode = 3;
+    EXPECT_EQ(300, ForTCInjectSample(in).chase) << "a reagent blank keeps the method's chase";
+    in.sampleType = kStandard;
+    in.cleanUp = true;
+    EXPECT_EQ(300, ForTCInjectSample(in).chase) << "nor is a clean-up chased";
 }
 
 TEST(StatesReplicateVolumes, CombinedInjectionDrawsEveryReplicate) {

@@ -30,6 +30,7 @@
 #include "platform/os/tests/scoped_temp_root.h"
 #include "platform/os/tests/whole_run.h"
 #include "shared_types/records/active_sequence.h"
+#include "shared_types/records/method.h"
 #include "sim/pc_client/device_run.h"
 #include "sim/pc_client/pc_session.h"
 #include "sim/pc_client/record_files.h"
@@ -54,6 +55,17 @@ const char* const kWetSamples[] = {"A", "B", "C"};
 // each measured twice, so that their replicates show their spread.
 const char* const kCombustionSamples[] = {"A", "B"};
 constexpr int kCombustionReplicates = 2;
+// Sample B as the combustion runs have it, mg/L: less carbon than the
+// lowest standard holds (5 mg/L), near enough to it that a peak's noise
+// keeps its result well within 2 %; its nitrogen, which no rinse water
+// brings, within the nitrogen standards' range.
+const char* const kLowSample =
+    R"({"position": 6, "volume": 40, "TIC": 0.3, "TOC": 4.0, "POC": 0.2, "TNb": 1.2})";
+// Organic carbon of the rinse water, mg/L: the shipped scenario's ultrapure
+// water, and what ordinary laboratory water may hold. Every automatic chase
+// carries it into the furnace.
+constexpr double kUltrapureRinse = 0.002;
+constexpr double kLaboratoryRinse = 0.05;
 
 // One of the factory's analyses: its method, how its rows are named, what
 // of a vial's carbon it measures, where its standards of carbon and of
@@ -207,10 +219,29 @@ protected:
                                               pc_client::SequenceRun::kServingSeconds));
     }
 
-    // The combustion scenario's instrument, its device switched to
-    // combustion as the Next Boot option does, and started again.
-    void StartCombustionDevice() {
-        StartDevice(QXCTOC_COMBUSTION_SCENARIO);
+    // The combustion scenario with its rinse water holding `rinse` mg/L of
+    // organic carbon and the low sample B, written to the root.
+    std::string CombustionScenario(double rinse) {
+        std::ifstream file(QXCTOC_COMBUSTION_SCENARIO);
+        json scenario = json::parse(file);
+        scenario["blanks"]["rinse"]["TOC"] = rinse;
+        const json low = json::parse(kLowSample);
+        for (json& vial : scenario.at("vials")) {
+            if (vial.at("position") == low.at("position")) {
+                vial = low;
+            }
+        }
+        const std::string path = (m_root.Path() / "combustion_scenario.json").string();
+        std::ofstream(path) << scenario.dump(2);
+        return path;
+    }
+
+    // The combustion scenario's instrument (its rinse water holding `rinse`
+    // mg/L of organic carbon), its device switched to combustion as the Next
+    // Boot option does, and started again.
+    void StartCombustionDevice(double rinse) {
+        const std::string scenario = CombustionScenario(rinse);
+        StartDevice(scenario.c_str());
         ASSERT_FALSE(HasFailure());
         Store(R"({"record": "CTOCCnfgGeneralOption", "wNextBootOxidationMode": "C"})");
         CTOCResponsePacket answer;
@@ -275,6 +306,32 @@ protected:
         ASSERT_TRUE(
             m_session.Core(_T("UpdateActiveSequence"), {_T("1")}, answer, &rows, TOC_DT_ACTIVE_SEQUENCE));
         ASSERT_EQ(0, answer.m_nResultCode) << answer.m_strErrorText.ToUtf8();
+    }
+
+    // Each replicate's mass of each sample is its concentration times the
+    // volume of sample the method injects per replicate.
+    void CheckMasses(const Analysis& analysis, const std::vector<pc_client::SampleResult>& results,
+                     const std::string& seen) {
+        std::string error;
+        const pc_client::RecordFile file =
+            pc_client::ParseRecord(Method(analysis, m_scenario), m_session.Mode(), error);
+        const auto* method = dynamic_cast<const TOCMethodStruct*>(file.record.get());
+        ASSERT_NE(nullptr, method) << error;
+        const double microlitres = method->dSmplVolumePerRepl;
+        for (const pc_client::SampleResult& result : results) {
+            if (result.name.rfind(analysis.prefix, 0) != 0) {
+                continue;
+            }
+            for (const pc_client::SampleResult::Analysis& kind : result.analyses) {
+                for (std::size_t i = 0; i < kind.masses.size(); ++i) {
+                    // The concentration is rounded to a whole ppb.
+                    EXPECT_NEAR(kind.masses[i] / microlitres * 1e6, kind.ppbs[i], 0.5 + 1e-6)
+                        << result.name << " replicate " << i + 1 << ", " << kind.kind << ": "
+                        << kind.masses[i] << " ug in " << microlitres << " uL\n"
+                        << seen;
+                }
+            }
+        }
     }
 
     // Every replicate area of the standards' and samples' rows (those taken
@@ -369,6 +426,7 @@ protected:
             }
         }
         CheckReplicateSpread(results, seen);
+        CheckMasses(analysis, results, seen);
     }
 
     // The factory's configuration: the rotary autosampler takes the standards
@@ -432,21 +490,23 @@ TEST_F(FactorySequenceTest, AnXyzConfigurationMeasuresEachVialInTc) {
 }
 
 // The carbon-only analyses skip the nitrogen standards: their samples are
-// added after the calibration at the scenario's first sample vial.
+// added after the calibration at the scenario's first sample vial. They
+// rinse with laboratory water, the analysis with nitrogen with the shipped
+// ultrapure water: the results do not depend on it.
 TEST_F(FactorySequenceTest, AFactoryDeviceSwitchedToCombustionMeasuresEachVialInNpoc) {
-    StartCombustionDevice();
+    StartCombustionDevice(kLaboratoryRinse);
     MeasureAddedSamples(kCombustionNpoc, {std::begin(kCombustionSamples), std::end(kCombustionSamples)},
                         kCombustionNpoc.firstSampleVial);
 }
 
 TEST_F(FactorySequenceTest, AFactoryDeviceSwitchedToCombustionMeasuresEachVialInTc) {
-    StartCombustionDevice();
+    StartCombustionDevice(kLaboratoryRinse);
     MeasureAddedSamples(kCombustionTc, {std::begin(kCombustionSamples), std::end(kCombustionSamples)},
                         kCombustionTc.firstSampleVial);
 }
 
 TEST_F(FactorySequenceTest, AFactoryDeviceSwitchedToCombustionMeasuresEachVialInNpocAndTnb) {
-    StartCombustionDevice();
+    StartCombustionDevice(kUltrapureRinse);
     MeasureOnRotary(kCombustionNpocTnb, {std::begin(kCombustionSamples), std::end(kCombustionSamples)});
 }
 

@@ -38,11 +38,13 @@ SampleResult ResultOf(const CTOCSmplReplDetails& details) {
                                                                                    {"POC", &details.lstPOC},
                                                                                    {"TNb", &details.lstTNb}};
     for (const auto& [kind, list] : lists) {
-        SampleResult::Analysis analysis{kind, 0.0, 0, {}};
+        SampleResult::Analysis analysis{kind, 0.0, 0, {}, {}, {}};
         for (POSITION at = list->GetHeadPosition(); at != nullptr;) {
             if (const CTOCSmplReplResults* replicate = list->GetNext(at)) {
                 analysis.meanPpb += replicate->dConc;
                 analysis.areas.push_back(replicate->dArea);
+                analysis.ppbs.push_back(replicate->dConc);
+                analysis.masses.push_back(replicate->dMass);
                 ++analysis.replicates;
             }
         }

@@ -30,6 +30,8 @@ struct SampleResult {
         double meanPpb = 0.0;
         int replicates = 0;
         std::vector<double> areas; // each replicate's peak area, in order
+        std::vector<double> ppbs;  // each replicate's concentration
+        std::vector<double> masses; // each replicate's mass, micrograms
     };
     std::vector<Analysis> analyses;
     // The mean of the analysis of that kind; negative when there is none.
