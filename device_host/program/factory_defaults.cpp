@@ -3,9 +3,11 @@
 #include "device_host/program/factory_store.h"
 
 #include "local_records/records/audit_policy_service.h"
+#include "local_records/records/sample_id_service.h"
 #include "local_records/settings/active_service.h"
 #include "local_records/settings/device_ini_configs.h"
 #include "local_records/settings/device_wide_services.h"
+#include "local_records/settings/instrument_log_setting_service.h"
 #include "local_records/settings/lims_settings_service.h"
 #include "local_records/settings/maintenance_services.h"
 #include "local_records/settings/sample_intro_services.h"
@@ -163,6 +165,9 @@ int LayOut(TOCOxidationMode mode, std::string& error) {
         Page<CCnfgTNbModuleService, CTOCCnfgTNbModule>,
         // The system information: its versions are read live.
         Page<CSystemInfoService, CTOCSystemInfo>,
+        // How many entries each instrument log keeps, and an empty list of
+        // sample IDs.
+        Page<CTOCInstrumentLogSettingService, CTOCInstrumentLogSetting>, Page<CSampleIDService, CTOCSampleID>,
         // The device's own settings, in the database root: the other mode
         // finds them laid out.
         Page<CDeviceConfigOtherSettingsService, CDeviceConfigOtherSettings>,

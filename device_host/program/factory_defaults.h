@@ -2,7 +2,8 @@
 
 // The records a device starts from at their defaults, laid out in the
 // database of one oxidation mode: every configuration page, a local audit
-// policy made active, the system information, a self test not yet run, and
+// policy made active, the system information, a self test not yet run, the
+// instrument logs' sizes, an empty list of sample IDs, and
 // the device's own settings (the next start's oxidation mode, the Modbus and
 // printer ports, the EFC's carrier gas).
 // The device reads each of them at start or when its page opens, and reports

@@ -24,6 +24,7 @@
 #include "shared_types/records/method.h"
 #include "shared_types/records/named_config.h"
 #include "shared_types/records/sample_intro_settings.h"
+#include "shared_types/records/sequence.h"
 #include "shared_types/records/system_settings.h"
 #include "shared_types/settings/file_path.h"
 #include "sim/pc_client/device_run.h"
@@ -93,6 +94,9 @@ TEST_F(FlashLayoutTest, EachModeGetsTheFactoryRecordsAndTheDeviceItsIdentifier) 
         EXPECT_EQ(COleDateTime::null,
                   Read<CTOCSelfTest>(database + _T("\\TestResults\\SelfTestResults.str")).dtTestDate.GetStatus())
             << "no self test ran yet";
+        EXPECT_TRUE(Exists(database + _T("\\InstrumentLog\\InstLogSetting.cnf")));
+        EXPECT_EQ(0, Read<CTOCSampleID>(database + _T("\\SampleID\\SampleID.smp")).lstRows.GetCount())
+            << "no sample IDs yet";
 
         // The combustion instrument measures nitrogen too: its TNb module in
         // use, its linearisation calibrated (a first coefficient, no bend).
