@@ -297,15 +297,11 @@ int CActiveConfigHandler::ActivateConfigParams(int full, const TOCConfigStruct& 
                                                bool reportIntroFailures) {
     CStateMachineController1::UpdateGUISMInformation();
     if (full == 1) {
-        if (CCnfgSyringePumpService* pumps = CCnfgSyringePumpService::GetInstance()) {
-            CString user = _T("qxctoc");
-            CTOCCnfgSyringePump pump;
-            CString ignored;
-            if (pumps->FindSyringePumpBySize(user, config.syringeSizeActive, &pump, ignored) == 0) {
-                CUnnamedActiveConfigHandler::GetInstance()->UpdateUnnamedConfigStruct(
-                    &pump, UCT_CnfgSyringePump, ignored);
-            }
-        }
+        // The held configuration is `config` by now: its syringe is the one
+        // read. Nobody changed the syringe settings, so the run log hears
+        // nothing of them.
+        CString ignored;
+        CUnnamedActiveConfigHandler::GetInstance()->FollowActiveSyringe(ignored);
     }
     CHardware& board = *CHardware::GetInstance();
     int result = board.ResetHeaterStatusMasks(error);

@@ -303,6 +303,18 @@ int CUnnamedActiveConfigHandler::ReloadSyringe(CString& error) {
         error);
 }
 
+bool CUnnamedActiveConfigHandler::FollowActiveSyringe(CString& error) {
+    if (CCnfgSyringePumpService::GetInstance() == nullptr) {
+        return false;
+    }
+    const bool read = ReloadSyringe(error) == 0;
+    if (read) {
+        CTOCHardwareResource::UpdateSyringeConfigs();
+    }
+    ReloadSyringeList(error);
+    return read;
+}
+
 int CUnnamedActiveConfigHandler::ReloadSyringeList(CString& error) {
     return Reload(UCT_CnfgSyringePumpHeader,
                   Reader(&CCnfgSyringePumpService::FindAllSyringePumps, builtin_ids::SenderUserId()), error);
@@ -388,12 +400,8 @@ int CUnnamedActiveConfigHandler::UpdateUnnamedConfigStruct(const CObject* record
         return -1;
     }
     if (type == UCT_CnfgSyringePump) {
-        if (CCnfgSyringePumpService::GetInstance() != nullptr) {
-            if (ReloadSyringe(error) == 0) {
-                CTOCHardwareResource::UpdateSyringeConfigs();
-                AddPageLog(kAdvancedModifiedText, kSyringePumpName);
-            }
-            ReloadSyringeList(error);
+        if (FollowActiveSyringe(error)) {
+            AddPageLog(kAdvancedModifiedText, kSyringePumpName);
         }
     } else {
         const PageLogEntry entry = LogEntryOf(type);

@@ -79,6 +79,11 @@ public:
     // that names no block, for the other device settings, or for a record of
     // another class than the type's.
     int UpdateUnnamedConfigStruct(const CObject* record, UnnamedConfigType type, CString& error);
+    // The syringe block read again for the active configuration's size, the
+    // macros given its settings, and the list of syringes read again: what
+    // a stored syringe page does, without its run-log entry, for an
+    // activation, which changes no syringe. Whether the syringe was read.
+    bool FollowActiveSyringe(CString& error);
 
     CUnnamedActiveConfigHandler(const CUnnamedActiveConfigHandler&) = delete;
     CUnnamedActiveConfigHandler& operator=(const CUnnamedActiveConfigHandler&) = delete;

@@ -3,8 +3,11 @@
 #include "device_host/program/factory_store.h"
 
 #include "local_records/records/audit_policy_service.h"
+#include "local_records/records/sample_id_service.h"
 #include "local_records/settings/active_service.h"
 #include "local_records/settings/device_ini_configs.h"
+#include "local_records/settings/device_wide_services.h"
+#include "local_records/settings/instrument_log_setting_service.h"
 #include "local_records/settings/lims_settings_service.h"
 #include "local_records/settings/maintenance_services.h"
 #include "local_records/settings/sample_intro_services.h"
@@ -92,6 +95,26 @@ int StoreLimsPage(TOCOxidationMode mode, std::string& error) {
     });
 }
 
+// A self test that never ran: each step untested, no verdict, and no date,
+// which the record would otherwise take from the layout's clock.
+int StoreSelfTest(TOCOxidationMode mode, std::string& error) {
+    return WithService<CTOCSelfTestService>(mode, [&](CTOCSelfTestService& service) {
+        CTOCSelfTest never;
+        never.dtTestDate.SetStatus(COleDateTime::null);
+        return StoreRecord(service.GetRecordFilePath(), never, error);
+    });
+}
+
+// The next start in wet chemistry. Its service serves every mode.
+int StoreGeneralOption(TOCOxidationMode, std::string& error) {
+    CTOCCnfgGeneralOptionService::Release();
+    CTOCCnfgGeneralOption option;
+    const int result =
+        StoreRecord(CTOCCnfgGeneralOptionService::GetInstance()->GetRecordFilePath(), option, error);
+    CTOCCnfgGeneralOptionService::Release();
+    return result;
+}
+
 // One local policy, made active, unless an active one is chosen already.
 int StoreAuditPolicy(TOCOxidationMode mode, std::string& error) {
     const CString path =
@@ -140,11 +163,17 @@ int LayOut(TOCOxidationMode mode, std::string& error) {
         Page<CCnfgPrinterSettingService, CTOCCnfgPrinterSettings>,
         Page<CCnfgRemindersService, CTOCCnfgReminders>, Page<CCnfgRWRBSettingsService, CTOCCnfgRWRBSettings>,
         Page<CCnfgTNbModuleService, CTOCCnfgTNbModule>,
-        // The system information (its versions are read live) and a self
-        // test that never ran: each step untested, no date, no verdict.
-        Page<CSystemInfoService, CTOCSystemInfo>, Page<CTOCSelfTestService, CTOCSelfTest>>(mode, error);
+        // The system information: its versions are read live.
+        Page<CSystemInfoService, CTOCSystemInfo>,
+        // How many entries each instrument log keeps, and an empty list of
+        // sample IDs.
+        Page<CTOCInstrumentLogSettingService, CTOCInstrumentLogSetting>, Page<CSampleIDService, CTOCSampleID>,
+        // The device's own settings, in the database root: the other mode
+        // finds them laid out.
+        Page<CDeviceConfigOtherSettingsService, CDeviceConfigOtherSettings>,
+        Page<CEFCCarrierGasModeService, CEFCCarrierGasMode>>(mode, error);
     for (int (*step)(TOCOxidationMode, std::string&) :
-         {StorePeakPage, StoreEfcPage, StoreLimsPage, StoreAuditPolicy}) {
+         {StorePeakPage, StoreEfcPage, StoreLimsPage, StoreSelfTest, StoreGeneralOption, StoreAuditPolicy}) {
         result = result == 0 ? step(mode, error) : result;
     }
     return result;

@@ -2,7 +2,10 @@
 
 // The records a device starts from at their defaults, laid out in the
 // database of one oxidation mode: every configuration page, a local audit
-// policy made active, the system information and a self test not yet run.
+// policy made active, the system information, a self test not yet run, the
+// instrument logs' sizes, an empty list of sample IDs, and
+// the device's own settings (the next start's oxidation mode, the Modbus and
+// printer ports, the EFC's carrier gas).
 // The device reads each of them at start or when its page opens, and reports
 // a missing one as an error or a warning although nothing is wrong. A record
 // that exists is never replaced, nor is an active audit policy already

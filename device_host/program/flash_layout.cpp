@@ -3,8 +3,8 @@
 // the local groups and the factory records (syringe pumps, the active
 // configuration "DefaultConfig", the default SST and clean-up methods, every
 // other settings page at its defaults, an active audit policy), the
-// PC ports, the instrument identifier and an administrator in each mode's
-// database. What exists already is left as it is; the administrator is made
+// PC ports and the network adapter's settings, the instrument identifier and
+// an administrator in each mode's database. What exists already is left as it is; the administrator is made
 // only in a database without a users file yet.
 //
 //   flash_layout --root DIR [--crsl PORT --llsl PORT] [--instrument-id ID]
@@ -37,6 +37,7 @@
 #include "local_records/credentials/service_codes.h"
 #include "local_records/records/local_user_service.h"
 #include "local_records/settings/device_ini_configs.h"
+#include "local_records/settings/network_service.h"
 #include "local_records/settings/record_file_frame.h"
 #include "local_records/settings/registry_services.h"
 #include "platform/os/host_path.h"
@@ -110,14 +111,26 @@ bool StoreGroups(const CString& path) {
     return record_file::Store(path, nullptr, groups, error) == 0;
 }
 
-void SetPortIfMissing(LPCTSTR name, const CString& port) {
-    CString value;
-    if (CRegistryServices::QueryFromRegistry(CTOCDeviceIniConfigs::ms_hkLocalMachine,
-                                             CTOCDeviceIniConfigs::ms_strQXCTOCSubkey, name, value) != 0) {
-        value = port;
-        CRegistryServices::UpdateRegistry(CTOCDeviceIniConfigs::ms_hkLocalMachine,
-                                          CTOCDeviceIniConfigs::ms_strQXCTOCSubkey, name, value, 1);
+// False when a missing value cannot be stored.
+bool SetIfMissing(const CString& subKey, LPCTSTR name, CString value) {
+    CString present;
+    return CRegistryServices::QueryFromRegistry(HKEY_LOCAL_MACHINE, subKey, name, present) == 0 ||
+           CRegistryServices::UpdateRegistry(HKEY_LOCAL_MACHINE, subKey, name, value, 1) == 0;
+}
+
+// The network adapter's settings as a new device has them: its address from
+// a DHCP server, no fixed addresses. The device changes only values that
+// exist, so without them no operator could set the network.
+bool LayOutNetworkSettings() {
+    const CString& adapter = CNetworkService::ms_strComm90001TcpIPSubkey;
+    DWORD dhcp = 0;
+    bool laidOut =
+        CRegistryServices::QueryFromRegistry(HKEY_LOCAL_MACHINE, adapter, _T("EnableDHCP"), dhcp) == 0 ||
+        CRegistryServices::UpdateRegistry(HKEY_LOCAL_MACHINE, adapter, _T("EnableDHCP"), DWORD{1}, 1) == 0;
+    for (LPCTSTR name : {_T("IpAddress"), _T("DefaultGateway"), _T("Subnetmask"), _T("DNS"), _T("WINS")}) {
+        laidOut = SetIfMissing(adapter, name, CNetworkService::ms_strNoAddress) && laidOut;
     }
+    return laidOut;
 }
 
 // False when the variable holds no key; an installed key stays.
@@ -167,8 +180,12 @@ int main(int argc, char** argv) {
     }
     platform::HostPath::SetRootForTesting(root);
     TOCGenUtil::SetResourceModule("device_host_text");
-    SetPortIfMissing(_T("CRSL"), CString(commandPort.c_str()));
-    SetPortIfMissing(_T("LLSL"), CString(lifeLinePort.c_str()));
+    if (!SetIfMissing(CTOCDeviceIniConfigs::ms_strQXCTOCSubkey, _T("CRSL"), CString(commandPort.c_str())) ||
+        !SetIfMissing(CTOCDeviceIniConfigs::ms_strQXCTOCSubkey, _T("LLSL"), CString(lifeLinePort.c_str())) ||
+        !LayOutNetworkSettings()) {
+        std::fprintf(stderr, "flash_layout: the network settings cannot be stored\n");
+        return 1;
+    }
     CTOCDeviceIniConfigs::GetInstance()->ReadPortSettingsFromRegistry();
     if (!InstallUpdateKey()) {
         std::fprintf(stderr, "flash_layout: QXCTOC_UPDATE_PUBLIC_KEY holds no public key (64 hex digits)\n");

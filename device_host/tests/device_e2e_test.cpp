@@ -205,7 +205,8 @@ TEST_F(DeviceEndToEndTest, TheDisplayGoingAwayShutsTheDeviceDown) {
 // What the factory lays out lets the device start whole: its active
 // configuration is restored, the default methods are found, the transfer
 // and audit settings are restored, and Power Up runs in a chamber; the run
-// log holds no warning or error, nor does the status bar.
+// log holds no warning or error, nor does the status bar, nor a page said
+// to be modified.
 TEST_F(DeviceEndToEndTest, AFactoryLayoutStartsWithoutComplaintsAndPowersUp) {
     pc_client::Session session;
     const CTOCStatusStruct status = StartAndLogIn(session);
@@ -221,6 +222,8 @@ TEST_F(DeviceEndToEndTest, AFactoryLayoutStartsWithoutComplaintsAndPowersUp) {
     for (const std::string& complaint : pc_client::RunLogComplaints(session)) {
         ADD_FAILURE() << "the run log holds \"" << complaint << '"';
     }
+    // The restored configuration changes no page: no entry says one changed.
+    EXPECT_FALSE(Holds(log, "[N.01.0319]"));
     EXPECT_EQ(MSG_TYPE_TEXT, status.GetStatusMsgType()) << status.GetDtldStatusMsg().ToUtf8();
 }
 

@@ -15,13 +15,17 @@
 #include "platform/os/registry.h"
 
 #include "local_records/settings/device_host_config_general_service.h"
+#include "local_records/settings/network_service.h"
 #include "local_records/settings/record_file_frame.h"
 #include "platform/os/tests/build_bin.h"
 #include "platform/os/tests/scoped_temp_root.h"
 #include "shared_types/records/detection_settings.h"
+#include "shared_types/records/maintenance.h"
 #include "shared_types/records/method.h"
 #include "shared_types/records/named_config.h"
 #include "shared_types/records/sample_intro_settings.h"
+#include "shared_types/records/sequence.h"
+#include "shared_types/records/system_settings.h"
 #include "shared_types/settings/file_path.h"
 #include "sim/pc_client/device_run.h"
 
@@ -87,6 +91,12 @@ TEST_F(FlashLayoutTest, EachModeGetsTheFactoryRecordsAndTheDeviceItsIdentifier) 
         EXPECT_TRUE(Exists(database + _T("\\UnNamedConfig\\CnfgAutoStartup.cnf")));
         EXPECT_TRUE(Exists(database + _T("\\UnNamedConfig\\CnfgPreferences.cnf")));
         EXPECT_TRUE(Exists(database + _T("\\LocalUsers\\LocalUsers.usr"))) << "an administrator in each mode";
+        EXPECT_EQ(COleDateTime::null,
+                  Read<CTOCSelfTest>(database + _T("\\TestResults\\SelfTestResults.str")).dtTestDate.GetStatus())
+            << "no self test ran yet";
+        EXPECT_TRUE(Exists(database + _T("\\InstrumentLog\\InstLogSetting.cnf")));
+        EXPECT_EQ(0, Read<CTOCSampleID>(database + _T("\\SampleID\\SampleID.smp")).lstRows.GetCount())
+            << "no sample IDs yet";
 
         // The combustion instrument measures nitrogen too: its TNb module in
         // use, its linearisation calibrated (a first coefficient, no bend).
@@ -109,6 +119,56 @@ TEST_F(FlashLayoutTest, EachModeGetsTheFactoryRecordsAndTheDeviceItsIdentifier) 
     CDeviceHostConfigGeneralService::Release();
 }
 
+// The device's own settings, which the panel reads from its System and
+// maintenance screens: each at the defaults of its record, and the network
+// set as a new device's, so that an operator can read and change it.
+TEST_F(FlashLayoutTest, TheDevicesOwnSettingsAndItsNetworkAreLaidOut) {
+    ASSERT_TRUE(m_root.Ok());
+    ASSERT_TRUE(m_run.LayOut("Layout-Pass-1"));
+    const CString root = CFilePath::GetDatabasePath();
+    EXPECT_EQ(WORD{'W'}, Read<CTOCCnfgGeneralOption>(root + _T("\\CnfgGeneralOption.cnf")).wNextBootOxidationMode)
+        << "a new device starts in wet chemistry";
+    const auto other = Read<CDeviceConfigOtherSettings>(root + _T("\\DeviceConfigOtherSettings.cnf"));
+    EXPECT_EQ(1, other.nModbusPort);
+    EXPECT_EQ(2, other.nPrinterPort);
+    EXPECT_EQ(1, static_cast<int>(Read<CEFCCarrierGasMode>(root + _T("\\EFCCarrierGasMode.cnf")).carrierGasMode))
+        << "N2/O2";
+
+    CNetworkService::SetOxidationMode(OXIDATION_MODE_WET_CHEMISTRY);
+    CNetworkService::Release(); // its registry follows this root
+    CNetworkService& network = *CNetworkService::GetInstance();
+    CNetworkSettings settings;
+    CString error;
+    ASSERT_EQ(0, network.GetNetworkSettings(_T("test"), &settings, error)) << error.ToUtf8();
+    EXPECT_EQ(1u, settings.dwEnableDHCP);
+    for (const CString* address : {&settings.strIPAddress, &settings.strDefaultGateway, &settings.strSubnetMask,
+                                   &settings.strDNS, &settings.strWINS}) {
+        EXPECT_EQ("0.0.0.0", address->ToUtf8());
+    }
+    EXPECT_EQ("QX-0001", settings.strDeviceName.ToUtf8()) << "the instrument identifier";
+    EXPECT_EQ(m_run.CommandPort(), settings.nCRSLPort);
+    EXPECT_EQ(m_run.LifeLinePort(), settings.nLLSLPort);
+    // A fixed address is taken: every value it writes is there to write.
+    settings.dwEnableDHCP = 0;
+    settings.strIPAddress = _T("192.168.10.20");
+    settings.strSubnetMask = _T("255.255.255.0");
+    settings.strDefaultGateway = _T("192.168.10.1");
+    ASSERT_EQ(0, network.UpdateNetworkSettings(_T("test"), &settings, error)) << error.ToUtf8();
+    CNetworkSettings read;
+    ASSERT_EQ(0, network.GetNetworkSettings(_T("test"), &read, error)) << error.ToUtf8();
+    EXPECT_EQ(0u, read.dwEnableDHCP);
+    EXPECT_EQ("192.168.10.20", read.strIPAddress.ToUtf8());
+    CNetworkService::Release();
+
+    // A later layout keeps them.
+    ASSERT_TRUE(m_run.LayOut("Layout-Pass-1"));
+    CNetworkService::Release();
+    ASSERT_EQ(0, CNetworkService::GetInstance()->GetNetworkSettings(_T("test"), &read, error)) << error.ToUtf8();
+    EXPECT_EQ(0u, read.dwEnableDHCP);
+    EXPECT_EQ("192.168.10.20", read.strIPAddress.ToUtf8());
+    CNetworkService::Release();
+}
+
 TEST_F(FlashLayoutTest, ALaterLayoutReplacesNothing) {
     ASSERT_TRUE(m_root.Ok());
     ASSERT_TRUE(m_run.LayOut("Layout-Pass-1"));
@@ -127,7 +187,13 @@ TEST_F(FlashLayoutTest, ALaterLayoutReplacesNothing) {
     ASSERT_TRUE(cleanUp);
     std::filesystem::remove(*cleanUp);
 
+    const CString optionPath = CFilePath::GetDatabasePath() + _T("\\CnfgGeneralOption.cnf");
+    auto option = Read<CTOCCnfgGeneralOption>(optionPath);
+    option.wNextBootOxidationMode = CTOCCnfgGeneralOption::kCombustion;
+    ASSERT_EQ(0, record_file::Store(optionPath, nullptr, option, error));
+
     ASSERT_TRUE(m_run.LayOut("Layout-Pass-1"));
+    EXPECT_EQ(CTOCCnfgGeneralOption::kCombustion, Read<CTOCCnfgGeneralOption>(optionPath).wNextBootOxidationMode);
     EXPECT_EQ(SI_XYZ_AS, Read<TOCConfigStruct>(configPath).siActvIntroDevice);
     EXPECT_EQ(AM_ALT_NPOC, Read<TOCMethodStruct>(sstPath).amActive);
     EXPECT_TRUE(Exists(cleanUpPath)) << "what is missing is laid out again";

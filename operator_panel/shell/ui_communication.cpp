@@ -48,6 +48,11 @@ struct Link {
     platform::Thread thread;
 };
 
+std::atomic<CUICommunication::AnswerWatcher>& AnswerWatcherSlot() {
+    static std::atomic<CUICommunication::AnswerWatcher> watcher{nullptr};
+    return watcher;
+}
+
 Link& TheLink() {
     static Link link;
     return link;
@@ -213,6 +218,10 @@ void CUICommunication::CreateCOMComponents() {
     link.exited.Set();
 }
 
+void CUICommunication::SetAnswerWatcher(AnswerWatcher watcher) {
+    AnswerWatcherSlot().store(watcher);
+}
+
 int CUICommunication::SendRequest(CString service, CString command, int payloadType, CString key1,
                                   CString key2, CString key3, CString key4, CString key5, CObject* payloadIn,
                                   CObject* payloadOut, int& result, CString& error, CString& out1,
@@ -295,6 +304,9 @@ int CUICommunication::SendRequest(CString service, CString command, int payloadT
     }
     result = response.m_nResultCode;
     error = response.m_strErrorText;
+    if (const AnswerWatcher watcher = AnswerWatcherSlot().load(); watcher != nullptr) {
+        watcher(service, command, result, error);
+    }
     out1 = response.m_strResult1;
     out2 = response.m_strResult2;
     out3 = response.m_strResult3;

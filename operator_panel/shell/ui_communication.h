@@ -29,6 +29,12 @@ public:
                            CString key3, CString key4, CString key5, CObject* payloadIn, CObject* payloadOut,
                            int& result, CString& error, CString& out1, CString& out2, CString& out3, CString& out4,
                            CString& out5);
+    // Told of every answer read, with its request's service and command
+    // (tests watch the device's answers to the panel's screens); null tells
+    // no one.
+    using AnswerWatcher = void (*)(const CString& service, const CString& command, int result,
+                                   const CString& error);
+    static void SetAnswerWatcher(AnswerWatcher watcher);
     // Closes both connections; later requests get -1. Always 0.
     static int Disconnect();
     // 0 the socket thread ended, -1 not within 5,000 ms.

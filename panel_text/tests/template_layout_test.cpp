@@ -10,18 +10,10 @@
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/draw/bitmap_files.h"
 #include "platform/ui/testing/gui_program.h"
+#include "platform/ui/testing/text_fit.h"
 #include "platform/ui/testing/windows.h"
 
-#include <QAbstractButton>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QStyleOptionGroupBox>
 
 #include <filesystem>
 #include <sstream>
@@ -80,59 +72,6 @@ CRect Shown(const Control& control) {
     return IsClass(*control.item, "COMBOBOX") ? ClosedComboBox(control) : control.place;
 }
 
-// The width and height the text needs beyond what the control gives it:
-// empty when it fits.
-std::string TextOverflow(const Control& control) {
-    QWidget* widget = control.window->Widget();
-    const QFontMetrics metrics = widget->fontMetrics();
-    const auto exceeds = [](int needed, int given, const char* what) {
-        std::ostringstream text;
-        if (needed > given)
-            text << what << " " << needed << " px in " << given << " px";
-        return text.str();
-    };
-    if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr) {
-        if (label->text().isEmpty())
-            return {};
-        const QRect space = label->contentsRect();
-        const QRect needed = metrics.boundingRect(QRect(0, 0, space.width(), 100000),
-                                                  label->wordWrap() ? Qt::TextWordWrap : 0, label->text());
-        const std::string wide = exceeds(needed.width(), space.width(), "wide");
-        // The lines it takes, each as high as the font and the leading between them.
-        const int lines = std::max(1, needed.height() / metrics.lineSpacing());
-        const int high = lines * metrics.lineSpacing() - metrics.leading();
-        return wide.empty() ? exceeds(high, space.height(), "high") : wide;
-    }
-    if (auto* group = qobject_cast<QGroupBox*>(widget); group != nullptr) {
-        if (group->title().isEmpty())
-            return {};
-        QStyleOptionGroupBox option;
-        option.initFrom(group);
-        option.text = group->title();
-        option.lineWidth = 1;
-        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        option.textAlignment = group->alignment();
-        const QRect title =
-            group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
-        return exceeds(title.right() + 1, group->width(), "wide");
-    }
-    auto* button = qobject_cast<QAbstractButton*>(widget);
-    if (button == nullptr || button->text().isEmpty())
-        return {};
-    const QString shown = button->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = shown;
-    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
-    if (qobject_cast<QCheckBox*>(button) != nullptr)
-        contents = QStyle::SE_CheckBoxContents;
-    else if (qobject_cast<QRadioButton*>(button) != nullptr)
-        contents = QStyle::SE_RadioButtonContents;
-    const QRect space = button->style()->subElementRect(contents, &option, button);
-    const std::string wide = exceeds(metrics.horizontalAdvance(shown), space.width(), "wide");
-    return wide.empty() ? exceeds(metrics.height(), button->height(), "high") : wide;
-}
-
 class TemplateLayoutTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -186,7 +125,7 @@ protected:
             if (inside != shown)
                 ms_outside.push_back(name.str() + Describe(*control.item) + " at " + Describe(shown) +
                                      " outside its window " + Describe(client));
-            if (const std::string overflow = TextOverflow(control); !overflow.empty())
+            if (const std::string overflow = ui_testing::TextOverflow(*control.window); !overflow.empty())
                 ms_cut.push_back(name.str() + Describe(*control.item) + ": text " + overflow);
         }
         CheckOverlaps(controls, name.str());

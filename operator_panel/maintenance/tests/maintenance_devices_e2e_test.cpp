@@ -267,11 +267,12 @@ TEST_F(MaintenanceDevicesEndToEndTest, ASelfTestRunsToTheResultThatIsStored) {
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
         auto* page = open(panel, main);
         ASSERT_NE(page, nullptr) << LastBox().ToUtf8();
-        // A fresh store holds a test that never ran: no item and no verdict.
+        // A fresh store holds a test that never ran: no item, no verdict, no date.
         EXPECT_TRUE(BoxTexts().empty()) << LastBox().ToUtf8();
         for (CString status : statuses(panel, page, kLast))
             EXPECT_EQ(status.Trim(), CString());
         EXPECT_EQ(TextOf(panel, page, kOverall), CString());
+        EXPECT_EQ(TextOf(panel, page, kLastDate), CString());
         platform::ui::ClearMessageBoxLog();
         Tap(panel, page, kStartAbort);
         ASSERT_TRUE(
