@@ -434,13 +434,8 @@ TEST_F(MaintenanceDevicesEndToEndTest, BothGasCalibrationsCompleteOnTheSimulator
     Run([&](PanelDriver& panel, COperatorPanelDlg& main) {
         auto* efc = OpenWhenFree<CMaintEFCCalibDlg>(panel, main, 1211, 42);
         ASSERT_NE(efc, nullptr) << LastBox().ToUtf8();
-        // A fresh store has no carrier gas stored: the engineer resets the controller to the defaults
-        // of the gas shown, which stores it, before a calibration can start. The screen tells it
-        // once it has opened.
-        ASSERT_TRUE(panel.WaitUntil([] { return !BoxTexts().empty(); }, kScreenMs));
-        ASSERT_EQ(BoxTexts().size(), 1u);
-        EXPECT_EQ(BoxTexts()[0].Find(_T("[W.02.0017] Unable to retrieve EFC Carrier Gas Mode.")), 0)
-            << BoxTexts()[0].ToUtf8();
+        // A fresh store holds the factory's carrier gas: the screen opens without a box, and the
+        // engineer resets the controller to the defaults of the gas shown before calibrating.
         // The device is ready once it has published its first step.
         ASSERT_TRUE(panel.WaitUntil(
             [&] {
@@ -449,8 +444,7 @@ TEST_F(MaintenanceDevicesEndToEndTest, BothGasCalibrationsCompleteOnTheSimulator
             kScreenMs))
             << GetGlobalStatus().GetEpcEfcCalibInfo().nCalibStep;
         maint_testing::TapAndWait(panel, efc, 1175);
-        EXPECT_EQ(BoxTexts().size(), 1u) << LastBox().ToUtf8();
-        platform::ui::ClearMessageBoxLog();
+        EXPECT_TRUE(BoxTexts().empty()) << LastBox().ToUtf8();
         calibrate(panel, efc, efcRun);
         ASSERT_TRUE(Closed(panel, efc));
 

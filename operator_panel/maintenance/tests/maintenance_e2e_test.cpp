@@ -146,12 +146,9 @@ TEST_F(MaintenanceEndToEndTest, EntriesOfTheThreeLogsListUnderTheSessionsUserAnd
         panel.Click(log, IDCANCEL);
         auto* maint = panel.WaitForWindow<CInstLogMaintDlg>(120000);
         ASSERT_NE(maint, nullptr);
-        // A fresh store has no setting yet: its defaults are shown.
-        ASSERT_EQ(BoxTexts().size(), 1U);
-        EXPECT_EQ(BoxTexts()[0].Left(53),
-                  CString(_T("[W.02.0017] Unable to retrieve Instrument Log Setting")));
+        // A fresh store holds the setting's defaults, shown without a box.
+        EXPECT_TRUE(BoxTexts().empty()) << (BoxTexts().empty() ? "" : BoxTexts()[0].ToUtf8());
         EXPECT_EQ(TextOf(panel, maint, 1158), CString(_T("50")));
-        platform::ui::ClearMessageBoxLog();
         panel.Type(maint, 1158, _T("2"));
         panel.Click(maint, IDOK);
         ASSERT_TRUE(Closed(panel, maint));
