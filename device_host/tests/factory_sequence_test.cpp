@@ -490,11 +490,11 @@ TEST_F(FactorySequenceTest, AnXyzConfigurationMeasuresEachVialInTc) {
 }
 
 // The carbon-only analyses skip the nitrogen standards: their samples are
-// added after the calibration at the scenario's first sample vial. They
-// rinse with laboratory water, the analysis with nitrogen with the shipped
-// ultrapure water: the results do not depend on it.
+// added after the calibration at the scenario's first sample vial. NPOC
+// rinses with the shipped ultrapure water, TC and the analysis with nitrogen
+// with laboratory water: the results do not depend on it.
 TEST_F(FactorySequenceTest, AFactoryDeviceSwitchedToCombustionMeasuresEachVialInNpoc) {
-    StartCombustionDevice(kLaboratoryRinse);
+    StartCombustionDevice(kUltrapureRinse);
     MeasureAddedSamples(kCombustionNpoc, {std::begin(kCombustionSamples), std::end(kCombustionSamples)},
                         kCombustionNpoc.firstSampleVial);
 }
@@ -506,7 +506,7 @@ TEST_F(FactorySequenceTest, AFactoryDeviceSwitchedToCombustionMeasuresEachVialIn
 }
 
 TEST_F(FactorySequenceTest, AFactoryDeviceSwitchedToCombustionMeasuresEachVialInNpocAndTnb) {
-    StartCombustionDevice(kUltrapureRinse);
+    StartCombustionDevice(kLaboratoryRinse);
     MeasureOnRotary(kCombustionNpocTnb, {std::begin(kCombustionSamples), std::end(kCombustionSamples)});
 }
 
