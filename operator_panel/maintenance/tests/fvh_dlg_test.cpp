@@ -11,6 +11,7 @@
 #include "shared_types/records/enums.h"
 
 #include <QImage>
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -248,10 +249,16 @@ TEST_F(FvhDlgTest, AValveRowFollowsTheOutcomeOfItsChange) {
          false,
          _T("[E.02.0047] Unable to change Valve status.\n\rReason(s):\n\rBoard busy")},
     };
-    const Case* current = nullptr;
     Device().Answer(_T("GetSetpoints"), Setpoints(98, 98, 680, 180, 40, 40));
     // A change the device makes shows in its next status records too, which redraw the banks.
-    Device().On(_T("SetValve"), [this, &current](const CTOCRequestPacket& request) {
+    // Each request is answered as its own case says: a tap's handler may still wait for its
+    // answer while the next case begins.
+    Device().On(_T("SetValve"), [this, &cases](const CTOCRequestPacket& request) {
+        const auto current = std::find_if(cases.begin(), cases.end(), [&](const Case& test) {
+            return Arguments(request) == test.sent;
+        });
+        if (current == cases.end())
+            return std::optional<Reply>(Reply::Result(-1));
         if (current->reply.result == 0) {
             const DWORD bit = 1u << (request.m_strArg2.GetAt(0) - _T('1'));
             const bool on = request.m_strArg3 == _T("1");
@@ -269,20 +276,23 @@ TEST_F(FvhDlgTest, AValveRowFollowsTheOutcomeOfItsChange) {
         ASSERT_NE(dialog, nullptr);
         for (const Case& test : cases) {
             SCOPED_TRACE(test.name);
-            current = &test;
             platform::ui::ClearMessageBoxLog();
             const std::size_t before = Device().RequestsOf(_T("SetValve")).size();
             TapRadio(panel, dialog, test.radio);
             ASSERT_TRUE(Device().WaitForRequests(_T("SetValve"), before + 1));
             const UINT partner = test.radio >= 1203 ? test.radio + 8 : test.radio - 8;
-            ASSERT_TRUE(panel.WaitUntil([&] {
+            const std::vector<CString> boxes =
+                test.box.IsEmpty() ? std::vector<CString>{} : std::vector<CString>{test.box};
+            // A refusal's row is put back once its box is answered; the banks' redraw from
+            // the next status record may put it back sooner.
+            EXPECT_TRUE(panel.WaitUntil([&] {
                 return (dialog->IsDlgButtonChecked(static_cast<int>(test.radio)) == BST_CHECKED) ==
                            test.onAfter &&
-                       (dialog->IsDlgButtonChecked(static_cast<int>(partner)) == BST_CHECKED) != test.onAfter;
+                       (dialog->IsDlgButtonChecked(static_cast<int>(partner)) == BST_CHECKED) != test.onAfter &&
+                       BoxTexts() == boxes && platform::ui::UnansweredMessageBoxes() == 0;
             }));
             EXPECT_EQ(Arguments(Device().RequestsOf(_T("SetValve")).back()), test.sent);
-            EXPECT_EQ(BoxTexts(),
-                      test.box.IsEmpty() ? std::vector<CString>{} : std::vector<CString>{test.box});
+            EXPECT_EQ(BoxTexts(), boxes);
         }
     });
 }
