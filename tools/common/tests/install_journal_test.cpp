@@ -41,6 +41,16 @@ std::string DevicePath(const std::string& relative) {
     return std::string(install_journal::kApplicationFolder) + "\\" + relative;
 }
 
+// An update begun that has replaced DeviceHost ("old device host") with
+// "new device host".
+void BeginReplacingDeviceHost(ToolRoot& root, install_journal::Update& update) {
+    root.WriteFile(DevicePath("DeviceHost"), "old device host");
+    root.WriteFile("\\source", "new device host");
+    std::string error;
+    ASSERT_TRUE(update.Begin(error)) << error;
+    ASSERT_TRUE(update.Replace("DeviceHost", (root.Path() / "source").string(), error)) << error;
+}
+
 TEST(InstallJournal, AnUpdateCutShortIsRolledBackByTheNamesItWrote) {
     ToolRoot root(true);
     const std::vector<std::string> names = NamesTheManifestTakes();
@@ -83,12 +93,8 @@ TEST(InstallJournal, AnUpdateCutShortIsRolledBackByTheNamesItWrote) {
 // it and keeps the update.
 TEST(InstallJournal, AFinishedUpdateWhoseJournalStaysIsInPlace) {
     ToolRoot root(true);
-    root.WriteFile(DevicePath("DeviceHost"), "old device host");
-    root.WriteFile("\\source", "new device host");
     install_journal::Update update;
-    std::string error;
-    ASSERT_TRUE(update.Begin(error)) << error;
-    ASSERT_TRUE(update.Replace("DeviceHost", (root.Path() / "source").string(), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(BeginReplacingDeviceHost(root, update));
     // The journal's folder can be emptied, not removed.
     const std::filesystem::path flash = root.Host("\\NAND_Flash");
     std::filesystem::permissions(flash, std::filesystem::perms::owner_write,
@@ -116,12 +122,8 @@ TEST(InstallJournal, AFinishedUpdateWhoseJournalStaysIsInPlace) {
 // empty one and dropped with the old files it keeps.
 TEST(InstallJournal, AJournalThatCannotBeReadIsKept) {
     ToolRoot root(true);
-    root.WriteFile(DevicePath("DeviceHost"), "old device host");
-    root.WriteFile("\\source", "new device host");
     install_journal::Update update;
-    std::string error;
-    ASSERT_TRUE(update.Begin(error)) << error;
-    ASSERT_TRUE(update.Replace("DeviceHost", (root.Path() / "source").string(), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(BeginReplacingDeviceHost(root, update));
     const std::string journal = std::string(install_journal::kJournalFolder) + "\\journal";
     const std::string lines = root.ReadFile(journal);
     std::filesystem::remove(root.Host(journal));
