@@ -124,10 +124,15 @@ std::string ItemOverflow(CWnd& control) {
     const auto* box = qobject_cast<QComboBox*>(control.Widget());
     if (box == nullptr)
         return TextOverflow(control);
-    std::string found;
+    // The text shown (an editable list's may be none of its items) and every item.
+    QStringList texts{box->currentText()};
     for (int i = 0; i < box->count(); ++i)
-        if (const std::string overflow = ComboOverflow(*box, box->itemText(i)); !overflow.empty())
-            found += (found.empty() ? "\"" : ", \"") + box->itemText(i).toStdString() + "\" " + overflow;
+        if (!texts.contains(box->itemText(i)))
+            texts.push_back(box->itemText(i));
+    std::string found;
+    for (const QString& text : texts)
+        if (const std::string overflow = ComboOverflow(*box, text); !overflow.empty())
+            found += (found.empty() ? "\"" : ", \"") + text.toStdString() + "\" " + overflow;
     return found;
 }
 
