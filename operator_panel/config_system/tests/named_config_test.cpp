@@ -448,9 +448,11 @@ TEST_F(NamedConfigTest, EveryChoiceOfTheExternalIoPageFitsItsClosedList) {
                     Choose(panel, PageOf(dialog, 0), CCnfgNamedChamberPage::kSampleIntroId, test.device);
                 panel.OnGui([&] {
                     dialog.Tabs().SelectPage(2);
-                    for (CWnd* control : ui_testing::LiveWindows())
-                        if (control->GetParent() == &external && (control->GetStyle() & WS_VISIBLE) != 0)
+                    for (CWnd* control : ui_testing::LiveWindows()) {
+                        if (control->GetParent() == &external && (control->GetStyle() & WS_VISIBLE) != 0) {
                             EXPECT_EQ(ui_testing::ItemOverflow(*control), "") << control->GetDlgCtrlID();
+                        }
+                    }
                 });
                 Press(panel, dialog, IDCANCEL);
             });
