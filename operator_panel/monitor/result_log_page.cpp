@@ -34,6 +34,7 @@ constexpr UINT kSolidsMass = 1537, kPercentCarbon = 1530;
 constexpr int kPrintingActivity = 6, kResultLogReport = 1;
 constexpr short kLeft = 0, kCentre = 1, kRight = 2;
 constexpr short kColumns = 10;
+constexpr short kHeadingAndRows = 3;
 
 struct Column {
     UINT heading;  // 0: none
@@ -113,6 +114,17 @@ void CMonitorResultLogDlg::LayoutGrid() {
         if (column != kMass)
             m_grid.SetColumnWidth(column, static_cast<short>(unit * factor));
     }
+    WidenSampleIdColumn();
+}
+
+void CMonitorResultLogDlg::WidenSampleIdColumn() {
+    short widths[kColumns];
+    for (short column = 0; column < kColumns; ++column)
+        widths[column] = m_grid.GetColumnWidth(column);
+    m_grid.AutoSizeColumnsEx(kHeadingAndRows);
+    widths[kName] = std::max(widths[kName], m_grid.GetColumnWidth(kName));
+    for (short column = 0; column < kColumns; ++column)
+        m_grid.SetColumnWidth(column, widths[column]);
 }
 
 LRESULT CMonitorResultLogDlg::OnLifeLineUpdate() {
@@ -171,6 +183,7 @@ void CMonitorResultLogDlg::FillGrid(const CTOCResultHeader& header) {
         if (row < 0)
             break;
     }
+    WidenSampleIdColumn();
     if (CWnd* window = m_grid.GetGridWindow())
         window->Invalidate();
 }

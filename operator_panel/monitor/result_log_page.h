@@ -35,6 +35,11 @@ protected:
 
 private:
     void LayoutGrid();
+    // A calibration's sample ids ("TOC-Std#2-10.000 PPM") are several times
+    // the Sample ID column's share of the width: the column grows to its
+    // widest id and its heading, every other column keeps its width, and the
+    // grid's horizontal scroll bar reaches the columns after it.
+    void WidenSampleIdColumn();
     void FetchResults(int stamp);
     void FillGrid(const CTOCResultHeader& header);
     // Writes a sample's rows from row `row` on; the row after them.

@@ -4,9 +4,9 @@
 // DeviceHost and the simulated instrument as processes. Each tab is shown
 // and each settings and maintenance screen opened by a tap on its picture,
 // as the operator opens them. No screen may show a message box, no visible
-// control an empty value or a text cut by its control, and no record the
-// panel asks the device for may be missing. The screens are pictured for
-// the run's pictures (480x640).
+// control an empty value or a text cut by its control (nor a list an item it
+// would cut once chosen), and no record the panel asks the device for may be
+// missing. The screens are pictured for the run's pictures (480x640).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -312,8 +312,9 @@ protected:
                 control->GetWindowText(text);
                 // A caption's descent may reach a pixel or three below its
                 // control, as the display server's font has it: only a label's
-                // lines cut in height.
-                const std::string overflow = ui_testing::TextOverflow(*control);
+                // lines cut in height. A list's every item is measured, as the
+                // operator may choose any.
+                const std::string overflow = ui_testing::ItemOverflow(*control);
                 const bool label = qobject_cast<QLabel*>(control->Widget()) != nullptr;
                 if (!overflow.empty() && (label || overflow.rfind("high", 0) != 0))
                     m_findings.push_back(which + " \"" + text.ToUtf8() + "\" cut: " + overflow);

@@ -10,6 +10,8 @@
 #include "operator_panel/widgets/pickers/save_as_dlg.h"
 #include "platform/ui/render.h"
 #include "platform/ui/testing/goldens.h"
+#include "platform/ui/testing/text_fit.h"
+#include "platform/ui/testing/windows.h"
 #include "shared_types/records/system_settings.h"
 
 #include <QImage>
@@ -425,6 +427,37 @@ TEST_F(NamedConfigTest, TheAtLineAutosamplerResetsTheEightAssignmentsAndStoresCo
     EXPECT_EQ(saved.ExpansionOutputExternalRelay6Purpose, 19);
     EXPECT_EQ(saved.ExpansionOutputExternalRelay3Action, ACTION_CONTINUE);
     EXPECT_EQ(saved.ExpansionOutputExternalRelay6Action, ACTION_CONTINUE);
+}
+
+// Every kind of result a relay or an analog line can be given, in both modes
+// and for the at-line autosampler's QC concentrations, and every action,
+// fits its closed list once chosen.
+TEST_F(NamedConfigTest, EveryChoiceOfTheExternalIoPageFitsItsClosedList) {
+    struct Case {
+        int mode;
+        SampleIntro device;
+    };
+    for (const Case& test : {Case{1, SI_NONE}, Case{2, SI_NONE}, Case{1, SI_ATLINE_AS}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << test.mode << ", device " << test.device);
+        Device().SetOxidationMode(test.mode);
+        m_store->Store(Config(_T("Lab B"), static_cast<TOCOxidationMode>(test.mode)));
+        RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg&) {
+            RunDialog(panel, _T("Lab B"), [&](Dialog& dialog) {
+                CWnd& external = PageOf(dialog, 2);
+                if (test.device != SI_NONE)
+                    Choose(panel, PageOf(dialog, 0), CCnfgNamedChamberPage::kSampleIntroId, test.device);
+                panel.OnGui([&] {
+                    dialog.Tabs().SelectPage(2);
+                    for (CWnd* control : ui_testing::LiveWindows()) {
+                        if (control->GetParent() == &external && (control->GetStyle() & WS_VISIBLE) != 0) {
+                            EXPECT_EQ(ui_testing::ItemOverflow(*control), "") << control->GetDlgCtrlID();
+                        }
+                    }
+                });
+                Press(panel, dialog, IDCANCEL);
+            });
+        });
+    }
 }
 
 TEST_F(NamedConfigTest, TheSyringeListsFollowTheOxidationMode) {

@@ -5,6 +5,7 @@
 #include "operator_panel/editors/tests/sequence_editor_fixture.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/widgets/combo/data_combo.h"
+#include "platform/ui/testing/text_fit.h"
 
 namespace {
 
@@ -149,6 +150,26 @@ TEST_F(MethodSelectionTest, OtherRowTypesTakeThePrimaryAloneAndAFailedListChange
                   std::vector<CString>{_T("[E.02.0008] Unable to retrieve method list.\nReason(s):\n\r")
                                        _T("[?.01.0065] There are no Method records in the database.")});
         EXPECT_EQ(Cell(panel, page.GetGrid(), 1, 5), CString(_T("lake")));
+    });
+}
+
+// The closed lists show whole the names a device ships with: its built-in
+// methods and the shipped examples' methods.
+TEST_F(MethodSelectionTest, TheShippedMethodNamesFitTheClosedLists) {
+    for (const TCHAR* name : {_T("DefaultSSTMethod"), _T("Shipped NPOC"), _T("Shipped NPOC TNb")})
+        Methods().Store(Method(name, AM_ALT_TIC));
+    RunSequence([&](PanelDriver& panel, CEditorSequencePage& page) {
+        Answer({});
+        // A sample row lists every method but the clean-up one; a clean-up row that one.
+        for (const int row : {1, 3})
+            Choose(panel, page, row, [&](CMethodSelectionDlg& dialog) {
+                Check(panel, dialog, kCheck1, true);
+                panel.OnGui([&] {
+                    for (const UINT list : {kPrimary, kAlternate1})
+                        EXPECT_EQ(ui_testing::ItemOverflow(*dialog.GetDlgItem(list)), "") << row << " " << list;
+                });
+                Press(panel, dialog, IDCANCEL);
+            });
     });
 }
 

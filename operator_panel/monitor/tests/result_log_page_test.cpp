@@ -129,6 +129,42 @@ TEST_F(ResultLogPageTest, OneRowPerAnalysisWithTheSampleOnItsFirstRow) {
     EXPECT_TRUE(BoxTexts().empty());
 }
 
+// The ids a calibration gives its rows are read whole: each fits the room
+// its cell draws text in (the cell less a blank's width each side, in the
+// grid's system font).
+TEST_F(ResultLogPageTest, ACalibrationsSampleIdsAreShownWhole) {
+    const TCHAR* ids[] = {_T("TOC-RW"), _T("TOC-Std#1-5.000 PPM"), _T("TOC-Std#2-10.000 PPM"),
+                          _T("TOC-Std#3-20.000 PPM")};
+    std::vector<Sample> samples;
+    for (int i = 0; i < 4; ++i)
+        samples.push_back({i + 1, i + 1, ids[i], {{2}}});
+    m_source.Set(Results(samples));
+    RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {
+        CMonitorResultLogDlg* page = Open(panel, main);
+        ASSERT_NE(page, nullptr);
+        EndSample(panel, 41);
+        CGrid& grid = page->GetGrid();
+        ASSERT_TRUE(panel.WaitUntil([&] { return grid.GetRowCount() == 8; }));
+        panel.OnGui([&] {
+            CDC dc;
+            ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+            dc.SelectStockObject(SYSTEM_FONT);
+            const int blank = dc.GetTextExtent(CString(_T(" "))).cx;
+            short x = 0, y = 0, width = 0, height = 0;
+            for (short row = 1; row < 8; row += 2) {
+                const CString id = grid.GetItemTextEx(row, 2);
+                ASSERT_TRUE(grid.GetCellRectangle(row, 2, &x, &y, &width, &height));
+                EXPECT_LE(dc.GetTextExtent(id).cx + 2 * blank, width + 1) << id.ToUtf8();
+            }
+            // The columns after it keep their share of the width.
+            ASSERT_TRUE(grid.GetCellRectangle(1, 3, &x, &y, &width, &height));
+            CRect client;
+            grid.GetGridWindow()->GetClientRect(&client);
+            EXPECT_EQ(width + 1, static_cast<int>(client.Width() / 15 * 1.45));
+        });
+    });
+}
+
 TEST_F(ResultLogPageTest, KeepsTheCrdsResultsOfTheLastFetchForTheCrdsViewer) {
     m_source.Set(Results({{1, 5, _T("Soil"), {{2, 1, 1, 1, 1, NOTES_PASS, true}}}}));
     RunLoggedIn([&](PanelDriver& panel, COperatorPanelDlg& main) {

@@ -4,10 +4,12 @@
 #include "operator_panel/config_system/login_dialogs.h"
 #include "operator_panel/shell/audit_comment.h"
 #include "operator_panel/shell/busy_dialog.h"
+#include "operator_panel/shell/help_viewer_window.h"
 #include "operator_panel/shell/html_viewer_host.h"
 #include "operator_panel/shell/reminders.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
+#include "operator_panel/test_support/modal_run.h"
 #include "operator_panel/test_support/panel_fixture.h"
 #include "operator_panel/widgets/edits/edits.h"
 #include "operator_panel/widgets/units/display_units.h"
@@ -20,6 +22,9 @@
 #include "shared_types/util/toc_gen_util.h"
 
 #include <sys/stat.h>
+
+#include <QImage>
+#include <QTextBrowser>
 
 #include <fstream>
 #include <sstream>
@@ -376,6 +381,45 @@ TEST_F(ShellDialogsTest, AHelpPageOfAnyBytesIsShownOrTold) {
         EXPECT_TRUE(viewer.LoadPage(row.page, text));
         EXPECT_EQ(text, row.shown) << CString(row.page).ToUtf8();
     }
+}
+
+// The help viewer's page for a missing file, as the operator sees it: the
+// words of "show current" stand apart by a visible blank, not only in the
+// text the viewer holds.
+TEST_F(ShellDialogsTest, TheHelpViewerSetsTheWordsOfAMissingPageApart) {
+    HelpViewerWindow window(_T("\\NAND_Flash\\qxctoc\\HelpFiles\\W\\Nowhere.htm"));
+    panel_testing::RunModal<HelpViewerWindow>(window, [](PanelDriver& panel, HelpViewerWindow& shown) {
+        panel.OnGui([&] {
+            auto* browser = qobject_cast<QTextBrowser*>(shown.GetViewer().GetControl()->Widget());
+            ASSERT_NE(browser, nullptr);
+            const QString text = browser->toPlainText();
+            const qsizetype blank = text.indexOf(QStringLiteral("show current")) + 4;
+            ASSERT_GT(blank, 4) << text.toStdString();
+            // The blank's place on the screen, and the ink around it.
+            QTextCursor cursor(browser->document());
+            cursor.setPosition(static_cast<int>(blank));
+            const QRect before = browser->cursorRect(cursor);
+            cursor.setPosition(static_cast<int>(blank + 1));
+            const int after = browser->cursorRect(cursor).x();
+            const QImage image = browser->viewport()->grab().toImage();
+            auto inked = [&](int x) {
+                for (int y = before.top(); y <= before.bottom(); ++y)
+                    if (qGray(image.pixel(x, y)) < 128)
+                        return true;
+                return false;
+            };
+            int lastOfShow = after - 1;
+            while (lastOfShow > 0 && !inked(lastOfShow))
+                --lastOfShow;
+            int firstOfCurrent = after;
+            while (firstOfCurrent < image.width() - 1 && !inked(firstOfCurrent))
+                ++firstOfCurrent;
+            EXPECT_GE(firstOfCurrent - lastOfShow - 1, 3)
+                << "blank from " << before.x() << " to " << after << ", ink at " << lastOfShow << " and "
+                << firstOfCurrent;
+        });
+        panel.OnGui([&] { shown.EndDialog(IDOK); });
+    });
 }
 
 } // namespace

@@ -36,6 +36,7 @@ enum : DISPID {
     kGetItemIntEx = 0x35,
     kSetItemDoubleEx = 0x39,
     kSetTextAlignment = 0x3D,
+    kAutoSizeColumnsEx = 0x3E,
     kGetSelectedRowsEx = 0x3F,
     kSetCellEditableEx = 0x43,
     kSetColumnEditableEx = 0x44,
@@ -204,6 +205,14 @@ void CGrid::SetRowHeight(short row, short height) {
 
 void CGrid::SetColumnWidth(short column, short width) {
     Put(kColumnWidth, {VariantI2(column)}, VariantI2(width));
+}
+
+short CGrid::GetColumnWidth(short column) const {
+    return static_cast<short>(TakeNumber(Call(kColumnWidth, kGet, {VariantI2(column)})));
+}
+
+void CGrid::AutoSizeColumnsEx(short sizeStyle) {
+    Method(kAutoSizeColumnsEx, {VariantI2(sizeStyle)});
 }
 
 void CGrid::SetItemTextEx(short row, short column, LPCTSTR text) {

@@ -60,6 +60,10 @@ public:
     void SetColHideEnabled(BOOL enabled);
     void SetRowHeight(short row, short height);
     void SetColumnWidth(short column, short width);
+    short GetColumnWidth(short column) const;
+    // Every shown column as wide as its widest cell: of the heading rows
+    // (style bit 1) and of the other rows (bit 2).
+    void AutoSizeColumnsEx(short sizeStyle);
 
     void SetItemTextEx(short row, short column, LPCTSTR text);
     void SetCellType(short row, short column, short type);

@@ -88,16 +88,17 @@ std::string EditOverflow(const QLineEdit& edit) {
     return Exceeds(edit.fontMetrics().horizontalAdvance(edit.text()), room, "wide");
 }
 
-std::string ComboOverflow(const QComboBox& box) {
-    if (box.currentText().isEmpty())
+// The text as the closed box would show it, chosen or not.
+std::string ComboOverflow(const QComboBox& box, const QString& text) {
+    if (text.isEmpty())
         return {};
     QStyleOptionComboBox option;
     option.initFrom(&box);
     option.editable = box.isEditable();
-    option.currentText = box.currentText();
+    option.currentText = text;
     const QRect field =
         box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
-    return Exceeds(box.fontMetrics().horizontalAdvance(box.currentText()), field.width(), "wide");
+    return Exceeds(box.fontMetrics().horizontalAdvance(text), field.width(), "wide");
 }
 
 } // namespace
@@ -115,8 +116,24 @@ std::string TextOverflow(CWnd& control) {
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         return EditOverflow(*edit);
     if (auto* box = qobject_cast<QComboBox*>(widget))
-        return ComboOverflow(*box);
+        return ComboOverflow(*box, box->currentText());
     return {};
+}
+
+std::string ItemOverflow(CWnd& control) {
+    const auto* box = qobject_cast<QComboBox*>(control.Widget());
+    if (box == nullptr)
+        return TextOverflow(control);
+    // The text shown (an editable list's may be none of its items) and every item.
+    QStringList texts{box->currentText()};
+    for (int i = 0; i < box->count(); ++i)
+        if (!texts.contains(box->itemText(i)))
+            texts.push_back(box->itemText(i));
+    std::string found;
+    for (const QString& text : texts)
+        if (const std::string overflow = ComboOverflow(*box, text); !overflow.empty())
+            found += (found.empty() ? "\"" : ", \"") + text.toStdString() + "\" " + overflow;
+    return found;
 }
 
 } // namespace ui_testing

@@ -14,4 +14,9 @@ namespace ui_testing {
 // ("wide 120 px in 90 px"); empty when it fits or the control shows no text.
 std::string TextOverflow(CWnd& control);
 
+// As TextOverflow, but a drop-down list's every item measured as the closed
+// list would show it once chosen ("\"Continue\" wide 60 px in 52 px, ...");
+// other controls as TextOverflow.
+std::string ItemOverflow(CWnd& control);
+
 } // namespace ui_testing
