@@ -205,6 +205,8 @@ public:
 
     double Scale() { return m_anchor->Read().scale; }
 
+    std::int64_t UncountedNs() const { return m_uncountedNs.load(); }
+
     void SetScale(double scale) {
         m_anchor->Update([&](clock_detail::Anchor& anchor) {
             Advance(anchor, 0);
@@ -256,6 +258,7 @@ private:
     void Advance(clock_detail::Anchor& anchor, std::int64_t debtNs) const {
         const std::int64_t now = HostNs(HostClock::now());
         const std::int64_t host = CountedHostNs(now, anchor);
+        m_uncountedNs += std::max<std::int64_t>(0, now - anchor.hostNs - host);
         // Fast as it is, the clock never runs slower than the host's while
         // it pays; not faster, a debt would hold it for nothing.
         const bool held = anchor.scale > 1.0;
@@ -344,6 +347,7 @@ private:
     // The shared platform time at this process's start.
     std::int64_t m_originNs = 0;
     std::atomic<std::int64_t> m_lastNs{0};
+    mutable std::atomic<std::int64_t> m_uncountedNs{0};
     std::mutex m_mutex;
     const std::int64_t m_wallStartNs;
     std::int64_t m_wallOffsetNs = 0;
@@ -469,6 +473,10 @@ void Clock::SetTickForTesting(DWORD tick) {
 
 void FollowProcessForTesting(bool follow) {
     State().Follow(follow);
+}
+
+std::int64_t UncountedHostMsForTesting() {
+    return State().UncountedNs() / kNsPerMs;
 }
 
 PlatformDeadline::PlatformDeadline(DWORD ms)

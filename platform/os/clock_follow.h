@@ -22,6 +22,9 @@ namespace platform {
 // with QXCTOC_CLOCK_SHARE naming one file.
 constexpr int kMaxHostStepMs = 25;
 void FollowProcessForTesting(bool follow);
+// Tests only: the host milliseconds this process's clock has left uncounted
+// so far because its beat was held off longer than kMaxHostStepMs.
+std::int64_t UncountedHostMsForTesting();
 
 // A wait's end in platform time, for waits on host primitives that must not
 // end early when the clock stood still during them.

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
-#include <initializer_list>
 #include <mutex>
 #include <set>
 #include <string>
@@ -347,8 +347,9 @@ protected:
                 ownCancel = caption != _T("Cancel") && caption != _T("Close") && caption != _T("Exit");
             }
         });
-        for (const int button : ownCancel ? std::initializer_list<int>{IDOK, IDCANCEL}
-                                          : std::initializer_list<int>{IDCANCEL, IDOK}) {
+        const std::array<int, 2> order =
+            ownCancel ? std::array<int, 2>{IDOK, IDCANCEL} : std::array<int, 2>{IDCANCEL, IDOK};
+        for (const int button : order) {
             panel.Click(screen, static_cast<UINT>(button));
             if (panel.WaitUntil([&] { return !panel.Exists(screen) || !screen->IsWindowVisible(); }, 10000)) {
                 for (const CString& box : BoxTexts())

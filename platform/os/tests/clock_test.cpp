@@ -170,9 +170,13 @@ TEST_F(ClockTest, AProcessHeldOffTheProcessorDoesNotLoseItsWaitsWhenItsClockFoll
 // processor is free. Three threads sharing one processor each wait about two
 // thirds of the time: at scale 100 the clock counts about a third of 100
 // times the host's time.
+// The clock's floor, never slower than the host's, holds while its beat
+// runs: a host loaded from outside may hold the beat off too, and the clock
+// then leaves uncounted what the beat was late by beyond its step.
 TEST_F(ClockTest, AFollowingClockStandsStillWhileAThreadOfItsProcessWaitsForAProcessor) {
     Clock::SetScaleForTesting(100.0);
     FollowProcessForTesting(true);
+    const std::int64_t uncountedBefore = UncountedHostMsForTesting();
     const auto hostStart = std::chrono::steady_clock::now();
     const DWORD tickStart = Clock::GetTickCount();
     testing::HogOneProcessor(std::chrono::milliseconds(600));
@@ -180,8 +184,12 @@ TEST_F(ClockTest, AFollowingClockStandsStillWhileAThreadOfItsProcessWaitsForAPro
     const auto hostMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hostStart)
             .count();
+    // A beat late at the last reading counts its gap at the beat after.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kMaxHostStepMs));
+    const std::int64_t uncountedMs = UncountedHostMsForTesting() - uncountedBefore;
     EXPECT_LT(platformMs, 100 * hostMs / 2);
-    EXPECT_GE(platformMs, static_cast<DWORD>(hostMs)) << "never slower than the host's clock";
+    EXPECT_GE(platformMs + uncountedMs + 1, hostMs)
+        << "never slower than the host's clock while its beat runs (" << uncountedMs << " ms uncounted)";
     // The processor free again, the clock runs at its scale.
     const auto sleepStart = std::chrono::steady_clock::now();
     Clock::Sleep(20000);
