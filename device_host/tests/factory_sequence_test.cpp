@@ -55,12 +55,12 @@ const char* const kWetSamples[] = {"A", "B", "C"};
 // each measured twice, so that their replicates show their spread.
 const char* const kCombustionSamples[] = {"A", "B"};
 constexpr int kCombustionReplicates = 2;
-// Sample B as the combustion runs have it, mg/L: less carbon than the
-// lowest standard holds (5 mg/L), near enough to it that a peak's noise
-// keeps its result well within 2 %; its nitrogen, which no rinse water
-// brings, within the nitrogen standards' range.
+// Sample B as the combustion runs have it, mg/L: half the carbon of the
+// lowest standard (5 mg/L) and less nitrogen than the lowest nitrogen
+// standard (1 mg/L), so that a result below the calibration's range is
+// checked in carbon and nitrogen alike.
 const char* const kLowSample =
-    R"({"position": 6, "volume": 40, "TIC": 0.3, "TOC": 4.0, "POC": 0.2, "TNb": 1.2})";
+    R"({"position": 6, "volume": 40, "TIC": 0.3, "TOC": 2.5, "POC": 0.2, "TNb": 0.8})";
 // Organic carbon of the rinse water, mg/L: the shipped scenario's ultrapure
 // water, and what ordinary laboratory water may hold. Every automatic chase
 // carries it into the furnace.

@@ -61,7 +61,10 @@ struct Vial {
 struct DetectorConstants {
     double baseline = 1000.0;   // counts (the TNb cell: TnbDetector())
     double gain = 20000.0;      // counts per ug/mL in the cell
-    double noise = 2.0;         // standard deviation, counts
+    // Standard deviation, counts: as quiet as the analyser's peak settings
+    // take a sound detector to be (2 counts peak to peak over the points it
+    // takes its baseline from), since a peak's baseline is one reading.
+    double noise = 0.5;
     double delaySeconds = 8.0;  // chamber outlet to cell
     double cellVolumeMl = 10.0; // mixing volume of the cell
 };
