@@ -27,6 +27,7 @@
 #include "operator_panel/config_system/config_pages.h"
 #include "operator_panel/config_system/password_prompt.h"
 #include "operator_panel/maintenance/diagnostics/maint_diag_tests_dlg.h"
+#include "operator_panel/maintenance/logs/maint_inst_log_dlg.h"
 #include "operator_panel/maintenance/maint_page.h"
 #include "operator_panel/maintenance/syringe/maint_syringe_pump_dlg.h"
 #include "operator_panel/monitor/monitor_dlg.h"
@@ -85,12 +86,14 @@ struct NestedDialog {
 // replacement prompt (at a step that moves the syringe); System Counters' DTS
 // files Copy and Reset. The sequence page's Load shows, on a fresh device, the
 // device's "no records" for the sequence listing in a box and closes.
-// Not yet opened here: the dialogs opened over a parent window (the
-// instrument log's entries, the leak test, the security page's dialogs, the
-// named configuration, the peak and signal graphs), which the search for a
-// new screen does not tell from the pages inside a screen.
+// Not yet opened here: the security page's dialogs, the named configuration,
+// the peak and signal graphs and the sequence page's Add/Insert.
 const NestedDialog kNestedDialogs[] = {
+    {Is<CMaintDiagTestsDlg>, 1093}, // the leak test
     {Is<CMaintDiagTestsDlg>, 1094}, // the self test
+    {Is<CMaintInstLogDlg>, 1243}, // a maintenance entry
+    {Is<CMaintInstLogDlg>, 1092}, // an operator entry
+    {Is<CMaintInstLogDlg>, 1379}, // a service entry, behind the service password
     {Is<CMaintSyringePumpDlg>, 1226}, // the syringe change (the device holds the change until it ends)
 };
 
@@ -250,13 +253,13 @@ protected:
             EXPECT_TRUE(panel.WaitUntil([] { return GetGlobalStatus().GetOngoingActivityMask() == 0; }, kOpenMs))
                 << name;
             platform::ui::ClearMessageBoxLog();
-            std::set<CWnd*> before = TopWindows(panel);
+            std::set<CWnd*> before = TopWindows(panel, &page);
             Tap(panel, page, id);
             if (HasFatalFailure()) {
                 m_findings.push_back(name + ": cannot be tapped under " + TopTitles(panel));
                 return;
             }
-            CWnd* screen = AwaitScreen(panel, before);
+            CWnd* screen = AwaitScreen(panel, page, before);
             const std::vector<CString> boxes = BoxTexts();
             // The device's power-up may hold a screen back a little longer.
             if (screen == nullptr && !boxes.empty() && boxes.back().Find(_T("Power Up.")) != -1) {
@@ -303,11 +306,17 @@ protected:
         }
     }
 
-    static std::set<CWnd*> TopWindows(PanelDriver& panel) {
+    // A window of its own, or a dialog the tapped window opens over itself.
+    static bool Over(CWnd* window, CWnd* tapped) {
+        return window->GetParent() == nullptr ||
+               (window->GetParent() == tapped && (window->GetStyle() & WS_POPUP) != 0);
+    }
+
+    static std::set<CWnd*> TopWindows(PanelDriver& panel, CWnd* tapped) {
         std::set<CWnd*> windows;
         panel.OnGui([&] {
             for (CWnd* window : ui_testing::LiveWindows())
-                if (window->GetParent() == nullptr && window->IsWindowVisible())
+                if (Over(window, tapped) && window->IsWindowVisible())
                     windows.insert(window);
         });
         return windows;
@@ -328,7 +337,7 @@ protected:
 
     // The new screen, after the prompts for the codes are answered; null
     // when a box came instead or nothing did.
-    static CWnd* AwaitScreen(PanelDriver& panel, const std::set<CWnd*>& before) {
+    static CWnd* AwaitScreen(PanelDriver& panel, CWnd& tapped, const std::set<CWnd*>& before) {
         CWnd* screen = nullptr;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenMs);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -336,7 +345,7 @@ protected:
                 [&] {
                     screen = nullptr;
                     for (CWnd* window : ui_testing::LiveWindows())
-                        if (window->GetParent() == nullptr && window->IsWindowVisible() && !before.contains(window) &&
+                        if (Over(window, &tapped) && window->IsWindowVisible() && !before.contains(window) &&
                             dynamic_cast<CDialog*>(window) != nullptr && dynamic_cast<CKeyPadDlg*>(window) == nullptr &&
                             !IsBusyDialogShown())
                             screen = window;
