@@ -1,12 +1,14 @@
 // Every screen an administrator reaches from the Config, Maintenance and
-// Monitor pages, on a device just laid out, in wet chemistry and in
-// combustion: the panel in this process (on a display server in CI),
-// DeviceHost and the simulated instrument as processes. Each tab is shown
-// and each settings and maintenance screen opened by a tap on its picture,
-// as the operator opens them. No screen may show a message box, no visible
-// control an empty value or a text cut by its control (nor a list an item it
-// would cut once chosen), and no record the panel asks the device for may be
-// missing. The screens are pictured for the run's pictures (480x640).
+// Monitor pages, on a device just laid out, in wet chemistry and
+// in combustion: the panel in this process (on a display server in CI),
+// DeviceHost and the simulated instrument as processes. Each tab is shown,
+// each settings and maintenance screen opened by a tap on its picture and
+// the dialogs of the table below by a tap on their button, as the operator
+// opens them.
+// No screen may show a message box, no visible control an empty value or a
+// text cut by its control (nor a list an item it would cut once chosen), and
+// no record the panel asks the device for may be missing. The screens are
+// pictured for the run's pictures (480x640).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +26,10 @@
 #include "operator_panel/config_system/admin_access.h"
 #include "operator_panel/config_system/config_pages.h"
 #include "operator_panel/config_system/password_prompt.h"
+#include "operator_panel/maintenance/diagnostics/maint_diag_tests_dlg.h"
+#include "operator_panel/maintenance/logs/maint_inst_log_dlg.h"
 #include "operator_panel/maintenance/maint_page.h"
+#include "operator_panel/maintenance/syringe/maint_syringe_pump_dlg.h"
 #include "operator_panel/monitor/monitor_dlg.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/session_state.h"
@@ -62,6 +67,36 @@ constexpr UINT kCrdsPicture = 1173;
 // What the operator last loaded or ran, which a fresh device has not yet.
 const CString kNothingYet[] = {_T("GetActvMethod"), _T("GetLastLoadedMethodName"),
                                _T("GetLastLoadedSequenceName")};
+template <class Screen>
+bool Is(CWnd* window) {
+    return dynamic_cast<Screen*>(window) != nullptr;
+}
+
+// A button of a page or screen that opens a dialog of its own.
+struct NestedDialog {
+    bool (*on)(CWnd*);
+    UINT button;
+};
+
+// Left out, as they act on the instrument or change stored data before their
+// dialog comes, or start a long activity: the Monitor's Start (the run
+// reminders come after the run's start request); the sequence page's Remove
+// and Unload, the Run Log's Clear; Instrument Log's Clear All; System Info's
+// OK (its service prompt precedes storing the serials); the syringe change's
+// replacement prompt (at a step that moves the syringe); System Counters' DTS
+// files Copy and Reset. The sequence page's Load shows, on a fresh device, the
+// device's "no records" for the sequence listing in a box and closes.
+// Not yet opened here: the security page's dialogs, the named configuration,
+// the peak and signal graphs and the sequence page's Add/Insert.
+const NestedDialog kNestedDialogs[] = {
+    {Is<CMaintDiagTestsDlg>, 1093}, // the leak test
+    {Is<CMaintDiagTestsDlg>, 1094}, // the self test
+    {Is<CMaintInstLogDlg>, 1243}, // a maintenance entry
+    {Is<CMaintInstLogDlg>, 1092}, // an operator entry
+    {Is<CMaintInstLogDlg>, 1379}, // a service entry, behind the service password
+    {Is<CMaintSyringePumpDlg>, 1226}, // the syringe change (the device holds the change until it ends)
+};
+
 // How long a screen may take to come after its tap.
 constexpr DWORD kOpenMs = 60000;
 
@@ -139,7 +174,9 @@ protected:
             ShowPage(panel, *main, COperatorPanelDlg::kMonitor);
             for (int tab = 0; tab < kMonitorTabCount; ++tab) {
                 TapTab(panel, *main->GetMonitorPage(), kMonitorTabs, tab);
-                Look(panel, *main, prefix + "-monitor-" + std::to_string(tab));
+                const std::string name = prefix + "-monitor-" + std::to_string(tab);
+                Look(panel, *main, name);
+                OpenNested(panel, *main, name);
             }
             ShowPage(panel, *main, COperatorPanelDlg::kConfig);
             int configTabs = 0;
@@ -150,6 +187,7 @@ protected:
                 TapTab(panel, *main, kConfigTabs, tab);
                 const std::string name = prefix + "-config-" + std::to_string(tab);
                 Look(panel, *main, name);
+                OpenNested(panel, *main, name);
                 OpenEachPicture(panel, VisiblePage(panel, *main), name);
                 ASSERT_FALSE(HasFatalFailure());
             }
@@ -215,13 +253,13 @@ protected:
             EXPECT_TRUE(panel.WaitUntil([] { return GetGlobalStatus().GetOngoingActivityMask() == 0; }, kOpenMs))
                 << name;
             platform::ui::ClearMessageBoxLog();
-            std::set<CWnd*> before = TopWindows(panel);
+            std::set<CWnd*> before = TopWindows(panel, &page);
             Tap(panel, page, id);
             if (HasFatalFailure()) {
                 m_findings.push_back(name + ": cannot be tapped under " + TopTitles(panel));
                 return;
             }
-            CWnd* screen = AwaitScreen(panel, before);
+            CWnd* screen = AwaitScreen(panel, page, before);
             const std::vector<CString> boxes = BoxTexts();
             // The device's power-up may hold a screen back a little longer.
             if (screen == nullptr && !boxes.empty() && boxes.back().Find(_T("Power Up.")) != -1) {
@@ -230,23 +268,55 @@ protected:
             }
             for (const CString& box : boxes)
                 m_findings.push_back(name + ": a box: " + box.ToUtf8());
+            platform::ui::ClearMessageBoxLog();
             if (screen == nullptr) {
                 if (boxes.empty())
-                    m_findings.push_back(name + ": no screen came");
+                    m_findings.push_back(name + ": no screen came; on the screen " + TopTitles(panel));
                 return;
             }
             Look(panel, *screen, name);
+            OpenNested(panel, *screen, name);
             Close(panel, screen, name);
             return;
         }
         m_findings.push_back(name + ": refused for the power-up throughout");
     }
 
-    static std::set<CWnd*> TopWindows(PanelDriver& panel) {
+    // Each dialog of the table whose page or screen is on show in the window,
+    // once a run. A button the mode or the device's state hides or disables
+    // is not the operator's to tap.
+    void OpenNested(PanelDriver& panel, CWnd& window, const std::string& name) {
+        for (std::size_t entry = 0; entry < std::size(kNestedDialogs); ++entry) {
+            if (HasFatalFailure() || m_openedNested.contains(entry))
+                continue;
+            const NestedDialog& nested = kNestedDialogs[entry];
+            CWnd* owner = nullptr;
+            panel.OnGui([&] {
+                for (CWnd* candidate : ui_testing::LiveWindows())
+                    if (nested.on(candidate) && Descends(candidate, &window) && candidate->IsWindowVisible()) {
+                        CWnd* button = candidate->GetDlgItem(static_cast<int>(nested.button));
+                        if (button != nullptr && button->IsWindowVisible() && button->IsWindowEnabled())
+                            owner = candidate;
+                    }
+            });
+            if (owner == nullptr)
+                continue;
+            m_openedNested.insert(entry);
+            OpenAndLook(panel, *owner, nested.button, name + "-" + std::to_string(nested.button));
+        }
+    }
+
+    // A window of its own, or a dialog the tapped window opens over itself.
+    static bool Over(CWnd* window, CWnd* tapped) {
+        return window->GetParent() == nullptr ||
+               (window->GetParent() == tapped && (window->GetStyle() & WS_POPUP) != 0);
+    }
+
+    static std::set<CWnd*> TopWindows(PanelDriver& panel, CWnd* tapped) {
         std::set<CWnd*> windows;
         panel.OnGui([&] {
             for (CWnd* window : ui_testing::LiveWindows())
-                if (window->GetParent() == nullptr && window->IsWindowVisible())
+                if (Over(window, tapped) && window->IsWindowVisible())
                     windows.insert(window);
         });
         return windows;
@@ -267,7 +337,7 @@ protected:
 
     // The new screen, after the prompts for the codes are answered; null
     // when a box came instead or nothing did.
-    static CWnd* AwaitScreen(PanelDriver& panel, const std::set<CWnd*>& before) {
+    static CWnd* AwaitScreen(PanelDriver& panel, CWnd& tapped, const std::set<CWnd*>& before) {
         CWnd* screen = nullptr;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenMs);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -275,7 +345,7 @@ protected:
                 [&] {
                     screen = nullptr;
                     for (CWnd* window : ui_testing::LiveWindows())
-                        if (window->GetParent() == nullptr && window->IsWindowVisible() && !before.contains(window) &&
+                        if (Over(window, &tapped) && window->IsWindowVisible() && !before.contains(window) &&
                             dynamic_cast<CDialog*>(window) != nullptr && dynamic_cast<CKeyPadDlg*>(window) == nullptr &&
                             !IsBusyDialogShown())
                             screen = window;
@@ -362,6 +432,7 @@ protected:
     }
 
     std::vector<std::string> m_findings;
+    std::set<std::size_t> m_openedNested;
 };
 
 TEST_F(EveryScreenTest, InWetChemistry) {
