@@ -25,6 +25,7 @@
 #include "operator_panel/analysis/tests/panel_touch.h"
 #include "operator_panel/config_system/admin_access.h"
 #include "operator_panel/config_system/config_pages.h"
+#include "operator_panel/config_system/named/config_general_page.h"
 #include "operator_panel/config_system/password_prompt.h"
 #include "operator_panel/maintenance/diagnostics/maint_diag_tests_dlg.h"
 #include "operator_panel/maintenance/logs/maint_inst_log_dlg.h"
@@ -86,8 +87,8 @@ struct NestedDialog {
 // replacement prompt (at a step that moves the syringe); System Counters' DTS
 // files Copy and Reset. The sequence page's Load shows, on a fresh device, the
 // device's "no records" for the sequence listing in a box and closes.
-// Not yet opened here: the security page's dialogs, the named configuration,
-// the peak and signal graphs and the sequence page's Add/Insert.
+// Not yet opened here: the security page's dialogs, the peak and signal
+// graphs and the sequence page's Add/Insert.
 const NestedDialog kNestedDialogs[] = {
     {Is<CMaintDiagTestsDlg>, 1093}, // the leak test
     {Is<CMaintDiagTestsDlg>, 1094}, // the self test
@@ -95,6 +96,7 @@ const NestedDialog kNestedDialogs[] = {
     {Is<CMaintInstLogDlg>, 1092}, // an operator entry
     {Is<CMaintInstLogDlg>, 1379}, // a service entry, behind the service password
     {Is<CMaintSyringePumpDlg>, 1226}, // the syringe change (the device holds the change until it ends)
+    {Is<CConfigGeneralPage>, CConfigGeneralPage::kAddId}, // a new named configuration, closed unsaved
 };
 
 // How long a screen may take to come after its tap.
