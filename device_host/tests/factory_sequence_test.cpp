@@ -452,6 +452,24 @@ protected:
                     [&] { AddSamples(method, analysis.prefix, samples, analysis.replicates, firstVial); });
     }
 
+    // A combustion analysis of samples A and B, its instrument's rinse water
+    // holding `rinse` mg/L of organic carbon.
+    void MeasureCombustionNpoc(double rinse) {
+        ASSERT_NO_FATAL_FAILURE(StartCombustionDevice(rinse));
+        MeasureAddedSamples(kCombustionNpoc, CombustionSamples(), kCombustionNpoc.firstSampleVial);
+    }
+    void MeasureCombustionTc(double rinse) {
+        ASSERT_NO_FATAL_FAILURE(StartCombustionDevice(rinse));
+        MeasureAddedSamples(kCombustionTc, CombustionSamples(), kCombustionTc.firstSampleVial);
+    }
+    void MeasureCombustionNpocAndTnb(double rinse) {
+        ASSERT_NO_FATAL_FAILURE(StartCombustionDevice(rinse));
+        MeasureOnRotary(kCombustionNpocTnb, CombustionSamples());
+    }
+    static std::vector<const char*> CombustionSamples() {
+        return {std::begin(kCombustionSamples), std::end(kCombustionSamples)};
+    }
+
     // The XYZ autosampler takes the standards from its standard positions;
     // the samples are added to the loaded sequence at their tray positions.
     void MeasureOnXyz(const Analysis& analysis, int firstVial) {
@@ -490,24 +508,33 @@ TEST_F(FactorySequenceTest, AnXyzConfigurationMeasuresEachVialInTc) {
 }
 
 // The carbon-only analyses skip the nitrogen standards: their samples are
-// added after the calibration at the scenario's first sample vial. NPOC
-// rinses with the shipped ultrapure water, TC and the analysis with nitrogen
-// with laboratory water: the results do not depend on it.
+// added after the calibration at the scenario's first sample vial. Each
+// analysis rinses once with the shipped ultrapure water and once with
+// laboratory water: the results do not depend on it.
 TEST_F(FactorySequenceTest, AFactoryDeviceSwitchedToCombustionMeasuresEachVialInNpoc) {
-    StartCombustionDevice(kUltrapureRinse);
-    MeasureAddedSamples(kCombustionNpoc, {std::begin(kCombustionSamples), std::end(kCombustionSamples)},
-                        kCombustionNpoc.firstSampleVial);
+    MeasureCombustionNpoc(kUltrapureRinse);
+}
+
+TEST_F(FactorySequenceTest,
+       AFactoryDeviceSwitchedToCombustionMeasuresEachVialInNpocRinsedWithLaboratoryWater) {
+    MeasureCombustionNpoc(kLaboratoryRinse);
 }
 
 TEST_F(FactorySequenceTest, AFactoryDeviceSwitchedToCombustionMeasuresEachVialInTc) {
-    StartCombustionDevice(kLaboratoryRinse);
-    MeasureAddedSamples(kCombustionTc, {std::begin(kCombustionSamples), std::end(kCombustionSamples)},
-                        kCombustionTc.firstSampleVial);
+    MeasureCombustionTc(kLaboratoryRinse);
+}
+
+TEST_F(FactorySequenceTest, AFactoryDeviceSwitchedToCombustionMeasuresEachVialInTcRinsedWithUltrapureWater) {
+    MeasureCombustionTc(kUltrapureRinse);
 }
 
 TEST_F(FactorySequenceTest, AFactoryDeviceSwitchedToCombustionMeasuresEachVialInNpocAndTnb) {
-    StartCombustionDevice(kLaboratoryRinse);
-    MeasureOnRotary(kCombustionNpocTnb, {std::begin(kCombustionSamples), std::end(kCombustionSamples)});
+    MeasureCombustionNpocAndTnb(kLaboratoryRinse);
+}
+
+TEST_F(FactorySequenceTest,
+       AFactoryDeviceSwitchedToCombustionMeasuresEachVialInNpocAndTnbRinsedWithUltrapureWater) {
+    MeasureCombustionNpocAndTnb(kUltrapureRinse);
 }
 
 } // namespace
