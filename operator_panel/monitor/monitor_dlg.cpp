@@ -17,7 +17,6 @@ enum : UINT {
     kStartRun = 1000,
     kPauseRun = 1001,
     kAbortRun = 1002,
-    kSignalGraph = 1003,
     kResetAlarms = 1004,
     kReading = 1073,
 };
@@ -33,7 +32,7 @@ BEGIN_MESSAGE_MAP(CMonitorDlg, CKeyFilteredPage)
 ON_STN_CLICKED(kStartRun, OnStartRun)
 ON_STN_CLICKED(kPauseRun, OnPauseRun)
 ON_STN_CLICKED(kAbortRun, OnAbortRun)
-ON_STN_CLICKED(kSignalGraph, OnShowSignalGraph)
+ON_STN_CLICKED(CMonitorDlg::kSignalGraph, OnShowSignalGraph)
 ON_STN_CLICKED(kResetAlarms, OnResetAlarms)
 ON_STN_CLICKED(kReading, OnToggleSignalText)
 ON_WM_CTLCOLOR()

@@ -17,6 +17,8 @@
 class CMonitorDlg : public CKeyFilteredPage {
 public:
     static constexpr UINT IDD = 140;
+    // The picture of the signal's reading that shows the signal graph.
+    static constexpr UINT kSignalGraph = 1003;
     explicit CMonitorDlg(CWnd* parent = nullptr) : CKeyFilteredPage(IDD, parent) {}
 
     void SelectPage(int index) { m_tabs.SelectPage(index); }

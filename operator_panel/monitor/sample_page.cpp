@@ -28,7 +28,6 @@ enum : UINT {
     kVial = 1024,
     kSampleId = 1025,
     kGridPlace = 1017,
-    kPeakGraphs = 1026,
     kCrdsData = 1027,
     kPrint = 1185,
     kHelp = 1186,
@@ -65,7 +64,7 @@ constexpr TraceList kTraceLists[] = {
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMonitorSampleDlg, CGreyPage)
-ON_BN_CLICKED(kPeakGraphs, OnShowPeakGraphs)
+ON_BN_CLICKED(CMonitorSampleDlg::kPeakGraphs, OnShowPeakGraphs)
 ON_BN_CLICKED(kCrdsData, OnShowCRDSData)
 ON_STN_CLICKED(kPrint, OnPrint)
 ON_STN_CLICKED(kHelp, OnHelp)

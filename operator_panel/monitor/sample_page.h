@@ -19,6 +19,7 @@ public:
     static constexpr UINT IDD = 263;
     // The grid's control id.
     static constexpr UINT kGridId = 106;
+    static constexpr UINT kPeakGraphs = 1026;
 
     CMonitorSampleDlg() : CGreyPage(IDD) {}
     BOOL CreatePage(CWnd* parent) { return Create(IDD, parent); }

@@ -96,6 +96,7 @@ enum : int { kStatusTab, kMonitorSequenceTab, kSampleTab, kResultLogTab, kCalibr
 constexpr UINT kStartRun = 1000;
 constexpr UINT kAbortRun = 1002;
 constexpr UINT kLoad = 1020;
+constexpr UINT kMonitorAddInsert = 1023;
 // The device's text while a run waits for its remote start.
 constexpr const TCHAR* kRemoteStartWaitText =
     _T("Waiting for Remote Start. Press \"Run\" to Override Remote Start.");
@@ -208,6 +209,14 @@ protected:
         return false;
     }
 
+    // Nothing in the window's controls an operator would trip on.
+    static void ExpectClean(PanelDriver& panel, CWnd& window, const std::string& name,
+                            bool blankForm = false) {
+        for (const std::string& finding : Judge(panel, window, name, blankForm)) {
+            ADD_FAILURE() << finding;
+        }
+    }
+
     // The dialog a tap on the control opens, once the panel is idle again;
     // null when it does not come.
     template <class Dialog> static Dialog* TapToOpen(PanelDriver& panel, CWnd& window, UINT id) {
@@ -311,10 +320,11 @@ protected:
         if (!id.IsEmpty()) {
             TypeOnKeypad(panel, *dialog, kSampleId, id);
         }
-        // Pictured with every field in sight.
+        // Judged and pictured with every field in sight.
         CloseKeypad(panel);
         CString name = _T("add-insert-") + type;
         name.MakeLower();
+        ExpectClean(panel, *dialog, name.ToUtf8());
         Shoot(panel, name.ToUtf8(), [dialog]() -> CWnd* { return dialog; });
         Tap(panel, *dialog, IDOK);
         ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(dialog); }, kStepMs))
@@ -430,10 +440,19 @@ protected:
             load->SendMessage(WM_COMMAND, MAKEWPARAM(kLoadList, LBN_SELCHANGE),
                               reinterpret_cast<LPARAM>(list->GetSafeHwnd()));
         });
+        ExpectClean(panel, *load, "load");
         Tap(panel, *load, IDOK);
         ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(load); }, kStepMs));
         ASSERT_TRUE(panel.WaitUntil([&] { return page->GetGrid().GetRowCount() > 4; }, kStepMs))
             << "the loaded rows do not show";
+        // The loaded sequence's add dialog, a blank form (no method chosen
+        // yet), looked at and left unused.
+        auto* add = TapToOpen<CAddInsertSamplesDlg>(panel, *page, kMonitorAddInsert);
+        ASSERT_NE(add, nullptr);
+        ExpectClean(panel, *add, "monitor-add", true);
+        Shoot(panel, "monitor-add", [add]() -> CWnd* { return add; });
+        Tap(panel, *add, IDCANCEL);
+        ASSERT_TRUE(panel.WaitUntil([&] { return !panel.Exists(add); }, kStepMs));
         // "Do you want to start Run operation?": Yes; a failed check: No,
         // and Start again a little later.
         platform::ui::SetMessageBoxScript([](const platform::ui::MessageBoxRecord& box) {

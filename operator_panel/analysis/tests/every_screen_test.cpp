@@ -1,5 +1,5 @@
-// Every screen an administrator reaches from the Config, Maintenance and
-// Monitor pages, on a device just laid out, in wet chemistry and
+// Every screen an administrator reaches from the Monitor, Config, Maintenance
+// and Security pages, on a device just laid out, in wet chemistry and
 // in combustion: the panel in this process (on a display server in CI),
 // DeviceHost and the simulated instrument as processes. Each tab is shown,
 // each settings and maintenance screen opened by a tap on its picture and
@@ -20,35 +20,37 @@
 #include <string>
 #include <vector>
 
-#include <QLabel>
-
 #include "operator_panel/analysis/tests/panel_touch.h"
 #include "operator_panel/config_system/admin_access.h"
 #include "operator_panel/config_system/config_pages.h"
+#include "operator_panel/config_system/local_users.h"
+#include "operator_panel/config_system/named/cnfg_named_dlg.h"
 #include "operator_panel/config_system/named/config_general_page.h"
 #include "operator_panel/config_system/password_prompt.h"
+#include "operator_panel/config_system/security_audit_page.h"
 #include "operator_panel/maintenance/diagnostics/maint_diag_tests_dlg.h"
 #include "operator_panel/maintenance/logs/maint_inst_log_dlg.h"
 #include "operator_panel/maintenance/maint_page.h"
 #include "operator_panel/maintenance/syringe/maint_syringe_pump_dlg.h"
 #include "operator_panel/monitor/monitor_dlg.h"
+#include "operator_panel/monitor/sample_page.h"
 #include "operator_panel/shell/busy_dialog.h"
 #include "operator_panel/shell/session_state.h"
 #include "operator_panel/shell/ui_communication.h"
 #include "operator_panel/test_support/device_fixture.h"
 #include "operator_panel/widgets/keypad/keypad.h"
+#include "platform/os/host_path.h"
 #include "platform/os/tests/whole_run.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tab_control.h"
-#include "platform/ui/testing/text_fit.h"
 #include "platform/ui/testing/windows.h"
-#include "platform/os/host_path.h"
 #include "shared_types/protocol/archive_bytes.h"
 #include "shared_types/records/system_settings.h"
 
 namespace {
 
+using analysis_testing::Descends;
 using panel_testing::PanelDriver;
 
 constexpr const char* kDevicePassword = "Screens-Pass-1";
@@ -68,15 +70,18 @@ constexpr UINT kCrdsPicture = 1173;
 // What the operator last loaded or ran, which a fresh device has not yet.
 const CString kNothingYet[] = {_T("GetActvMethod"), _T("GetLastLoadedMethodName"),
                                _T("GetLastLoadedSequenceName")};
-template <class Screen>
-bool Is(CWnd* window) {
+template <class Screen> bool Is(CWnd* window) {
     return dynamic_cast<Screen*>(window) != nullptr;
 }
 
-// A button of a page or screen that opens a dialog of its own.
+// A button of a page or screen that opens a dialog of its own; with `choose`,
+// for the entry the operator chooses in that list first. A blank form's lists
+// wait for the operator's choice.
 struct NestedDialog {
     bool (*on)(CWnd*);
     UINT button;
+    UINT choose = 0;
+    bool blankForm = false;
 };
 
 // Left out, as they act on the instrument or change stored data before their
@@ -86,17 +91,24 @@ struct NestedDialog {
 // OK (its service prompt precedes storing the serials); the syringe change's
 // replacement prompt (at a step that moves the syringe); System Counters' DTS
 // files Copy and Reset. The sequence page's Load shows, on a fresh device, the
-// device's "no records" for the sequence listing in a box and closes.
-// Not yet opened here: the security page's dialogs, the peak and signal
-// graphs and the sequence page's Add/Insert.
+// device's "no records" for the sequence listing in a box and closes, and its
+// Add/Insert needs a loaded sequence: the whole run from the panel opens both
+// with a sequence stored.
 const NestedDialog kNestedDialogs[] = {
-    {Is<CMaintDiagTestsDlg>, 1093}, // the leak test
-    {Is<CMaintDiagTestsDlg>, 1094}, // the self test
-    {Is<CMaintInstLogDlg>, 1243}, // a maintenance entry
-    {Is<CMaintInstLogDlg>, 1092}, // an operator entry
-    {Is<CMaintInstLogDlg>, 1379}, // a service entry, behind the service password
+    {Is<CMaintDiagTestsDlg>, 1093},   // the leak test
+    {Is<CMaintDiagTestsDlg>, 1094},   // the self test
+    {Is<CMaintInstLogDlg>, 1243},     // a maintenance entry
+    {Is<CMaintInstLogDlg>, 1092},     // an operator entry
+    {Is<CMaintInstLogDlg>, 1379},     // a service entry, behind the service password
     {Is<CMaintSyringePumpDlg>, 1226}, // the syringe change (the device holds the change until it ends)
     {Is<CConfigGeneralPage>, CConfigGeneralPage::kAddId}, // a new named configuration, closed unsaved
+    {Is<CConfigGeneralPage>, CConfigGeneralPage::kViewModifyId,
+     CConfigGeneralPage::kListId},                 // closed unsaved
+    {Is<CCnfgNamedDlg>, CCnfgNamedDlg::kSaveAsId}, // its name asked, and not given
+    {Is<CMonitorDlg>, CMonitorDlg::kSignalGraph},
+    {Is<CMonitorSampleDlg>, CMonitorSampleDlg::kPeakGraphs},
+    {Is<CSALocalUserDlg>, CSALocalUserDlg::kAddUser, 0, true},
+    {Is<CSALocalUserDlg>, CSALocalUserDlg::kEditUser, CSALocalUserDlg::kUsers},
 };
 
 // How long a screen may take to come after its tap.
@@ -110,16 +122,9 @@ void WatchAnswer(const CString& service, const CString& command, int result, con
     if (result != 0 && command.Left(3) == _T("Get") &&
         std::find(std::begin(kNothingYet), std::end(kNothingYet), command) == std::end(kNothingYet)) {
         std::lock_guard held(g_answersLock);
-        g_failedGets.push_back(service.ToUtf8() + " " + command.ToUtf8() + " " + std::to_string(result) + " " +
-                               error.ToUtf8());
+        g_failedGets.push_back(service.ToUtf8() + " " + command.ToUtf8() + " " + std::to_string(result) +
+                               " " + error.ToUtf8());
     }
-}
-
-bool Descends(CWnd* window, CWnd* from) {
-    for (CWnd* step = window; step != nullptr; step = step->GetParent())
-        if (step == from)
-            return true;
-    return false;
 }
 
 class EveryScreenTest : public panel_testing::DeviceFixture, protected analysis_testing::PanelTouch {
@@ -151,10 +156,12 @@ protected:
             CTOCCnfgGeneralOption option;
             option.wNextBootOxidationMode = CTOCCnfgGeneralOption::kCombustion;
             const std::vector<BYTE> bytes = archive_bytes::Store(option);
-            const auto path = platform::HostPath::Resolve("\\NAND_FLASH\\qxctoc\\Database\\CnfgGeneralOption.cnf");
+            const auto path =
+                platform::HostPath::Resolve("\\NAND_FLASH\\qxctoc\\Database\\CnfgGeneralOption.cnf");
             ASSERT_TRUE(path.has_value());
             std::ofstream(*path, std::ios::binary | std::ios::trunc)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
         });
         unsetenv("QXCTOC_ADMIN_ACCESS_CODE");
         unsetenv("QXCTOC_SERVICE_PASSWORD");
@@ -183,7 +190,8 @@ protected:
             ShowPage(panel, *main, COperatorPanelDlg::kConfig);
             int configTabs = 0;
             panel.OnGui([&] {
-                configTabs = static_cast<CTabCtrl*>(main->GetDlgItem(static_cast<int>(kConfigTabs)))->GetItemCount();
+                configTabs =
+                    static_cast<CTabCtrl*>(main->GetDlgItem(static_cast<int>(kConfigTabs)))->GetItemCount();
             });
             for (int tab = 0; tab < configTabs; ++tab) {
                 TapTab(panel, *main, kConfigTabs, tab);
@@ -200,6 +208,13 @@ protected:
             ASSERT_NE(maintenance, nullptr);
             Look(panel, *main, prefix + "-maintenance");
             OpenEachPicture(panel, maintenance, prefix + "-maintenance");
+            ASSERT_FALSE(HasFatalFailure());
+            ShowPage(panel, *main, COperatorPanelDlg::kSecurity);
+            CWnd* security = nullptr;
+            panel.OnGui([&] { security = ui_testing::FindWindowOf<CSecurityAuditPage>(); });
+            ASSERT_NE(security, nullptr);
+            Look(panel, *main, prefix + "-security");
+            OpenEachPicture(panel, security, prefix + "-security");
         });
         std::lock_guard held(g_answersLock);
         for (const std::string& failed : g_failedGets)
@@ -229,8 +244,8 @@ protected:
             for (CWnd* window : ui_testing::LiveWindows()) {
                 const DWORD style = window->GetStyle();
                 if (window->GetParent() == page && dynamic_cast<CStatic*>(window) != nullptr &&
-                    (style & SS_NOTIFY) != 0 && (style & SS_TYPEMASK) == SS_BITMAP && window->IsWindowVisible() &&
-                    window->IsWindowEnabled())
+                    (style & SS_NOTIFY) != 0 && (style & SS_TYPEMASK) == SS_BITMAP &&
+                    window->IsWindowVisible() && window->IsWindowEnabled())
                     pictures.push_back(static_cast<UINT>(window->GetDlgCtrlID()));
             }
         });
@@ -249,10 +264,12 @@ protected:
     }
 
     // The screen a picture opens, looked at and closed again.
-    void OpenAndLook(PanelDriver& panel, CWnd& page, UINT id, const std::string& name) {
+    void OpenAndLook(PanelDriver& panel, CWnd& page, UINT id, const std::string& name,
+                     bool blankForm = false) {
         for (int attempt = 0; attempt < 10; ++attempt) {
             // What the last screen started (a calibration) ends first.
-            EXPECT_TRUE(panel.WaitUntil([] { return GetGlobalStatus().GetOngoingActivityMask() == 0; }, kOpenMs))
+            EXPECT_TRUE(
+                panel.WaitUntil([] { return GetGlobalStatus().GetOngoingActivityMask() == 0; }, kOpenMs))
                 << name;
             platform::ui::ClearMessageBoxLog();
             std::set<CWnd*> before = TopWindows(panel, &page);
@@ -276,7 +293,7 @@ protected:
                     m_findings.push_back(name + ": no screen came; on the screen " + TopTitles(panel));
                 return;
             }
-            Look(panel, *screen, name);
+            Look(panel, *screen, name, blankForm);
             OpenNested(panel, *screen, name);
             Close(panel, screen, name);
             return;
@@ -293,18 +310,34 @@ protected:
                 continue;
             const NestedDialog& nested = kNestedDialogs[entry];
             CWnd* owner = nullptr;
+            CWnd* button = nullptr;
             panel.OnGui([&] {
                 for (CWnd* candidate : ui_testing::LiveWindows())
-                    if (nested.on(candidate) && Descends(candidate, &window) && candidate->IsWindowVisible()) {
-                        CWnd* button = candidate->GetDlgItem(static_cast<int>(nested.button));
-                        if (button != nullptr && button->IsWindowVisible() && button->IsWindowEnabled())
+                    if (nested.on(candidate) && Descends(candidate, &window) &&
+                        candidate->IsWindowVisible()) {
+                        CWnd* own = candidate->GetDlgItem(static_cast<int>(nested.button));
+                        if (own != nullptr && own->IsWindowVisible() &&
+                            (own->IsWindowEnabled() || nested.choose != 0)) {
                             owner = candidate;
+                            button = own;
+                        }
                     }
             });
             if (owner == nullptr)
                 continue;
             m_openedNested.insert(entry);
-            OpenAndLook(panel, *owner, nested.button, name + "-" + std::to_string(nested.button));
+            const std::string which = name + "-" + std::to_string(nested.button);
+            if (nested.choose != 0) {
+                CWnd* list = nullptr;
+                panel.OnGui([&] { list = owner->GetDlgItem(static_cast<int>(nested.choose)); });
+                ASSERT_NE(list, nullptr) << which;
+                TapFirstEntry(panel, *list);
+                if (!panel.WaitUntil([&] { return button->IsWindowEnabled() != FALSE; }, 10000)) {
+                    m_findings.push_back(which + ": no entry to choose makes it a button to tap");
+                    continue;
+                }
+            }
+            OpenAndLook(panel, *owner, nested.button, which, nested.blankForm);
         }
     }
 
@@ -348,8 +381,8 @@ protected:
                     screen = nullptr;
                     for (CWnd* window : ui_testing::LiveWindows())
                         if (Over(window, &tapped) && window->IsWindowVisible() && !before.contains(window) &&
-                            dynamic_cast<CDialog*>(window) != nullptr && dynamic_cast<CKeyPadDlg*>(window) == nullptr &&
-                            !IsBusyDialogShown())
+                            dynamic_cast<CDialog*>(window) != nullptr &&
+                            dynamic_cast<CKeyPadDlg*>(window) == nullptr && !IsBusyDialogShown())
                             screen = window;
                     return screen != nullptr || !BoxTexts().empty();
                 },
@@ -371,36 +404,12 @@ protected:
     }
 
     // What the window shows, judged and pictured once the screen is calm.
-    void Look(PanelDriver& panel, CWnd& window, const std::string& name) {
+    void Look(PanelDriver& panel, CWnd& window, const std::string& name, bool blankForm = false) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         panel.WaitUntil([&] { return std::chrono::steady_clock::now() >= until; });
         EXPECT_TRUE(Idle(panel)) << name;
-        panel.OnGui([&] {
-            for (CWnd* control : ui_testing::LiveWindows()) {
-                if (control == &window || !Descends(control, &window) || !control->IsWindowVisible())
-                    continue;
-                const std::string which = name + ": control " + std::to_string(control->GetDlgCtrlID());
-                CString text;
-                control->GetWindowText(text);
-                // A caption's descent may reach a pixel or three below its
-                // control, as the display server's font has it: only a label's
-                // lines cut in height. A list's every item is measured, as the
-                // operator may choose any.
-                const std::string overflow = ui_testing::ItemOverflow(*control);
-                const bool label = qobject_cast<QLabel*>(control->Widget()) != nullptr;
-                if (!overflow.empty() && (label || overflow.rfind("high", 0) != 0))
-                    m_findings.push_back(which + " \"" + text.ToUtf8() + "\" cut: " + overflow);
-                // A field that only shows a value (a log's lines may be none),
-                // and a list without a choice.
-                const DWORD style = control->GetStyle();
-                if (dynamic_cast<CEdit*>(control) != nullptr && (style & ES_READONLY) != 0 &&
-                    (style & (ES_PASSWORD | ES_MULTILINE)) == 0 && CString(text).Trim().IsEmpty())
-                    m_findings.push_back(which + ": empty");
-                if (auto* list = dynamic_cast<CComboBox*>(control);
-                    list != nullptr && list->IsWindowEnabled() && list->GetCount() > 0 && list->GetCurSel() < 0)
-                    m_findings.push_back(which + ": nothing chosen");
-            }
-        });
+        for (std::string& finding : Judge(panel, window, name, blankForm))
+            m_findings.push_back(std::move(finding));
         for (const CString& box : BoxTexts())
             m_findings.push_back(name + ": a box: " + box.ToUtf8());
         platform::ui::ClearMessageBoxLog();

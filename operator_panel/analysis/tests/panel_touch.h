@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -30,11 +32,19 @@
 #include "platform/ui/tab_control.h"
 #include "platform/ui/testing/input.h"
 #include "platform/ui/testing/screen.h"
+#include "platform/ui/testing/text_fit.h"
 #include "platform/ui/testing/windows.h"
 
 namespace analysis_testing {
 
 using panel_testing::PanelDriver;
+
+inline bool Descends(CWnd* window, CWnd* from) {
+    for (CWnd* step = window; step != nullptr; step = step->GetParent())
+        if (step == from)
+            return true;
+    return false;
+}
 
 // How long one step of the operator's may take.
 constexpr DWORD kStepMs = 60000;
@@ -196,6 +206,56 @@ struct PanelTouch {
                            const std::function<int(CComboBox&)>& select) {
         ASSERT_TRUE(Idle(panel));
         panel.ChooseWith(window, id, select);
+    }
+
+    // A tap on the middle of a list's first entry, as the operator chooses it.
+    static void TapFirstEntry(PanelDriver& panel, CWnd& list) {
+        std::optional<POINT> at;
+        panel.OnGui([&] {
+            auto* view = qobject_cast<QAbstractItemView*>(list.Widget());
+            if (view == nullptr || view->model() == nullptr || view->model()->rowCount() == 0)
+                return;
+            const QPoint middle =
+                view->viewport()->mapTo(view, view->visualRect(view->model()->index(0, 0)).center());
+            at = POINT{middle.x(), middle.y()};
+        });
+        ASSERT_TRUE(at.has_value()) << "no entry to choose";
+        TapWindow(panel, list, at);
+    }
+
+    // What an operator would trip on in the window's visible controls, each
+    // told under `name`: a text its control cuts (a list's every item, as the
+    // operator may choose any), a read-only field with no value, a list with
+    // nothing chosen (but on a blank form, whose lists wait for the choice).
+    static std::vector<std::string> Judge(PanelDriver& panel, CWnd& window, const std::string& name,
+                                          bool blankForm = false) {
+        std::vector<std::string> findings;
+        panel.OnGui([&] {
+            for (CWnd* control : ui_testing::LiveWindows()) {
+                if (control == &window || !Descends(control, &window) || !control->IsWindowVisible())
+                    continue;
+                const std::string which = name + ": control " + std::to_string(control->GetDlgCtrlID());
+                CString text;
+                control->GetWindowText(text);
+                // A caption's descent may reach a pixel or three below its
+                // control, as the display server's font has it: only a label's
+                // lines cut in height.
+                const std::string overflow = ui_testing::ItemOverflow(*control);
+                const bool label = qobject_cast<QLabel*>(control->Widget()) != nullptr;
+                if (!overflow.empty() && (label || overflow.rfind("high", 0) != 0))
+                    findings.push_back(which + " \"" + text.ToUtf8() + "\" cut: " + overflow);
+                // A log's lines may be none.
+                const DWORD style = control->GetStyle();
+                if (dynamic_cast<CEdit*>(control) != nullptr && (style & ES_READONLY) != 0 &&
+                    (style & (ES_PASSWORD | ES_MULTILINE)) == 0 && CString(text).Trim().IsEmpty())
+                    findings.push_back(which + ": empty");
+                if (auto* list = dynamic_cast<CComboBox*>(control);
+                    !blankForm && list != nullptr && list->IsWindowEnabled() && list->GetCount() > 0 &&
+                    list->GetCurSel() < 0)
+                    findings.push_back(which + ": nothing chosen");
+            }
+        });
+        return findings;
     }
 
     static bool Idle(PanelDriver& panel) {
