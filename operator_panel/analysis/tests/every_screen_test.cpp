@@ -202,25 +202,27 @@ protected:
                 ASSERT_FALSE(HasFatalFailure());
             }
             ASSERT_FALSE(HasFatalFailure());
-            ShowPage(panel, *main, COperatorPanelDlg::kMaint);
-            CWnd* maintenance = nullptr;
-            panel.OnGui([&] { maintenance = ui_testing::FindWindowOf<CMaintPage>(); });
-            ASSERT_NE(maintenance, nullptr);
-            Look(panel, *main, prefix + "-maintenance");
-            OpenEachPicture(panel, maintenance, prefix + "-maintenance");
+            VisitBoard<CMaintPage>(panel, *main, COperatorPanelDlg::kMaint, prefix + "-maintenance");
             ASSERT_FALSE(HasFatalFailure());
-            ShowPage(panel, *main, COperatorPanelDlg::kSecurity);
-            CWnd* security = nullptr;
-            panel.OnGui([&] { security = ui_testing::FindWindowOf<CSecurityAuditPage>(); });
-            ASSERT_NE(security, nullptr);
-            Look(panel, *main, prefix + "-security");
-            OpenEachPicture(panel, security, prefix + "-security");
+            VisitBoard<CSecurityAuditPage>(panel, *main, COperatorPanelDlg::kSecurity, prefix + "-security");
         });
         std::lock_guard held(g_answersLock);
         for (const std::string& failed : g_failedGets)
             ADD_FAILURE() << "the device answered " << failed;
         for (const std::string& finding : m_findings)
             ADD_FAILURE() << finding;
+    }
+
+    // A page of the main window that is a board of pictures, and each screen
+    // they open.
+    template <class Board>
+    void VisitBoard(PanelDriver& panel, COperatorPanelDlg& main, int page, const std::string& name) {
+        ShowPage(panel, main, page);
+        CWnd* board = nullptr;
+        panel.OnGui([&] { board = ui_testing::FindWindowOf<Board>(); });
+        ASSERT_NE(board, nullptr) << name;
+        Look(panel, main, name);
+        OpenEachPicture(panel, board, name);
     }
 
     // The Config tab's board of pictures on show; null for a page without.
