@@ -184,9 +184,13 @@ TEST_F(ClockTest, AFollowingClockStandsStillWhileAThreadOfItsProcessWaitsForAPro
     const auto hostMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hostStart)
             .count();
-    // A beat late at the last reading counts its gap at the beat after.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kMaxHostStepMs));
-    const std::int64_t uncountedMs = UncountedHostMsForTesting() - uncountedBefore;
+    // A beat late at the last reading counts its gap at the beat after,
+    // however long the host holds that beat off.
+    std::int64_t uncountedMs = UncountedHostMsForTesting() - uncountedBefore;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         platformMs + uncountedMs + 1 < hostMs && std::chrono::steady_clock::now() < end;
+         uncountedMs = UncountedHostMsForTesting() - uncountedBefore)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kMaxHostStepMs));
     EXPECT_LT(platformMs, 100 * hostMs / 2);
     EXPECT_GE(platformMs + uncountedMs + 1, hostMs)
         << "never slower than the host's clock while its beat runs (" << uncountedMs << " ms uncounted)";
